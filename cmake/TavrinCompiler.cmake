@@ -1,0 +1,21 @@
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# Every project target links this for warnings, sanitizers and Qt's strictness switches.
+add_library(tavrin_build_options INTERFACE)
+target_compile_options(tavrin_build_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wno-missing-field-initializers)
+target_compile_definitions(tavrin_build_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
+if(TAVRIN_WERROR)
+    target_compile_options(tavrin_build_options INTERFACE -Werror)
+endif()
+if(TAVRIN_SANITIZE)
+    set(_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_compile_options(tavrin_build_options INTERFACE ${_sanitizers})
+    target_link_options(tavrin_build_options INTERFACE ${_sanitizers})
+endif()

@@ -1,0 +1,63 @@
+#include "platform/settings/AppContainer.h"
+
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tavrin {
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 0777;
+}
+
+dev_t deviceOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_dev;
+}
+
+TEST(AppContainer, CreatesEveryFolderPrivate) {
+    test::TestFolder folder;
+    const auto container = AppContainer::open(folder.file(QStringLiteral("nested/tavrin-vask")));
+    ASSERT_TRUE(container);
+    for (const auto& path : {container->root(), container->documents(), container->tmp(),
+                             container->library(), container->caches()}) {
+        EXPECT_EQ(modeOf(path), 0700u) << path.toStdString();
+    }
+    EXPECT_EQ(deviceOf(container->tmp()), deviceOf(container->documents()));
+}
+
+TEST(AppContainer, TightensAnExistingOpenFolder) {
+    test::TestFolder folder;
+    const auto root = folder.file(QStringLiteral("open"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(root).constData(), 0755), 0);
+    const auto container = AppContainer::open(root);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(modeOf(root), 0700u);
+}
+
+TEST(AppContainer, FailsWhenAFolderIsAFile) {
+    test::TestFolder folder;
+    const auto root = folder.file(QStringLiteral("blocked"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(root).constData(), 0700), 0);
+    QFile blocker(root + QStringLiteral("/Documents"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(AppContainer::open(root));
+}
+
+TEST(AppContainer, StandardRootFollowsXdgDataHome) {
+    const auto saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/srv/data");
+    EXPECT_EQ(AppContainer::standardRoot(), QStringLiteral("/srv/data/tavrin-vask"));
+    qputenv("XDG_DATA_HOME", "relative/ignored");
+    EXPECT_TRUE(AppContainer::standardRoot().endsWith(QStringLiteral("/.local/share/tavrin-vask")));
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+} // namespace
+} // namespace tavrin

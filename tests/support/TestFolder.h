@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace tavrin::test {
+
+// A fresh folder for one test, removed with it.
+class TestFolder {
+public:
+    TestFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs the Qt event loop until `done` returns true or `timeoutSeconds` pass. Returns `done()`.
+// For tests that wait on real threads or sockets; virtual-time tests use ManualScheduler instead.
+bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
+
+} // namespace tavrin::test
