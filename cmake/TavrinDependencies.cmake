@@ -9,7 +9,9 @@ pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(tavrin_asio INTERFACE)
 target_include_directories(tavrin_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(tavrin_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio picks aligned_alloc or operator new by include order; one choice everywhere keeps
+# allocation and release matched.
+target_compile_definitions(tavrin_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(tavrin_asio INTERFACE Threads::Threads)
 
 if(TAVRIN_BUILD_TESTS)

@@ -1,0 +1,39 @@
+#include "platform/dnssd/AvahiBackend.h"
+
+#include "platform/dnssd/AvahiBrowser.h"
+#include "platform/dnssd/AvahiConnection.h"
+#include "platform/dnssd/AvahiRegistration.h"
+#include "platform/dnssd/AvahiResolve.h"
+#include "platform/runtime/MainThread.h"
+
+namespace tavrin::dnssd {
+
+AvahiBackend::AvahiBackend(Scheduler& scheduler, AvahiOptions options)
+    : scheduler_(scheduler), options_(options),
+      connection_(std::make_shared<AvahiConnection>(scheduler, options.reconnectInterval)) {
+    Q_ASSERT(onMainThread());
+}
+
+AvahiBackend::~AvahiBackend() = default;
+
+std::unique_ptr<Registration> AvahiBackend::registerService(const ServiceName& service, std::uint16_t port,
+                                                            const TxtRecord& txt,
+                                                            Registration::Handler handler) {
+    Q_ASSERT(onMainThread());
+    return std::make_unique<AvahiRegistration>(connection_, service, port, txt, std::move(handler));
+}
+
+std::unique_ptr<Browser> AvahiBackend::browse(const QString& type, bool includeTxt,
+                                              Browser::StateHandler onState,
+                                              Browser::ResultsHandler onResults) {
+    Q_ASSERT(onMainThread());
+    return std::make_unique<AvahiBrowser>(connection_, type, includeTxt, std::move(onState),
+                                          std::move(onResults));
+}
+
+std::unique_ptr<Resolve> AvahiBackend::resolve(const ServiceName& service, Resolve::Handler handler) {
+    Q_ASSERT(onMainThread());
+    return std::make_unique<AvahiResolve>(connection_, scheduler_, options_, service, std::move(handler));
+}
+
+} // namespace tavrin::dnssd

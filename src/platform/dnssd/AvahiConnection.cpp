@@ -1,0 +1,91 @@
+#include "platform/dnssd/AvahiConnection.h"
+
+#include "platform/runtime/Log.h"
+#include "platform/runtime/MainThread.h"
+
+#include <avahi-common/error.h>
+
+namespace tavrin::dnssd {
+
+namespace {
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "Discovery");
+    return logger;
+}
+} // namespace
+
+AvahiConnection::AvahiConnection(Scheduler& scheduler, double reconnectInterval)
+    : scheduler_(scheduler), reconnectInterval_(reconnectInterval) {
+    connect();
+}
+
+AvahiConnection::~AvahiConnection() {
+    if (client_ != nullptr) {
+        avahi_client_free(client_);
+    }
+}
+
+AvahiClient* AvahiConnection::client() const {
+    const bool answers = state_ == AVAHI_CLIENT_S_RUNNING || state_ == AVAHI_CLIENT_S_REGISTERING ||
+                         state_ == AVAHI_CLIENT_S_COLLISION;
+    return answers ? client_ : nullptr;
+}
+
+bool AvahiConnection::publishing() const {
+    return client_ != nullptr && state_ == AVAHI_CLIENT_S_RUNNING;
+}
+
+void AvahiConnection::onClientState(AvahiClient* client, AvahiClientState state, void* self) {
+    static_cast<AvahiConnection*>(self)->stateChanged(client, state);
+}
+
+void AvahiConnection::connect() {
+    int error = 0;
+    // The first state change is reported from inside avahi_client_new, before it returns.
+    AvahiClient* client =
+        avahi_client_new(poll_.api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::onClientState, this, &error);
+    if (client == nullptr) {
+        if (!unreachableReported_) {
+            unreachableReported_ = true;
+            log().warning("Cannot reach the discovery daemon: {}", avahi_strerror(error));
+        }
+        client_ = nullptr;
+        state_ = AVAHI_CLIENT_FAILURE;
+        notify();
+        reconnect_ = scheduler_.after(reconnectInterval_, lifetime_.guard([this] { connect(); }));
+    }
+}
+
+void AvahiConnection::stateChanged(AvahiClient* client, AvahiClientState state) {
+    client_ = client;
+    state_ = state;
+    unreachableReported_ = false;
+    if (state == AVAHI_CLIENT_FAILURE) {
+        log().warning("Lost the discovery daemon: {}", avahi_strerror(avahi_client_errno(client)));
+        // Observers free their objects while the client still exists; the client itself is freed outside
+        // its own callback.
+        notify();
+        postToMain(lifetime_.guard([this] { dropClient(); }));
+        return;
+    }
+    notify();
+}
+
+void AvahiConnection::notify() {
+    const auto observers = observers_;
+    for (auto* observer : observers) {
+        if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
+            observer->avahiStateChanged();
+        }
+    }
+}
+
+void AvahiConnection::dropClient() {
+    if (client_ != nullptr && state_ == AVAHI_CLIENT_FAILURE) {
+        avahi_client_free(client_);
+        client_ = nullptr;
+        reconnect_ = scheduler_.after(reconnectInterval_, lifetime_.guard([this] { connect(); }));
+    }
+}
+
+} // namespace tavrin::dnssd

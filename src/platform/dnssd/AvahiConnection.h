@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/dnssd/QtAvahiPoll.h"
+#include "platform/runtime/Lifetime.h"
+#include "platform/runtime/Scheduler.h"
+
+#include <avahi-client/client.h>
+#include <vector>
+
+namespace tavrin::dnssd {
+
+// The one Avahi client of a backend, shared by the objects the backend hands out so that it lives as long
+// as any of them. It waits for a daemon that is not running yet, and when the D-Bus connection is lost or
+// cannot be made it starts over after `reconnectInterval`.
+//
+// Observers hear of every change and then read client() and publishing(); before a client is freed they
+// have been told, so they can free what they made with it first.
+class AvahiConnection {
+public:
+    class Observer {
+    public:
+        virtual void avahiStateChanged() = 0;
+
+    protected:
+        ~Observer() = default;
+    };
+
+    AvahiConnection(Scheduler& scheduler, double reconnectInterval);
+    ~AvahiConnection();
+    AvahiConnection(const AvahiConnection&) = delete;
+    AvahiConnection& operator=(const AvahiConnection&) = delete;
+
+    // The client while the daemon answers, else null.
+    AvahiClient* client() const;
+    // True while the daemon's own host records are established, the only time services may be added.
+    bool publishing() const;
+
+    void addObserver(Observer& observer) { observers_.push_back(&observer); }
+    void removeObserver(Observer& observer) { std::erase(observers_, &observer); }
+
+private:
+    static void onClientState(AvahiClient* client, AvahiClientState state, void* self);
+    void connect();
+    void stateChanged(AvahiClient* client, AvahiClientState state);
+    void notify();
+    void dropClient();
+
+    Scheduler& scheduler_;
+    double reconnectInterval_;
+    QtAvahiPoll poll_;
+    AvahiClient* client_ = nullptr;
+    AvahiClientState state_ = AVAHI_CLIENT_CONNECTING;
+    std::vector<Observer*> observers_;
+    // Warn once per outage, not on every attempt.
+    bool unreachableReported_ = false;
+    ScheduledWork reconnect_;
+    Lifetime lifetime_;
+};
+
+} // namespace tavrin::dnssd

@@ -1,0 +1,393 @@
+#include "platform/net/io/ConnectionCore.h"
+
+#include "platform/net/io/Addresses.h"
+#include "platform/net/io/Errors.h"
+#include "platform/runtime/MainThread.h"
+
+#include <chrono>
+
+namespace tavrin::net::io {
+
+namespace {
+
+// A batch of queued sends goes to the kernel in one gathered write, up to these limits.
+constexpr std::size_t kMaxBatchPieces = 64;
+constexpr qsizetype kMaxBatchBytes = 1024 * 1024;
+// How long a cancelled connection may take to flush and see the peer's end before it is closed anyway.
+constexpr std::chrono::seconds kLingerLimit{10};
+constexpr std::size_t kDrainBufferSize = 16 * 1024;
+
+void complete(Connection::SendCompletion completion, std::optional<Error> error) {
+    if (completion) {
+        postToMain([completion = std::move(completion), error] { completion(error); });
+    }
+}
+
+void complete(Connection::ReceiveCompletion completion, QByteArray data, bool endOfStream,
+              std::optional<Error> error) {
+    if (completion) {
+        postToMain([completion = std::move(completion), data = std::move(data), endOfStream, error] {
+            completion(data, endOfStream, error);
+        });
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ConnectionCore> ConnectionCore::outgoing(IoThread& io, const Parameters& parameters) {
+    auto core = std::make_shared<ConnectionCore>(io.context(), std::nullopt, parameters.tlsOptions(), nullptr,
+                                                 parameters.noDelay());
+    io.track(core);
+    return core;
+}
+
+std::shared_ptr<ConnectionCore> ConnectionCore::accepted(IoThread& io, asio::ip::tcp::socket socket,
+                                                         std::shared_ptr<const TlsContext> serverContext) {
+    // The listener already set the socket's options.
+    auto core = std::make_shared<ConnectionCore>(io.context(), std::move(socket), std::nullopt,
+                                                 std::move(serverContext), false);
+    io.track(core);
+    return core;
+}
+
+ConnectionCore::ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
+                               std::optional<TlsOptions> tls, std::shared_ptr<const TlsContext> tlsContext,
+                               bool noDelay)
+    : tls_(std::move(tls)), tlsContext_(std::move(tlsContext)), noDelay_(noDelay),
+      accepted_(std::move(accepted)), dialer_(accepted_ ? nullptr : std::make_shared<Dialer>(io, noDelay)),
+      lingerTimer_(io) {}
+
+void ConnectionCore::emit(Connection::State state, std::optional<Error> error) {
+    ConnectionEvent event{state, error, std::nullopt, std::nullopt};
+    if (state == Connection::State::Ready) {
+        event.tls = channel_->metadata();
+        std::error_code ignored;
+        const auto remote = channel_->socket().remote_endpoint(ignored);
+        if (!ignored) {
+            event.remote = hostPortFrom(remote);
+        }
+    }
+    if (sink_) {
+        postToMain([sink = sink_, event = std::move(event)] { sink(event); });
+    }
+}
+
+// Dialling
+
+void ConnectionCore::prepare() {
+    if (phase_ != Phase::Idle) {
+        return;
+    }
+    phase_ = Phase::Connecting;
+    emit(Connection::State::Preparing);
+}
+
+void ConnectionCore::connect(std::vector<HostPort> candidates) {
+    if (phase_ != Phase::Connecting) {
+        return;
+    }
+    dialer_->dial(std::move(candidates),
+                  [self = shared_from_this()](std::variant<asio::ip::tcp::socket, Error> result) {
+                      self->onDialled(std::move(result));
+                  });
+}
+
+void ConnectionCore::unreachable(Error reason) {
+    if (phase_ == Phase::Connecting) {
+        enterWaiting(reason);
+    }
+}
+
+void ConnectionCore::onDialled(std::variant<asio::ip::tcp::socket, Error> result) {
+    if (auto* failure = std::get_if<Error>(&result)) {
+        enterWaiting(*failure);
+        return;
+    }
+    if (!tlsContext_ && tls_) {
+        auto created = TlsContext::create(*tls_, TlsRole::Client);
+        if (const auto* failure = std::get_if<Error>(&created)) {
+            fail(*failure);
+            return;
+        }
+        tlsContext_ = std::get<std::shared_ptr<const TlsContext>>(std::move(created));
+    }
+    startHandshake(std::get<asio::ip::tcp::socket>(std::move(result)));
+}
+
+void ConnectionCore::startAccepted() {
+    if (phase_ != Phase::Idle || !accepted_) {
+        return;
+    }
+    emit(Connection::State::Preparing);
+    asio::ip::tcp::socket socket = std::move(*accepted_);
+    accepted_.reset();
+    startHandshake(std::move(socket));
+}
+
+void ConnectionCore::startHandshake(asio::ip::tcp::socket socket) {
+    phase_ = Phase::Handshaking;
+    channel_ = tlsContext_ ? Channel::tls(std::move(socket), tlsContext_) : Channel::plain(std::move(socket));
+    channel_->handshake([self = shared_from_this()](std::optional<Error> error) {
+        if (self->phase_ != Phase::Handshaking) {
+            return;
+        }
+        if (error) {
+            self->fail(*error);
+        } else {
+            self->becomeReady();
+        }
+    });
+}
+
+void ConnectionCore::becomeReady() {
+    phase_ = Phase::Ready;
+    emit(Connection::State::Ready);
+    pumpSends();
+    pumpReceives();
+}
+
+void ConnectionCore::enterWaiting(Error error) {
+    phase_ = Phase::Waiting;
+    emit(Connection::State::Waiting, error);
+    closeSocket();
+}
+
+void ConnectionCore::fail(Error error) {
+    phase_ = Phase::Failed;
+    failure_ = error;
+    emit(Connection::State::Failed, error);
+    failPending(error);
+    closeSocket();
+}
+
+// Sending
+
+void ConnectionCore::send(QByteArray data, Connection::SendCompletion completion) {
+    if (phase_ == Phase::Failed) {
+        complete(std::move(completion), failure_);
+        return;
+    }
+    if (phase_ == Phase::Cancelled) {
+        complete(std::move(completion), cancelledError());
+        return;
+    }
+    sends_.push_back({std::move(data), std::move(completion)});
+    pumpSends();
+}
+
+void ConnectionCore::pumpSends() {
+    if (writing_ || !(phase_ == Phase::Ready || closing_)) {
+        return;
+    }
+    if (sends_.empty()) {
+        if (closing_) {
+            finishClosing();
+        }
+        return;
+    }
+    qsizetype bytes = 0;
+    while (!sends_.empty() && writingData_.size() < kMaxBatchPieces &&
+           (writingData_.empty() || bytes + sends_.front().data.size() <= kMaxBatchBytes)) {
+        bytes += sends_.front().data.size();
+        writingData_.push_back(std::move(sends_.front().data));
+        writingCompletions_.push_back(std::move(sends_.front().completion));
+        sends_.pop_front();
+    }
+    writing_ = true;
+    channel_->write(writingData_,
+                    [self = shared_from_this()](std::optional<Error> error) { self->onWritten(error); });
+}
+
+void ConnectionCore::onWritten(std::optional<Error> error) {
+    writing_ = false;
+    writingData_.clear();
+    // One trip to the main thread for the whole batch.
+    postToMain([completions = std::move(writingCompletions_), error] {
+        for (const auto& completion : completions) {
+            if (completion) {
+                completion(error);
+            }
+        }
+    });
+    writingCompletions_.clear();
+    if (error) {
+        if (phase_ == Phase::Ready) {
+            fail(*error);
+        } else if (closing_) {
+            closeSocket();
+        }
+        return;
+    }
+    pumpSends();
+}
+
+// Receiving
+
+void ConnectionCore::receive(std::size_t count, Connection::ReceiveCompletion completion) {
+    if (phase_ == Phase::Failed) {
+        complete(std::move(completion), {}, false, failure_);
+        return;
+    }
+    if (phase_ == Phase::Cancelled) {
+        complete(std::move(completion), {}, false, cancelledError());
+        return;
+    }
+    receives_.push_back({count, std::move(completion)});
+    pumpReceives();
+}
+
+void ConnectionCore::pumpReceives() {
+    while (phase_ == Phase::Ready && !reading_ && !receives_.empty()) {
+        PendingReceive request = std::move(receives_.front());
+        receives_.pop_front();
+        if (endOfStream_ || request.count == 0) {
+            complete(std::move(request.completion), {}, endOfStream_, std::nullopt);
+            continue;
+        }
+        reading_ = true;
+        receiving_ = QByteArray(static_cast<qsizetype>(request.count), Qt::Uninitialized);
+        receivingCompletion_ = std::move(request.completion);
+        channel_->read(
+            receiving_.data(), request.count,
+            [self = shared_from_this()](std::size_t bytes, bool endOfStream, std::optional<Error> error) {
+                self->onRead(bytes, endOfStream, error);
+            });
+    }
+}
+
+void ConnectionCore::onRead(std::size_t bytes, bool endOfStream, std::optional<Error> error) {
+    reading_ = false;
+    QByteArray data = std::move(receiving_);
+    receiving_ = QByteArray();
+    data.truncate(static_cast<qsizetype>(bytes));
+    complete(std::move(receivingCompletion_), std::move(data), endOfStream, error);
+    receivingCompletion_ = nullptr;
+    if (closing_) {
+        peerEnded_ = peerEnded_ || endOfStream || error.has_value();
+        if (halfClosed_) {
+            peerEnded_ ? closeSocket() : drain();
+        }
+        return;
+    }
+    if (error) {
+        if (phase_ == Phase::Ready) {
+            fail(*error);
+        }
+        return;
+    }
+    endOfStream_ = endOfStream;
+    pumpReceives();
+}
+
+void ConnectionCore::failPending(const Error& error) {
+    for (PendingSend& send : sends_) {
+        complete(std::move(send.completion), error);
+    }
+    sends_.clear();
+    for (PendingReceive& receive : receives_) {
+        complete(std::move(receive.completion), {}, false, error);
+    }
+    receives_.clear();
+    // The read in progress ends with the socket; its caller hears now.
+    complete(std::move(receivingCompletion_), {}, false, error);
+    receivingCompletion_ = nullptr;
+}
+
+// Cancelling
+
+void ConnectionCore::cancel() {
+    if (phase_ == Phase::Cancelled) {
+        return;
+    }
+    const Phase previous = phase_;
+    phase_ = Phase::Cancelled;
+    emit(Connection::State::Cancelled);
+    if (previous != Phase::Ready) {
+        failPending(cancelledError());
+        closeSocket();
+        return;
+    }
+    // Receives fail now; a read in progress is left to finish and its bytes are dropped. Sends go out.
+    for (PendingReceive& receive : receives_) {
+        complete(std::move(receive.completion), {}, false, cancelledError());
+    }
+    receives_.clear();
+    complete(std::move(receivingCompletion_), {}, false, cancelledError());
+    receivingCompletion_ = nullptr;
+
+    closing_ = true;
+    lingerTimer_.expires_after(kLingerLimit);
+    lingerTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error) {
+            self->closeSocket();
+        }
+    });
+    pumpSends();
+}
+
+void ConnectionCore::abort() {
+    sink_ = nullptr;
+    phase_ = Phase::Cancelled;
+    closing_ = false;
+    failPending(cancelledError());
+    closeSocket();
+}
+
+void ConnectionCore::finishClosing() {
+    if (finishing_) {
+        return;
+    }
+    finishing_ = true;
+    channel_->finish([self = shared_from_this()](std::optional<Error> error) { self->onFinished(error); });
+}
+
+void ConnectionCore::onFinished(std::optional<Error> error) {
+    if (!closing_) {
+        return;
+    }
+    if (error) {
+        closeSocket();
+        return;
+    }
+    halfClosed_ = true;
+    if (!reading_) {
+        peerEnded_ ? closeSocket() : drain();
+    }
+}
+
+void ConnectionCore::drain() {
+    if (drainBuffer_.empty()) {
+        drainBuffer_.resize(kDrainBufferSize);
+    }
+    channel_->socket().async_read_some(asio::buffer(drainBuffer_),
+                                       [self = shared_from_this()](std::error_code error, std::size_t) {
+                                           if (!self->closing_) {
+                                               return;
+                                           }
+                                           if (error) {
+                                               self->closeSocket();
+                                           } else {
+                                               self->drain();
+                                           }
+                                       });
+}
+
+void ConnectionCore::closeSocket() {
+    std::error_code ignored;
+    lingerTimer_.cancel();
+    if (dialer_) {
+        dialer_->cancel();
+    }
+    if (accepted_) {
+        accepted_->close(ignored);
+    }
+    if (channel_) {
+        channel_->socket().close(ignored);
+    }
+    if (closing_) {
+        closing_ = false;
+        failPending(cancelledError());
+    }
+}
+
+} // namespace tavrin::net::io

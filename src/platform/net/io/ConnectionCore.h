@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/net/Connection.h"
+#include "platform/net/Endpoint.h"
+#include "platform/net/Error.h"
+#include "platform/net/Parameters.h"
+#include "platform/net/io/Channel.h"
+#include "platform/net/io/Dialer.h"
+#include "platform/net/io/IoThread.h"
+#include "platform/net/io/TlsContext.h"
+
+#include <QByteArray>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrin::net::io {
+
+// A state change, as the main-thread Connection learns it.
+struct ConnectionEvent {
+    Connection::State state = Connection::State::Preparing;
+    std::optional<Error> error;
+    std::optional<TlsMetadata> tls;
+    std::optional<HostPort> remote;
+};
+
+// The I/O-thread side of a Connection: dialling, the handshake, the send and receive queues and the
+// graceful close. Pending Asio operations keep it alive. Apart from construction, every member is called
+// on the I/O thread; events and completions are posted to the main thread.
+class ConnectionCore : public std::enable_shared_from_this<ConnectionCore>, public Abortable {
+public:
+    using EventSink = std::function<void(const ConnectionEvent&)>;
+
+    static std::shared_ptr<ConnectionCore> outgoing(IoThread& io, const Parameters& parameters);
+    // `serverContext` null for plain TCP.
+    static std::shared_ptr<ConnectionCore> accepted(IoThread& io, asio::ip::tcp::socket socket,
+                                                    std::shared_ptr<const TlsContext> serverContext);
+
+    ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
+                   std::optional<TlsOptions> tls, std::shared_ptr<const TlsContext> tlsContext, bool noDelay);
+
+    // `sink` runs on the main thread.
+    void setSink(EventSink sink) { sink_ = std::move(sink); }
+
+    // Dialled connections: prepare(), then connect() with where to go, or unreachable() when the main
+    // side could not find out.
+    void prepare();
+    void connect(std::vector<HostPort> candidates);
+    void unreachable(Error reason);
+    // Accepted connections.
+    void startAccepted();
+
+    void send(QByteArray data, Connection::SendCompletion completion);
+    void receive(std::size_t count, Connection::ReceiveCompletion completion);
+    void cancel();
+    void abort() override;
+
+private:
+    enum class Phase { Idle, Connecting, Handshaking, Ready, Waiting, Failed, Cancelled };
+
+    struct PendingSend {
+        QByteArray data;
+        Connection::SendCompletion completion;
+    };
+    struct PendingReceive {
+        std::size_t count = 0;
+        Connection::ReceiveCompletion completion;
+    };
+
+    void emit(Connection::State state, std::optional<Error> error = std::nullopt);
+    void onDialled(std::variant<asio::ip::tcp::socket, Error> result);
+    void startHandshake(asio::ip::tcp::socket socket);
+    void becomeReady();
+    void enterWaiting(Error error);
+    void fail(Error error);
+
+    void pumpSends();
+    void onWritten(std::optional<Error> error);
+    void pumpReceives();
+    void onRead(std::size_t bytes, bool endOfStream, std::optional<Error> error);
+    void failPending(const Error& error);
+
+    void finishClosing();
+    void onFinished(std::optional<Error> error);
+    void drain();
+    void closeSocket();
+
+    std::optional<TlsOptions> tls_;
+    std::shared_ptr<const TlsContext> tlsContext_;
+    bool noDelay_ = false;
+    EventSink sink_;
+    Phase phase_ = Phase::Idle;
+    Error failure_;
+
+    // Until the handshake starts: the accepted socket, or the dialler of an outgoing connection.
+    std::optional<asio::ip::tcp::socket> accepted_;
+    std::shared_ptr<Dialer> dialer_;
+    std::shared_ptr<Channel> channel_;
+
+    std::deque<PendingSend> sends_;
+    std::vector<QByteArray> writingData_;
+    std::vector<Connection::SendCompletion> writingCompletions_;
+    bool writing_ = false;
+
+    std::deque<PendingReceive> receives_;
+    QByteArray receiving_;
+    Connection::ReceiveCompletion receivingCompletion_;
+    bool reading_ = false;
+    bool endOfStream_ = false;
+
+    // Closing after cancel() on a ready connection: flush, finish our direction, then read until the peer
+    // ends its own (closing with unread input would reset), within a time limit.
+    bool closing_ = false;
+    bool finishing_ = false;
+    bool halfClosed_ = false;
+    bool peerEnded_ = false;
+    asio::steady_timer lingerTimer_;
+    std::vector<char> drainBuffer_;
+};
+
+} // namespace tavrin::net::io

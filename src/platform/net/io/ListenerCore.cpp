@@ -1,0 +1,162 @@
+#include "platform/net/io/ListenerCore.h"
+
+#include "platform/net/io/Addresses.h"
+#include "platform/net/io/Errors.h"
+#include "platform/runtime/MainThread.h"
+
+#include <asio/ip/v6_only.hpp>
+
+namespace tavrin::net::io {
+
+namespace {
+
+// accept(2) failures that concern only the connection being accepted; the listener goes on.
+bool concernsOnlyThatConnection(const std::error_code& error) {
+    switch (error.value()) {
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+        return error.category() == asio::error::get_system_category();
+    default:
+        return false;
+    }
+}
+
+std::error_code openDualStack(asio::ip::tcp::acceptor& acceptor, std::uint16_t port) {
+    std::error_code error;
+    acceptor.open(asio::ip::tcp::v6(), error);
+    if (!error) {
+        acceptor.set_option(asio::ip::v6_only(false), error);
+    }
+    if (!error) {
+        acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    }
+    if (!error) {
+        acceptor.bind({asio::ip::address_v6::any(), port}, error);
+    }
+    if (error == std::errc::address_family_not_supported || error == std::errc::address_not_available) {
+        std::error_code ignored;
+        acceptor.close(ignored);
+        acceptor.open(asio::ip::tcp::v4(), error);
+        if (!error) {
+            acceptor.set_option(asio::socket_base::reuse_address(true), error);
+        }
+        if (!error) {
+            acceptor.bind({asio::ip::address_v4::any(), port}, error);
+        }
+    }
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    return error;
+}
+
+} // namespace
+
+std::variant<std::shared_ptr<ListenerCore>, Error>
+ListenerCore::bind(IoThread& io, const Parameters& parameters, std::uint16_t port) {
+    auto core = std::make_shared<ListenerCore>(io, parameters);
+    if (const std::error_code error = openDualStack(core->acceptor_, port)) {
+        return errorFrom(error);
+    }
+    std::error_code error;
+    core->port_ = core->acceptor_.local_endpoint(error).port();
+    if (error) {
+        return errorFrom(error);
+    }
+    io.track(core);
+    return core;
+}
+
+ListenerCore::ListenerCore(IoThread& io, const Parameters& parameters)
+    : io_(io), tls_(parameters.tlsOptions()), noDelay_(parameters.noDelay()), acceptor_(io.context()) {}
+
+void ListenerCore::setSinks(StateSink state, ConnectionSink connection) {
+    stateSink_ = std::move(state);
+    connectionSink_ = std::move(connection);
+}
+
+void ListenerCore::emit(Listener::State state, std::optional<Error> error) {
+    if (stateSink_) {
+        postToMain([sink = stateSink_, state, error] { sink(state, error); });
+    }
+}
+
+void ListenerCore::start() {
+    if (started_ || closed_) {
+        return;
+    }
+    started_ = true;
+    if (tls_) {
+        auto created = TlsContext::create(*tls_, TlsRole::Server);
+        if (const auto* failure = std::get_if<Error>(&created)) {
+            emit(Listener::State::Failed, *failure);
+            close();
+            return;
+        }
+        tlsContext_ = std::get<std::shared_ptr<const TlsContext>>(std::move(created));
+    }
+    emit(Listener::State::Ready);
+    accept();
+}
+
+void ListenerCore::accept() {
+    acceptor_.async_accept([self = shared_from_this()](std::error_code error, asio::ip::tcp::socket socket) {
+        if (self->closed_) {
+            return;
+        }
+        if (error) {
+            if (concernsOnlyThatConnection(error)) {
+                self->accept();
+                return;
+            }
+            self->emit(Listener::State::Failed, errorFrom(error));
+            self->close();
+            return;
+        }
+        std::error_code ignored;
+        if (self->noDelay_) {
+            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        }
+        const auto remote = socket.remote_endpoint(error);
+        // A peer that is already gone is not worth handing over.
+        if (!error && self->connectionSink_) {
+            auto core = ConnectionCore::accepted(self->io_, std::move(socket), self->tlsContext_);
+            self->unclaimed_.push_back(core);
+            postToMain([sink = self->connectionSink_, core = std::weak_ptr(core),
+                        remote = hostPortFrom(remote)] { sink(core, remote); });
+        }
+        self->accept();
+    });
+}
+
+void ListenerCore::claimed(const std::shared_ptr<ConnectionCore>& connection) {
+    std::erase(unclaimed_, connection);
+}
+
+void ListenerCore::close() {
+    closed_ = true;
+    std::error_code ignored;
+    acceptor_.close(ignored);
+    // Connections the main thread has not taken yet close with them.
+    unclaimed_.clear();
+}
+
+void ListenerCore::abort() {
+    stateSink_ = nullptr;
+    connectionSink_ = nullptr;
+    close();
+}
+
+void ListenerCore::cancel() {
+    close();
+    emit(Listener::State::Cancelled);
+}
+
+} // namespace tavrin::net::io

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/net/Endpoint.h"
+#include "platform/net/Error.h"
+#include "platform/net/Listener.h"
+#include "platform/net/Parameters.h"
+#include "platform/net/io/ConnectionCore.h"
+#include "platform/net/io/IoThread.h"
+#include "platform/net/io/TlsContext.h"
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tavrin::net::io {
+
+// The I/O-thread side of a Listener: the accepting socket. Apart from bind() and port(), every member
+// is called on the I/O thread; its sinks run on the main thread.
+class ListenerCore : public std::enable_shared_from_this<ListenerCore>, public Abortable {
+public:
+    using StateSink = std::function<void(Listener::State, std::optional<Error>)>;
+    // The connection stays here until the main thread claims it, so that no socket waits in the main
+    // thread's queue where it could outlive the I/O thread.
+    using ConnectionSink = std::function<void(std::weak_ptr<ConnectionCore>, const HostPort&)>;
+
+    // On the main thread, before the I/O thread sees it: a dual-stack socket bound to `port` and listening
+    // (IPv4 only where IPv6 is missing).
+    static std::variant<std::shared_ptr<ListenerCore>, Error> bind(IoThread& io, const Parameters& parameters,
+                                                                   std::uint16_t port);
+    ListenerCore(IoThread& io, const Parameters& parameters);
+
+    std::uint16_t port() const { return port_; }
+
+    void setSinks(StateSink state, ConnectionSink connection);
+    void start();
+    // Stops accepting without a state event (the main side reports why).
+    void close();
+    void cancel();
+    void abort() override;
+    // The main thread took the connection over.
+    void claimed(const std::shared_ptr<ConnectionCore>& connection);
+
+private:
+    void accept();
+    void emit(Listener::State state, std::optional<Error> error = std::nullopt);
+
+    IoThread& io_;
+    std::optional<TlsOptions> tls_;
+    bool noDelay_ = false;
+    std::shared_ptr<const TlsContext> tlsContext_;
+    asio::ip::tcp::acceptor acceptor_;
+    std::uint16_t port_ = 0;
+    StateSink stateSink_;
+    ConnectionSink connectionSink_;
+    std::vector<std::shared_ptr<ConnectionCore>> unclaimed_;
+    bool started_ = false;
+    bool closed_ = false;
+};
+
+} // namespace tavrin::net::io

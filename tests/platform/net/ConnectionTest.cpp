@@ -1,0 +1,268 @@
+#include "Loopback.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tavrin::net::test {
+namespace {
+
+QByteArray pattern(qsizetype size, char seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(seed + i * 7);
+    }
+    return bytes;
+}
+
+// Behaviour that must hold alike over plain TCP and TLS.
+class EveryTransport : public LoopbackTest, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(EveryTransport, ExchangesBytesBothWays) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    sendAll(*pair->client->connection, QByteArrayLiteral("ping"));
+    EXPECT_EQ(receive(*pair->server().connection, 4).data, QByteArrayLiteral("ping"));
+    sendAll(*pair->server().connection, QByteArrayLiteral("pong!"));
+    EXPECT_EQ(receive(*pair->client->connection, 5).data, QByteArrayLiteral("pong!"));
+    EXPECT_EQ(pair->client->connection->tlsMetadata().has_value(), GetParam() == Transport::Tls);
+}
+
+TEST_P(EveryTransport, CancelAfterSendDeliversTheBytesThenEndOfStream) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    Received first;
+    Received second;
+    pair->server().connection->receive(1, recordReceive(first));
+    pair->client->connection->send(QByteArrayLiteral("R"), nullptr);
+    pair->client->connection->cancel();
+    ASSERT_TRUE(runEventLoopUntil([&] { return first.done; }));
+    pair->server().connection->receive(1, recordReceive(second));
+    ASSERT_TRUE(runEventLoopUntil([&] { return second.done; }));
+
+    EXPECT_EQ(first.data, QByteArrayLiteral("R"));
+    EXPECT_EQ(first.error, std::nullopt);
+    EXPECT_TRUE(second.data.isEmpty());
+    EXPECT_TRUE(second.endOfStream);
+    EXPECT_EQ(second.error, std::nullopt) << "a reset instead of an orderly end";
+    EXPECT_TRUE(waitFor(*pair->client, Connection::State::Cancelled));
+    EXPECT_FALSE(pair->server().reached(Connection::State::Failed));
+}
+
+TEST_P(EveryTransport, ExactReadOfBytesArrivingInManySegmentsCompletesOnce) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    const QByteArray whole = pattern(40 * 1000, 'a');
+    int completions = 0;
+    Received received;
+    pair->server().connection->receive(
+        static_cast<std::size_t>(whole.size()),
+        [&, record = recordReceive(received)](QByteArray data, bool end, std::optional<Error> error) {
+            ++completions;
+            record(std::move(data), end, error);
+        });
+    // One piece at a time, each sent (and so its own segment, with no-delay) before the next.
+    for (qsizetype at = 0; at < whole.size(); at += 1000) {
+        sendAll(*pair->client->connection, whole.mid(at, 1000));
+        if (at + 1000 < whole.size()) {
+            EXPECT_FALSE(received.done) << "completed after " << at + 1000 << " bytes";
+        }
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return received.done; }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(received.data, whole);
+    EXPECT_FALSE(received.endOfStream);
+}
+
+TEST_P(EveryTransport, OutstandingSendsGoOutWholeAndInOrder) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    const std::vector<QByteArray> pieces = {pattern(300 * 1024, 'x'), pattern(1, 'y'),
+                                            pattern(70 * 1024, 'z'), pattern(5, 'w')};
+    std::vector<int> completed;
+    QByteArray expected;
+    for (int i = 0; i < static_cast<int>(pieces.size()); ++i) {
+        expected += pieces[i];
+        pair->client->connection->send(pieces[i], [&completed, i](std::optional<Error> error) {
+            EXPECT_EQ(error, std::nullopt);
+            completed.push_back(i);
+        });
+    }
+    EXPECT_EQ(receive(*pair->server().connection, static_cast<std::size_t>(expected.size())).data, expected);
+    ASSERT_TRUE(runEventLoopUntil([&] { return completed.size() == pieces.size(); }));
+    EXPECT_EQ(completed, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_P(EveryTransport, ShortDataAtEndOfStreamIsReportedAsSuch) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    pair->client->connection->send(QByteArrayLiteral("abc"), nullptr);
+    pair->client->connection->cancel();
+    const Received received = receive(*pair->server().connection, 10);
+    EXPECT_EQ(received.data, QByteArrayLiteral("abc"));
+    EXPECT_TRUE(received.endOfStream);
+    EXPECT_EQ(received.error, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, EveryTransport, ::testing::Values(Transport::Tcp, Transport::Tls),
+                         transportName);
+
+using ConnectionTest = LoopbackTest;
+
+TEST_F(ConnectionTest, CallbacksNeverRunInsideTheCallThatCausedThem) {
+    auto pair = connectedPair(Parameters::tcp());
+    bool sent = false;
+    bool received = false;
+    pair->client->connection->send(QByteArrayLiteral("x"), [&](std::optional<Error>) { sent = true; });
+    pair->server().connection->receive(0, [&](QByteArray, bool, std::optional<Error>) { received = true; });
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(received);
+    pair->client->connection->cancel();
+    EXPECT_FALSE(pair->client->reached(Connection::State::Cancelled));
+    EXPECT_TRUE(runEventLoopUntil([&] { return sent && received; }));
+    EXPECT_TRUE(waitFor(*pair->client, Connection::State::Cancelled));
+}
+
+TEST_F(ConnectionTest, SendsAndReceivesMadeBeforeReadyWaitForIt) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(tlsParameters(), accepted);
+    auto client = dialLoopback(listener->port(), tlsParameters());
+    Received reply;
+    client->connection->send(QByteArrayLiteral("early"), nullptr);
+    client->connection->receive(2, recordReceive(reply));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !accepted.empty(); }));
+    EXPECT_EQ(receive(*accepted.front()->connection, 5).data, QByteArrayLiteral("early"));
+    accepted.front()->connection->send(QByteArrayLiteral("ok"), nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return reply.done; }));
+    EXPECT_EQ(reply.data, QByteArrayLiteral("ok"));
+}
+
+TEST_F(ConnectionTest, StatesOfAnOrdinaryLife) {
+    auto pair = connectedPair(Parameters::tcp());
+    pair->client->connection->cancel();
+    pair->client->connection->cancel();
+    EXPECT_TRUE(waitFor(*pair->client, Connection::State::Cancelled));
+    std::optional<std::optional<Error>> lateSend;
+    pair->client->connection->send(QByteArrayLiteral("late"), recordSend(lateSend));
+    ASSERT_TRUE(runEventLoopUntil([&] { return lateSend.has_value(); }));
+
+    EXPECT_EQ(pair->client->states,
+              (std::vector<Connection::State>{Connection::State::Preparing, Connection::State::Ready,
+                                              Connection::State::Cancelled}));
+    EXPECT_EQ(*lateSend, (Error{Error::Domain::Posix, ECANCELED}));
+}
+
+// The I/O thread posts whatever it has for the client before the FIN that ends the server's receive, so
+// by then any late callback would already have run.
+TEST_F(ConnectionTest, ReleasedConnectionGetsNoCallbacksAndStillClosesGracefully) {
+    auto pair = connectedPair(Parameters::tcp());
+    int calls = 0;
+    pair->client->connection->setStateHandler([&](Connection::State, std::optional<Error>) { ++calls; });
+    pair->client->connection->receive(1, [&](QByteArray, bool, std::optional<Error>) { ++calls; });
+    pair->client->connection.reset();
+
+    const Received end = receive(*pair->server().connection, 1);
+    EXPECT_TRUE(end.endOfStream);
+    EXPECT_EQ(end.error, std::nullopt);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ConnectionTest, RemovingTheStateHandlerSilencesLaterStates) {
+    auto pair = connectedPair(Parameters::tcp());
+    int states = 0;
+    pair->client->connection->setStateHandler([&](Connection::State, std::optional<Error>) { ++states; });
+    pair->client->connection->setStateHandler(nullptr);
+    Received pending;
+    pair->client->connection->receive(1, recordReceive(pending));
+    pair->client->connection->cancel();
+
+    EXPECT_TRUE(receive(*pair->server().connection, 1).endOfStream);
+    EXPECT_EQ(states, 0);
+    EXPECT_TRUE(pending.done);
+    EXPECT_EQ(pending.error, (Error{Error::Domain::Posix, ECANCELED}));
+}
+
+TEST_F(ConnectionTest, RemoteEndpointsAreNormalised) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(Parameters::tcp(), accepted);
+    const struct {
+        const char* dialled;
+        const char* seenByListener;
+    } cases[] = {{"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialled);
+        const Host host = *Host::parse(QString::fromLatin1(c.dialled));
+        auto client = dial(HostPort{host, listener->port()}, Parameters::tcp());
+        ASSERT_TRUE(waitFor(*client, Connection::State::Ready));
+        ASSERT_TRUE(runEventLoopUntil([&] { return !accepted.empty(); }));
+        const Endpoint expected = HostPort{*Host::parse(QString::fromLatin1(c.seenByListener)), 0};
+        const HostPort* seen = accepted.back()->connection->remoteEndpoint()->hostPort();
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->host, expected.hostPort()->host);
+        EXPECT_EQ(client->connection->remoteEndpoint(), Endpoint(HostPort{host, listener->port()}));
+        accepted.clear();
+    }
+}
+
+TEST_F(ConnectionTest, HostNamesAreLookedUp) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(Parameters::tcp(), accepted);
+    auto client =
+        dial(HostPort{Host::named(QStringLiteral("localhost")), listener->port()}, Parameters::tcp());
+    EXPECT_TRUE(waitFor(*client, Connection::State::Ready));
+}
+
+TEST_F(ConnectionTest, CancelledListenerLeavesAcceptedConnectionsWorkingAndRefusesNewOnes) {
+    auto pair = connectedPair(Parameters::tcp());
+    bool cancelled = false;
+    pair->listener->setStateHandler([&](Listener::State state, std::optional<Error>) {
+        cancelled = state == Listener::State::Cancelled;
+    });
+    pair->listener->cancel();
+    ASSERT_TRUE(runEventLoopUntil([&] { return cancelled; }));
+
+    sendAll(*pair->client->connection, QByteArrayLiteral("still"));
+    EXPECT_EQ(receive(*pair->server().connection, 5).data, QByteArrayLiteral("still"));
+    sendAll(*pair->server().connection, QByteArrayLiteral("here"));
+    EXPECT_EQ(receive(*pair->client->connection, 4).data, QByteArrayLiteral("here"));
+
+    auto late = dialLoopback(pair->listener->port(), Parameters::tcp());
+    ASSERT_TRUE(waitFor(*late, Connection::State::Waiting));
+    EXPECT_EQ(late->error, (Error{Error::Domain::Posix, ECONNREFUSED}));
+}
+
+TEST_F(ConnectionTest, PortInUseIsReportedAtCreation) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto first = listen(Parameters::tcp(), accepted);
+    auto second = Listener::create(network_, Parameters::tcp(), first->port());
+    ASSERT_TRUE(std::holds_alternative<Error>(second));
+    EXPECT_EQ(std::get<Error>(second), (Error{Error::Domain::Posix, EADDRINUSE}));
+}
+
+TEST_F(ConnectionTest, ResetByPeerFailsTheConnectionAndItsReceive) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(Parameters::tcp(), accepted);
+    const int raw = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(raw, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listener->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(raw, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !accepted.empty(); }));
+    ASSERT_TRUE(waitFor(*accepted.front(), Connection::State::Ready));
+    Received received;
+    accepted.front()->connection->receive(1, recordReceive(received));
+
+    const linger abort{1, 0};
+    setsockopt(raw, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(raw);
+
+    ASSERT_TRUE(waitFor(*accepted.front(), Connection::State::Failed));
+    EXPECT_EQ(accepted.front()->error, (Error{Error::Domain::Posix, ECONNRESET}));
+    ASSERT_TRUE(runEventLoopUntil([&] { return received.done; }));
+    EXPECT_EQ(received.error, (Error{Error::Domain::Posix, ECONNRESET}));
+
+    std::optional<std::optional<Error>> lateSend;
+    accepted.front()->connection->send(QByteArrayLiteral("x"), recordSend(lateSend));
+    ASSERT_TRUE(runEventLoopUntil([&] { return lateSend.has_value(); }));
+    EXPECT_EQ(*lateSend, (Error{Error::Domain::Posix, ECONNRESET}));
+}
+
+} // namespace
+} // namespace tavrin::net::test

@@ -1,0 +1,135 @@
+#include "Loopback.h"
+
+namespace tavrin::net::test {
+namespace {
+
+using TlsTest = LoopbackTest;
+
+// A listener with `server` parameters dialled with `client` parameters, run until both ends settle.
+struct Handshake {
+    std::unique_ptr<Listener> listener;
+    std::vector<std::unique_ptr<Peer>> accepted;
+    std::unique_ptr<Peer> client;
+    Peer& server() { return *accepted.front(); }
+};
+
+class TlsHandshakeTest : public LoopbackTest {
+protected:
+    static bool settled(const Peer& peer) {
+        return peer.reached(Connection::State::Ready) || peer.reached(Connection::State::Failed);
+    }
+
+    std::unique_ptr<Handshake> handshake(const Parameters& server, const Parameters& client) {
+        auto run = std::make_unique<Handshake>();
+        run->listener = listen(server, run->accepted);
+        run->client = dialLoopback(run->listener->port(), client);
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] { return settled(*run->client) && !run->accepted.empty() && settled(run->server()); }));
+        return run;
+    }
+};
+
+std::string suiteName(const ::testing::TestParamInfo<std::uint16_t>& suite) {
+    return suite.param == cipher_suite::kPskWithAes128GcmSha256 ? "AesGcm" : "ChaCha20Poly1305";
+}
+
+class CipherSuiteTest : public TlsHandshakeTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(CipherSuiteTest, ClientAndListenerAgreeOnTheOneSuite) {
+    const Parameters parameters = tlsParameters(GetParam());
+    auto run = handshake(parameters, parameters);
+    ASSERT_TRUE(run->client->reached(Connection::State::Ready));
+    ASSERT_TRUE(run->server().reached(Connection::State::Ready));
+    const TlsMetadata expected{GetParam(), std::nullopt};
+    EXPECT_EQ(run->client->connection->tlsMetadata(), expected);
+    EXPECT_EQ(run->server().connection->tlsMetadata(), expected);
+
+    sendAll(*run->client->connection, QByteArrayLiteral("sealed"));
+    EXPECT_EQ(receive(*run->server().connection, 6).data, QByteArrayLiteral("sealed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, CipherSuiteTest,
+                         ::testing::Values(cipher_suite::kPskWithAes128GcmSha256,
+                                           cipher_suite::kEcdhePskWithChaCha20Poly1305Sha256),
+                         suiteName);
+
+TEST_F(TlsHandshakeTest, WrongKeyFailsOnBothSides) {
+    auto run = handshake(tlsParameters(), tlsParameters(cipher_suite::kPskWithAes128GcmSha256,
+                                                        QByteArrayLiteral("another key")));
+    // The server cannot authenticate the client's Finished: bad_record_mac, which it also tells the client.
+    const Error badRecordMac{Error::Domain::Tls, 20};
+    EXPECT_TRUE(run->client->reached(Connection::State::Failed));
+    EXPECT_TRUE(run->server().reached(Connection::State::Failed));
+    EXPECT_EQ(run->client->error, badRecordMac);
+    EXPECT_EQ(run->server().error, badRecordMac);
+    EXPECT_FALSE(run->client->reached(Connection::State::Ready));
+    EXPECT_FALSE(run->server().reached(Connection::State::Ready));
+}
+
+TEST_F(TlsHandshakeTest, OtherIdentityIsRefused) {
+    const struct {
+        const char* name;
+        QByteArray identity;
+    } cases[] = {{"different", QByteArrayLiteral("tavrin-vask-pair-v1")},
+                 {"prefix", QByteArrayLiteral("tavrin-vask")},
+                 {"longer", QByteArrayLiteral("tavrin-vask-v1x")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = handshake(tlsParameters(),
+                             tlsParameters(cipher_suite::kPskWithAes128GcmSha256, kKey, c.identity));
+        const Error unknownIdentity{Error::Domain::Tls, 115};
+        EXPECT_TRUE(run->server().reached(Connection::State::Failed));
+        EXPECT_EQ(run->server().error, unknownIdentity);
+        EXPECT_TRUE(run->client->reached(Connection::State::Failed));
+        EXPECT_EQ(run->client->error, unknownIdentity);
+    }
+}
+
+TEST_F(TlsHandshakeTest, SuitesMustMatch) {
+    auto run = handshake(tlsParameters(cipher_suite::kPskWithAes128GcmSha256),
+                         tlsParameters(cipher_suite::kEcdhePskWithChaCha20Poly1305Sha256));
+    EXPECT_TRUE(run->client->reached(Connection::State::Failed));
+    EXPECT_TRUE(run->server().reached(Connection::State::Failed));
+    EXPECT_EQ(run->client->error->domain, Error::Domain::Tls);
+}
+
+TEST_F(TlsHandshakeTest, ServerPicksItsFirstPreferenceThatTheClientOffered) {
+    using List = std::vector<QByteArray>;
+    const QByteArray a = QByteArrayLiteral("tavrin-vask-file-v10");
+    const QByteArray b = QByteArrayLiteral("tavrin-vask-file-v9");
+    const QByteArray c = QByteArrayLiteral("tavrin-vask-photo-v1");
+    const struct {
+        const char* name;
+        List server;
+        List client;
+        std::optional<QByteArray> expected;
+    } cases[] = {
+        {"server order wins", {b, a}, {a, b}, b},         {"only common entry", {c, b}, {a, b}, b},
+        {"nothing in common", {c}, {a, b}, std::nullopt}, {"client offers nothing", {a}, {}, std::nullopt},
+        {"server has no list", {}, {a}, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::uint16_t suite = cipher_suite::kPskWithAes128GcmSha256;
+        auto run = handshake(tlsParameters(suite, kKey, kIdentity, row.server),
+                             tlsParameters(suite, kKey, kIdentity, row.client));
+        ASSERT_TRUE(run->client->reached(Connection::State::Ready));
+        ASSERT_TRUE(run->server().reached(Connection::State::Ready));
+        EXPECT_EQ(run->client->connection->tlsMetadata()->applicationProtocol, row.expected);
+        EXPECT_EQ(run->server().connection->tlsMetadata()->applicationProtocol, row.expected);
+    }
+}
+
+TEST_F(TlsTest, PlainClientFailsAgainstATlsListener) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(tlsParameters(), accepted);
+    auto client = dialLoopback(listener->port(), Parameters::tcp());
+    ASSERT_TRUE(waitFor(*client, Connection::State::Ready));
+    client->connection->send(QByteArrayLiteral("GET / HTTP/1.0\r\n\r\n"), nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !accepted.empty(); }));
+    ASSERT_TRUE(waitFor(*accepted.front(), Connection::State::Failed));
+    EXPECT_EQ(accepted.front()->error->domain, Error::Domain::Tls);
+}
+
+} // namespace
+} // namespace tavrin::net::test
