@@ -2,7 +2,9 @@
 
 namespace tavrin::link {
 
-QString protocols::file(int version) { return QStringLiteral("tavrin-vask-file-v%1").arg(version); }
+QString protocols::file(int version) {
+    return QStringLiteral("tavrin-vask-file-v%1").arg(version);
+}
 
 Capabilities desktopLinkCapabilities(const std::optional<QString>& protocol, bool sharingOnly) {
     const QString name = protocol.value_or(QString());

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QStringDecoder>
-
 #include <array>
 #include <utility>
 

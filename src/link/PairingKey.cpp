@@ -2,7 +2,6 @@
 
 #include "Capabilities.h"
 #include "Constants.h"
-
 #include "platform/crypto/Hash.h"
 #include "platform/settings/Bundle.h"
 

@@ -37,7 +37,8 @@ TEST(DisplayName, LocalNameFallsBackThroughTheModelTable) {
     EXPECT_EQ(localDeviceDisplayName(device("IPHONE", "iPhone16,1")), QStringLiteral("iPhone 15 Pro"));
     EXPECT_EQ(localDeviceDisplayName(device("iPhone", "iPhone19,7")), QStringLiteral("iPhone 18 Pro Max"));
     EXPECT_EQ(localDeviceDisplayName(device("iPhone", "iPhone19,3")), QStringLiteral("iPhone 18 Pro Max"));
-    EXPECT_EQ(localDeviceDisplayName(device("", "iPhone99,1", "iPhone Local")), QStringLiteral("iPhone Local"));
+    EXPECT_EQ(localDeviceDisplayName(device("", "iPhone99,1", "iPhone Local")),
+              QStringLiteral("iPhone Local"));
     EXPECT_EQ(localDeviceDisplayName(device("iPhone", "x86_64", "")), QStringLiteral("iPhone"));
     EXPECT_EQ(localDeviceDisplayName(device("bad\x01name", "x86_64", "")), QStringLiteral("iPhone"));
 }

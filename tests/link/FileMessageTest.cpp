@@ -1,8 +1,7 @@
 #include "link/FileMessage.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tavrin::link {
@@ -28,7 +27,7 @@ TEST(Snapshot, EncodesPullFractions) {
     const struct {
         std::optional<double> pull;
         int byte;
-    } cases[] = {{std::nullopt, 0}, {nan, 0},  {inf, 0},    {-inf, 0},  {1.0, 1},         {7.5, 1},
+    } cases[] = {{std::nullopt, 0}, {nan, 0},  {inf, 0},   {-inf, 0},          {1.0, 1},        {7.5, 1},
                  {0.0, 2},          {-0.3, 2}, {0.5, 129}, {253.0 / 254, 255}, {253.5 / 254, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(snapshot::encode(c.pull), c.byte) << (c.pull ? *c.pull : -999);
@@ -49,8 +48,9 @@ TEST(HeightByte, RoundsHalvesAwayFromZeroAndClamps) {
     const struct {
         double value;
         int byte;
-    } cases[] = {{0.0, 0},  {-0.2, 0},   {std::nan(""), 0}, {1.0, 255}, {3.0, 255},
-                 {0.5, 128}, {0.002, 1}, {0.001, 0}, {std::numeric_limits<double>::infinity(), 255}};
+    } cases[] = {{0.0, 0},   {-0.2, 0},  {std::nan(""), 0},
+                 {1.0, 255}, {3.0, 255}, {0.5, 128},
+                 {0.002, 1}, {0.001, 0}, {std::numeric_limits<double>::infinity(), 255}};
     for (const auto& c : cases) {
         EXPECT_EQ(heightByte(c.value), c.byte) << c.value;
     }

@@ -1,6 +1,6 @@
-#include "link/Constants.h"
 #include "link/PairingKey.h"
 
+#include "link/Constants.h"
 #include "platform/settings/Bundle.h"
 
 #include <gtest/gtest.h>
@@ -88,14 +88,35 @@ TEST(PairingKey, ApplicationProtocolsFollowThePurpose) {
         std::uint16_t cipher;
         bool peerToPeer;
     } cases[] = {
-        {"revoking wins over sharing", key, {true, true, false}, release, {QStringLiteral("tavrin-vask-forget-v1")},
-         0x00A8, false},
-        {"sharing", key, {true, false, false}, release, {QStringLiteral("tavrin-vask-share-v1")}, 0x00A8, false},
+        {"revoking wins over sharing",
+         key,
+         {true, true, false},
+         release,
+         {QStringLiteral("tavrin-vask-forget-v1")},
+         0x00A8,
+         false},
+        {"sharing",
+         key,
+         {true, false, false},
+         release,
+         {QStringLiteral("tavrin-vask-share-v1")},
+         0x00A8,
+         false},
         {"pin key offers nothing", pin, {false, false, false}, release, {}, 0xCCAC, false},
-        {"pin key sharing", pin, {true, false, false}, release, {QStringLiteral("tavrin-vask-share-v1")}, 0xCCAC,
+        {"pin key sharing",
+         pin,
+         {true, false, false},
+         release,
+         {QStringLiteral("tavrin-vask-share-v1")},
+         0xCCAC,
          false},
         {"phone peer", key, {false, false, true}, release, tail, 0x00A8, true},
-        {"phone peer revoking", key, {false, true, true}, release, {QStringLiteral("tavrin-vask-forget-v1")}, 0x00A8,
+        {"phone peer revoking",
+         key,
+         {false, true, true},
+         release,
+         {QStringLiteral("tavrin-vask-forget-v1")},
+         0x00A8,
          true},
         {"desktop link, release build", key, {}, release, fileVersions(12, 11) + tail, 0x00A8, false},
         {"desktop link, other build", key, {}, other, fileVersions(11, 11) + tail, 0x00A8, false},

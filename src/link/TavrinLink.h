@@ -1,0 +1,277 @@
+#pragma once
+
+#include "Capabilities.h"
+#include "FrameTable.h"
+#include "LinkKeychain.h"
+#include "LinkNetwork.h"
+#include "LinkTypes.h"
+#include "PairingKey.h"
+#include "PhotoAccess.h"
+#include "WebPushSetup.h"
+#include "platform/runtime/Lifetime.h"
+#include "platform/runtime/Log.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/settings/Bundle.h"
+#include "platform/settings/Defaults.h"
+#include "platform/settings/Device.h"
+
+#include <QObject>
+#include <QUuid>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrin::link {
+
+// What a link needs from the rest of the system. All references must outlive the link.
+struct LinkEnvironment {
+    Scheduler& scheduler;
+    LinkNetwork& network;
+    Keychain& keychain;
+    Defaults& defaults;
+    const Bundle& bundle;
+    const PhotoAccess& photoAccess;
+    DeviceIdentity device;
+};
+
+// The connection object to one kind of peer: finds it on the local network, authenticates it with the
+// pairing's pre-shared key, negotiates the protocol version, keeps the connection alive, and keeps the
+// pairing in the keychain. Everything runs on the main thread; network completions reach the link
+// through guards, so a late completion for a released link or a replaced connection does nothing.
+//
+// The link's heart is a 1-second maintenance tick (maintainConnection) that handles deadlines,
+// keep-alive and reconnects. disconnect() is the single failure path of a connection.
+class TavrinLink final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tavrin::link::Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString issue READ issueText NOTIFY issueChanged)
+    Q_PROPERTY(QString peerDisplayName READ peerDisplayNameText NOTIFY peerDisplayNameChanged)
+
+public:
+    TavrinLink(Role role, bool sharingOnly, bool phonePeer, LinkEnvironment environment,
+               QObject* parent = nullptr);
+    ~TavrinLink() override;
+
+    Role role() const { return role_; }
+    bool sharingOnly() const { return sharingOnly_; }
+    bool phonePeer() const { return phonePeer_; }
+
+    // Published state.
+    Status status() const { return status_; }
+    const std::optional<QString>& issue() const { return issue_; }
+    const std::optional<QString>& peerDisplayName() const { return peerDisplayName_; }
+    const std::optional<QString>& shareDestinationName() const { return shareDestinationName_; }
+    const std::optional<double>& remoteTavrinPull() const { return remoteTavrinPull_; }
+    bool isTransferring() const { return isTransferring_; }
+    const Capabilities& capabilities() const { return capabilities_; }
+    bool isActive() const { return active_; }
+    bool foundSharePeer() const { return foundSharePeer_; }
+    bool completingPairing() const { return completingPairing_; }
+    const std::optional<PairingKey>& pairedKey() const { return pairedKey_; }
+    const std::vector<PairingKey>& revocations() const { return revocations_; }
+
+    QString issueText() const { return issue_.value_or(QString()); }
+    QString peerDisplayNameText() const { return peerDisplayName_.value_or(QString()); }
+
+    bool hasInteractivePhotoAccess() const;
+    bool canPreviewFiles() const;
+
+    void setActive(bool active);
+    void maintainConnection();
+    void disconnect();
+    void stopTransport();
+
+    // The pull this side shows its peer, as a pull byte (0 none, 1 full, 2...255 fractions).
+    void setLocalSnapshot(std::uint8_t pullByte) { localSnapshot_ = pullByte; }
+
+    // Pairing lifecycle.
+    void startPairing(const PairingKey& key, double timeout, std::optional<net::Endpoint> directEndpoint);
+    bool beginPhonePairing(const QString& secret, bool listens, bool requiresConfirmation,
+                           std::optional<net::Endpoint> endpoint,
+                           std::function<void(std::uint16_t)> listenerReady);
+    void confirmPhonePairing(const QString& secret);
+    bool savePairingIfNeeded(const PairingKey& key);
+    void clearPendingPairing(std::optional<QString> issue);
+    bool revokePairing();
+    bool removePairing(const PairingKey& key);
+    void abandonPairing();
+    void abandonPhonePairing(const QString& secret);
+
+    // Push registration relay.
+    void updateNativePush(const std::optional<QByteArray>& token);
+    bool sendWebPushRegistration(const QUuid& id, const QByteArray& data);
+    // Installed by a host of a mac-role link to store the peer's registrations; each returns whether it
+    // accepted the value. Arguments: the value and the pairing's service name.
+    std::function<bool(const std::optional<QByteArray>&, const QString&)> registerNativePush;
+    std::function<bool(const QByteArray&, const QString&)> registerWebPush;
+
+    // The share receiver of a mac-role link (the second link that listens for share sessions); nothing
+    // on every other link.
+    TavrinLink* shareReceiver();
+
+    // How many connections are waiting for their TLS handshake on the listener.
+    std::size_t pendingIncomingCount() const { return pendingIncoming_.size(); }
+
+Q_SIGNALS:
+    void statusChanged();
+    void issueChanged();
+    void peerDisplayNameChanged();
+    void shareDestinationNameChanged();
+    void remoteTavrinPullChanged();
+    void capabilitiesChanged();
+    void isTransferringChanged();
+
+    void pairingCompleted();
+    void setupRequested();
+    void pairingForgotten(const QString& serviceName);
+    void pairingForgottenLocally();
+    void webPushSetupResult(const QUuid& id, bool accepted);
+
+private:
+    using ConnectionPtr = std::shared_ptr<LinkConnection>;
+    // Readers get the connection back from the read, so no handler stored in a connection holds it.
+    using ReadHandler = std::function<void(const ConnectionPtr&, const QByteArray&)>;
+    using NameHandler = std::function<void(const ConnectionPtr&, const QString&)>;
+
+    double now() const { return environment_.scheduler.clock().mediaTime(); }
+
+    // Cancels a network object and destroys it on a later turn: it may be the one whose callback is
+    // running now.
+    template <class T> void retire(std::shared_ptr<T> object) {
+        if (object) {
+            object->cancel();
+            environment_.scheduler.after(0, [doomed = std::move(object)] {}).release();
+        }
+    }
+    QString roleWordForItems() const;
+
+    // Published setters: assign and notify only on change.
+    void setStatus(Status status);
+    void setIssue(std::optional<QString> issue);
+    void setPeerDisplayName(std::optional<QString> name);
+    void setShareDestinationName(std::optional<QString> name);
+    void setRemoteTavrinPull(std::optional<double> pull);
+    void setCapabilities(const Capabilities& capabilities);
+    void updateTransferActivity();
+
+    // Connections (TavrinLinkConnection.cpp).
+    void attach(const ConnectionPtr& connection, const PairingKey& key, bool sharing);
+    void acceptIncoming(const ConnectionPtr& connection, const PairingKey& key, bool sharing);
+    void handleConnectionState(const ConnectionPtr& connection, const PairingKey& key, bool sharing,
+                               ConnectionState state, std::optional<net::Error> error);
+    void connectionReady(const ConnectionPtr& connection, const PairingKey& key, bool sharing);
+    void dial(const net::Endpoint& endpoint, const PairingKey& key, ConnectionPurpose purpose);
+    void listen(const PairingKey& key, const QString& name, bool sharing);
+    void handleListenerState(LinkListener* listener, bool sharing, bool fixedPort, ListenerState state,
+                             std::optional<net::Error> error);
+    void handleNewConnection(LinkListener* listener, const PairingKey& key, bool sharing,
+                             const ConnectionPtr& connection);
+    void browse();
+    void handleBrowseResults(LinkBrowser* browser, const std::vector<dnssd::BrowseResult>& results);
+    void handleBrowserState(LinkBrowser* browser, BrowserState state, std::optional<net::Error> error);
+    void connectToPhone();
+    void connectToShareReceiver(const PairingKey& key);
+    void dialPhonePeer(const PairingKey& key);
+    void dropPendingIncoming(const LinkConnection* connection);
+    std::optional<QString> localNetworkIssue() const;
+
+    // Frames (TavrinLinkFrames.cpp).
+    void send(const QByteArray& bytes, const ConnectionPtr& connection);
+    void receive(const ConnectionPtr& connection, std::size_t count, ReadHandler handle);
+    void receiveMessage(const ConnectionPtr& connection, const PairingKey& key);
+    void dispatchFrame(const ConnectionPtr& connection, const PairingKey& key, std::uint8_t typeByte);
+    void receiveLengthPrefixed(const ConnectionPtr& connection, FileMessage type, ReadHandler handle);
+    void handleSnapshot(std::uint8_t byte, const ConnectionPtr& connection, const PairingKey& key);
+    void sendSnapshot(const ConnectionPtr& connection);
+    void startShareSession(const ConnectionPtr& connection, const PairingKey& key);
+    void receiveDeviceName(const ConnectionPtr& connection, NameHandler handle);
+    void receiveShareDestination(const ConnectionPtr& connection, const PairingKey& key);
+    void receivePeerDisplayName(const ConnectionPtr& connection, const PairingKey& key);
+    void receiveWebPushSetup(const ConnectionPtr& connection, const PairingKey& key);
+    bool sendWebPushSetup(const WebPushSetup& message, const ConnectionPtr& connection);
+    FrameContext frameContext() const;
+
+    // Pairing upkeep (TavrinLinkPairing.cpp).
+    void maintainRevocations();
+    void addRevocation(const PairingKey& key);
+    std::optional<PairingKey> trustedReceptionKey() const;
+    void updateShareReceiver();
+
+    const Role role_;
+    const bool sharingOnly_;
+    const bool phonePeer_;
+    LinkEnvironment environment_;
+    Logger shareLog_;
+    Logger phonePairingLog_;
+    LinkKeychain keychain_;
+
+    // Published.
+    Status status_ = Status::Unpaired;
+    std::optional<QString> issue_;
+    std::optional<QString> peerDisplayName_;
+    std::optional<QString> shareDestinationName_;
+    std::optional<double> remoteTavrinPull_;
+    bool isTransferring_ = false;
+    Capabilities capabilities_;
+
+    // Activity.
+    bool active_ = false;
+    bool receivesTrustedFilesOnly_ = false;
+    ScheduledWork timer_;
+
+    // Pairing.
+    std::optional<PairingKey> pairedKey_;
+    std::optional<PairingKey> pin_;
+    std::optional<PairingKey> offeredKey_;
+    std::vector<PairingKey> revocations_;
+    std::optional<double> pairingDeadline_;
+    bool completingPairing_ = false;
+    bool phonePairingRequiresConfirmation_ = false;
+    std::function<void(std::uint16_t)> phonePairingListenerReady_;
+    std::unique_ptr<TavrinLink> shareReceiver_;
+
+    // Transport.
+    std::unique_ptr<LinkListener> listener_;
+    std::unique_ptr<LinkBrowser> browser_;
+    std::vector<net::Endpoint> endpoints_;
+    std::map<QString, std::vector<net::Endpoint>> phonePeerEndpoints_;
+    std::size_t phonePeerEndpointOffset_ = 0;
+    std::optional<net::Endpoint> directPairingEndpoint_;
+    std::optional<net::Endpoint> lastPairingEndpoint_;
+    double shareDiscoveryStartedAt_ = 0;
+    bool triedCachedShareRoute_ = false;
+    bool triedNamedShareService_ = false;
+    bool foundSharePeer_ = false;
+    bool shouldReuseSharePort_ = true;
+    double nextLegacyShareAttempt_ = 0;
+    ConnectionPtr connection_;
+    std::weak_ptr<LinkConnection> pairingHandoff_;
+
+    // Incoming connections still in their TLS handshake. They never take or contest the connection slot
+    // before they are authenticated, and each has its own time limit.
+    struct PendingIncoming {
+        ConnectionPtr connection;
+        ScheduledWork deadline;
+    };
+    std::vector<PendingIncoming> pendingIncoming_;
+
+    // Per connection.
+    bool shareSession_ = false;
+    std::uint8_t localSnapshot_ = 0;
+    std::optional<double> receivedPull_;
+    double clockOffset_ = 0;
+
+    // Liveness, in media-clock seconds.
+    double lastReceived_ = 0;
+    double lastSent_ = 0;
+    double retryAfter_ = 0;
+
+    // Last: callbacks check it, and it ends before the members above go.
+    Lifetime lifetime_;
+};
+
+} // namespace tavrin::link

@@ -1,0 +1,110 @@
+// Links over real loopback TLS, found through the in-process DNS-SD registry.
+
+#include "link/NetLinkNetwork.h"
+#include "platform/dnssd/InProcessRegistry.h"
+#include "platform/net/Connection.h"
+#include "platform/net/Network.h"
+#include "platform/runtime/Clock.h"
+#include "support/LinkHarness.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::link::test {
+namespace {
+
+using tavrin::test::runEventLoopUntil;
+
+class Loopback : public ::testing::Test {
+protected:
+    Loopback() {
+        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        phone.storePairing(Role::Phone, kTestCode);
+        desk.storePairing(Role::Mac, kTestCode);
+    }
+
+    bool bothConnected(const TavrinLink& a, const TavrinLink& b) {
+        return runEventLoopUntil(
+            [&] { return a.status() == Status::Connected && b.status() == Status::Connected; });
+    }
+
+    SystemClock clock;
+    QtScheduler scheduler{clock};
+    dnssd::InProcessRegistry registry;
+    net::Network network{&registry};
+    NetLinkNetwork linkNetwork{network, registry};
+    Device phone{scheduler, linkNetwork, QStringLiteral("Ana’s phone")};
+    Device desk{scheduler, linkNetwork, QStringLiteral("Studio Mac")};
+    const PairingKey key = *PairingKey::fromSaved(kTestCode);
+};
+
+TEST_F(Loopback, PhoneAndDeskWithTheSameCodeConnectAtVersionEleven) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    ASSERT_TRUE(bothConnected(*phoneLink, *deskLink));
+    EXPECT_TRUE(phoneLink->capabilities().webPushSetup);
+    EXPECT_FALSE(phoneLink->capabilities().nativePush);
+    EXPECT_TRUE(
+        runEventLoopUntil([&] { return phoneLink->peerDisplayName() == QStringLiteral("Studio Mac"); }));
+    EXPECT_TRUE(
+        runEventLoopUntil([&] { return deskLink->peerDisplayName() == QStringLiteral("Ana’s phone"); }));
+}
+
+TEST_F(Loopback, ADifferentCodeNeverConnects) {
+    const auto other = *PairingKey::fromSaved(QStringLiteral("ffeeddccbbaa99887766554433221100"));
+    auto phoneLink = phone.makeLink(Role::Phone);
+    phoneLink->setActive(true);
+    // A desk that knows the service name but holds another code: the handshake fails on both sides.
+    auto intruder = linkNetwork.makeConnection(
+        net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+        other.tlsSettings({}, desk.bundle()));
+    std::optional<ConnectionState> intruderState;
+    intruder->setStateHandler(
+        [&](ConnectionState state, std::optional<net::Error>) { intruderState = state; });
+    intruder->start();
+    EXPECT_TRUE(runEventLoopUntil([&] { return intruderState == ConnectionState::Failed; }));
+    runEventLoopUntil([] { return false; }, 0.3);
+    EXPECT_EQ(phoneLink->status(), Status::Disconnected);
+}
+
+TEST_F(Loopback, PhonePeersMeetAtVersionTen) {
+    Device other{scheduler, linkNetwork, QStringLiteral("Bo’s phone")};
+    phone.storePairing(Role::Phone, kTestCode, true);
+    other.storePairing(Role::Phone, kTestCode, true);
+    phone.defaults().set(QStringLiteral("phonePeerListens.") + key.serviceName(), true);
+    auto listening = phone.makeLink(Role::Phone, false, true);
+    auto dialling = other.makeLink(Role::Phone, false, true);
+    listening->setActive(true);
+    dialling->setActive(true);
+    ASSERT_TRUE(bothConnected(*listening, *dialling));
+    EXPECT_TRUE(listening->capabilities().peerDisplayName);
+    EXPECT_FALSE(listening->capabilities().webPushSetup);
+    EXPECT_TRUE(
+        runEventLoopUntil([&] { return dialling->peerDisplayName() == QStringLiteral("Ana’s phone"); }));
+}
+
+TEST_F(Loopback, IdleTcpConnectionsDoNotKeepTheRealPeerOut) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    phoneLink->setActive(true);
+    std::vector<std::unique_ptr<net::Connection>> idle;
+    int idleReady = 0;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<net::Connection>(
+            network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+            net::Parameters::tcp()));
+        idle.back()->setStateHandler([&](net::Connection::State state, std::optional<net::Error>) {
+            idleReady += state == net::Connection::State::Ready ? 1 : 0;
+        });
+        idle.back()->start();
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return idleReady == 10; })) << "the idle hosts are connected";
+
+    auto deskLink = desk.makeLink(Role::Mac);
+    deskLink->setActive(true);
+    EXPECT_TRUE(bothConnected(*phoneLink, *deskLink));
+}
+
+} // namespace
+} // namespace tavrin::link::test

@@ -1,0 +1,262 @@
+#include "link/Constants.h"
+#include "link/FileMessage.h"
+#include "support/LinkHarness.h"
+#include "support/RawPeer.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::link::test {
+namespace {
+
+// A phone-role link (the application, which listens) and a mac-role link (the desktop peer, which
+// dials) on one in-memory network and one virtual clock.
+class LinkPair : public ::testing::Test {
+protected:
+    LinkPair() {
+        // Only the phone is a release build, so the pair meets at version 11.
+        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        phone.storePairing(Role::Phone, kTestCode);
+        desk.storePairing(Role::Mac, kTestCode);
+    }
+
+    void advance(double seconds) { scheduler.advance(seconds); }
+
+    const PairingKey key = *PairingKey::fromSaved(kTestCode);
+    ManualScheduler scheduler;
+    MemoryNetwork network{scheduler};
+    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
+};
+
+TEST_F(LinkPair, ConnectsNegotiatesAndExchangesDisplayNames) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    EXPECT_EQ(phoneLink->status(), Status::Disconnected) << "a stored pairing was loaded";
+
+    advance(3.0);
+    EXPECT_EQ(phoneLink->status(), Status::Connected);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+    EXPECT_TRUE(phoneLink->capabilities().webPushSetup);
+    EXPECT_FALSE(phoneLink->capabilities().nativePush) << "version 11, not 12";
+    EXPECT_EQ(phoneLink->peerDisplayName(), QStringLiteral("Studio Mac"));
+    EXPECT_EQ(deskLink->peerDisplayName(), QStringLiteral("Ana’s phone"));
+    EXPECT_EQ(phone.defaults().string(QStringLiteral("pairedPeerDisplayName.") + key.serviceName()),
+              QStringLiteral("Studio Mac"));
+
+    // The name is shown again at the next activation, before any connection.
+    phoneLink.reset();
+    auto again = phone.makeLink(Role::Phone);
+    again->setActive(true);
+    EXPECT_EQ(again->peerDisplayName(), QStringLiteral("Studio Mac"));
+}
+
+TEST_F(LinkPair, DifferentCodesNeverConnect) {
+    const QString otherCode = QStringLiteral("ffeeddccbbaa99887766554433221100");
+    desk.storePairing(Role::Mac, otherCode);
+    auto phoneLink = phone.makeLink(Role::Phone);
+    phoneLink->setActive(true);
+    advance(1.0);
+
+    // A host that knows the service name but not the code fails the handshake.
+    RawPeer intruder(network,
+                     net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+                     PairingKey::fromSaved(otherCode)->tlsSettings({}, desk.bundle()));
+    auto deskLink = desk.makeLink(Role::Mac);
+    deskLink->setActive(true);
+    advance(20.0);
+    EXPECT_EQ(intruder.lastState(), ConnectionState::Failed);
+    EXPECT_EQ(phoneLink->status(), Status::Disconnected);
+    EXPECT_EQ(deskLink->status(), Status::Disconnected);
+}
+
+// A desktop peer played by the test, byte by byte.
+class RawDesk : public LinkPair {
+protected:
+    void SetUp() override {
+        link = phone.makeLink(Role::Phone);
+        link->setActive(true);
+        advance(1.0);
+        peer = std::make_unique<RawPeer>(
+            network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+            key.tlsSettings({}, desk.bundle()));
+        scheduler.runDue();
+        ASSERT_TRUE(peer->isReady());
+    }
+
+    void sendSnapshot(std::uint8_t pull = 2) { peer->send(QByteArray("\x00", 1) + char(pull)); }
+
+    // Snapshot frames in what the link sent, skipping other frames.
+    int countSnapshots(const QByteArray& bytes) {
+        int snapshots = 0;
+        for (qsizetype i = 0; i < bytes.size();) {
+            const auto type = static_cast<std::uint8_t>(bytes[i]);
+            if (type == 0) {
+                ++snapshots;
+                i += 2;
+            } else {
+                i += 4 + readBigEndian(bytes.mid(i + 1, 3));
+            }
+        }
+        return snapshots;
+    }
+
+    std::unique_ptr<TavrinLink> link;
+    std::unique_ptr<RawPeer> peer;
+};
+
+TEST_F(RawDesk, FirstSnapshotConnectsAndKeepAliveFollowsEveryTwoSeconds) {
+    EXPECT_EQ(peer->tlsMetadata()->applicationProtocol, QStringLiteral("tavrin-vask-file-v11"));
+    scheduler.runDue();
+    EXPECT_EQ(countSnapshots(peer->takeReceived()), 1) << "the phone opens with a snapshot";
+    sendSnapshot();
+    scheduler.runDue();
+    EXPECT_EQ(link->status(), Status::Connected);
+    const QByteArray greeting = peer->takeReceived();
+    EXPECT_EQ(countSnapshots(greeting), 1) << "the answer to the first snapshot";
+    EXPECT_TRUE(greeting.contains("Ana\xE2\x80\x99s phone")) << "and the display name";
+
+    for (int second = 0; second < 6; ++second) {
+        sendSnapshot();
+        advance(1.0);
+    }
+    EXPECT_EQ(countSnapshots(peer->takeReceived()), 3) << "one keep-alive per two seconds";
+    EXPECT_EQ(link->status(), Status::Connected);
+}
+
+TEST_F(RawDesk, SilenceOfExactlySevenSecondsEndsTheConnection) {
+    sendSnapshot();
+    scheduler.runDue(); // received on the tick's instant
+    ASSERT_EQ(link->status(), Status::Connected);
+    advance(6.0);
+    EXPECT_EQ(link->status(), Status::Connected);
+    advance(1.0);
+    EXPECT_EQ(link->status(), Status::Disconnected);
+    scheduler.runDue();
+    EXPECT_TRUE(peer->endedStream());
+}
+
+TEST_F(RawDesk, SilenceOfSixPointNineSecondsAtATickKeepsTheConnection) {
+    advance(0.1);
+    sendSnapshot();
+    scheduler.runDue(); // received 0.1 s after a tick
+    ASSERT_EQ(link->status(), Status::Connected);
+    advance(6.9); // the tick 6.9 s after the last byte
+    EXPECT_EQ(link->status(), Status::Connected);
+    advance(1.0);
+    EXPECT_EQ(link->status(), Status::Disconnected);
+}
+
+TEST_F(RawDesk, FrameTableViolationsDisconnect) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"type 13", QByteArray("\x0D", 1)},
+        {"preview of length 0", QByteArray("\x05\x00\x00\x00", 4)},
+        {"preview of length 196609", QByteArray("\x05\x03\x00\x01", 4)},
+        {"file saved with nothing sent", QByteArray("\x03", 1)},
+        {"share destination outside a share session", QByteArray("\x08\x00\x00\x01x", 5)},
+        {"blank display name", QByteArray("\x0B\x00\x00\x02  ", 6)},
+        {"web push with two message keys",
+         *framed(FileMessage::WebPushSetup, R"({"result":{"id":"6B2E4B39-2F1C-4A4E-9A36-0C2F51D1A0AA",)"
+                                            R"("accepted":true},"native":{}})")},
+        {"web push registration sent to the phone",
+         *framed(FileMessage::WebPushSetup, R"({"registration":{"id":"6B2E4B39-2F1C-4A4E-9A36-0C2F51D1A0AA",)"
+                                            R"("data":"AA=="}})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        sendSnapshot();
+        scheduler.runDue();
+        ASSERT_EQ(link->status(), Status::Connected);
+        peer->send(c.bytes);
+        scheduler.runDue();
+        EXPECT_EQ(link->status(), Status::Disconnected);
+    }
+}
+
+TEST_F(RawDesk, DisplayNameIsKeptAsSentAndStored) {
+    sendSnapshot();
+    const QByteArray name = "  Desk  ";
+    peer->send(QByteArray("\x0B", 1) + bigEndian24(static_cast<std::uint32_t>(name.size())) + name);
+    scheduler.runDue();
+    EXPECT_EQ(link->peerDisplayName(), QStringLiteral("  Desk  "));
+    EXPECT_EQ(link->status(), Status::Connected);
+}
+
+TEST_F(RawDesk, WebPushResultReachesTheSubjectOnceAndReadingGoesOn) {
+    int results = 0;
+    QObject::connect(link.get(), &TavrinLink::webPushSetupResult, [&](const QUuid& id, bool accepted) {
+        ++results;
+        EXPECT_EQ(id, QUuid(QStringLiteral("{6b2e4b39-2f1c-4a4e-9a36-0c2f51d1a0aa}")));
+        EXPECT_TRUE(accepted);
+    });
+    sendSnapshot();
+    const QByteArray json =
+        R"({"result":{"id":"6B2E4B39-2F1C-4A4E-9A36-0C2F51D1A0AA","accepted":true},"x":1})";
+    peer->send(QByteArray("\x0C", 1) + bigEndian24(static_cast<std::uint32_t>(json.size())) + json);
+    sendSnapshot(5);
+    scheduler.runDue();
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(link->status(), Status::Connected);
+    EXPECT_EQ(link->remoteTavrinPull(), 3.0 / 254) << "the next frame was read";
+}
+
+TEST_F(LinkPair, ReconnectsOneSecondAfterADisconnect) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    advance(3.0);
+    ASSERT_EQ(deskLink->status(), Status::Connected);
+
+    const auto dialsBefore = network.connectionsMade();
+    phoneLink->disconnect();
+    scheduler.runDue();
+    EXPECT_EQ(deskLink->status(), Status::Disconnected) << "the desk saw the stream end";
+    advance(0.99);
+    EXPECT_EQ(network.connectionsMade(), dialsBefore) << "no dial before the second has passed";
+    advance(2.0);
+    EXPECT_EQ(network.connectionsMade(), dialsBefore + 1);
+    EXPECT_EQ(phoneLink->status(), Status::Connected);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+}
+
+TEST_F(LinkPair, IdleConnectionsDoNotKeepTheRealPeerOut) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    phoneLink->setActive(true);
+    advance(1.0);
+    std::vector<std::shared_ptr<LinkConnection>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(network.makeSilentConnection(
+            net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}}));
+        idle.back()->start();
+    }
+    scheduler.runDue();
+    EXPECT_LE(phoneLink->pendingIncomingCount(), 8u);
+
+    auto deskLink = desk.makeLink(Role::Mac);
+    deskLink->setActive(true);
+    advance(2.0);
+    EXPECT_EQ(phoneLink->status(), Status::Connected);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+    advance(6.0);
+    EXPECT_EQ(phoneLink->pendingIncomingCount(), 0u) << "unauthenticated connections time out";
+    EXPECT_EQ(phoneLink->status(), Status::Connected);
+}
+
+TEST_F(LinkPair, WithoutPairingTheTickDoesNothing) {
+    Device fresh(scheduler, network, QStringLiteral("New phone"));
+    auto link = fresh.makeLink(Role::Phone);
+    link->setActive(true);
+    advance(10.0);
+    EXPECT_EQ(link->status(), Status::Unpaired);
+    EXPECT_TRUE(network.listeningPorts().empty());
+}
+
+} // namespace
+} // namespace tavrin::link::test

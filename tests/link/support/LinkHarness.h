@@ -1,0 +1,44 @@
+#pragma once
+
+#include "MemoryNetwork.h"
+#include "link/LinkKeychain.h"
+#include "link/TavrinLink.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/settings/Bundle.h"
+#include "platform/settings/Defaults.h"
+#include "support/TestFolder.h"
+
+#include <memory>
+
+namespace tavrin::link::test {
+
+// One device's side of a link test: its own keychain, defaults and identity, on a network and virtual
+// clock shared with the other side.
+class Device {
+public:
+    Device(Scheduler& scheduler, LinkNetwork& network, const QString& name);
+
+    std::unique_ptr<TavrinLink> makeLink(Role role, bool sharingOnly = false, bool phonePeer = false);
+
+    // Stores a pairing as an earlier session of the application would have.
+    void storePairing(Role role, const QString& code, bool phonePeer = false);
+
+    Keychain& keychain() { return keychain_; }
+    Defaults& defaults() { return defaults_; }
+    Bundle& bundle() { return bundle_; }
+
+private:
+    tavrin::test::TestFolder folder_;
+    Scheduler& scheduler_;
+    LinkNetwork& network_;
+    Bundle bundle_;
+    Keychain keychain_;
+    Defaults defaults_;
+    DefaultsPhotoAccess photoAccess_;
+    DeviceIdentity identity_;
+};
+
+inline const QString kTestCode = QStringLiteral("00112233445566778899aabbccddeeff");
+
+} // namespace tavrin::link::test

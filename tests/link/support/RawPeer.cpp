@@ -1,0 +1,49 @@
+#include "RawPeer.h"
+
+namespace tavrin::link::test {
+
+RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls)
+    : connection_(network.makeConnection(to, tls)) {
+    std::weak_ptr<bool> alive = alive_;
+    connection_->setStateHandler([this, alive](ConnectionState state, std::optional<net::Error>) {
+        if (alive.expired()) {
+            return;
+        }
+        lastState_ = state;
+        if (state == ConnectionState::Ready && !ready_) {
+            ready_ = true;
+            readNext();
+        }
+    });
+    connection_->start();
+}
+
+RawPeer::~RawPeer() {
+    alive_.reset();
+    connection_->cancel();
+}
+
+void RawPeer::send(const QByteArray& bytes) {
+    connection_->send(bytes, [](std::optional<net::Error>) {});
+}
+
+void RawPeer::cancel() {
+    connection_->cancel();
+}
+
+void RawPeer::readNext() {
+    std::weak_ptr<bool> alive = alive_;
+    connection_->receive(1, [this, alive](const QByteArray& data, std::optional<net::Error> error) {
+        if (alive.expired()) {
+            return;
+        }
+        received_.append(data);
+        if (error) {
+            ended_ = true;
+            return;
+        }
+        readNext();
+    });
+}
+
+} // namespace tavrin::link::test

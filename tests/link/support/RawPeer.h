@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/LinkNetwork.h"
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+
+namespace tavrin::link::test {
+
+// The far end of a link connection driven byte by byte by a test: it dials, records every byte and
+// state it sees, and sends what the test tells it to.
+class RawPeer {
+public:
+    RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls);
+    ~RawPeer();
+
+    void send(const QByteArray& bytes);
+    void cancel();
+
+    bool isReady() const { return ready_; }
+    bool endedStream() const { return ended_; }
+    std::optional<ConnectionState> lastState() const { return lastState_; }
+    std::optional<TlsMetadata> tlsMetadata() const { return connection_->tlsMetadata(); }
+    const QByteArray& received() const { return received_; }
+    // Takes what was received so far.
+    QByteArray takeReceived() { return std::exchange(received_, QByteArray()); }
+
+private:
+    void readNext();
+
+    std::shared_ptr<LinkConnection> connection_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QByteArray received_;
+    std::optional<ConnectionState> lastState_;
+    bool ready_ = false;
+    bool ended_ = false;
+};
+
+} // namespace tavrin::link::test

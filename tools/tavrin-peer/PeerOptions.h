@@ -1,0 +1,34 @@
+#pragma once
+
+#include "link/LinkTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tavrin::peer {
+
+// tavrin-peer's command line.
+struct PeerOptions {
+    link::Role role = link::Role::Mac;
+    bool phonePeer = false;
+    QString dataFolder;
+    std::optional<QString> deviceName;
+    // Where the pairing code comes from: a file, or "-" for standard input. Never printed.
+    std::optional<QString> codeSource;
+    // Pairing code given directly (visible to other users of the machine; prefer codeSource).
+    std::optional<QString> code;
+    // Stop after this many seconds (for scripted runs); none runs until a signal.
+    std::optional<double> runFor;
+};
+
+struct ParsedOptions {
+    std::optional<PeerOptions> options;
+    QString error; // when options is empty
+};
+
+ParsedOptions parsePeerOptions(const QStringList& arguments);
+
+QString peerUsage();
+
+} // namespace tavrin::peer

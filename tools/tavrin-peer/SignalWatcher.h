@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tavrin::peer {
+
+// Turns SIGINT and SIGTERM into a Qt signal on the main thread (through a signalfd), so the program
+// can shut down cleanly from its event loop.
+class SignalWatcher final : public QObject {
+    Q_OBJECT
+public:
+    explicit SignalWatcher(QObject* parent = nullptr);
+    ~SignalWatcher() override;
+
+Q_SIGNALS:
+    void terminationRequested();
+
+private:
+    int descriptor_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace tavrin::peer

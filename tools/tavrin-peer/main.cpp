@@ -1,0 +1,149 @@
+// tavrin-peer: runs one link of either role, headless, with its own data folder. It is the desktop side
+// of the link for trying the application, and the peer of the end-to-end tests.
+
+#include "PeerOptions.h"
+#include "SignalWatcher.h"
+#include "link/LinkKeychain.h"
+#include "link/NetLinkNetwork.h"
+#include "link/PairingKey.h"
+#include "link/TavrinLink.h"
+#include "platform/dnssd/BackendFactory.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/net/Network.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/settings/AppContainer.h"
+#include "platform/settings/Bundle.h"
+#include "platform/settings/Defaults.h"
+#include "platform/settings/Device.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+using namespace tavrin;
+
+namespace {
+
+void say(const QString& line) {
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+std::optional<QString> readCode(const peer::PeerOptions& options) {
+    if (options.code) {
+        return options.code->trimmed();
+    }
+    if (!options.codeSource) {
+        return std::nullopt;
+    }
+    QFile file;
+    const bool opened = *options.codeSource == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(*options.codeSource), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readLine(256)).trimmed();
+}
+
+QString roleItemsWord(const peer::PeerOptions& options) {
+    return options.phonePeer ? QStringLiteral("phone-peer") : link::roleWord(options.role);
+}
+
+// Runs the link until a signal or the --run-for time; returns the exit code.
+int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
+    auto container = AppContainer::open(options.dataFolder);
+    if (!container) {
+        QTextStream(stderr) << "tavrin-peer: cannot use the data folder " << options.dataFolder << '\n';
+        return 1;
+    }
+    Defaults defaults(container->preferencesFile());
+    if (options.deviceName) {
+        defaults.set(Device::nameDefaultsKey(), *options.deviceName);
+    }
+    const Bundle bundle = Bundle::load(container->bundleOverridesFile());
+    const auto sharedGroup = sharedAccessGroup(bundle);
+    Keychain keychain(keychainFolder(*container), bundle.identifierOrFallback(),
+                      sharedGroup ? QStringList{*sharedGroup} : QStringList{});
+
+    if (const auto code = readCode(options)) {
+        const auto key = link::PairingKey::fromSaved(*code);
+        if (!key) {
+            QTextStream(stderr)
+                << "tavrin-peer: the pairing code must be 32 or 24 lower-case hex characters\n";
+            return 2;
+        }
+        link::LinkKeychain items(keychain, bundle, roleItemsWord(options), !options.phonePeer);
+        if (!items.storePairing(*key)) {
+            QTextStream(stderr) << "tavrin-peer: could not store the pairing in the keychain\n";
+            return 1;
+        }
+        say(QStringLiteral("pairing stored: %1").arg(key->serviceName()));
+    }
+
+    SystemClock clock;
+    QtScheduler scheduler(clock);
+    auto discovery = dnssd::makeBackend(dnssd::backendKindFromEnvironment(), scheduler);
+    net::Network network(discovery.get());
+    link::NetLinkNetwork linkNetwork(network, *discovery);
+    link::DefaultsPhotoAccess photoAccess(defaults);
+
+    link::TavrinLink link(options.role, false, options.phonePeer,
+                          link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
+                                                photoAccess, Device::current(&defaults)});
+
+    QObject::connect(&link, &link::TavrinLink::statusChanged, &link,
+                     [&] { say(QStringLiteral("status: %1").arg(link::statusName(link.status()))); });
+    QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &link, [&] {
+        say(QStringLiteral("peer: %1").arg(link.peerDisplayName().value_or(QStringLiteral("(none)"))));
+    });
+    QObject::connect(&link, &link::TavrinLink::issueChanged, &link, [&] {
+        if (link.issue()) {
+            say(QStringLiteral("issue: %1").arg(*link.issue()));
+        }
+    });
+    QObject::connect(&link, &link::TavrinLink::pairingCompleted, &link,
+                     [] { say(QStringLiteral("pairing completed")); });
+    QObject::connect(&link, &link::TavrinLink::pairingForgotten, &link, [](const QString& service) {
+        say(QStringLiteral("pairing forgotten: %1").arg(service));
+    });
+
+    const auto stop = [&] {
+        link.setActive(false);
+        QCoreApplication::quit();
+    };
+    QObject::connect(&watcher, &peer::SignalWatcher::terminationRequested, &link, stop);
+    if (options.runFor) {
+        QTimer::singleShot(static_cast<int>(*options.runFor * 1000), &link, stop);
+    }
+
+    say(QStringLiteral("role: %1%2")
+            .arg(link::roleWord(options.role),
+                 options.phonePeer ? QStringLiteral(" (phone peer)") : QString()));
+    link.setActive(true);
+    say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // Before any thread starts, so that every thread leaves the signals to it.
+    peer::SignalWatcher watcher;
+
+    const auto parsed = peer::parsePeerOptions(QCoreApplication::arguments());
+    if (!parsed.options) {
+        QTextStream(stderr) << "tavrin-peer: " << parsed.error << '\n' << peer::peerUsage();
+        return 2;
+    }
+    const int result = runPeer(*parsed.options, watcher);
+    // Work the network objects left queued as they closed runs while the application still exists.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    say(QStringLiteral("stopped"));
+    return result;
+}
