@@ -178,6 +178,18 @@ void TavrinLink::sendSnapshot(const ConnectionPtr& connection) {
 void TavrinLink::startShareSession(const ConnectionPtr& connection, const PairingKey& key) {
     shareSession_ = true;
     setCapabilities(shareSessionCapabilities());
+    if (role_ == Role::Mac) {
+        // The share receiver announces itself as the destination; that completes the session on its side.
+        if (auto frame =
+                framed(FileMessage::ShareDestination, localDeviceDisplayName(environment_.device).toUtf8())) {
+            send(*frame, connection);
+        }
+        setIssue(std::nullopt);
+        setStatus(Status::Connected);
+        if (connection != connection_) {
+            return;
+        }
+    }
     receiveMessage(connection, key);
 }
 

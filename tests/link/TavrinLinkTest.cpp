@@ -260,3 +260,169 @@ TEST_F(LinkPair, WithoutPairingTheTickDoesNothing) {
 
 } // namespace
 } // namespace tavrin::link::test
+
+namespace tavrin::link::test {
+namespace {
+
+TEST_F(LinkPair, ShareToolReachesTheDesksShareReceiver) {
+    // The application leaves a copy of its pairing for the share tool.
+    LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true)
+        .copyPairingToShareKeychain(key);
+    auto deskLink = desk.makeLink(Role::Mac);
+    deskLink->setActive(true);
+    ASSERT_NE(deskLink->shareReceiver(), nullptr);
+    auto share = phone.makeLink(Role::Phone, true);
+    share->setActive(true);
+    EXPECT_EQ(share->status(), Status::Disconnected) << "the shared copy was read";
+
+    advance(3.0);
+    EXPECT_EQ(share->status(), Status::Connected);
+    EXPECT_EQ(share->shareDestinationName(), QStringLiteral("Studio Mac"));
+    EXPECT_TRUE(share->capabilities().batches);
+    EXPECT_EQ(deskLink->shareReceiver()->status(), Status::Connected);
+    advance(10.0);
+    EXPECT_EQ(share->status(), Status::Connected) << "kept alive with zero snapshots";
+
+    // The application forgets the pairing: the share tool drops the key at its next tick.
+    LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true).deleteSharedPairing();
+    advance(1.0);
+    EXPECT_EQ(share->status(), Status::Unpaired);
+}
+
+TEST_F(LinkPair, LegacyPullStreamReadsBareBytes) {
+    auto link = phone.makeLink(Role::Phone);
+    link->setActive(true);
+    advance(1.0);
+    // A desk that speaks only the pull version: every byte is a pull byte.
+    TlsSettings pullOnly = key.tlsSettings({}, desk.bundle());
+    pullOnly.applicationProtocols = {protocols::kPull};
+    RawPeer peer(network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+                 pullOnly);
+    scheduler.runDue();
+    peer.send(QByteArray("\x05", 1));
+    scheduler.runDue();
+    EXPECT_EQ(link->status(), Status::Connected);
+    EXPECT_EQ(link->remoteTavrinPull(), 3.0 / 254);
+
+    // With no version at all only 0 and 1 are legal.
+    TlsSettings none = pullOnly;
+    none.applicationProtocols = {};
+    link->disconnect();
+    advance(1.5);
+    RawPeer bare(network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+                 none);
+    scheduler.runDue();
+    ASSERT_TRUE(bare.isReady());
+    bare.send(QByteArray("\x01", 1));
+    scheduler.runDue();
+    EXPECT_EQ(link->status(), Status::Connected);
+    bare.send(QByteArray("\x05", 1));
+    scheduler.runDue();
+    EXPECT_EQ(link->status(), Status::Disconnected);
+}
+
+// Two phones pairing with each other.
+class PhonePairing : public LinkPair {
+protected:
+    PhonePairing() {
+        // Start from unpaired phones.
+        for (Device* device : {&phone, &other}) {
+            LinkKeychain(device->keychain(), device->bundle(), QStringLiteral("phone"), true).deletePairing();
+        }
+    }
+
+    LinkKeychain peerItems(Device& device) {
+        return LinkKeychain(device.keychain(), device.bundle(), QStringLiteral("phone-peer"), false);
+    }
+
+    Device other{scheduler, network, QStringLiteral("Bo’s phone")};
+};
+
+TEST_F(PhonePairing, AnAttemptThatFindsNobodyIsClearedAndQueuedForUnpairing) {
+    auto link = phone.makeLink(Role::Phone, false, true);
+    link->setActive(true);
+    ASSERT_TRUE(link->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
+    EXPECT_EQ(link->status(), Status::Pairing);
+    advance(19.0);
+    EXPECT_EQ(link->status(), Status::Pairing);
+    advance(1.0);
+    EXPECT_EQ(link->status(), Status::Unpaired);
+    EXPECT_EQ(link->issue(), QStringLiteral("Couldn’t connect to the other iPhone."));
+    ASSERT_EQ(link->revocations().size(), 1u);
+    EXPECT_EQ(link->revocations().front(), key);
+}
+
+TEST_F(PhonePairing, TwoPhonesPairAndKeepThePairingAcrossARestart) {
+    auto listening = phone.makeLink(Role::Phone, false, true);
+    auto dialling = other.makeLink(Role::Phone, false, true);
+    listening->setActive(true);
+    dialling->setActive(true);
+    int completed = 0;
+    QObject::connect(listening.get(), &TavrinLink::pairingCompleted, [&] { ++completed; });
+    ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
+    ASSERT_TRUE(dialling->beginPhonePairing(kTestCode, false, false, std::nullopt, nullptr));
+    advance(3.0);
+    EXPECT_EQ(listening->status(), Status::Connected);
+    EXPECT_EQ(dialling->status(), Status::Connected);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(peerItems(phone).hasRevocation(key)) << "no confirmation awaited: the request is gone";
+
+    listening.reset();
+    auto again = phone.makeLink(Role::Phone, false, true);
+    again->setActive(true);
+    EXPECT_EQ(again->pairedKey(), key);
+    EXPECT_EQ(again->status(), Status::Disconnected);
+    EXPECT_FALSE(again->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
+    EXPECT_EQ(again->issue(), QStringLiteral("This iPhone is no longer available to pair."));
+}
+
+TEST_F(PhonePairing, AStaleUnpairingRequestNeverUndoesALaterPairing) {
+    // A request whose deletion failed, followed by a save of the same code: the request is older.
+    ASSERT_TRUE(peerItems(phone).storeRevocation(key));
+    ASSERT_TRUE(peerItems(phone).storePairing(key));
+    auto link = phone.makeLink(Role::Phone, false, true);
+    link->setActive(true);
+    advance(1.0);
+    EXPECT_EQ(link->pairedKey(), key);
+    EXPECT_TRUE(link->revocations().empty());
+    EXPECT_FALSE(peerItems(phone).hasRevocation(key));
+}
+
+TEST_F(PhonePairing, AnUnconfirmedPairingIsUndoneAfterARestart) {
+    auto listening = phone.makeLink(Role::Phone, false, true);
+    auto dialling = other.makeLink(Role::Phone, false, true);
+    listening->setActive(true);
+    dialling->setActive(true);
+    ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, true, std::nullopt, nullptr));
+    ASSERT_TRUE(dialling->beginPhonePairing(kTestCode, false, false, std::nullopt, nullptr));
+    advance(3.0);
+    ASSERT_EQ(listening->status(), Status::Connected);
+    EXPECT_TRUE(peerItems(phone).hasRevocation(key)) << "kept until the other phone confirms";
+
+    listening.reset(); // the application ends before the confirmation
+    auto again = phone.makeLink(Role::Phone, false, true);
+    QString forgotten;
+    QObject::connect(again.get(), &TavrinLink::pairingForgotten,
+                     [&](const QString& name) { forgotten = name; });
+    again->setActive(true);
+    EXPECT_FALSE(again->pairedKey());
+    EXPECT_EQ(forgotten, key.serviceName());
+}
+
+TEST_F(PhonePairing, RevokingTwiceKeepsOneRequestAndOnlyTheSavedKeyIsRemoved) {
+    peerItems(phone).storePairing(key);
+    phone.defaults().set(QStringLiteral("phonePeerListens.") + key.serviceName(), true);
+    auto link = phone.makeLink(Role::Phone, false, true);
+    link->setActive(true);
+    EXPECT_FALSE(
+        link->removePairing(*PairingKey::fromSaved(QStringLiteral("ffeeddccbbaa99887766554433221100"))));
+    EXPECT_EQ(link->pairedKey(), key);
+    EXPECT_TRUE(link->revokePairing());
+    EXPECT_FALSE(link->revokePairing()) << "nothing saved any more";
+    EXPECT_EQ(link->revocations().size(), 1u);
+    EXPECT_EQ(link->status(), Status::Unpaired);
+    EXPECT_TRUE(phone.defaults().contains(QStringLiteral("phonePeerListens.") + key.serviceName()));
+}
+
+} // namespace
+} // namespace tavrin::link::test
