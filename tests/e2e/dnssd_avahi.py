@@ -26,7 +26,7 @@ SERVICE_NOT_RUNNING = "-65563"
 
 
 def probe(lab, host, label, mode):
-    return host.program(label, [lab.probe_program, mode, SERVICE_NAME, SERVICE_TYPE])
+    return host.program(label, [lab.program, mode, SERVICE_NAME, SERVICE_TYPE])
 
 
 def scenario(lab):
@@ -98,13 +98,4 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__)
-        sys.exit(1)
-    PROBE = os.path.abspath(sys.argv[1])
-
-    def with_probe(lab):
-        lab.probe_program = PROBE
-        scenario(lab)
-
-    sys.exit(main(PREFIX, with_probe))
+    sys.exit(main(PREFIX, scenario, __doc__))

@@ -306,8 +306,13 @@ def skip_reason(prefix):
     return None
 
 
-def main(prefix, scenario):
-    """Runs `scenario(lab)` in a fresh lab; returns the exit code (0 passed, 1 failed, 77 skipped)."""
+def main(prefix, scenario, usage):
+    """Runs `scenario(lab)` in a fresh lab, with the program named on the command line as `lab.program`;
+    returns the exit code (0 passed, 1 failed, 77 skipped)."""
+    if len(sys.argv) != 2:
+        print(usage)
+        return 1
+    program = os.path.abspath(sys.argv[1])
     reason = skip_reason(prefix)
     if reason:
         print(f"skipped: {reason}")
@@ -321,6 +326,7 @@ def main(prefix, scenario):
 
     remove_stale_namespaces(prefix)
     with Lab(prefix) as lab:
+        lab.program = program
         try:
             scenario(lab)
         except (Failure, subprocess.SubprocessError) as error:

@@ -24,7 +24,7 @@ def peer(lab, host, role, name):
     os.chmod(code_file, 0o600)
     return host.program(
         f"{role}-{host.letter}",
-        [lab.peer_program, "--role", role, "--data", data, "--name", name, "--code-file", code_file],
+        [lab.program, "--role", role, "--data", data, "--name", name, "--code-file", code_file],
         env={
             "TAVRIN_DNSSD_BACKEND": "avahi",
             "XDG_DATA_HOME": host.folder,
@@ -66,13 +66,4 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__)
-        sys.exit(1)
-    PEER = os.path.abspath(sys.argv[1])
-
-    def with_peer(lab):
-        lab.peer_program = PEER
-        scenario(lab)
-
-    sys.exit(main(PREFIX, with_peer))
+    sys.exit(main(PREFIX, scenario, __doc__))
