@@ -1,0 +1,260 @@
+#include "FilesTestSupport.h"
+#include "files/FileCatalog.h"
+#include "platform/runtime/Cancellation.h"
+
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tavrin::files {
+namespace {
+
+using test::exists;
+using test::failureOf;
+using test::readFile;
+using test::wait;
+using test::writeFile;
+
+class Staging : public test::LibraryFixture {
+protected:
+    QStringList stagedFolders() const {
+        return QDir(stagingPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(Staging, ADocumentIsSentAsItselfAndItsReleaseDeletesNothing) {
+    const QString path = document(QStringLiteral("a.pdf"));
+    auto source = wait(library().prepareTransfer(TavrinFileEntry::ID::document(path)));
+    EXPECT_EQ(source->path(), path);
+    EXPECT_FALSE(source->cleanup());
+    source.reset();
+    EXPECT_TRUE(exists(path));
+}
+
+TEST_F(Staging, EachOutsideFileIsCopiedIntoAFolderOfItsOwn) {
+    const QString path = outside(QStringLiteral("x.pdf"), "original");
+    const TavrinFileEntry entry = registerPath(path);
+    auto first = wait(library().prepareTransfer(entry.id));
+    auto second = wait(library().prepareTransfer(entry.id));
+    writeFile(path, "changed later");
+
+    EXPECT_NE(first->cleanup(), second->cleanup());
+    for (const auto& source : {first, second}) {
+        EXPECT_EQ(QFileInfo(source->path()).fileName(), QStringLiteral("x.pdf"));
+        EXPECT_EQ(QFileInfo(source->path()).path(), *source->cleanup());
+        EXPECT_EQ(QFileInfo(*source->cleanup()).path(), stagingPath());
+        EXPECT_FALSE(QUuid::fromString(QFileInfo(*source->cleanup()).fileName()).isNull());
+        EXPECT_EQ(readFile(source->path()), "original");
+    }
+    const QString secondCopy = second->path();
+    first.reset();
+    EXPECT_EQ(stagedFolders().size(), 1);
+    EXPECT_EQ(readFile(secondCopy), "original");
+    second.reset();
+    EXPECT_TRUE(stagedFolders().isEmpty());
+    EXPECT_EQ(readFile(path), "changed later");
+    EXPECT_EQ(scope_->starts, scope_->stops);
+}
+
+TEST_F(Staging, CancellingWhileTheFileDownloadsEndsAsCancellationAndLeavesNoFolder) {
+    const TavrinFileEntry entry = registerPath(outside(QStringLiteral("cloud.mov")));
+    coordinators_->set(test::CoordinatorControl::Behaviour::BlockUntilCancelled);
+    for (const bool preview : {false, true}) {
+        CancellationSource source;
+        bool cancelled = false;
+        auto prepare = [&]() -> Task<> {
+            try {
+                if (preview) {
+                    co_await library().preparePreview(entry.id, source.token());
+                } else {
+                    co_await library().prepareTransfer(entry.id, source.token());
+                }
+            } catch (const CancellationError&) {
+                cancelled = true;
+            }
+        };
+        auto task = prepare();
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return coordinators_->waiting() > 0; }));
+        source.cancel();
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return task.isReady(); }));
+        EXPECT_TRUE(cancelled) << (preview ? "preview" : "transfer");
+        EXPECT_TRUE(stagedFolders().isEmpty());
+    }
+    EXPECT_EQ(scope_->starts, scope_->stops);
+}
+
+TEST_F(Staging, AFailedOrEmptyCoordinationLeavesNoFolder) {
+    const TavrinFileEntry entry = registerPath(outside(QStringLiteral("x.pdf")));
+    coordinators_->set(test::CoordinatorControl::Behaviour::Fail, FileFailure::system(EIO));
+    EXPECT_EQ(failureOf(library().prepareTransfer(entry.id))->systemCode(), EIO);
+    coordinators_->set(test::CoordinatorControl::Behaviour::NeverRun);
+    EXPECT_EQ(failureOf(library().prepareTransfer(entry.id))->libraryError(),
+              TavrinFileLibraryError::SourceUnavailable);
+    EXPECT_TRUE(stagedFolders().isEmpty());
+}
+
+TEST_F(Staging, AnUnreachableReferenceCannotBeOpenedPreviewedOrSent) {
+    const QString path = outside(QStringLiteral("gone.pdf"));
+    const TavrinFileEntry entry = registerPath(path);
+    ASSERT_TRUE(QFile::remove(path));
+    const QString unavailable =
+        QStringLiteral("This file is unavailable. Choose it again to restore access.");
+    EXPECT_EQ(failureOf(library().access(entry.id))->description(), unavailable);
+    EXPECT_EQ(failureOf(library().preparePreview(entry.id))->description(), unavailable);
+    EXPECT_EQ(failureOf(library().prepareTransfer(entry.id))->description(), unavailable);
+    EXPECT_EQ(failureOf(library().access(TavrinFileEntry::ID::reference(QUuid::createUuid())))->description(),
+              unavailable);
+}
+
+TEST_F(Staging, OpeningAMovedReferenceSavesItsNewBookmarkAtOnce) {
+    const QString path = outside(QStringLiteral("a.txt"));
+    const TavrinFileEntry entry = registerPath(path);
+    const QByteArray before = decodeReferences(readFile(referencesFile())).front().bookmark;
+    const QString moved = outsidePath() + QStringLiteral("/b.txt");
+    ASSERT_TRUE(QFile::rename(path, moved));
+
+    const FileAccessPtr access = wait(library().access(entry.id));
+    EXPECT_EQ(access->path(), moved);
+    EXPECT_TRUE(access->isExternal());
+    EXPECT_TRUE(access->hasScope());
+    EXPECT_NE(decodeReferences(readFile(referencesFile())).front().bookmark, before);
+    EXPECT_EQ(scope_->starts - scope_->stops, 1) << "the access holds its scope";
+}
+
+TEST_F(Staging, TheStagingFolderOfAnEarlierRunIsRemovedWhenTheLibraryStarts) {
+    writeFile(stagingPath() + QStringLiteral("/OLD/left.pdf"), "x");
+    reopen();
+    files();
+    EXPECT_FALSE(exists(stagingPath()));
+}
+
+class Burning : public test::LibraryFixture {
+protected:
+    QString trashed(const QString& name) const { return trashPath() + u'/' + name; }
+};
+
+TEST_F(Burning, MovesDocumentsAndReferencesToTheTrashAndForgetsTheReferences) {
+    const QString doc = document(QStringLiteral("a.txt"), "doc");
+    const QString out = outside(QStringLiteral("b.txt"), "outside");
+    registerPath(out);
+    const std::vector<TavrinFileEntry> entries = files();
+    ASSERT_EQ(entries.size(), 2u);
+
+    const auto result = wait(library().trash({entries[0], entries[1], entries[0]}));
+    EXPECT_EQ(result.removed, (QSet<TavrinFileEntry::ID>{entries[0].id, entries[1].id}));
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(trashed(QStringLiteral("a.txt"))), "doc");
+    EXPECT_EQ(readFile(trashed(QStringLiteral("b.txt"))), "outside");
+    EXPECT_FALSE(exists(doc));
+    EXPECT_FALSE(exists(out));
+    EXPECT_TRUE(decodeReferences(readFile(referencesFile())).empty());
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(scope_->starts, scope_->stops);
+}
+
+TEST_F(Burning, OnlyDocumentsLeaveTheReferencesFileAlone) {
+    document(QStringLiteral("a.txt"));
+    const auto result = wait(library().trash(files()));
+    EXPECT_EQ(result.removed.size(), 1);
+    EXPECT_FALSE(exists(referencesFile()));
+}
+
+struct Change {
+    const char* what;
+    bool reference;
+    void (*change)(const QString& path);
+};
+
+class ChangedFile : public Burning, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangedFile, IsNotTrashed) {
+    const QString path = GetParam().reference ? outside(QStringLiteral("f.txt"), "seen")
+                                              : document(QStringLiteral("f.txt"), "seen");
+    if (GetParam().reference) {
+        registerPath(path);
+    }
+    const std::vector<TavrinFileEntry> entries = files();
+    ASSERT_EQ(entries.size(), 1u);
+    GetParam().change(path);
+
+    const auto result = wait(library().trash(entries));
+    EXPECT_TRUE(result.removed.isEmpty());
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral(
+                                 "f.txt — This file changed before it could be moved to the trash.")});
+    EXPECT_FALSE(exists(trashed(QStringLiteral("f.txt"))));
+}
+
+void grow(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(" and more");
+}
+
+void touch(const QString& path) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'500'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+void rename(const QString& path) {
+    ASSERT_TRUE(QFile::rename(path, QFileInfo(path).path() + QStringLiteral("/g.txt")));
+}
+
+void recreate(const QString& path) {
+    // Same name, size and modification date, but a new file.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(path, "seen");
+    struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedFile,
+    ::testing::Values(Change{"document grew", false, grow}, Change{"document touched", false, touch},
+                      Change{"document made anew", false, recreate}, Change{"reference grew", true, grow},
+                      Change{"reference touched", true, touch}, Change{"reference renamed", true, rename}));
+
+TEST_F(Burning, RefusesDocumentsOutsideDocumentsAndReportsUnreachableReferences) {
+    const QString elsewhere = outside(QStringLiteral("elsewhere.txt"));
+    const QString gonePath = outside(QStringLiteral("gone.pdf"));
+    registerPath(gonePath);
+    std::vector<TavrinFileEntry> entries = files();
+    ASSERT_TRUE(QFile::remove(gonePath));
+    entries.push_back(TavrinFileEntry::document(elsewhere));
+
+    const auto result = wait(library().trash(entries));
+    EXPECT_TRUE(result.removed.isEmpty());
+    EXPECT_EQ(result.errors,
+              (QStringList{
+                  QStringLiteral("gone.pdf — This file is unavailable. Choose it again to restore access."),
+                  QStringLiteral("elsewhere.txt — Tavrin couldn’t open this file.")}));
+    EXPECT_TRUE(exists(elsewhere));
+    EXPECT_EQ(files().size(), 1u);
+}
+
+TEST_F(Burning, AReferencesFileThatCannotBeWrittenIsReportedAfterTheFilesWentToTheTrash) {
+    const QString out = outside(QStringLiteral("b.txt"));
+    registerPath(out);
+    const std::vector<TavrinFileEntry> entries = files();
+    // A folder in the file's place: the rename over it fails.
+    ASSERT_TRUE(QFile::remove(referencesFile()));
+    writeFile(referencesFile() + QStringLiteral("/blocker"), "");
+
+    const auto result = wait(library().trash(entries));
+    EXPECT_EQ(result.removed, QSet<TavrinFileEntry::ID>{entries.front().id});
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_EQ(result.errors.front(),
+              QStringLiteral(
+                  "The originals were moved to the trash, but Tavrin couldn’t update its saved file list."));
+    EXPECT_TRUE(exists(trashed(QStringLiteral("b.txt"))));
+    // The cached references still hold it, now unavailable.
+    const std::vector<TavrinFileEntry> after = files();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().id, entries.front().id);
+    EXPECT_FALSE(after.front().isAvailable);
+}
+
+} // namespace
+} // namespace tavrin::files

@@ -1,0 +1,60 @@
+// tavrin-files: the file library of a container on the command line, to try it by hand.
+
+#include "FilesCommands.h"
+#include "files/FileServices.h"
+#include "files/TavrinFileLibrary.h"
+#include "platform/runtime/Cancellation.h"
+#include "platform/settings/AppContainer.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace tavrin;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QString root = AppContainer::standardRoot();
+    if (arguments.size() >= 2 && arguments.front() == QLatin1String("--data")) {
+        root = arguments[1];
+        arguments = arguments.mid(2);
+    }
+    const filestool::Command* command =
+        arguments.isEmpty() ? nullptr : filestool::findCommand(arguments.front());
+    if (!command || arguments.size() - 1 != command->argumentCount) {
+        err << filestool::usage();
+        return 2;
+    }
+    const auto container = AppContainer::open(root);
+    if (!container) {
+        err << "tavrin-files: cannot use the data folder " << root << '\n';
+        return 1;
+    }
+
+    files::TavrinFileLibrary library(files::FileLibraryStore::Locations::of(*container),
+                                     files::FileServices::standard(container->root()));
+    filestool::CommandContext context{library, container->documents(), out};
+    int exitCode = 0;
+    bool finished = false;
+    auto runCommand = [&]() -> Task<> {
+        try {
+            exitCode = co_await command->run(context, arguments.mid(1));
+        } catch (const files::FileFailure& failure) {
+            err << "tavrin-files: " << failure.description() << '\n';
+            exitCode = 1;
+        } catch (const CancellationError&) {
+            exitCode = 1;
+        }
+        finished = true;
+        QCoreApplication::quit();
+    };
+    auto task = runCommand();
+    if (!finished) {
+        QCoreApplication::exec();
+    }
+    out.flush();
+    return exitCode;
+}
