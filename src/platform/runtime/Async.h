@@ -110,7 +110,9 @@ template <class MakeBody>
 auto withCancellationHandler(CancellationToken token, std::function<void()> onCancel, MakeBody makeBody)
     -> std::invoke_result_t<MakeBody&> {
     auto registration = token.onCancel(std::move(onCancel));
-    co_return co_await makeBody();
+    // Named, not a temporary: g++ 12 may destroy a temporary awaited inside co_return twice.
+    auto body = makeBody();
+    co_return co_await std::move(body);
 }
 
 namespace detail {
