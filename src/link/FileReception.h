@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tavrin::link {
+
+// Where a received file went, and with it the tab that shows its arrival.
+enum class Destination { Files, Photos };
+
+// One event of a file reception.
+struct FileReception {
+    enum class Kind {
+        Started,         // a header was accepted
+        Saved,           // a file was stored
+        PhotoSaveFailed, // a photo was refused by the photo library; nothing was stored
+        Interrupted,     // the file or the batch was abandoned
+    };
+
+    Kind kind = Kind::Interrupted;
+    std::optional<double> startedAt;              // Started: release time of the peer's matching preview
+    QString name;                                 // Saved, PhotoSaveFailed: the stored (or safe) name
+    Destination destination = Destination::Files; // Saved
+    std::optional<QString> assetID;               // Saved to photos
+    std::optional<double> confirmationAt;         // Saved: the confirmation time announced to the sender
+    bool final = true;                            // Saved: whether it closed its batch
+    bool permissionDenied = false;                // PhotoSaveFailed
+
+    static FileReception started(std::optional<double> at);
+    static FileReception saved(QString name, Destination destination, std::optional<QString> assetID,
+                               std::optional<double> confirmationAt, bool final);
+    static FileReception photoSaveFailed(QString name, bool permissionDenied);
+    static FileReception interrupted();
+
+    bool operator==(const FileReception&) const = default;
+};
+
+} // namespace tavrin::link

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace tavrin::link {
+
+// The longest start of `text` made of whole characters (grapheme clusters) whose UTF-8 form has at most
+// `maxBytes`, so a cut never splits a multi-byte character or a combined emoji.
+QString prefixWithinUtf8Bytes(QStringView text, qsizetype maxBytes);
+
+// The first `maxCharacters` characters (grapheme clusters) of `text`.
+QString prefixOfCharacters(QStringView text, qsizetype maxCharacters);
+
+// The number of characters (grapheme clusters) in `text`.
+qsizetype characterCount(QStringView text);
+
+qsizetype utf8Length(QStringView text);
+
+} // namespace tavrin::link

@@ -1,0 +1,217 @@
+#include "link/IncomingFile.h"
+
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tavrin::link {
+namespace {
+
+FileHeader header(const QString& name, std::int64_t size) {
+    FileHeader made;
+    made.name = name;
+    made.size = size;
+    return made;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(SafeFilename, SeparatorsAndControlsBecomeUnderscoresAndEndsAreTrimmed) {
+    const struct {
+        QString name;
+        QString safe;
+    } cases[] = {
+        {QStringLiteral("../a:b"), QStringLiteral("_a_b")},
+        {QStringLiteral("..\u200B/a:b"), QStringLiteral("__a_b")}, // a zero-width space splits too
+        {QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d")},
+        {QStringLiteral("line\nbreak\ttab"), QStringLiteral("line_break_tab")},
+        {QString(QChar(u'\0')) + QStringLiteral("x"), QStringLiteral("_x")},
+        {QStringLiteral("\u202Egpj.exe"), QStringLiteral("_gpj.exe")}, // a direction override cannot hide
+        {QStringLiteral(" .hidden. "), QStringLiteral("hidden")},
+        {QStringLiteral("\u3000name\u00A0"), QStringLiteral("name")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd")},
+        {QStringLiteral("IMG_0042.HEIC"), QStringLiteral("IMG_0042.HEIC")},
+        {QStringLiteral("Caf\u00E9 \U0001F44D\U0001F3FD.txt"),
+         QStringLiteral("Caf\u00E9 \U0001F44D\U0001F3FD.txt")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IncomingFile::safeFilename(c.name, QStringLiteral("File")), c.safe) << c.name.toStdString();
+    }
+}
+
+TEST(SafeFilename, NothingLeftGivesTheRolesFallback) {
+    for (const QString& name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("..."),
+                                QStringLiteral("   "), QStringLiteral(" . . ")}) {
+        EXPECT_EQ(IncomingFile::safeFilename(name, IncomingFile::fallbackName(Role::Phone)), u"File");
+        EXPECT_EQ(IncomingFile::safeFilename(name, IncomingFile::fallbackName(Role::Mac)), u"Photo");
+    }
+}
+
+TEST(SafeFilename, LongNamesAreCutToWholeCharactersWithin230Bytes) {
+    const QString a(1, u'a');
+    const struct {
+        QString name;
+        QString safe;
+    } cases[] = {
+        {a.repeated(230), a.repeated(230)},
+        {a.repeated(231), a.repeated(230)},
+        {a + QStringLiteral("\u00E9").repeated(115), a + QStringLiteral("\u00E9").repeated(114)},
+        {a.repeated(228) + QStringLiteral("e\u0301"), a.repeated(228)},
+        {a.repeated(226) + QStringLiteral("\U0001F44D\U0001F3FD"), a.repeated(226)},
+        {a.repeated(222) + QStringLiteral("\U0001F1EB\U0001F1F7"),
+         a.repeated(222) + QStringLiteral("\U0001F1EB\U0001F1F7")},
+        {a.repeated(223) + QStringLiteral("\U0001F1EB\U0001F1F7"), a.repeated(223)},
+        // One character longer than the limit leaves nothing.
+        {a + QStringLiteral("\u0301").repeated(200), QStringLiteral("File")},
+    };
+    for (const auto& c : cases) {
+        const QString safe = IncomingFile::safeFilename(c.name, QStringLiteral("File"));
+        EXPECT_EQ(safe, c.safe) << c.name.size();
+        EXPECT_LE(safe.toUtf8().size(), 230);
+    }
+}
+
+class IncomingFileTest : public ::testing::Test {
+protected:
+    QString documents() const { return root.file(QStringLiteral("Documents")); }
+    QString tmp() const { return root.file(QStringLiteral("tmp")); }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(tmp())); }
+
+    test::TestFolder root;
+};
+
+TEST_F(IncomingFileTest, WritesIntoAHiddenOwnerOnlyPartialFileThatGoesAwayWithIt) {
+    QString partial;
+    {
+        IncomingFile file(header(QStringLiteral("notes.txt"), 5), Role::Phone, documents(), tmp());
+        ASSERT_TRUE(file.temporaryPath());
+        partial = *file.temporaryPath();
+        EXPECT_EQ(QFileInfo(partial).absolutePath(), tmp());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.tavrin-vask-[0-9a-f-]{36}\\.part$"))
+                        .match(QFileInfo(partial).fileName())
+                        .hasMatch())
+            << partial.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(partial).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_TRUE(QFileInfo(documents()).isDir());
+
+        file.append("ab");
+        EXPECT_FALSE(file.finishWriting()) << "bytes still expected";
+        file.append("cde");
+        EXPECT_EQ(file.remaining(), 0);
+        EXPECT_EQ(file.finishWriting(), partial);
+        EXPECT_EQ(contents(partial), "abcde");
+    }
+    EXPECT_FALSE(QFileInfo::exists(partial));
+}
+
+TEST_F(IncomingFileTest, AnEmptyFileIsFinishedAtOnceAndHeaderFieldsAreKept) {
+    FileHeader announced = header(QStringLiteral("empty"), 0);
+    announced.previewID = QUuid::createUuid();
+    announced.itemID = QUuid::createUuid();
+    IncomingFile file(announced, Role::Phone, documents(), tmp());
+    EXPECT_TRUE(file.isFinal());
+    EXPECT_EQ(file.previewID(), announced.previewID);
+    EXPECT_EQ(file.itemID(), announced.itemID);
+    const auto finished = file.finishWriting();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(contents(*finished), "");
+
+    announced.final = false;
+    EXPECT_FALSE(IncomingFile(announced, Role::Phone, documents(), tmp()).isFinal());
+}
+
+TEST_F(IncomingFileTest, WithoutAFolderNothingIsCreatedAndTheFileCannotFinish) {
+    writeFile(root.file(QStringLiteral("plain")), "x");
+    const struct {
+        std::optional<QString> directory;
+        QString partialFolder;
+    } cases[] = {
+        {std::nullopt, tmp()},
+        {root.file(QStringLiteral("plain/Documents")), tmp()}, // cannot be created under a file
+        {documents(), root.file(QStringLiteral("missing"))},
+    };
+    for (const auto& c : cases) {
+        IncomingFile file(header(QStringLiteral("a.txt"), 1), Role::Mac, c.directory, c.partialFolder);
+        EXPECT_FALSE(file.temporaryPath());
+        file.append("x");
+        EXPECT_FALSE(file.finishWriting());
+        EXPECT_EQ(file.publish(), FileReception::interrupted());
+    }
+    EXPECT_TRUE(QDir(tmp()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(IncomingFileTest, MoreBytesThanAnnouncedCannotFinish) {
+    IncomingFile file(header(QStringLiteral("a"), 1), Role::Phone, documents(), tmp());
+    file.append("xy");
+    EXPECT_FALSE(file.finishWriting());
+}
+
+TEST_F(IncomingFileTest, PublishingPlacesTheSafeNameInTheFolderBesideExistingFiles) {
+    const QString downloads = root.file(QStringLiteral("Downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    writeFile(downloads + QStringLiteral("/_.._photo.jpg"), "old");
+
+    QString saved;
+    {
+        IncomingFile file(header(QStringLiteral("../../photo.jpg"), 3), Role::Mac, downloads, downloads);
+        file.append("new");
+        ASSERT_TRUE(file.finishWriting());
+        EXPECT_EQ(file.publish(), FileReception::saved(QStringLiteral("_.._photo (2).jpg"),
+                                                       Destination::Files, std::nullopt, std::nullopt, true));
+        ASSERT_TRUE(file.savedPath());
+        saved = *file.savedPath();
+        EXPECT_FALSE(file.temporaryPath());
+    }
+    EXPECT_EQ(QFileInfo(saved).absolutePath(), downloads);
+    EXPECT_EQ(contents(saved), "new") << "a published file outlives its record";
+    EXPECT_EQ(contents(downloads + QStringLiteral("/_.._photo.jpg")), "old");
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(IncomingFileTest, PublishingNeedsAFinishedFile) {
+    const QString downloads = root.file(QStringLiteral("Downloads"));
+    IncomingFile file(header(QStringLiteral("a.txt"), 2), Role::Mac, downloads, downloads);
+    file.append("ab");
+    EXPECT_EQ(file.publish(), FileReception::interrupted());
+}
+
+TEST_F(IncomingFileTest, StalePartialFilesOfAnEarlierRunAreRemovedAndNothingElse) {
+    const QString stale =
+        QStringLiteral("/.tavrin-vask-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    writeFile(tmp() + stale + QStringLiteral(".part"), "old");
+    writeFile(tmp() + QStringLiteral("/.tavrin-vask-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                  QStringLiteral(".part"),
+              "old");
+    const QStringList kept{QStringLiteral("keep.part"), QStringLiteral(".tavrin-vask-x.part"),
+                           QStringLiteral(".tavrin-vask-") +
+                               QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    for (const QString& name : kept) {
+        writeFile(tmp() + u'/' + name, "mine");
+    }
+
+    EXPECT_EQ(IncomingFile::removeStalePartialFiles(tmp()), 2);
+    QStringList left = QDir(tmp()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+} // namespace
+} // namespace tavrin::link
