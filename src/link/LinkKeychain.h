@@ -55,6 +55,8 @@ public:
     bool deleteSharedPairing();
     void deleteShareRoute();
 
+    // False for the phone-peer link and when the access group is unusable: no shared items at all.
+    bool hasSharedGroup() const { return sharedGroup_.has_value(); }
     std::optional<QByteArray> readShareRouteData() const;
     bool storeShareRouteData(const QByteArray& data);
 

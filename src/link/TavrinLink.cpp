@@ -100,6 +100,7 @@ void TavrinLink::setActive(bool active) {
         active_ = false;
         timer_.cancel();
         localSnapshot_ = 0;
+        stopRevocationTransport();
         stopTransport();
         if (!pairedKey_) {
             clearPendingPairing(std::nullopt);
@@ -216,8 +217,11 @@ void TavrinLink::maintainConnection() {
                 shareLog_.error("Connection closed before Share handshake completed");
             }
             disconnect();
-        } else if (status_ == Status::Connected && time - lastSent_ >= kKeepAliveInterval) {
-            sendSnapshot(connection_);
+        } else if (status_ == Status::Connected) {
+            if (time - lastSent_ >= kKeepAliveInterval) {
+                sendSnapshot(connection_);
+            }
+            advertiseSharePort(connection_);
         }
     }
 
@@ -237,7 +241,11 @@ void TavrinLink::maintainConnection() {
                (phonePeer_ &&
                 environment_.defaults.boolValue(QStringLiteral("phonePeerListens.") + key->serviceName()))) {
         if (!listener_) {
-            listen(*key, key->serviceName(), false);
+            // A PIN attempt is found among the pairing services the desktop peer tries in turn.
+            listen(*key,
+                   key->isPIN() ? QStringLiteral("tavrin-vask-pair-") + key->serviceDigits()
+                                : key->serviceName(),
+                   false);
         }
     } else if (phonePeer_) {
         if (!browser_) {
@@ -261,6 +269,7 @@ void TavrinLink::disconnect() {
     retire(std::exchange(connection_, nullptr));
     shareSession_ = false;
     receivedPull_.reset();
+    lastAdvertisedSharePort_.reset();
     setShareDestinationName(std::nullopt);
     setCapabilities(Capabilities{});
     setRemoteTavrinPull(std::nullopt);

@@ -7,6 +7,7 @@
 #include "LinkTypes.h"
 #include "PairingKey.h"
 #include "PhotoAccess.h"
+#include "ShareRoute.h"
 #include "WebPushSetup.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Log.h"
@@ -100,6 +101,11 @@ public:
     bool removePairing(const PairingKey& key);
     void abandonPairing();
     void abandonPhonePairing(const QString& secret);
+    // Pairing through a PIN both sides know. The phone role listens under the PIN's pairing service and
+    // receives a permanent code; the mac role dials the pairing services, hands over a new random code,
+    // then dials the phone's new listener. False, and nothing starts, when the PIN is no valid code, the
+    // link is not active, already paired, sharing-only or a phone-peer link.
+    bool beginPinPairing(const QString& pin, double timeout);
 
     // Push registration relay.
     void updateNativePush(const std::optional<QByteArray>& token);
@@ -201,6 +207,28 @@ private:
     std::optional<PairingKey> trustedReceptionKey() const;
     void updateShareReceiver();
 
+    // Share route (TavrinLinkShareRoute.cpp).
+    void advertiseSharePort(const ConnectionPtr& connection);
+    void receiveSharePort(const ConnectionPtr& connection, const PairingKey& key);
+    void cacheShareRoute(std::uint16_t port, const LinkConnection& connection, const PairingKey& key);
+    std::optional<ShareRoute> readShareRoute(const PairingKey& key) const;
+
+    // PIN key exchange (TavrinLinkPinExchange.cpp).
+    void exchangeKey(const ConnectionPtr& connection);
+    void sendHandoffPort(std::uint16_t port);
+
+    // Unpairing exchange (TavrinLinkUnpairing.cpp).
+    QString forgetServiceName(const PairingKey& key, bool ownListener) const;
+    void listenForRevocation(const PairingKey& key);
+    void sendRevocation(const PairingKey& key);
+    void exchangeRevocation(const ConnectionPtr& connection, const PairingKey& key, bool sending);
+    void receiveForgetRequest(const ConnectionPtr& connection, const PairingKey& key, const QByteArray& data);
+    void receiveForgetReply(const ConnectionPtr& connection, const PairingKey& key, const QByteArray& data);
+    bool isCurrentRevocation(const LinkConnection* connection, const QString& serviceName,
+                             bool sending) const;
+    void finishRevocation(const LinkConnection* connection, const QString& serviceName);
+    void stopRevocationTransport();
+
     const Role role_;
     const bool sharingOnly_;
     const bool phonePeer_;
@@ -251,6 +279,17 @@ private:
     ConnectionPtr connection_;
     std::weak_ptr<LinkConnection> pairingHandoff_;
 
+    // Unpairing exchange: the listener for the saved key, one outgoing exchange per pending key (by
+    // service name) and at most one incoming exchange, each with its own time limit.
+    struct RevocationExchange {
+        ConnectionPtr connection;
+        ScheduledWork deadline;
+    };
+    std::unique_ptr<LinkListener> revocationListener_;
+    std::optional<QString> revocationListenerKey_; // code
+    std::map<QString, RevocationExchange> revocationConnections_;
+    std::optional<RevocationExchange> incomingRevocation_;
+
     // Incoming connections still in their TLS handshake. They never take or contest the connection slot
     // before they are authenticated, and each has its own time limit.
     struct PendingIncoming {
@@ -264,6 +303,11 @@ private:
     std::uint8_t localSnapshot_ = 0;
     std::optional<double> receivedPull_;
     double clockOffset_ = 0;
+    struct AdvertisedPort {
+        std::uint16_t port = 0;
+        double at = 0;
+    };
+    std::optional<AdvertisedPort> lastAdvertisedSharePort_;
 
     // Liveness, in media-clock seconds.
     double lastReceived_ = 0;

@@ -164,8 +164,7 @@ void TavrinLink::connectionReady(const ConnectionPtr& connection, const PairingK
             cipherFailure();
             return;
         }
-        // A PIN connection only hands over a permanent code; that exchange is not offered yet.
-        disconnect();
+        exchangeKey(connection);
         return;
     }
     if (metadata->cipherSuite != kCipherPskAes128GcmSha256) {
@@ -290,6 +289,9 @@ void TavrinLink::handleListenerState(LinkListener* listener, bool sharing, bool 
             }
         }
         setIssue(std::nullopt);
+        if (const auto port = listener->port()) {
+            sendHandoffPort(*port);
+        }
         return;
     }
 }
@@ -447,6 +449,15 @@ void TavrinLink::connectToPhone() {
 void TavrinLink::connectToShareReceiver(const PairingKey& key) {
     const ConnectionPurpose sharing{true, false, false};
     const QString receiverName = QStringLiteral("tavrin-share-mac-") + key.serviceDigits();
+    if (!triedCachedShareRoute_) {
+        triedCachedShareRoute_ = true;
+        const auto route = readShareRoute(key);
+        if (const auto endpoint = route ? route->endpoint() : std::nullopt) {
+            shareLog_.info("Connecting directly to the previously authenticated Mac");
+            dial(*endpoint, key, sharing);
+            return;
+        }
+    }
     if (!browser_) {
         browse();
     }

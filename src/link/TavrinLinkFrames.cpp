@@ -100,10 +100,7 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         receiveWebPushSetup(connection, key);
         return;
     case FileMessage::SharePort:
-        // The share route cache is not kept yet: the port is read and dropped.
-        receive(connection, 2, [this, key](const ConnectionPtr& current, const QByteArray&) {
-            receiveMessage(current, key);
-        });
+        receiveSharePort(connection, key);
         return;
     case FileMessage::FileHeader:
     case FileMessage::Preview:
@@ -154,6 +151,7 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
                 send(*frame, connection);
             }
         }
+        advertiseSharePort(connection);
     }
     receivedPull_ = snapshot::decode(byte);
     setRemoteTavrinPull(receivedPull_);

@@ -193,6 +193,10 @@ void TavrinLink::maintainRevocations() {
     }
     // Pending items whose deletion failed earlier go first, so a stale one is never taken for a request.
     keychain_.retryDroppedRevocations();
+    if (revocationListener_ && (!pairedKey_ || revocationListenerKey_ != pairedKey_->code())) {
+        retire(std::shared_ptr<LinkListener>(std::move(revocationListener_)));
+        revocationListenerKey_.reset();
+    }
     if (pairedKey_ && containsCode(revocations_, *pairedKey_)) {
         if (keychain_.isStaleRevocation(*pairedKey_)) {
             // The pairing was saved after this request was written: the request is void.
@@ -204,8 +208,14 @@ void TavrinLink::maintainRevocations() {
             return;
         }
     }
-    // Telling the peer to forget a pairing, and listening for its requests, come with the unpairing
-    // exchange.
+    if (pairedKey_ && !revocationListener_) {
+        listenForRevocation(*pairedKey_);
+    }
+    for (const auto& key : revocations_) {
+        if (!revocationConnections_.contains(key.serviceName())) {
+            sendRevocation(key);
+        }
+    }
 }
 
 } // namespace tavrin::link

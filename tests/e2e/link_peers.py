@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Two tavrin-peer processes, one per role, on two hosts with real Avahi: they find each other by the
 pairing's service, authenticate with the shared code, reach connected and print each other's display name.
-Both then stop cleanly on SIGTERM.
+Then the desk goes away and the phone forgets the pairing; the phone is restarted with its pending
+unpairing, and when the desk comes back it forgets the pairing too and the phone's request is done.
+Every run stops cleanly on SIGTERM.
 
 Usage: link_peers.py TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
@@ -17,14 +19,18 @@ PREFIX = "tvlink"
 CODE = "0f1e2d3c4b5a69788796a5b4c3d2e1f0"
 
 
-def peer(lab, host, role, name):
+def peer(lab, host, role, name, run=1):
+    """Run 1 stores the pairing code first; later runs start from what the data folder keeps."""
     data = os.path.join(host.folder, "data")
-    # The code goes through a private file, never the command line.
-    code_file = host.write("code", CODE + "\n")
-    os.chmod(code_file, 0o600)
+    command = [lab.program, "--role", role, "--data", data, "--name", name]
+    if run == 1:
+        # The code goes through a private file, never the command line.
+        code_file = host.write("code", CODE + "\n")
+        os.chmod(code_file, 0o600)
+        command += ["--code-file", code_file]
     return host.program(
-        f"{role}-{host.letter}",
-        [lab.program, "--role", role, "--data", data, "--name", name, "--code-file", code_file],
+        f"{role}-{host.letter}-{run}",
+        command,
         env={
             "TAVRIN_DNSSD_BACKEND": "avahi",
             "XDG_DATA_HOME": host.folder,
@@ -45,24 +51,49 @@ def scenario(lab):
     phone = peer(lab, a, "phone", "Ana phone")
     desk = peer(lab, b, "mac", "Studio desk")
     for process in (phone, desk):
-        process.expect(r"pairing stored: tavrin-vask-[0-9a-f]{24}")
+        service = process.expect(r"pairing stored: (tavrin-vask-[0-9a-f]{24})").group(1)
 
     phone.expect(r"status: connected", timeout=40)
     phone.expect(r"peer: Studio desk")
     desk.expect(r"status: connected", timeout=40)
     desk.expect(r"peer: Ana phone")
+
+    # The desk goes away; the phone forgets the pairing meanwhile and ends.
+    stop(desk)
+    phone.expect(r"status: disconnected")
+    phone.send("forget")
+    phone.expect(r"status: unpaired")
+    phone.expect(rf"pairing forgotten: {service}")
+    phone.expect(r"pending unpairings: 1")
+    stop(phone)
+
+    # The request survives the restart and reaches the desk when it is back.
+    phone = peer(lab, a, "phone", "Ana phone", run=2)
+    phone.expect(r"status: unpaired")
+    phone.expect(r"pending unpairings: 1")
+    desk = peer(lab, b, "mac", "Studio desk", run=2)
+    desk.expect(r"status: disconnected")
+    desk.expect(r"status: unpaired", timeout=40)
+    desk.expect(rf"pairing forgotten: {service}")
+    phone.expect(r"pending unpairings: 0")
     for process in (phone, desk):
+        stop(process)
+        if any(line == "status: connected" for line in process.lines):
+            raise Failure(f"{process.label} connected after the pairing was forgotten")
+
+    for process in lab.processes:
         if any(CODE in line for line in process.lines):
             raise Failure(f"{process.label} printed the pairing code")
 
-    for process in (phone, desk):
-        process.popen.send_signal(signal.SIGTERM)
-        process.expect(r"stopped")
-        code = process.popen.wait(timeout=10)
-        while process.read(0.5):
-            pass
-        if code != 0:
-            raise Failure(f"{process.label} ended with {code}")
+
+def stop(process):
+    process.popen.send_signal(signal.SIGTERM)
+    process.expect(r"stopped")
+    code = process.popen.wait(timeout=10)
+    while process.read(0.5):
+        pass
+    if code != 0:
+        raise Failure(f"{process.label} ended with {code}")
 
 
 if __name__ == "__main__":

@@ -108,3 +108,33 @@ TEST_F(Loopback, IdleTcpConnectionsDoNotKeepTheRealPeerOut) {
 
 } // namespace
 } // namespace tavrin::link::test
+
+namespace tavrin::link::test {
+namespace {
+
+TEST_F(Loopback, APinHandsOverAPermanentCodeThatCarriesTheNextConnection) {
+    const QString pin = QStringLiteral("0123456789abcdef01234567");
+    Device newPhone{scheduler, linkNetwork, QStringLiteral("New phone")};
+    Device newDesk{scheduler, linkNetwork, QStringLiteral("New desk")};
+    newDesk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+    auto phoneLink = newPhone.makeLink(Role::Phone);
+    auto deskLink = newDesk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    ASSERT_TRUE(phoneLink->beginPinPairing(pin, 20.0));
+    ASSERT_TRUE(deskLink->beginPinPairing(pin, 20.0));
+    ASSERT_TRUE(bothConnected(*phoneLink, *deskLink));
+
+    const auto stored =
+        LinkKeychain(newPhone.keychain(), newPhone.bundle(), QStringLiteral("phone"), true).readPairing();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->code().size(), 32);
+    EXPECT_NE(stored->code(), pin);
+    EXPECT_EQ(phoneLink->pairedKey(), stored);
+    EXPECT_EQ(deskLink->pairedKey(), stored);
+    EXPECT_TRUE(phoneLink->capabilities().webPushSetup) << "version 11 with the permanent code";
+    EXPECT_FALSE(phoneLink->capabilities().nativePush);
+}
+
+} // namespace
+} // namespace tavrin::link::test

@@ -7,7 +7,9 @@ QString peerUsage() {
         "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer] [--name NAME]\n"
         "                   [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
         "Runs one link with its own data folder and prints its status and events, one per line.\n"
-        "A pairing code given with --code-file (or --code) is stored in the folder's keychain first.\n");
+        "A pairing code given with --code-file (or --code) is stored in the folder's keychain first.\n"
+        "The line \"forget\" on standard input forgets the pairing on both sides (the peer when it is\n"
+        "reachable).\n");
 }
 
 ParsedOptions parsePeerOptions(const QStringList& arguments) {

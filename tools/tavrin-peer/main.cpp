@@ -1,6 +1,7 @@
 // tavrin-peer: runs one link of either role, headless, with its own data folder. It is the desktop side
 // of the link for trying the application, and the peer of the end-to-end tests.
 
+#include "CommandReader.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
 #include "link/LinkKeychain.h"
@@ -22,6 +23,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 using namespace tavrin;
 
@@ -119,12 +121,38 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     if (options.runFor) {
         QTimer::singleShot(static_cast<int>(*options.runFor * 1000), &link, stop);
     }
+    // Standard input that carried the code has no commands.
+    std::unique_ptr<peer::CommandReader> commands;
+    if (options.codeSource != QStringLiteral("-")) {
+        commands = std::make_unique<peer::CommandReader>();
+        QObject::connect(commands.get(), &peer::CommandReader::command, &link, [&](const QString& command) {
+            if (command == QLatin1String("forget")) {
+                // Forgets locally at once; the peer is told when it can be reached.
+                if (!link.revokePairing()) {
+                    say(QStringLiteral("nothing to forget"));
+                }
+            } else {
+                say(QStringLiteral("unknown command: %1").arg(command));
+            }
+        });
+    }
 
     say(QStringLiteral("role: %1%2")
             .arg(link::roleWord(options.role),
                  options.phonePeer ? QStringLiteral(" (phone peer)") : QString()));
     link.setActive(true);
     say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
+    // The link has no signal for it: watched so that scripts see an unpairing reach the peer.
+    std::size_t pending = link.revocations().size();
+    say(QStringLiteral("pending unpairings: %1").arg(pending));
+    QTimer pendingWatch;
+    pendingWatch.callOnTimeout(&link, [&] {
+        if (link.revocations().size() != pending) {
+            pending = link.revocations().size();
+            say(QStringLiteral("pending unpairings: %1").arg(pending));
+        }
+    });
+    pendingWatch.start(1000);
     return QCoreApplication::exec();
 }
 

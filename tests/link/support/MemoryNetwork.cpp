@@ -427,6 +427,7 @@ MemoryNetwork::~MemoryNetwork() = default;
 std::shared_ptr<LinkConnection> MemoryNetwork::makeConnection(const net::Endpoint& to,
                                                               const TlsSettings& tls) {
     ++connectionsMade_;
+    dialled_.push_back(to);
     return std::make_shared<MemoryConnection>(state_, to, tls, false, state_->nextEphemeral++);
 }
 

@@ -31,6 +31,8 @@ public:
 
     // Connections dialled so far, for tests that watch what the link does.
     std::size_t connectionsMade() const { return connectionsMade_; }
+    // Where they were dialled, in order.
+    const std::vector<net::Endpoint>& dialled() const { return dialled_; }
     // Listening ports now in use.
     std::vector<std::uint16_t> listeningPorts() const;
 
@@ -38,6 +40,7 @@ public:
 
 private:
     std::size_t connectionsMade_ = 0;
+    std::vector<net::Endpoint> dialled_;
     std::shared_ptr<State> state_;
 };
 
