@@ -1,0 +1,536 @@
+#include "DirectoryCatalog.h"
+
+#include "platform/runtime/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrin::photostore {
+namespace {
+
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "PhotoStore");
+    return logger;
+}
+
+constexpr int schemaVersion = 1;
+// A commit of another process holds the write lock for at most the time to copy its files.
+constexpr int busyTimeoutMilliseconds = 30000;
+
+const char* const schema = R"sql(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS assets(
+    sequence INTEGER PRIMARY KEY,
+    identifier TEXT NOT NULL UNIQUE,
+    media_type INTEGER NOT NULL,
+    creation_ms INTEGER,
+    modification_ms INTEGER,
+    added_ms INTEGER,
+    pixel_width INTEGER NOT NULL,
+    pixel_height INTEGER NOT NULL,
+    source_type INTEGER NOT NULL,
+    can_delete INTEGER NOT NULL,
+    created_by_app INTEGER NOT NULL,
+    deleted_ms INTEGER);
+CREATE TABLE IF NOT EXISTS resources(
+    asset INTEGER NOT NULL REFERENCES assets(sequence) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    type INTEGER NOT NULL,
+    original_filename TEXT NOT NULL,
+    type_identifier TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    storage_key TEXT NOT NULL UNIQUE,
+    PRIMARY KEY(asset, position));
+CREATE TABLE IF NOT EXISTS access(level INTEGER PRIMARY KEY, status INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS limited_selection(identifier TEXT PRIMARY KEY);
+)sql";
+
+bool makePrivateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat info {};
+    return ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Storage keys are UUIDs we made; anything else in the catalog never becomes a path.
+bool isStorageKey(const QString& key) {
+    if (key.size() != 36) {
+        return false;
+    }
+    for (const QChar c : key) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'f') || c == u'-')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* database, const char* sql) {
+        if (sqlite3_prepare_v2(database, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+            log().error("Catalog statement failed to prepare: {}", sqlite3_errmsg(database));
+            statement_ = nullptr;
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(statement_); }
+
+    bool valid() const { return statement_ != nullptr; }
+
+    Statement& bind(int index, qint64 value) {
+        sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, const std::optional<QDateTime>& value) {
+        if (value) {
+            sqlite3_bind_int64(statement_, index, value->toMSecsSinceEpoch());
+        } else {
+            sqlite3_bind_null(statement_, index);
+        }
+        return *this;
+    }
+
+    // True while a row is there; `failed` tells an error from the end.
+    bool next() {
+        const int result = statement_ != nullptr ? sqlite3_step(statement_) : SQLITE_MISUSE;
+        failed_ = result != SQLITE_ROW && result != SQLITE_DONE;
+        return result == SQLITE_ROW;
+    }
+    // Runs a statement that returns no rows.
+    bool run() {
+        next();
+        const bool ok = !failed_;
+        sqlite3_reset(statement_);
+        return ok;
+    }
+    bool failed() const { return failed_; }
+
+    qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    QString text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
+    }
+    std::optional<QDateTime> date(int column) const {
+        if (sqlite3_column_type(statement_, column) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        return QDateTime::fromMSecsSinceEpoch(integer(column), Qt::UTC);
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    bool failed_ = false;
+};
+
+bool writeAll(int fd, const char* bytes, qint64 size) {
+    for (qint64 offset = 0; offset < size;) {
+        const ssize_t written = ::write(fd, bytes + offset, std::size_t(size - offset));
+        if (written < 0 && errno != EINTR) {
+            return false;
+        }
+        offset += std::max<ssize_t>(written, 0);
+    }
+    return true;
+}
+
+// A new file at `path` (never an existing one), filled by `fill` and made durable.
+template <class Fill> bool writeNewFile(const QString& path, Fill fill) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = fill(fd);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+bool copyFile(const QString& source, const QString& target) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    const bool ok = writeNewFile(target, [in](int out) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t read = ::read(in, buffer, sizeof buffer);
+            if (read == 0) {
+                return true;
+            }
+            if ((read < 0 && errno != EINTR) || (read > 0 && !writeAll(out, buffer, read))) {
+                return false;
+            }
+        }
+    });
+    ::close(in);
+    return ok;
+}
+
+// A hard link shares the moved file's storage; syncing it makes sure the data is on disk before the
+// records that name it are.
+bool linkFile(const QString& source, const QString& target) {
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return synced;
+}
+
+bool syncFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+class StampWatch final : public CatalogWatch {
+public:
+    StampWatch(const QString& path, std::function<void()> onChange) : path_(path) {
+        watcher_.addPath(path_);
+        QObject::connect(&watcher_, &QFileSystemWatcher::fileChanged, &watcher_,
+                         [this, onChange = std::move(onChange)] {
+                             // A replaced file drops out of the watch.
+                             if (!watcher_.files().contains(path_)) {
+                                 watcher_.addPath(path_);
+                             }
+                             onChange();
+                         });
+    }
+
+private:
+    QString path_;
+    QFileSystemWatcher watcher_;
+};
+
+} // namespace
+
+std::unique_ptr<DirectoryCatalog> DirectoryCatalog::open(const QString& folder) {
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!makePrivateFolder(root) || !makePrivateFolder(root + QStringLiteral("/Originals"))) {
+        log().error("Cannot create the photo library folder {}", root);
+        return nullptr;
+    }
+    sqlite3* database = nullptr;
+    const QByteArray path = QFile::encodeName(root + QStringLiteral("/catalog.sqlite"));
+    if (sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        log().error("Cannot open the photo catalog {}: {}", path, sqlite3_errmsg(database));
+        sqlite3_close(database);
+        return nullptr;
+    }
+    std::unique_ptr<DirectoryCatalog> catalog(new DirectoryCatalog(root, database));
+    sqlite3_busy_timeout(database, busyTimeoutMilliseconds);
+    if (!catalog->execute("PRAGMA journal_mode=WAL") || !catalog->execute("PRAGMA synchronous=FULL") ||
+        !catalog->execute("PRAGMA foreign_keys=ON") || !catalog->createSchema() ||
+        !catalog->removeOrphans()) {
+        return nullptr;
+    }
+    QFile stamp(catalog->stampPath());
+    if (!stamp.exists() && !stamp.open(QIODevice::WriteOnly)) {
+        log().error("Cannot create {}", catalog->stampPath());
+        return nullptr;
+    }
+    return catalog;
+}
+
+DirectoryCatalog::DirectoryCatalog(QString folder, sqlite3* database)
+    : folder_(std::move(folder)), database_(database) {}
+
+DirectoryCatalog::~DirectoryCatalog() {
+    if (inTransaction_) {
+        rollback();
+    }
+    sqlite3_close(database_);
+}
+
+bool DirectoryCatalog::execute(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(database_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        log().error("Catalog statement failed: {}", message != nullptr ? message : "unknown error");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool DirectoryCatalog::createSchema() {
+    if (!execute("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    Statement version(database_, "PRAGMA user_version");
+    const qint64 found = version.next() ? version.integer(0) : -1;
+    if (found > schemaVersion || found < 0) {
+        log().error("The photo catalog has schema {}, this build reads {}", found, schemaVersion);
+        execute("ROLLBACK");
+        return false;
+    }
+    const bool ok = execute(schema) && execute("PRAGMA user_version=1");
+    return execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+bool DirectoryCatalog::removeOrphans() {
+    // Under the write lock, so no other process is between writing its files and committing them.
+    if (!execute("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    QSet<QString> known;
+    Statement keys(database_, "SELECT storage_key FROM resources");
+    while (keys.next()) {
+        known.insert(keys.text(0));
+    }
+    const bool ok = !keys.failed();
+    if (ok) {
+        const QDir originals(folder_ + QStringLiteral("/Originals"));
+        for (const QString& name : originals.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!known.contains(name)) {
+                log().info("Removing {}, left by a change that never committed", name);
+                QFile::remove(originals.filePath(name));
+            }
+        }
+    }
+    return execute("COMMIT") && ok;
+}
+
+QString DirectoryCatalog::originalPath(const QString& key) const {
+    return folder_ + QStringLiteral("/Originals/") + key;
+}
+
+QString DirectoryCatalog::stampPath() const {
+    return folder_ + QStringLiteral("/changes");
+}
+
+std::optional<LibraryContent> DirectoryCatalog::read() {
+    const bool ownTransaction = !inTransaction_;
+    if (ownTransaction && !execute("BEGIN")) {
+        return std::nullopt;
+    }
+    LibraryContent content;
+    bool ok = true;
+    {
+        Statement meta(database_, "SELECT key, value FROM meta");
+        while (meta.next()) {
+            const QString key = meta.text(0);
+            if (key == QLatin1String("revision")) {
+                content.revision = meta.integer(1);
+            } else if (key == QLatin1String("accessRevision")) {
+                content.accessRevision = meta.integer(1);
+            }
+        }
+        Statement access(database_, "SELECT level, status FROM access");
+        while (access.next()) {
+            const auto status = AuthorizationStatus(std::clamp<qint64>(access.integer(1), 0, 4));
+            (access.integer(0) == qint64(AccessLevel::ReadWrite) ? content.readWrite : content.addOnly) =
+                status;
+        }
+        Statement selection(database_, "SELECT identifier FROM limited_selection");
+        while (selection.next()) {
+            content.limitedSelection.insert(selection.text(0));
+        }
+        QHash<qint64, std::vector<AssetResource>> resourcesOf;
+        Statement resources(database_,
+                            "SELECT asset, type, original_filename, type_identifier, size, storage_key "
+                            "FROM resources ORDER BY asset, position");
+        while (resources.next()) {
+            resourcesOf[resources.integer(0)].push_back(
+                {.type = resources.integer(1) == qint64(ResourceType::Video) ? ResourceType::Video
+                                                                             : ResourceType::Photo,
+                 .originalFilename = resources.text(2),
+                 .typeIdentifier = resources.text(3),
+                 .size = resources.integer(4),
+                 .storageKey = resources.text(5)});
+        }
+        Statement assets(
+            database_,
+            "SELECT sequence, identifier, media_type, creation_ms, modification_ms, added_ms, "
+            "pixel_width, pixel_height, source_type, can_delete, created_by_app, deleted_ms FROM assets");
+        while (assets.next()) {
+            auto asset = std::make_shared<Asset>();
+            asset->localIdentifier = assets.text(1);
+            asset->mediaType = MediaType(std::clamp<qint64>(assets.integer(2), 0, 2));
+            asset->creationDate = assets.date(3);
+            asset->modificationDate = assets.date(4);
+            asset->addedDate = assets.date(5);
+            asset->pixelSize = QSize(int(assets.integer(6)), int(assets.integer(7)));
+            asset->sourceType = SourceType(assets.integer(8));
+            asset->canDelete = assets.integer(9) != 0;
+            asset->resources = resourcesOf.value(assets.integer(0));
+            for (auto& resource : asset->resources) {
+                resource.assetLocalIdentifier = asset->localIdentifier;
+            }
+            content.records.push_back({.asset = std::move(asset),
+                                       .sequence = assets.integer(0),
+                                       .createdByApplication = assets.integer(10) != 0,
+                                       .deletionDate = assets.date(11)});
+        }
+        ok = !meta.failed() && !access.failed() && !selection.failed() && !resources.failed() &&
+             !assets.failed();
+    }
+    if (ownTransaction) {
+        ok = execute("COMMIT") && ok;
+    }
+    if (!ok) {
+        return std::nullopt;
+    }
+    content.arrange();
+    return content;
+}
+
+std::optional<qint64> DirectoryCatalog::revision() {
+    Statement statement(database_, "SELECT value FROM meta WHERE key = 'revision'");
+    if (statement.next()) {
+        return statement.integer(0);
+    }
+    return statement.failed() ? std::nullopt : std::optional<qint64>(0);
+}
+
+std::optional<PhotoError> DirectoryCatalog::begin() {
+    if (!execute("BEGIN IMMEDIATE")) {
+        return PhotoError::Storage;
+    }
+    inTransaction_ = true;
+    storedInTransaction_.clear();
+    return std::nullopt;
+}
+
+std::optional<PhotoError> DirectoryCatalog::storeResource(const QString& key, const ResourceSource& source) {
+    const QString target = originalPath(key);
+    bool stored = false;
+    if (const auto* data = std::get_if<QByteArray>(&source.from)) {
+        stored =
+            writeNewFile(target, [data](int fd) { return writeAll(fd, data->constData(), data->size()); });
+    } else {
+        const QString& path = std::get<QString>(source.from);
+        stored = (source.moveFile && linkFile(path, target)) || copyFile(path, target);
+    }
+    if (!stored) {
+        log().error("Cannot store a resource in {}: {}", folder_, std::strerror(errno));
+        QFile::remove(target);
+        return PhotoError::Storage;
+    }
+    storedInTransaction_.append(key);
+    return std::nullopt;
+}
+
+std::optional<PhotoError> DirectoryCatalog::write(const CatalogEdit& edit, const LibraryContent& after) {
+    Statement insertAsset(database_, "INSERT INTO assets(sequence, identifier, media_type, creation_ms, "
+                                     "modification_ms, added_ms, pixel_width, pixel_height, source_type, "
+                                     "can_delete, created_by_app) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Statement insertResource(database_, "INSERT INTO resources(asset, position, type, original_filename, "
+                                        "type_identifier, size, storage_key) VALUES(?,?,?,?,?,?,?)");
+    bool ok = insertAsset.valid() && insertResource.valid();
+    for (const auto& record : edit.insertions) {
+        const Asset& asset = *record.asset;
+        ok = ok && insertAsset.bind(1, record.sequence)
+                       .bind(2, asset.localIdentifier)
+                       .bind(3, qint64(asset.mediaType))
+                       .bind(4, asset.creationDate)
+                       .bind(5, asset.modificationDate)
+                       .bind(6, asset.addedDate)
+                       .bind(7, qint64(asset.pixelSize.width()))
+                       .bind(8, qint64(asset.pixelSize.height()))
+                       .bind(9, qint64(asset.sourceType))
+                       .bind(10, qint64(asset.canDelete))
+                       .bind(11, qint64(record.createdByApplication))
+                       .run();
+        for (std::size_t position = 0; ok && position < asset.resources.size(); ++position) {
+            const AssetResource& resource = asset.resources[position];
+            ok = insertResource.bind(1, record.sequence)
+                     .bind(2, qint64(position))
+                     .bind(3, qint64(resource.type))
+                     .bind(4, resource.originalFilename)
+                     .bind(5, resource.typeIdentifier)
+                     .bind(6, resource.size)
+                     .bind(7, resource.storageKey)
+                     .run();
+        }
+    }
+    Statement deleteAsset(database_, "UPDATE assets SET deleted_ms = ? WHERE identifier = ?");
+    for (const auto& identifier : edit.deletions) {
+        const AssetRecord* record = after.find(identifier);
+        ok = ok && record != nullptr && deleteAsset.bind(1, record->deletionDate).bind(2, identifier).run();
+    }
+    if (edit.access) {
+        Statement access(database_, "INSERT OR REPLACE INTO access(level, status) VALUES(?, ?)");
+        ok = ok && access.bind(1, qint64(edit.access->first)).bind(2, qint64(edit.access->second)).run();
+    }
+    if (edit.limitedSelection) {
+        ok = ok && execute("DELETE FROM limited_selection");
+        Statement select(database_, "INSERT INTO limited_selection(identifier) VALUES(?)");
+        for (const auto& identifier : *edit.limitedSelection) {
+            ok = ok && select.bind(1, identifier).run();
+        }
+    }
+    Statement meta(database_, "INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)");
+    ok = ok && meta.bind(1, QStringLiteral("revision")).bind(2, after.revision).run() &&
+         meta.bind(1, QStringLiteral("accessRevision")).bind(2, after.accessRevision).run();
+    if (!ok) {
+        log().error("Cannot write the photo catalog: {}", sqlite3_errmsg(database_));
+        return PhotoError::Storage;
+    }
+    return std::nullopt;
+}
+
+std::optional<PhotoError> DirectoryCatalog::commit() {
+    if (!syncFolder(folder_ + QStringLiteral("/Originals")) || !execute("COMMIT")) {
+        rollback();
+        return PhotoError::Storage;
+    }
+    inTransaction_ = false;
+    storedInTransaction_.clear();
+    // Rewritten in place: watchers of the file keep watching it.
+    QFile stamp(stampPath());
+    if (stamp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        stamp.write(QByteArray::number(revision().value_or(0)));
+    }
+    return std::nullopt;
+}
+
+void DirectoryCatalog::rollback() {
+    execute("ROLLBACK");
+    inTransaction_ = false;
+    for (const auto& key : std::as_const(storedInTransaction_)) {
+        QFile::remove(originalPath(key));
+    }
+    storedInTransaction_.clear();
+}
+
+std::unique_ptr<QIODevice> DirectoryCatalog::openResource(const QString& key) const {
+    if (!isStorageKey(key)) {
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(originalPath(key));
+    if (!file->open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    return file;
+}
+
+std::unique_ptr<CatalogWatch> DirectoryCatalog::watch(std::function<void()> onChange) {
+    return std::make_unique<StampWatch>(stampPath(), std::move(onChange));
+}
+
+} // namespace tavrin::photostore
