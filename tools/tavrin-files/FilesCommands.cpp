@@ -1,5 +1,6 @@
 #include "FilesCommands.h"
 
+#include "ThumbCommand.h"
 #include "files/FileName.h"
 #include "platform/runtime/Clock.h"
 
@@ -101,6 +102,7 @@ const Command kCommands[] = {
     Command{"register", "PATH", "adds a file from outside (or a document) to the library", 1, &registerPath},
     Command{"stage", "ID", "prepares an entry for sending, as a transfer would", 1, &stage},
     Command{"trash", "ID", "moves an entry's file to the trash", 1, &trash},
+    Command{"thumb", "--scale S ID OUT.png", "writes an entry's thumbnail at display scale S", 4, &thumb},
 };
 
 } // namespace

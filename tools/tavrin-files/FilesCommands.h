@@ -16,6 +16,7 @@ struct CommandContext {
     files::TavrinFileLibrary& library;
     QString documents;
     QTextStream& out;
+    QString caches; // the container's caches folder
 };
 
 // One subcommand. Adding one is adding a row to commands().

@@ -7,12 +7,17 @@
 #include "platform/settings/AppContainer.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 using namespace tavrin;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Thumbnails draw text and icons, which needs a GUI application; this tool never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -36,7 +41,7 @@ int main(int argc, char** argv) {
 
     files::TavrinFileLibrary library(files::FileLibraryStore::Locations::of(*container),
                                      files::FileServices::standard(container->root()));
-    filestool::CommandContext context{library, container->documents(), out};
+    filestool::CommandContext context{library, container->documents(), out, container->caches()};
     int exitCode = 0;
     bool finished = false;
     auto runCommand = [&]() -> Task<> {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "TavrinFileThumbnail.h"
+#include "ThumbnailDiskCache.h"
+#include "ThumbnailMemoryCache.h"
+#include "ThumbnailRenderer.h"
+#include "ThumbnailSlots.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Cancellation.h"
+
+#include <QHash>
+#include <QString>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavrin::files {
+
+// The thumbnails of the Files tab: from the memory cache, else from one generation per key shared by
+// everyone who asks (the disk cache first, then the renderer in one of four slots). Content pictures
+// go to the disk cache, type icons never. Main thread only; the application makes one and keeps it
+// for the life of the process (it must outlive the generations it started).
+//
+//     const ThumbnailPtr thumbnail = co_await thumbnails.load({entry, 2.0});
+class ThumbnailProvider {
+public:
+    using ResultHandler = std::function<void(const ThumbnailPtr&)>;
+
+    // The disk cache lives in `diskDirectory`, made on first use.
+    ThumbnailProvider(ThumbnailRenderer& renderer, QString diskDirectory);
+    ThumbnailProvider(const ThumbnailProvider&) = delete;
+    ThumbnailProvider& operator=(const ThumbnailProvider&) = delete;
+
+    // Never fails. A cached type icon is returned as it is unless `retrySystemIcon`, which makes it
+    // again, or joins the generation already running for the key.
+    Task<ThumbnailPtr> load(ThumbnailKey key, bool retrySystemIcon = false);
+    // Loads every key, the last first, and hands each thumbnail to `onResult` as it is ready, until
+    // `token` is cancelled. Returns when all the work it started has ended; generations continue after
+    // a cancellation and still fill the caches.
+    Task<> prepare(std::vector<ThumbnailKey> keys, ResultHandler onResult = {}, CancellationToken token = {});
+
+    ThumbnailMemoryCache& memoryCache() { return memory_; }
+    const ThumbnailSlots& slots() const { return slots_; }
+    int generationsInFlight() const { return static_cast<int>(inFlight_.size()); }
+    ThumbnailDiskCache& diskCache();
+
+private:
+    // One running generation and the tasks awaiting its result.
+    struct Generation {
+        ThumbnailPtr result;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
+    class GenerationAwaiter {
+    public:
+        explicit GenerationAwaiter(std::shared_ptr<Generation> generation)
+            : generation_(std::move(generation)) {}
+        bool await_ready() const { return generation_->result != nullptr; }
+        void await_suspend(std::coroutine_handle<> waiter) { generation_->waiters.push_back(waiter); }
+        ThumbnailPtr await_resume() const { return generation_->result; }
+
+    private:
+        std::shared_ptr<Generation> generation_;
+    };
+
+    Task<> generate(ThumbnailKey key, std::shared_ptr<Generation> generation);
+    Task<ThumbnailPtr> renderInSlot(ThumbnailKey key);
+    Task<> deliver(ThumbnailKey key, ResultHandler onResult, CancellationToken token);
+
+    ThumbnailRenderer& renderer_;
+    QString diskDirectory_;
+    std::unique_ptr<ThumbnailDiskCache> diskCache_;
+    ThumbnailMemoryCache memory_;
+    QHash<ThumbnailKey, std::shared_ptr<Generation>> inFlight_;
+    ThumbnailSlots slots_;
+};
+
+} // namespace tavrin::files
