@@ -1,6 +1,6 @@
 #include "VideoFrame.h"
 
-#include "FfmpegHandles.h"
+#include "platform/media/FfmpegHandles.h"
 #include "ImageDecoding.h"
 
 #include <QTransform>

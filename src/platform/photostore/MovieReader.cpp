@@ -1,6 +1,6 @@
 #include "MovieReader.h"
 
-#include "FfmpegHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <QIODevice>
 #include <QTransform>

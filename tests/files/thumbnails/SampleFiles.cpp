@@ -1,6 +1,6 @@
 #include "SampleFiles.h"
 
-#include "files/thumbnails/FfmpegHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "MediaFixtures.h"
 
-#include "platform/photostore/FfmpegHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <QBuffer>
 #include <QFile>

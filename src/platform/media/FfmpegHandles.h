@@ -1,14 +1,15 @@
 #pragma once
 
-// Owning handles for the FFmpeg objects the thumbnails and their sample files use.
+// Owning handles for FFmpeg's objects. Include only where FFmpeg's headers may be included.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include <memory>
 
-namespace tavrin::files::ffmpeg {
+namespace tavrin::ffmpeg {
 
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -24,4 +25,4 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
-} // namespace tavrin::files::ffmpeg
+} // namespace tavrin::ffmpeg
