@@ -87,7 +87,7 @@ bool encode(AVFormatContext& output, Track& track, AVFrame* frame) {
     }
 }
 
-bool openTrack(AVFormatContext& output, Track& track, AVCodecID id, const MovieSpec& spec) {
+bool openTrack(AVFormatContext& output, Track& track, AVCodecID id, const MovieRecipe& recipe) {
     const AVCodec* encoder = avcodec_find_encoder(id);
     track.codec.reset(encoder != nullptr ? avcodec_alloc_context3(encoder) : nullptr);
     if (!track.codec) {
@@ -95,8 +95,8 @@ bool openTrack(AVFormatContext& output, Track& track, AVCodecID id, const MovieS
     }
     AVCodecContext& codec = *track.codec;
     if (id == AV_CODEC_ID_MPEG4) {
-        codec.width = spec.size.width();
-        codec.height = spec.size.height();
+        codec.width = recipe.size.width();
+        codec.height = recipe.size.height();
         codec.pix_fmt = AV_PIX_FMT_YUV420P;
         codec.time_base = {1, 25};
         codec.framerate = {25, 1};
@@ -117,14 +117,14 @@ bool openTrack(AVFormatContext& output, Track& track, AVCodecID id, const MovieS
         return false;
     }
     track.stream->time_base = codec.time_base;
-    if (id == AV_CODEC_ID_MPEG4 && spec.rotation != 0) {
+    if (id == AV_CODEC_ID_MPEG4 && recipe.rotation != 0) {
         auto* matrix = reinterpret_cast<int32_t*>(
             av_stream_new_side_data(track.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         if (matrix == nullptr) {
             return false;
         }
         // The matrix holds the counter-clockwise angle.
-        av_display_rotation_set(matrix, -spec.rotation);
+        av_display_rotation_set(matrix, -recipe.rotation);
     }
     return true;
 }
@@ -241,7 +241,7 @@ QByteArray heicFixture() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeMovie(const QString& path, const MovieSpec& spec) {
+bool writeMovie(const QString& path, const MovieRecipe& recipe) {
     const QByteArray target = QFile::encodeName(path);
     AVFormatContext* opened = nullptr;
     if (avformat_alloc_output_context2(&opened, nullptr, "mp4", target.constData()) < 0) {
@@ -250,16 +250,16 @@ bool writeMovie(const QString& path, const MovieSpec& spec) {
     const std::unique_ptr<AVFormatContext, OutputClose> output(opened);
     Track video;
     Track audio;
-    if ((spec.video && !openTrack(*output, video, AV_CODEC_ID_MPEG4, spec)) ||
-        (spec.audio && !openTrack(*output, audio, AV_CODEC_ID_AAC, spec))) {
+    if ((recipe.video && !openTrack(*output, video, AV_CODEC_ID_MPEG4, recipe)) ||
+        (recipe.audio && !openTrack(*output, audio, AV_CODEC_ID_AAC, recipe))) {
         return false;
     }
     if (avio_open(&output->pb, target.constData(), AVIO_FLAG_WRITE) < 0 ||
         avformat_write_header(output.get(), nullptr) < 0) {
         return false;
     }
-    if ((spec.video && !writeVideoFrames(*output, video)) ||
-        (spec.audio && !writeAudioFrames(*output, audio))) {
+    if ((recipe.video && !writeVideoFrames(*output, video)) ||
+        (recipe.audio && !writeAudioFrames(*output, audio))) {
         return false;
     }
     return av_write_trailer(output.get()) == 0;

@@ -26,7 +26,7 @@ QByteArray noisePng(int bytes);
 // A 64 × 48 HEIC image of one colour, rgb(200, 40, 40), made once with libheif's encoder.
 QByteArray heicFixture();
 
-struct MovieSpec {
+struct MovieRecipe {
     bool video = true;
     bool audio = false;
     QSize size{64, 48};
@@ -35,6 +35,6 @@ struct MovieSpec {
 };
 
 // Writes an MPEG-4 movie; false when it could not be made.
-bool writeMovie(const QString& path, const MovieSpec& spec);
+bool writeMovie(const QString& path, const MovieRecipe& recipe);
 
 } // namespace tavrin::photostore::test

@@ -51,9 +51,9 @@ protected:
         return file.fileName();
     }
 
-    QString movie(const QString& name, const MovieSpec& spec = {}) {
+    QString movie(const QString& name, const MovieRecipe& recipe = {}) {
         const QString path = files.file(name);
-        EXPECT_TRUE(writeMovie(path, spec));
+        EXPECT_TRUE(writeMovie(path, recipe));
         return path;
     }
 
