@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"txt", "public.plain-text"},
                       ExtensionCase{"cpp", "public.c-plus-plus-source"},
                       ExtensionCase{"mp4", "public.mpeg-4"}, ExtensionCase{"mp3", "public.mp3"},
+                      ExtensionCase{"MOV", "public.quicktime-movie"}, ExtensionCase{"m4v", "public.mpeg-4-video"},
                       ExtensionCase{"xyzzy", ""}, ExtensionCase{"", ""}));
 
 TEST(UTType, ConformanceFollowsParentsTransitively) {

@@ -1,0 +1,13 @@
+#include "ImageBytes.h"
+
+#include <QBuffer>
+
+namespace tavrin::photos {
+
+QByteArray encodedImage(const QImage& image, const char* format, int quality) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return !image.isNull() && image.save(&buffer, format, quality) ? buffer.data() : QByteArray();
+}
+
+} // namespace tavrin::photos

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/photostore/PhotoStore.h"
+#include "platform/runtime/Async.h"
+
+#include <QString>
+#include <optional>
+
+namespace tavrin::photos {
+
+// Puts a received file into the photo library without moving it: the library takes a hard link made
+// next to the file, so the file's owner still disposes of it.
+class MediaImport {
+public:
+    // The new asset's identifier, or none when the file is not a photo or video the library takes
+    // (nothing is created then). Throws ImportFailure (PermissionDenied when adding is not allowed;
+    // the add-only prompt is shown while undetermined), PhotoStoreFailure for other refusals of the
+    // store, std::system_error when the link cannot be made, and CancellationError.
+    static Task<std::optional<QString>> importMediaIfNeeded(photostore::PhotoStore& store, QString path,
+                                                            QString name, CancellationToken token = {});
+
+    // Saves the pairing-cube artwork from a copy in a fresh folder under `temporaryFolder`, removed
+    // afterwards. Asks for read-write access while it is undetermined. Throws as the import does, and
+    // ImportFailure(UnsupportedFormat) when the artwork is not media the library takes.
+    static Task<QString> importTrialCube(photostore::PhotoStore& store, QString artworkPath,
+                                         QString temporaryFolder, CancellationToken token = {});
+};
+
+} // namespace tavrin::photos

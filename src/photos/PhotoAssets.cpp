@@ -1,0 +1,135 @@
+#include "PhotoAssets.h"
+
+#include "platform/uttype/UTType.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tavrin::photos {
+namespace {
+
+using photostore::Asset;
+using photostore::AssetRef;
+using photostore::FetchResultRef;
+
+// Milliseconds since the epoch; an absent date sorts before every other.
+qint64 timeOf(const std::optional<QDateTime>& date) {
+    return date && date->isValid() ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+qint64 orderTime(const Asset& asset) {
+    return timeOf(asset.addedDate ? asset.addedDate : asset.creationDate);
+}
+
+std::size_t indexIn(const FetchResultRef& result, const Asset& asset) {
+    return result->indexOf(asset.localIdentifier).value_or(std::numeric_limits<std::size_t>::max());
+}
+
+} // namespace
+
+PhotoAssets::PhotoAssets() : revision_(QUuid::createUuid()) {}
+
+PhotoAssets PhotoAssets::ordered(const FetchResultRef& result, const std::atomic<bool>* cancelled) {
+    const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
+    PhotoAssets list;
+    list.result_ = result;
+    if (!result) {
+        return list;
+    }
+    std::vector<std::pair<qint64, AssetRef>> dated;
+    dated.reserve(result->count());
+    for (const AssetRef& asset : result->assets()) {
+        if (isCancelled()) {
+            return list;
+        }
+        dated.emplace_back(orderTime(*asset), asset);
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    list.assets_.reserve(dated.size());
+    list.identifiers_.reserve(qsizetype(dated.size()));
+    list.indicesById_.reserve(qsizetype(dated.size()));
+    for (auto& [time, asset] : dated) {
+        if (isCancelled()) {
+            return list;
+        }
+        list.indicesById_.insert(asset->localIdentifier, list.assets_.size());
+        list.identifiers_.append(asset->localIdentifier);
+        list.assets_.push_back(std::move(asset));
+    }
+    return list;
+}
+
+void PhotoAssets::insert(const std::vector<AssetRef>& assets, const FetchResultRef& authoritativeResult) {
+    for (const AssetRef& asset : assets) {
+        if (contains(asset->localIdentifier)) {
+            continue;
+        }
+        const qint64 order = orderTime(*asset);
+        const qint64 created = timeOf(asset->creationDate);
+        std::size_t low = 0;
+        std::size_t high = assets_.size();
+        bool duplicate = false;
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            const Asset& element = *assets_[mid];
+            const qint64 elementOrder = orderTime(element);
+            bool before = false;
+            if (order != elementOrder) {
+                before = order < elementOrder;
+            } else if (authoritativeResult) {
+                before = indexIn(authoritativeResult, *asset) < indexIn(authoritativeResult, element);
+            } else if (created == timeOf(element.creationDate)) {
+                duplicate = true;
+                break;
+            } else {
+                before = created < timeOf(element.creationDate);
+            }
+            if (before) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        if (duplicate) {
+            continue;
+        }
+        assets_.insert(assets_.begin() + std::ptrdiff_t(low), asset);
+        identifiers_.insert(qsizetype(low), asset->localIdentifier);
+        reindexFrom(low);
+    }
+    if (authoritativeResult) {
+        result_ = authoritativeResult;
+    }
+    revision_ = QUuid::createUuid();
+}
+
+std::optional<std::size_t> PhotoAssets::indexOf(const QString& localIdentifier) const {
+    const auto found = indicesById_.constFind(localIdentifier);
+    return found == indicesById_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void PhotoAssets::reindexFrom(std::size_t position) {
+    for (std::size_t index = position; index < assets_.size(); ++index) {
+        indicesById_.insert(identifiers_[qsizetype(index)], index);
+    }
+}
+
+const photostore::AssetResource* originalMediaResource(const Asset& asset) {
+    const auto wanted = asset.mediaType == photostore::MediaType::Video ? photostore::ResourceType::Video
+                                                                        : photostore::ResourceType::Photo;
+    const auto found = std::find_if(asset.resources.begin(), asset.resources.end(),
+                                    [wanted](const auto& resource) { return resource.type == wanted; });
+    return found == asset.resources.end() ? nullptr : &*found;
+}
+
+bool isPng(const Asset& asset) {
+    const photostore::AssetResource* original = originalMediaResource(asset);
+    if (asset.mediaType != photostore::MediaType::Image || original == nullptr) {
+        return false;
+    }
+    const auto type = UTType::fromIdentifier(original->typeIdentifier);
+    return type && type->conforms(UTType::png());
+}
+
+} // namespace tavrin::photos

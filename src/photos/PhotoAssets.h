@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/photostore/Asset.h"
+#include "platform/photostore/FetchResult.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace tavrin::photos {
+
+// The photos and videos the Photos tab shows, oldest first by the date they were added to the library
+// (the creation date for an asset without one). A value: copies are independent.
+class PhotoAssets {
+public:
+    // The empty list, with no fetch result.
+    PhotoAssets();
+
+    // The list of `result` in display order. Stops early, with a partial list to be discarded, once
+    // `cancelled` is set; may run on any thread.
+    static PhotoAssets ordered(const photostore::FetchResultRef& result,
+                               const std::atomic<bool>* cancelled = nullptr);
+
+    // Adds the assets at their sorted places, skipping those listed already. With an authoritative
+    // result (which holds the assets), equal dates keep its order and it becomes the list's result.
+    // Without one, an asset whose dates both equal an element's met on the way is left out.
+    void insert(const std::vector<photostore::AssetRef>& assets,
+                const photostore::FetchResultRef& authoritativeResult = nullptr);
+
+    std::size_t count() const { return assets_.size(); }
+    bool isEmpty() const { return assets_.empty(); }
+    // Precondition: position < count().
+    const photostore::AssetRef& operator[](std::size_t position) const { return assets_[position]; }
+    const std::vector<photostore::AssetRef>& elements() const { return assets_; }
+    const QStringList& identifiers() const { return identifiers_; }
+    std::optional<std::size_t> indexOf(const QString& localIdentifier) const;
+    bool contains(const QString& localIdentifier) const { return indicesById_.contains(localIdentifier); }
+
+    const photostore::FetchResultRef& result() const { return result_; }
+    // Renewed by every construction and insert, so a changed list is noticed cheaply.
+    const QUuid& revision() const { return revision_; }
+
+private:
+    void reindexFrom(std::size_t position);
+
+    photostore::FetchResultRef result_;
+    QUuid revision_;
+    std::vector<photostore::AssetRef> assets_;
+    QStringList identifiers_;
+    QHash<QString, std::size_t> indicesById_;
+};
+
+// The resource holding an asset's original photo or video; none when it has none of its kind.
+const photostore::AssetResource* originalMediaResource(const photostore::Asset& asset);
+// Whether an image asset's original is a PNG file.
+bool isPng(const photostore::Asset& asset);
+
+} // namespace tavrin::photos

@@ -1,0 +1,124 @@
+#include "photos/PhotoAssets.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace tavrin::photos::test {
+namespace {
+
+using photostore::Asset;
+using photostore::AssetRef;
+using photostore::FetchOptions;
+using photostore::FetchResult;
+using photostore::FetchResultRef;
+
+QDateTime day(int n) {
+    return QDateTime(QDate(2024, 1, 1).addDays(n), QTime(12, 0), Qt::UTC);
+}
+
+AssetRef asset(const char* id, std::optional<int> created, std::optional<int> added = std::nullopt) {
+    auto made = std::make_shared<Asset>();
+    made->localIdentifier = QString::fromUtf8(id);
+    made->mediaType = photostore::MediaType::Image;
+    if (created) {
+        made->creationDate = day(*created);
+    }
+    if (added) {
+        made->addedDate = day(*added);
+    }
+    return made;
+}
+
+// A fetch result in the library's order (the order given).
+FetchResultRef result(std::vector<AssetRef> assets) {
+    return std::make_shared<const FetchResult>(FetchOptions{}, std::move(assets), 1);
+}
+
+QStringList names(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* name : list) {
+        out.append(QString::fromUtf8(name));
+    }
+    return out;
+}
+
+QStringList ids(const PhotoAssets& list) {
+    QStringList out;
+    for (const auto& element : list.elements()) {
+        out.append(element->localIdentifier);
+    }
+    EXPECT_EQ(out, list.identifiers());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(list.indexOf(out[i]), std::size_t(i));
+    }
+    return out;
+}
+
+TEST(PhotoAssetsTest, OrdersByAddedDateKeepingTheFetchOrderForEqualDates) {
+    // Library order is by creation date; "old" was created long ago but added last.
+    const auto fetched = result({asset("undated", std::nullopt), asset("old", 1, 30), asset("a", 5, 10),
+                                 asset("b", 6, 10), asset("c", 7)});
+    const PhotoAssets list = PhotoAssets::ordered(fetched);
+    EXPECT_EQ(ids(list), names({"undated", "c", "a", "b", "old"}));
+    EXPECT_EQ(list.result(), fetched);
+
+    const PhotoAssets empty = PhotoAssets::ordered(result({}));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_NE(empty.revision(), list.revision());
+}
+
+TEST(PhotoAssetsTest, CancelledBuildStopsEarly) {
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(PhotoAssets::ordered(result({asset("a", 1), asset("b", 2)}), &cancelled).isEmpty());
+}
+
+TEST(PhotoAssetsTest, InsertsAtSortedPlaces) {
+    const auto a = asset("a", 1);
+    const auto c = asset("c", 3);
+    PhotoAssets list = PhotoAssets::ordered(result({a, c}));
+
+    // Without an authoritative result: a photo with the same dates as one met is left out.
+    PhotoAssets guessed = list;
+    guessed.insert({asset("twin", 3), asset("b", 2), asset("d", 4), asset("first", std::nullopt)});
+    EXPECT_EQ(ids(guessed), names({"first", "a", "b", "c", "d"}));
+    EXPECT_EQ(guessed.result(), list.result());
+
+    // With one: equal dates follow its order, and it becomes the list's result.
+    const auto twin = asset("twin", 3);
+    const auto after = result({a, twin, c});
+    PhotoAssets authoritative = list;
+    authoritative.insert({twin}, after);
+    EXPECT_EQ(ids(authoritative), names({"a", "twin", "c"}));
+    EXPECT_EQ(authoritative.result(), after);
+
+    // Already listed: same content, new revision.
+    const QUuid revision = authoritative.revision();
+    authoritative.insert({a});
+    EXPECT_EQ(ids(authoritative), names({"a", "twin", "c"}));
+    EXPECT_NE(authoritative.revision(), revision);
+}
+
+TEST(PhotoAssetsTest, OriginalResourceIsTheFirstOfTheAssetsKind) {
+    photostore::AssetResource photo{.type = photostore::ResourceType::Photo,
+                                    .typeIdentifier = QStringLiteral("public.png")};
+    photostore::AssetResource video{.type = photostore::ResourceType::Video,
+                                    .typeIdentifier = QStringLiteral("public.mpeg-4")};
+
+    Asset movie;
+    movie.mediaType = photostore::MediaType::Video;
+    movie.resources = {photo, video};
+    ASSERT_TRUE(originalMediaResource(movie));
+    EXPECT_EQ(originalMediaResource(movie)->type, photostore::ResourceType::Video);
+    EXPECT_FALSE(isPng(movie));
+
+    Asset image;
+    image.mediaType = photostore::MediaType::Image;
+    image.resources = {video};
+    EXPECT_FALSE(originalMediaResource(image));
+    EXPECT_FALSE(isPng(image));
+    image.resources = {video, photo};
+    EXPECT_TRUE(isPng(image));
+}
+
+} // namespace
+} // namespace tavrin::photos::test
