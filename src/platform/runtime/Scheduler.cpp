@@ -76,12 +76,11 @@ void QtScheduler::arm(const std::shared_ptr<ScheduledWork::Entry>& entry, double
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QPointer<QTimer> guardedTimer(timer);
-    std::weak_ptr<ScheduledWork::Entry> weakEntry = entry;
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, weakEntry] {
+    // The timer keeps the entry, so released work still runs; cancelling deletes the timer and with it
+    // the entry's last reference.
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, entry] {
         timer->deleteLater();
-        if (auto strong = weakEntry.lock()) {
-            fire(strong);
-        }
+        fire(entry);
     });
     entry->disarm = [guardedTimer] {
         if (guardedTimer) {

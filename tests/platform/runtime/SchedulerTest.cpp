@@ -118,6 +118,20 @@ TEST(QtScheduler, RunsOnTheEventLoopAndHonoursCancel) {
     EXPECT_EQ(ticks, 3);
 }
 
+TEST(Schedulers, ReleasedWorkStillRuns) {
+    ManualScheduler manual;
+    bool ranOnManual = false;
+    manual.after(0.5, [&] { ranOnManual = true; }).release();
+    manual.advance(1.0);
+    EXPECT_TRUE(ranOnManual);
+
+    SystemClock clock;
+    QtScheduler qt(clock);
+    bool ranOnQt = false;
+    qt.after(0.0, [&] { ranOnQt = true; }).release();
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return ranOnQt; }));
+}
+
 TEST(QtScheduler, HandleOutlivingTheSchedulerIsHarmless) {
     SystemClock clock;
     ScheduledWork survivor;
