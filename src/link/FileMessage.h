@@ -25,6 +25,8 @@ enum class FileMessage : std::uint8_t {
 };
 
 inline constexpr std::uint32_t kMaxFramedPayload = 0xFFFFFF;
+// A file chunk frame carries this many bytes of the file, the last one what is left.
+inline constexpr std::int64_t kFileChunkBytes = 65536;
 
 // The frame type for a raw byte; 13 to 255 are no frame type.
 std::optional<FileMessage> fileMessageFromRaw(std::uint8_t raw);

@@ -1,6 +1,9 @@
 #include "TavrinLink.h"
 
 #include "Constants.h"
+#include "FileReceipt.h"
+#include "IncomingFile.h"
+#include "OutgoingFileReader.h"
 #include "platform/runtime/MainThread.h"
 
 namespace tavrin::link {
@@ -24,6 +27,14 @@ TavrinLink::TavrinLink(Role role, bool sharingOnly, bool phonePeer, LinkEnvironm
 TavrinLink::~TavrinLink() {
     // Releasing a link sends nothing; its network objects go with it and are cancelled by their owners.
     lifetime_.renew();
+    // A send still waiting ends, and so does a store of a received file; they see the link gone and
+    // touch nothing of it.
+    if (outgoingFile_) {
+        outgoingFile_->receipt->fail(FileTransferError::Disconnected);
+    }
+    if (incomingSave_) {
+        incomingSave_->cancel();
+    }
 }
 
 QString TavrinLink::roleWordForItems() const {
@@ -82,8 +93,7 @@ void TavrinLink::setCapabilities(const Capabilities& capabilities) {
 }
 
 void TavrinLink::updateTransferActivity() {
-    // Transfers arrive with the file exchange; until then nothing transfers.
-    const bool transferring = false;
+    const bool transferring = incomingFile_ || outgoingFile_ || receivingBatch_ || sendingBatch_;
     if (isTransferring_ != transferring) {
         isTransferring_ = transferring;
         Q_EMIT isTransferringChanged();
@@ -122,6 +132,10 @@ void TavrinLink::setActive(bool active) {
         return;
     }
     active_ = true;
+    // Partial files of receptions an earlier run never finished.
+    if (const auto folder = incomingFilesFolder()) {
+        IncomingFile::removeStalePartialFiles(*folder);
+    }
     foundSharePeer_ = false;
     shareDiscoveryStartedAt_ = now();
     triedCachedShareRoute_ = false;
@@ -212,10 +226,12 @@ void TavrinLink::maintainConnection() {
 
     if (connection_) {
         const bool silent = time - lastReceived_ >= kSilenceLimit;
-        if (silent) {
+        if (silent || outgoingFileStalled(time)) {
             if (sharingOnly_ && status_ != Status::Connected) {
                 shareLog_.error("Connection closed before Share handshake completed");
             }
+            disconnect();
+        } else if (nextBatchFileBy_ && *nextBatchFileBy_ <= time) {
             disconnect();
         } else if (status_ == Status::Connected) {
             if (time - lastSent_ >= kKeepAliveInterval) {
@@ -273,12 +289,15 @@ void TavrinLink::disconnect() {
     setShareDestinationName(std::nullopt);
     setCapabilities(Capabilities{});
     setRemoteTavrinPull(std::nullopt);
-    clockOffset_ = 0;
-    updateTransferActivity();
+    peerClock_.reset();
+    const bool receptionEnded = endTransfers();
     if (status_ == Status::Connected) {
         setStatus(Status::Disconnected);
     }
     retryAfter_ = now() + kReconnectDelay;
+    if (receptionEnded) {
+        Q_EMIT receptionEvent(FileReception::interrupted());
+    }
 }
 
 void TavrinLink::stopTransport() {

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "Capabilities.h"
+#include "FileReception.h"
+#include "FileTransferError.h"
 #include "FrameTable.h"
+#include "IncomingFileStore.h"
 #include "LinkKeychain.h"
 #include "LinkNetwork.h"
 #include "LinkTypes.h"
 #include "PairingKey.h"
+#include "PeerClock.h"
 #include "PhotoAccess.h"
+#include "PreviewArrival.h"
 #include "ShareRoute.h"
 #include "WebPushSetup.h"
+#include "platform/runtime/Async.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Log.h"
 #include "platform/runtime/Scheduler.h"
@@ -37,6 +43,31 @@ struct LinkEnvironment {
     const Bundle& bundle;
     const PhotoAccess& photoAccess;
     DeviceIdentity device;
+    // The mac role's Downloads folder, where received files are placed.
+    std::optional<QString> downloadsFolder = {};
+    // The phone role's container tmp folder (on the file system of Documents), for partial files.
+    std::optional<QString> temporaryFolder = {};
+    // Stores the phone role's received files; without it the phone answers every file as failed.
+    IncomingFileStore* incomingFileStore = nullptr;
+};
+
+class FileReceipt;
+class IncomingFile;
+class OutgoingFileReader;
+
+// One file to send and what the sender wants to hear about it.
+struct FileSend {
+    QString path;
+    QString name; // as the receiver should call it; it makes the name safe itself
+    bool allowEmpty = false;
+    bool final = true; // a single file, or the last of a batch
+    std::optional<QUuid> itemID;
+    // Awaited after the file is opened and before anything is sent; throwing ends the send.
+    std::function<Task<>()> onReadyToSend;
+    // The byte count of each chunk the connection has taken.
+    std::function<void(std::int64_t)> onChunkProcessed;
+    // The confirmation time, just before the send returns it.
+    std::function<void(std::optional<double>)> onSaved;
 };
 
 // The connection object to one kind of peer: finds it on the local network, authenticates it with the
@@ -115,6 +146,13 @@ public:
     std::function<bool(const std::optional<QByteArray>&, const QString&)> registerNativePush;
     std::function<bool(const QByteArray&, const QString&)> registerWebPush;
 
+    // Sends one file and returns the media time at which the receiver lands it, or nothing when it gave
+    // none. Throws FileTransferFailure, CancellationError when cancelled before the header went out, or
+    // what opening the file or onReadyToSend threw. A batch is a series of calls whose last is final.
+    Task<std::optional<double>> sendFile(FileSend request, CancellationToken token = {});
+    // Tells the receiver that a partly delivered batch will not be completed.
+    void abortOutgoingBatch();
+
     // The share receiver of a mac-role link (the second link that listens for share sessions); nothing
     // on every other link.
     TavrinLink* shareReceiver();
@@ -136,6 +174,13 @@ Q_SIGNALS:
     void pairingForgotten(const QString& serviceName);
     void pairingForgottenLocally();
     void webPushSetupResult(const QUuid& id, bool accepted);
+
+    // File reception.
+    void receiving(tavrin::link::Destination destination);
+    void receptionEvent(const tavrin::link::FileReception& reception);
+    void batches(const std::vector<tavrin::link::PreviewArrival>& arrivals);
+    // A file meant for the photo library was kept in the file library instead.
+    void photoFallback(const QString& name, bool permissionDenied);
 
 private:
     using ConnectionPtr = std::shared_ptr<LinkConnection>;
@@ -200,6 +245,44 @@ private:
     void receiveWebPushSetup(const ConnectionPtr& connection, const PairingKey& key);
     bool sendWebPushSetup(const WebPushSetup& message, const ConnectionPtr& connection);
     FrameContext frameContext() const;
+
+    // Sending files (TavrinLinkSending.cpp).
+    struct OutgoingFile {
+        std::shared_ptr<OutgoingFileReader> reader;
+        std::shared_ptr<FileReceipt> receipt;
+        std::function<void(std::int64_t)> onChunkProcessed;
+        std::function<void(std::optional<double>)> onSaved;
+        std::int64_t remaining = 0;
+        double lastProgress = 0;
+    };
+    Task<std::optional<double>> transferFile(const FileSend& request,
+                                             std::shared_ptr<OutgoingFileReader> reader,
+                                             std::weak_ptr<LinkConnection> connection,
+                                             const CancellationToken& token);
+    void finishSend(const QUuid& reservation, bool final, bool succeeded);
+    void sendNextFileChunk(const ConnectionPtr& connection);
+    Task<> readFileChunk(std::weak_ptr<LinkConnection> connection, std::shared_ptr<OutgoingFileReader> reader,
+                         std::int64_t count);
+    void sendFileChunk(const QByteArray& data, const ConnectionPtr& connection);
+    void receiveFileReceipt(const ConnectionPtr& connection, const PairingKey& key, FileMessage type);
+    void completeOutgoingFile(std::optional<double> confirmation);
+    void failOutgoingFile(FileTransferError error);
+    bool outgoingFileStalled(double time) const;
+
+    // Receiving files (TavrinLinkReceiving.cpp).
+    // Where partial files are made: the mac role's Downloads (where they are published too), the phone
+    // role's tmp.
+    std::optional<QString> incomingFilesFolder() const;
+    void receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key);
+    void receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key);
+    void finishReceiving(const ConnectionPtr& connection);
+    Task<> storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
+                        QString path, CancellationToken token);
+    void acknowledge(const FileReception& reception, const ConnectionPtr& connection);
+    void publishArrivals(double at);
+    void interruptIncomingBatch();
+    // Ends the transfers of a dropped connection; whether a reception was open.
+    bool endTransfers();
 
     // Pairing upkeep (TavrinLinkPairing.cpp).
     void maintainRevocations();
@@ -302,7 +385,21 @@ private:
     bool shareSession_ = false;
     std::uint8_t localSnapshot_ = 0;
     std::optional<double> receivedPull_;
-    double clockOffset_ = 0;
+    PeerClock peerClock_;
+
+    // Sending.
+    std::unique_ptr<OutgoingFile> outgoingFile_;
+    std::optional<QUuid> outgoingReservation_;
+    bool sendingBatch_ = false;
+    bool sentPartialBatch_ = false;
+
+    // Receiving.
+    std::shared_ptr<IncomingFile> incomingFile_;
+    bool receivingBatch_ = false;
+    std::optional<double> nextBatchFileBy_;
+    std::optional<Destination> incomingRoute_;
+    std::vector<SavedPreview> savedPreviews_;
+    std::unique_ptr<CancellationSource> incomingSave_;
     struct AdvertisedPort {
         std::uint16_t port = 0;
         double at = 0;

@@ -2,6 +2,7 @@
 // table's checks, snapshots, names and push registration messages.
 
 #include "DeviceDisplayName.h"
+#include "IncomingFile.h"
 #include "TavrinLink.h"
 
 namespace tavrin::link {
@@ -13,7 +14,9 @@ FrameContext TavrinLink::frameContext() const {
     context.shareSession = shareSession_;
     context.connected = status_ == Status::Connected;
     context.capabilities = capabilities_;
-    // No file is ever open until the link carries files.
+    context.incomingFileOpen = incomingFile_ != nullptr;
+    context.incomingBytesRemain = incomingFile_ && incomingFile_->remaining() > 0;
+    context.outgoingFileAwaitsReceipt = outgoingFile_ && outgoingFile_->remaining == 0;
     return context;
 }
 
@@ -103,6 +106,21 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         receiveSharePort(connection, key);
         return;
     case FileMessage::FileHeader:
+        receiveFileHeader(connection, key);
+        return;
+    case FileMessage::FileChunk:
+        receiveFileChunk(connection, key);
+        return;
+    case FileMessage::FileSaved:
+    case FileMessage::FileSaveFailed:
+        receiveFileReceipt(connection, key, *type);
+        return;
+    case FileMessage::BatchInterrupted:
+        interruptIncomingBatch();
+        if (connection == connection_) {
+            receiveMessage(connection, key);
+        }
+        return;
     case FileMessage::Preview:
     case FileMessage::Clipboard:
     case FileMessage::Trial:
@@ -110,12 +128,6 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         // connection ends as for any frame the link cannot accept.
         receiveLengthPrefixed(connection, *type,
                               [this](const ConnectionPtr&, const QByteArray&) { disconnect(); });
-        return;
-    case FileMessage::FileChunk:
-    case FileMessage::FileSaved:
-    case FileMessage::FileSaveFailed:
-    case FileMessage::BatchInterrupted:
-        disconnect();
         return;
     }
 }

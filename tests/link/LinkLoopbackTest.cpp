@@ -6,8 +6,10 @@
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"
 #include "support/LinkHarness.h"
+#include "support/SendOutcome.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace tavrin::link::test {
@@ -29,9 +31,10 @@ protected:
     }
 
     SystemClock clock;
-    QtScheduler scheduler{clock};
     dnssd::InProcessRegistry registry;
     net::Network network{&registry};
+    // After the network, so what the links leave to be destroyed later goes while the network runs.
+    QtScheduler scheduler{clock};
     NetLinkNetwork linkNetwork{network, registry};
     Device phone{scheduler, linkNetwork, QStringLiteral("Ana’s phone")};
     Device desk{scheduler, linkNetwork, QStringLiteral("Studio Mac")};
@@ -83,6 +86,35 @@ TEST_F(Loopback, PhonePeersMeetAtVersionTen) {
     EXPECT_FALSE(listening->capabilities().webPushSetup);
     EXPECT_TRUE(
         runEventLoopUntil([&] { return dialling->peerDisplayName() == QStringLiteral("Ana’s phone"); }));
+}
+
+TEST_F(Loopback, AFileArrivesInTheDesksDownloadsByteForByte) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    ASSERT_TRUE(bothConnected(*phoneLink, *deskLink));
+
+    QByteArray content(200 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>((i * 31 + i / 509) & 0xFF);
+    }
+    tavrin::test::TestFolder source;
+    QFile file(source.file(QStringLiteral("picture.heic")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    FileSend request;
+    request.path = file.fileName();
+    request.name = QStringLiteral("picture.heic");
+    SendOutcome outcome;
+    auto task = runSend(*phoneLink, request, {}, outcome);
+    ASSERT_TRUE(runEventLoopUntil([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    QFile received(desk.downloadsFolder() + QStringLiteral("/picture.heic"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), content);
 }
 
 TEST_F(Loopback, IdleTcpConnectionsDoNotKeepTheRealPeerOut) {

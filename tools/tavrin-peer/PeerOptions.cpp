@@ -9,7 +9,8 @@ QString peerUsage() {
         "Runs one link with its own data folder and prints its status and events, one per line.\n"
         "A pairing code given with --code-file (or --code) is stored in the folder's keychain first.\n"
         "The line \"forget\" on standard input forgets the pairing on both sides (the peer when it is\n"
-        "reachable).\n");
+        "reachable). The line \"send FILE...\" sends files (paths without spaces) as one batch; the mac\n"
+        "role stores received files in the folder's Downloads.\n");
 }
 
 ParsedOptions parsePeerOptions(const QStringList& arguments) {

@@ -2,6 +2,7 @@
 // of the link for trying the application, and the peer of the end-to-end tests.
 
 #include "CommandReader.h"
+#include "FileSender.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
 #include "link/LinkKeychain.h"
@@ -87,15 +88,20 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     }
 
     SystemClock clock;
-    QtScheduler scheduler(clock);
-    auto discovery = dnssd::makeBackend(dnssd::backendKindFromEnvironment(), scheduler);
+    QtScheduler discoveryScheduler(clock);
+    auto discovery = dnssd::makeBackend(dnssd::backendKindFromEnvironment(), discoveryScheduler);
     net::Network network(discovery.get());
+    // Declared after the network: the link's scheduler goes first, and with it the network objects the
+    // link left to be destroyed on a later turn, while the network still runs.
+    QtScheduler scheduler(clock);
     link::NetLinkNetwork linkNetwork(network, *discovery);
     link::DefaultsPhotoAccess photoAccess(defaults);
 
     link::TavrinLink link(options.role, false, options.phonePeer,
                           link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
-                                                photoAccess, Device::current(&defaults)});
+                                                photoAccess, Device::current(&defaults),
+                                                container->root() + QStringLiteral("/Downloads"),
+                                                container->tmp()});
 
     QObject::connect(&link, &link::TavrinLink::statusChanged, &link,
                      [&] { say(QStringLiteral("status: %1").arg(link::statusName(link.status()))); });
@@ -112,6 +118,22 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     QObject::connect(&link, &link::TavrinLink::pairingForgotten, &link, [](const QString& service) {
         say(QStringLiteral("pairing forgotten: %1").arg(service));
     });
+
+    QObject::connect(&link, &link::TavrinLink::receptionEvent, &link, [](const link::FileReception& event) {
+        switch (event.kind) {
+        case link::FileReception::Kind::Started:
+            say(QStringLiteral("receiving"));
+            break;
+        case link::FileReception::Kind::Saved:
+            say(QStringLiteral("received: %1").arg(event.name));
+            break;
+        case link::FileReception::Kind::PhotoSaveFailed:
+        case link::FileReception::Kind::Interrupted:
+            say(QStringLiteral("reception failed"));
+            break;
+        }
+    });
+    peer::FileSender sender(link, say);
 
     const auto stop = [&] {
         link.setActive(false);
@@ -131,6 +153,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                 if (!link.revokePairing()) {
                     say(QStringLiteral("nothing to forget"));
                 }
+            } else if (const auto paths = peer::sendCommandPaths(command)) {
+                sender.send(*paths);
             } else {
                 say(QStringLiteral("unknown command: %1").arg(command));
             }

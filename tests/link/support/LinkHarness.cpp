@@ -11,9 +11,10 @@ Device::Device(Scheduler& scheduler, LinkNetwork& network, const QString& name)
                                          QStringLiteral("x86_64")} {}
 
 std::unique_ptr<TavrinLink> Device::makeLink(Role role, bool sharingOnly, bool phonePeer) {
-    return std::make_unique<TavrinLink>(
-        role, sharingOnly, phonePeer,
-        LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_, photoAccess_, identity_});
+    return std::make_unique<TavrinLink>(role, sharingOnly, phonePeer,
+                                        LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_,
+                                                        photoAccess_, identity_, downloadsFolder(),
+                                                        temporaryFolder(), store_});
 }
 
 void Device::storePairing(Role role, const QString& code, bool phonePeer) {

@@ -28,6 +28,12 @@ public:
     Defaults& defaults() { return defaults_; }
     Bundle& bundle() { return bundle_; }
 
+    // Where received files go: the mac role's Downloads, the phone role's tmp.
+    QString downloadsFolder() const { return folder_.file(QStringLiteral("Downloads")); }
+    QString temporaryFolder() const { return folder_.file(QStringLiteral("tmp")); }
+    // The phone's store for links made from now on.
+    void setIncomingFileStore(IncomingFileStore* store) { store_ = store; }
+
 private:
     tavrin::test::TestFolder folder_;
     Scheduler& scheduler_;
@@ -37,6 +43,7 @@ private:
     Defaults defaults_;
     DefaultsPhotoAccess photoAccess_;
     DeviceIdentity identity_;
+    IncomingFileStore* store_ = nullptr;
 };
 
 inline const QString kTestCode = QStringLiteral("00112233445566778899aabbccddeeff");

@@ -1,0 +1,289 @@
+// Receiving files: the header and chunks the receive loop hands over, the finished file stored by role
+// (the desktop's Downloads folder, the phone's photo or file library), the answer to the sender, and
+// the events and arrivals the interface shows.
+
+#include "FileHeader.h"
+#include "IncomingFile.h"
+#include "TavrinLink.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace tavrin::link {
+namespace {
+
+// How long an open batch waits for the header of its next file.
+constexpr double kNextBatchFileWait = 30.0;
+// The earliest an answered item lands: soon after the answer, and a little after its release.
+constexpr double kLandingAfterAnswer = 0.12;
+constexpr double kLandingAfterRelease = 0.2;
+
+QByteArray bigEndianDouble(double value) {
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    QByteArray bytes(8, '\0');
+    for (int i = 7; i >= 0; --i) {
+        bytes[i] = static_cast<char>(bits & 0xFF);
+        bits >>= 8;
+    }
+    return bytes;
+}
+
+// The card of an item that arrived without a live preview of the sender.
+TavrinFilePreview defaultCard(double releasedAt) {
+    TavrinFilePreview card;
+    card.id = QUuid::createUuid();
+    card.pose = {0.5, 0.5, 136, 1.0, 0};
+    card.releasedAt = releasedAt;
+    return card;
+}
+
+} // namespace
+
+std::optional<QString> TavrinLink::incomingFilesFolder() const {
+    return role_ == Role::Mac ? environment_.downloadsFolder : environment_.temporaryFolder;
+}
+
+void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key) {
+    receiveLengthPrefixed(
+        connection, FileMessage::FileHeader,
+        [this, key](const ConnectionPtr& current, const QByteArray& json) {
+            const auto header = decodeFileHeader(json);
+            const std::int64_t minimumSize = capabilities_.macFileTransfer || shareSession_ ? 0 : 1;
+            if (!header || header->size < minimumSize) {
+                disconnect();
+                return;
+            }
+            const bool batchWasOpen = receivingBatch_;
+            nextBatchFileBy_.reset();
+            const auto folder = incomingFilesFolder();
+            incomingFile_ =
+                std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()));
+            receivingBatch_ = true;
+            updateTransferActivity();
+            if (role_ == Role::Phone && !batchWasOpen && !incomingRoute_) {
+                const Destination destination = TavrinFilePreview::photosMediaType(incomingFile_->filename())
+                                                    ? Destination::Photos
+                                                    : Destination::Files;
+                incomingRoute_ = destination;
+                Q_EMIT receiving(destination);
+            }
+            // No live preview of the peer is shown yet, so no release time to start from.
+            Q_EMIT receptionEvent(FileReception::started(std::nullopt));
+            if (current != connection_) {
+                return;
+            }
+            if (incomingFile_->remaining() == 0) {
+                finishReceiving(current);
+            }
+            if (current == connection_) {
+                receiveMessage(current, key);
+            }
+        });
+}
+
+void TavrinLink::receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key) {
+    if (!incomingFile_ || incomingFile_->remaining() <= 0) {
+        disconnect();
+        return;
+    }
+    const auto count = static_cast<std::size_t>(std::min(incomingFile_->remaining(), kFileChunkBytes));
+    receive(connection, count, [this, key](const ConnectionPtr& current, const QByteArray& bytes) {
+        if (incomingFile_) {
+            incomingFile_->append(bytes);
+            if (incomingFile_->remaining() == 0) {
+                finishReceiving(current);
+            }
+        }
+        if (current == connection_) {
+            receiveMessage(current, key);
+        }
+    });
+}
+
+void TavrinLink::finishReceiving(const ConnectionPtr& connection) {
+    const auto path = incomingFile_->finishWriting();
+    if (!path) {
+        acknowledge(FileReception::interrupted(), connection);
+        return;
+    }
+    if (role_ == Role::Mac) {
+        acknowledge(incomingFile_->publish(), connection);
+        return;
+    }
+    incomingSave_ = std::make_unique<CancellationSource>();
+    detach(storeOnPhone(connection, incomingFile_, *path, incomingSave_->token()));
+}
+
+Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
+                                QString path, CancellationToken token) {
+    const auto watch = lifetime_.watch();
+    const auto stillCurrent = [&] {
+        return watch.alive() && !token.isCancelled() && connection.lock() == connection_ && connection_ &&
+               incomingFile_ == file;
+    };
+    IncomingFileStore* store = environment_.incomingFileStore;
+    const QString name = file->filename();
+    std::optional<FileReception> reception;
+    std::optional<bool> fallbackPermissionDenied;
+    if (!store) {
+        reception = FileReception::interrupted();
+    } else {
+        const auto publishToLibrary = [&]() -> Task<FileReception> {
+            try {
+                auto publishing = store->publishToLibrary(path, name, token);
+                const QString published = co_await std::move(publishing);
+                co_return file->didPublish(published);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const std::exception&) {
+                co_return FileReception::interrupted();
+            }
+        };
+        try {
+            if (!receivesTrustedFilesOnly_ && hasInteractivePhotoAccess()) {
+                std::optional<QString> assetID;
+                std::optional<PhotoImportFailure> refused;
+                try {
+                    auto importing = store->importMedia(path, name, token);
+                    assetID = co_await std::move(importing);
+                } catch (const PhotoImportFailure& failure) {
+                    refused = failure;
+                }
+                if (!watch.alive() || token.isCancelled()) {
+                    co_return;
+                }
+                if (assetID) {
+                    reception = FileReception::saved(name, Destination::Photos, assetID, std::nullopt, true);
+                } else if (!refused) {
+                    auto publishing = publishToLibrary();
+                    reception = co_await std::move(publishing);
+                } else {
+                    // Movies the library refuses, and photos once access is gone, are kept as files.
+                    const auto type = TavrinFilePreview::photosMediaType(name);
+                    const bool isMovie = type && type->conforms(UTType::movie());
+                    if (!hasInteractivePhotoAccess() || isMovie) {
+                        auto publishing = publishToLibrary();
+                        reception = co_await std::move(publishing);
+                        fallbackPermissionDenied = refused->permissionDenied();
+                    } else {
+                        reception = FileReception::photoSaveFailed(name, refused->permissionDenied());
+                    }
+                }
+            } else {
+                auto publishing = publishToLibrary();
+                reception = co_await std::move(publishing);
+            }
+        } catch (const CancellationError&) {
+            co_return;
+        }
+    }
+    if (!stillCurrent()) {
+        co_return;
+    }
+    incomingSave_.reset();
+    acknowledge(*reception, connection.lock());
+    if (fallbackPermissionDenied && reception->kind == FileReception::Kind::Saved && watch.alive()) {
+        Q_EMIT photoFallback(reception->name, *fallbackPermissionDenied);
+    }
+}
+
+void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr& connection) {
+    const std::shared_ptr<IncomingFile> file = std::move(incomingFile_);
+    updateTransferActivity();
+    if (reception.kind != FileReception::Kind::Saved) {
+        receivingBatch_ = false;
+        nextBatchFileBy_.reset();
+        updateTransferActivity();
+        send(QByteArray(1, static_cast<char>(FileMessage::FileSaveFailed)), connection);
+        incomingRoute_.reset();
+        publishArrivals(now());
+        Q_EMIT receptionEvent(reception);
+        return;
+    }
+    const double time = now();
+    const bool final = !file || file->isFinal();
+    receivingBatch_ = !final;
+    nextBatchFileBy_ = final ? std::nullopt : std::optional<double>(time + kNextBatchFileWait);
+    updateTransferActivity();
+
+    // A phone with a batch-capable peer answers and lands every file; others only the final one.
+    const bool batchAnswer = role_ == Role::Phone && capabilities_.batches;
+    const bool timed = (final || batchAnswer) && capabilities_.filePreview;
+    std::optional<double> confirmation;
+    QByteArray answer(1, static_cast<char>(FileMessage::FileSaved));
+    if (capabilities_.filePreview) {
+        if (timed) {
+            // No live preview of the peer is shown yet, so the item counts as released now.
+            const double releasedAt = time;
+            confirmation = std::max(time + kLandingAfterAnswer, releasedAt + kLandingAfterRelease);
+        }
+        answer += bigEndianDouble(confirmation ? peerClock_.toPeer(*confirmation) : 0.0);
+    }
+    send(answer, connection);
+    Q_EMIT receptionEvent(
+        FileReception::saved(reception.name, reception.destination, reception.assetID, confirmation, final));
+
+    const int stackIndex = static_cast<int>(savedPreviews_.size());
+    TavrinFilePreview card = defaultCard(time);
+    if (role_ == Role::Phone) {
+        card.items = {TavrinFilePreview::Item{card.id, reception.name,
+                                              reception.destination == Destination::Photos, std::nullopt}};
+    }
+    savedPreviews_.push_back(SavedPreview{card, reception.destination, reception.assetID,
+                                          file ? file->savedPath() : std::nullopt, stackIndex});
+    if (final || batchAnswer) {
+        publishArrivals(timed ? *confirmation : time);
+        if (final) {
+            incomingRoute_.reset();
+        }
+    }
+}
+
+void TavrinLink::publishArrivals(double at) {
+    if (savedPreviews_.empty()) {
+        return;
+    }
+    std::vector<PreviewArrival> arrivals;
+    arrivals.reserve(savedPreviews_.size());
+    for (auto& saved : savedPreviews_) {
+        arrivals.push_back(PreviewArrival{
+            std::move(saved.preview), saved.destination, saved.assetID, saved.filePath, saved.stackIndex, at,
+            std::nullopt, phonePeer_ ? TavrinFilePreview::Edge::Right : TavrinFilePreview::Edge::Left, true});
+    }
+    savedPreviews_.clear();
+    Q_EMIT batches(arrivals);
+}
+
+void TavrinLink::interruptIncomingBatch() {
+    if (!receivingBatch_) {
+        return;
+    }
+    receivingBatch_ = false;
+    nextBatchFileBy_.reset();
+    updateTransferActivity();
+    incomingRoute_.reset();
+    publishArrivals(now());
+    Q_EMIT receptionEvent(FileReception::interrupted());
+}
+
+bool TavrinLink::endTransfers() {
+    failOutgoingFile(FileTransferError::Disconnected);
+    if (incomingSave_) {
+        incomingSave_->cancel();
+        incomingSave_.reset();
+    }
+    const bool receptionOpen = incomingFile_ || receivingBatch_;
+    receivingBatch_ = false;
+    nextBatchFileBy_.reset();
+    sendingBatch_ = false;
+    sentPartialBatch_ = false;
+    outgoingReservation_.reset();
+    // Releasing the record deletes its partial file, unless a store still holds it (and then drops it).
+    incomingFile_.reset();
+    incomingRoute_.reset();
+    publishArrivals(now());
+    updateTransferActivity();
+    return receptionOpen;
+}
+
+} // namespace tavrin::link

@@ -1,0 +1,688 @@
+#include "link/FileHeader.h"
+#include "link/FileMessage.h"
+#include "link/IncomingFile.h"
+#include "link/TavrinFilePublication.h"
+#include "support/LinkHarness.h"
+#include "support/RawPeer.h"
+#include "support/SendOutcome.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <bit>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace tavrin::link::test {
+namespace {
+
+using tavrin::test::runEventLoopUntil;
+
+QByteArray pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+QString writeFile(const tavrin::test::TestFolder& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = folder.file(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QByteArray savedAnswer(double peerTime) {
+    QByteArray answer(1, '\x03');
+    auto bits = std::bit_cast<std::uint64_t>(peerTime);
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        answer.append(static_cast<char>((bits >> shift) & 0xFF));
+    }
+    return answer;
+}
+
+// The file frames in what a link sent: headers and the chunks that follow them.
+struct SentFiles {
+    std::vector<FileHeader> headers;
+    std::vector<qsizetype> chunkSizes;
+    QByteArray content;
+    int batchInterruptions = 0;
+};
+
+SentFiles parseSent(const QByteArray& bytes) {
+    SentFiles sent;
+    std::int64_t remaining = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        switch (static_cast<std::uint8_t>(bytes[i])) {
+        case 0:
+            i += 2;
+            break;
+        case 1: {
+            const auto length = readBigEndian(bytes.mid(i + 1, 2));
+            auto header = decodeFileHeader(bytes.mid(i + 3, length));
+            EXPECT_TRUE(header);
+            remaining = header ? header->size : 0;
+            sent.headers.push_back(*header);
+            i += 3 + length;
+            break;
+        }
+        case 2: {
+            const auto size = static_cast<qsizetype>(std::min<std::int64_t>(remaining, 65536));
+            sent.chunkSizes.push_back(size);
+            sent.content += bytes.mid(i + 1, size);
+            remaining -= size;
+            i += 1 + size;
+            break;
+        }
+        case 7:
+            ++sent.batchInterruptions;
+            i += 1;
+            break;
+        default:
+            i += 4 + readBigEndian(bytes.mid(i + 1, 3));
+        }
+    }
+    return sent;
+}
+
+// The phone link sends to a desktop peer played by the test at version 11 (file preview and batches).
+class SendToRawDesk : public ::testing::Test {
+protected:
+    SendToRawDesk() {
+        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        phone.storePairing(Role::Phone, kTestCode);
+        connect();
+    }
+
+    // A fresh phone link with the peer connected to it.
+    void connect() {
+        peer.reset();
+        link.reset();
+        link = phone.makeLink(Role::Phone);
+        link->setActive(true);
+        scheduler.advance(1.0);
+        peer = std::make_unique<RawPeer>(
+            network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+            key.tlsSettings({}, desk.bundle()));
+        scheduler.runDue();
+        peer->send(QByteArray("\x00\x02", 2));
+        scheduler.runDue();
+        ASSERT_EQ(link->status(), Status::Connected);
+        peer->takeReceived();
+    }
+
+    // Runs virtual-time work and the completions the file reader's worker posts to the main thread.
+    bool drive(const std::function<bool()>& done) {
+        return runEventLoopUntil([&] {
+            scheduler.runDue();
+            return done();
+        });
+    }
+
+    // Passes `seconds` of virtual time with the peer's keep-alive, so only the rule under test can end
+    // the connection.
+    void passWithKeepAlive(double seconds) {
+        for (double passed = 0; passed < seconds; passed += 1.0) {
+            peer->send(QByteArray("\x00\x02", 2));
+            scheduler.advance(1.0);
+        }
+    }
+
+    FileSend request(const QString& path, bool final = true) {
+        FileSend send;
+        send.path = path;
+        send.name = QStringLiteral("photo.jpg");
+        send.final = final;
+        return send;
+    }
+
+    const PairingKey key = *PairingKey::fromSaved(kTestCode);
+    tavrin::test::TestFolder files;
+    ManualScheduler scheduler;
+    MemoryNetwork network{scheduler};
+    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
+    std::unique_ptr<TavrinLink> link;
+    std::unique_ptr<RawPeer> peer;
+};
+
+TEST_F(SendToRawDesk, StreamsExactChunksAndReturnsTheConfirmation) {
+    const QByteArray content = pattern(150000);
+    FileSend send = request(writeFile(files, QStringLiteral("a.jpg"), content));
+    const QUuid item = QUuid::createUuid();
+    send.itemID = item;
+    std::vector<std::int64_t> processed;
+    std::optional<std::optional<double>> saved;
+    send.onChunkProcessed = [&](std::int64_t bytes) { processed.push_back(bytes); };
+    send.onSaved = [&](std::optional<double> at) { saved = at; };
+    SendOutcome outcome;
+    auto task = runSend(*link, send, {}, outcome);
+    EXPECT_TRUE(link->isTransferring());
+
+    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == content.size(); }));
+    const SentFiles sent = parseSent(peer->takeReceived());
+    ASSERT_EQ(sent.headers.size(), 1u);
+    EXPECT_EQ(sent.headers[0].name, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(sent.headers[0].size, 150000);
+    EXPECT_EQ(sent.headers[0].final, true);
+    EXPECT_EQ(sent.headers[0].itemID, item);
+    EXPECT_EQ(sent.headers[0].previewID, std::nullopt);
+    EXPECT_EQ(sent.chunkSizes, (std::vector<qsizetype>{65536, 65536, 18928}));
+    EXPECT_EQ(sent.content, content);
+    EXPECT_EQ(processed, (std::vector<std::int64_t>{65536, 65536, 18928}));
+
+    const double landing = scheduler.now() + 1.5;
+    peer->send(savedAnswer(landing));
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.confirmation, landing);
+    EXPECT_EQ(saved, std::optional<std::optional<double>>(landing));
+    EXPECT_FALSE(link->isTransferring());
+    EXPECT_EQ(link->status(), Status::Connected);
+}
+
+TEST_F(SendToRawDesk, ReceiptTimes) {
+    const struct {
+        const char* name;
+        double offset; // from now, in the peer's time (the peer's clock is ours: no probe was answered)
+        bool zero;
+        std::optional<double> expectedOffset;
+        bool disconnects;
+    } cases[] = {
+        {"0 is no time", 0, true, std::nullopt, false},
+        {"within 5 s is believed", 4.5, false, 4.5, false},
+        {"more than 5 s away is now", 5.5, false, 0.0, false},
+        {"far in the past is now", -60, false, 0.0, false},
+        {"not a number ends the connection", NAN, false, std::nullopt, true},
+        {"infinity ends the connection", INFINITY, false, std::nullopt, true},
+    };
+    const QString path = writeFile(files, QStringLiteral("b.jpg"), pattern(10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (link->status() != Status::Connected) {
+            connect();
+        }
+        SendOutcome outcome;
+        auto task = runSend(*link, request(path), {}, outcome);
+        ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 10; }));
+        peer->takeReceived();
+        const double now = scheduler.now();
+        peer->send(savedAnswer(c.zero ? 0.0 : now + c.offset));
+        ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        if (c.disconnects) {
+            EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
+            EXPECT_EQ(link->status(), Status::Disconnected);
+        } else {
+            EXPECT_EQ(outcome.error, std::nullopt);
+            EXPECT_EQ(outcome.confirmation,
+                      c.expectedOffset ? std::optional<double>(now + *c.expectedOffset) : std::nullopt);
+        }
+    }
+}
+
+TEST_F(SendToRawDesk, FilesThatCannotBeSentFailBeforeAnyFrame) {
+    const QString empty = writeFile(files, QStringLiteral("empty"), {});
+    QDir(files.path()).mkdir(QStringLiteral("folder"));
+    const struct {
+        const char* name;
+        QString path;
+        bool allowEmpty;
+    } cases[] = {
+        {"empty without allowEmpty", empty, false},
+        {"a folder", files.file(QStringLiteral("folder")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileSend send = request(c.path);
+        send.allowEmpty = c.allowEmpty;
+        SendOutcome outcome;
+        auto task = runSend(*link, send, {}, outcome);
+        ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.error, FileTransferError::ReadFailed);
+        EXPECT_TRUE(parseSent(peer->takeReceived()).headers.empty());
+        EXPECT_FALSE(link->isTransferring());
+        EXPECT_EQ(link->status(), Status::Connected);
+    }
+}
+
+TEST_F(SendToRawDesk, AnEmptyFileSendsOnlyItsHeaderAndAwaitsTheReceipt) {
+    FileSend send = request(writeFile(files, QStringLiteral("empty"), {}));
+    send.allowEmpty = true;
+    SendOutcome outcome;
+    auto task = runSend(*link, send, {}, outcome);
+    ASSERT_TRUE(drive([&] { return !parseSent(peer->received()).headers.empty(); }));
+    const SentFiles sent = parseSent(peer->takeReceived());
+    EXPECT_EQ(sent.headers[0].size, 0);
+    EXPECT_TRUE(sent.chunkSizes.empty());
+    peer->send(savedAnswer(0));
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(outcome.confirmation, std::nullopt);
+}
+
+TEST_F(SendToRawDesk, ASecondSendWhileOneIsUnderWayIsBusy) {
+    const QString path = writeFile(files, QStringLiteral("c.jpg"), pattern(100));
+    SendOutcome first;
+    SendOutcome second;
+    auto firstTask = runSend(*link, request(path), {}, first);
+    auto secondTask = runSend(*link, request(path), {}, second);
+    EXPECT_EQ(second.error, FileTransferError::Busy) << "refused at once, before opening the file";
+    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 100; }));
+    peer->send(savedAnswer(0));
+    ASSERT_TRUE(drive([&] { return first.finished; }));
+    EXPECT_EQ(first.error, std::nullopt);
+    EXPECT_EQ(parseSent(peer->takeReceived()).headers.size(), 1u);
+}
+
+TEST_F(SendToRawDesk, CancellingEndsTheSendAndWhileWaitingTheConnection) {
+    const QString path = writeFile(files, QStringLiteral("d.jpg"), pattern(100));
+    CancellationSource early;
+    early.cancel();
+    SendOutcome before;
+    auto beforeTask = runSend(*link, request(path), early.token(), before);
+    ASSERT_TRUE(drive([&] { return before.finished; }));
+    EXPECT_TRUE(before.cancelled);
+    EXPECT_EQ(link->status(), Status::Connected);
+
+    CancellationSource waiting;
+    SendOutcome during;
+    auto duringTask = runSend(*link, request(path), waiting.token(), during);
+    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 100; }));
+    waiting.cancel();
+    ASSERT_TRUE(drive([&] { return during.finished; }));
+    EXPECT_EQ(during.error, FileTransferError::Disconnected);
+    EXPECT_EQ(link->status(), Status::Disconnected);
+    EXPECT_TRUE(parseSent(peer->takeReceived()).headers.size() == 1) << "the cancelled call sent nothing";
+}
+
+TEST_F(SendToRawDesk, ABatchStaysOpenBetweenCallsAndAFailureInterruptsIt) {
+    const QString path = writeFile(files, QStringLiteral("e.jpg"), pattern(20));
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        SendOutcome outcome;
+        auto task = runSend(*link, request(path, index == 2), {}, outcome);
+        ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 20; }));
+        const SentFiles sent = parseSent(peer->takeReceived());
+        EXPECT_EQ(sent.headers.at(0).final, index == 2);
+        peer->send(savedAnswer(0));
+        ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.error, std::nullopt);
+        EXPECT_EQ(link->isTransferring(), index != 2) << "a batch is one transfer";
+    }
+
+    // The second file of a new batch is refused: the receiver hears that the batch ends.
+    SendOutcome first;
+    auto firstTask = runSend(*link, request(path, false), {}, first);
+    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 20; }));
+    peer->takeReceived();
+    peer->send(savedAnswer(0));
+    ASSERT_TRUE(drive([&] { return first.finished; }));
+    SendOutcome second;
+    auto secondTask = runSend(*link, request(path, false), {}, second);
+    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 20; }));
+    peer->send(QByteArray("\x04", 1));
+    ASSERT_TRUE(drive([&] { return second.finished; }));
+    EXPECT_EQ(second.error, FileTransferError::SaveFailed);
+    scheduler.runDue();
+    EXPECT_EQ(parseSent(peer->takeReceived()).batchInterruptions, 1);
+    EXPECT_FALSE(link->isTransferring());
+    EXPECT_EQ(link->status(), Status::Connected) << "a failed save keeps the connection";
+}
+
+TEST_F(SendToRawDesk, AReceiptWhileChunksRemainEndsTheConnection) {
+    const QByteArray content = pattern(1 << 20);
+    SendOutcome outcome;
+    auto task = runSend(*link, request(writeFile(files, QStringLiteral("f.jpg"), content)), {}, outcome);
+    ASSERT_TRUE(drive([&] { return !parseSent(peer->received()).chunkSizes.empty(); }));
+    peer->send(savedAnswer(0));
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
+    EXPECT_EQ(link->status(), Status::Disconnected);
+    EXPECT_LT(parseSent(peer->takeReceived()).content.size(), content.size());
+}
+
+TEST_F(SendToRawDesk, AFileThatShrinksWhileSendingFailsAndIsNeverCompleted) {
+    const QString path = writeFile(files, QStringLiteral("g.jpg"), pattern(100000));
+    FileSend send = request(path);
+    send.onReadyToSend = [path]() -> Task<> {
+        QFile::resize(path, 70000);
+        co_return;
+    };
+    SendOutcome outcome;
+    auto task = runSend(*link, send, {}, outcome);
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.error, FileTransferError::ReadFailed);
+    EXPECT_EQ(link->status(), Status::Disconnected);
+    const SentFiles sent = parseSent(peer->takeReceived());
+    EXPECT_EQ(sent.headers.at(0).size, 100000);
+    EXPECT_EQ(sent.chunkSizes, std::vector<qsizetype>{65536}) << "only whole chunks, never the short rest";
+}
+
+TEST_F(SendToRawDesk, ASendThatMakesNoProgressForThirtySecondsEndsTheConnection) {
+    SendOutcome outcome;
+    auto task = runSend(*link, request(writeFile(files, QStringLiteral("h.jpg"), pattern(10))), {}, outcome);
+    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 10; }));
+    passWithKeepAlive(29.0);
+    EXPECT_EQ(link->status(), Status::Connected);
+    passWithKeepAlive(1.0);
+    EXPECT_EQ(link->status(), Status::Disconnected) << "30 s on the phone's link to a desktop";
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
+}
+
+// Stores the phone's received files as the photo and file libraries would: media by name into "Photos",
+// everything else into "Documents". Told to, its photo import never ends.
+class FakeStore final : public IncomingFileStore {
+public:
+    FakeStore(Scheduler& scheduler, QString documents)
+        : scheduler_(scheduler), documents_(std::move(documents)) {
+        QDir().mkpath(documents_);
+    }
+
+    Task<std::optional<QString>> importMedia(QString path, QString name, CancellationToken token) override {
+        if (hangs) {
+            co_await sleepFor(scheduler_, 1e6, token);
+        }
+        if (!TavrinFilePreview::photosMediaType(name)) {
+            co_return std::nullopt;
+        }
+        if (refuses) {
+            throw PhotoImportFailure(true);
+        }
+        imported.push_back(readAll(path));
+        QFile::remove(path);
+        co_return QStringLiteral("asset-") + name;
+    }
+
+    Task<QString> publishToLibrary(QString path, QString name, CancellationToken) override {
+        co_return TavrinFilePublication::publish(path, name, documents_);
+    }
+
+    static QByteArray readAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool hangs = false;
+    bool refuses = false;
+    std::vector<QByteArray> imported;
+
+private:
+    Scheduler& scheduler_;
+    QString documents_;
+};
+
+// Hidden partial files left in a folder.
+QStringList partialFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".tavrin-vask-*.part")}, QDir::Files | QDir::Hidden);
+}
+
+// A real phone link and a real desktop link on one in-memory network and virtual clock.
+class FilesBetweenLinks : public ::testing::Test {
+protected:
+    FilesBetweenLinks() {
+        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        phone.storePairing(Role::Phone, kTestCode);
+        desk.storePairing(Role::Mac, kTestCode);
+        phone.setIncomingFileStore(&store);
+        phoneLink = phone.makeLink(Role::Phone);
+        deskLink = desk.makeLink(Role::Mac);
+        QObject::connect(phoneLink.get(), &TavrinLink::receptionEvent,
+                         [this](const FileReception& event) { phoneEvents.push_back(event); });
+        QObject::connect(deskLink.get(), &TavrinLink::receptionEvent,
+                         [this](const FileReception& event) { deskEvents.push_back(event); });
+        QObject::connect(
+            deskLink.get(), &TavrinLink::batches,
+            [this](const std::vector<PreviewArrival>& arrivals) { deskArrivals.push_back(arrivals); });
+        phoneLink->setActive(true);
+        deskLink->setActive(true);
+        scheduler.advance(3.0);
+    }
+
+    bool drive(const std::function<bool()>& done) {
+        return runEventLoopUntil([&] {
+            scheduler.runDue();
+            return done();
+        });
+    }
+
+    FileSend request(const QString& name, const QByteArray& content) {
+        FileSend send;
+        send.path = writeFile(files, QUuid::createUuid().toString(QUuid::WithoutBraces), content);
+        send.name = name;
+        return send;
+    }
+
+    tavrin::test::TestFolder files;
+    ManualScheduler scheduler;
+    MemoryNetwork network{scheduler};
+    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
+    FakeStore store{scheduler, files.file(QStringLiteral("Documents"))};
+    std::unique_ptr<TavrinLink> phoneLink;
+    std::unique_ptr<TavrinLink> deskLink;
+    std::vector<FileReception> phoneEvents;
+    std::vector<FileReception> deskEvents;
+    std::vector<std::vector<PreviewArrival>> deskArrivals;
+};
+
+TEST_F(FilesBetweenLinks, TheDeskStoresAFileUnderASafeNameInDownloads) {
+    ASSERT_EQ(deskLink->status(), Status::Connected);
+    const QByteArray content = pattern(150000);
+    SendOutcome outcome;
+    auto task = runSend(*phoneLink, request(QStringLiteral("../a:b"), content), {}, outcome);
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    ASSERT_EQ(outcome.error, std::nullopt);
+
+    const QString safe = IncomingFile::safeFilename(QStringLiteral("../a:b"), QStringLiteral("Photo"));
+    EXPECT_FALSE(safe.contains(u'/'));
+    EXPECT_FALSE(safe.startsWith(u'.'));
+    const QString saved = desk.downloadsFolder() + u'/' + safe;
+    EXPECT_EQ(QDir(desk.downloadsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{safe});
+    EXPECT_EQ(FakeStore::readAll(saved), content);
+
+    ASSERT_EQ(deskEvents.size(), 2u);
+    EXPECT_EQ(deskEvents[0], FileReception::started(std::nullopt));
+    EXPECT_EQ(deskEvents[1].kind, FileReception::Kind::Saved);
+    EXPECT_EQ(deskEvents[1].name, safe);
+    EXPECT_TRUE(deskEvents[1].final);
+    ASSERT_TRUE(deskEvents[1].confirmationAt);
+    EXPECT_EQ(outcome.confirmation, deskEvents[1].confirmationAt) << "both sides land it at the same moment";
+    ASSERT_EQ(deskArrivals.size(), 1u);
+    ASSERT_EQ(deskArrivals[0].size(), 1u);
+    EXPECT_EQ(deskArrivals[0][0].filePath, saved);
+    EXPECT_EQ(deskArrivals[0][0].startsAt, *deskEvents[1].confirmationAt);
+    EXPECT_FALSE(deskLink->isTransferring());
+}
+
+TEST_F(FilesBetweenLinks, ACutReceptionIsInterruptedAndLeavesNoPartialFile) {
+    const struct {
+        const char* name;
+        bool afterAChunk;
+    } cases[] = {{"after the header", false}, {"between chunks", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive([&] {
+            return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected;
+        });
+        ASSERT_EQ(deskLink->status(), Status::Connected);
+        deskEvents.clear();
+        FileSend send = request(QStringLiteral("big.bin"), pattern(1 << 20));
+        int chunks = 0;
+        send.onChunkProcessed = [&](std::int64_t) { ++chunks; };
+        SendOutcome outcome;
+        auto task = runSend(*phoneLink, send, {}, outcome);
+        ASSERT_TRUE(drive([&] { return !deskEvents.empty() && (!c.afterAChunk || chunks > 1); }));
+        EXPECT_EQ(partialFiles(desk.downloadsFolder()).size(), 1u) << "the reception is under way";
+
+        deskLink->disconnect();
+        EXPECT_EQ(deskEvents.back(), FileReception::interrupted());
+        EXPECT_TRUE(partialFiles(desk.downloadsFolder()).isEmpty());
+        ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
+        EXPECT_TRUE(QDir(desk.downloadsFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        scheduler.advance(3.0);
+    }
+}
+
+TEST_F(FilesBetweenLinks, ThePhoneSendsPhotosToItsLibraryAndOtherFilesToDocuments) {
+    std::vector<Destination> routes;
+    QObject::connect(phoneLink.get(), &TavrinLink::receiving, [&](Destination d) { routes.push_back(d); });
+    const QByteArray photo = pattern(70000);
+    const QByteArray notes = pattern(300);
+
+    SendOutcome first;
+    auto firstTask = runSend(*deskLink, request(QStringLiteral("photo.jpg"), photo), {}, first);
+    ASSERT_TRUE(drive([&] { return first.finished; }));
+    SendOutcome second;
+    auto secondTask = runSend(*deskLink, request(QStringLiteral("notes.txt"), notes), {}, second);
+    ASSERT_TRUE(drive([&] { return second.finished; }));
+
+    EXPECT_EQ(first.error, std::nullopt);
+    EXPECT_EQ(second.error, std::nullopt);
+    EXPECT_TRUE(first.confirmation);
+    EXPECT_EQ(store.imported, std::vector<QByteArray>{photo});
+    EXPECT_EQ(FakeStore::readAll(files.file(QStringLiteral("Documents/notes.txt"))), notes);
+    EXPECT_EQ(routes, (std::vector<Destination>{Destination::Photos, Destination::Files}));
+    ASSERT_EQ(phoneEvents.size(), 4u);
+    EXPECT_EQ(phoneEvents[1].destination, Destination::Photos);
+    EXPECT_EQ(phoneEvents[1].assetID, QStringLiteral("asset-photo.jpg"));
+    EXPECT_EQ(phoneEvents[3].destination, Destination::Files);
+    EXPECT_EQ(phoneEvents[3].name, QStringLiteral("notes.txt"));
+    EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
+}
+
+TEST_F(FilesBetweenLinks, ADeskWaitsTwoMinutesForTheReceiptThenTheCutLeavesNothing) {
+    store.hangs = true;
+    SendOutcome outcome;
+    auto task = runSend(*deskLink, request(QStringLiteral("slow.jpg"), pattern(1000)), {}, outcome);
+    // Every byte is handed over and written; from here the desk waits for the phone's answer.
+    ASSERT_TRUE(drive([&] {
+        const QStringList partial = partialFiles(phone.temporaryFolder());
+        return partial.size() == 1 && QFileInfo(phone.temporaryFolder() + u'/' + partial[0]).size() == 1000;
+    }));
+    scheduler.advance(119.0);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+    EXPECT_FALSE(outcome.finished);
+    scheduler.advance(1.0);
+    EXPECT_EQ(deskLink->status(), Status::Disconnected);
+    ASSERT_TRUE(drive([&] { return outcome.finished && phoneLink->status() == Status::Disconnected; }));
+    EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
+    EXPECT_EQ(phoneEvents.back(), FileReception::interrupted());
+    EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty()) << "the store's hold on the file ended";
+    EXPECT_TRUE(store.imported.empty());
+}
+
+// The phone link receives from a desktop peer played by the test.
+class ReceiveFromRawDesk : public SendToRawDesk {
+protected:
+    void SetUp() override {
+        phone.setIncomingFileStore(&store);
+        connect();
+        QObject::connect(link.get(), &TavrinLink::receptionEvent,
+                         [this](const FileReception& event) { events.push_back(event); });
+    }
+
+    void sendHeader(const FileHeader& header) {
+        const QByteArray json = *encodeFileHeader(header);
+        peer->send(QByteArray(1, '\x01') + bigEndian16(static_cast<std::uint16_t>(json.size())) + json);
+    }
+
+    FakeStore store{scheduler, files.file(QStringLiteral("Documents"))};
+    std::vector<FileReception> events;
+};
+
+TEST_F(ReceiveFromRawDesk, MalformedFileFramesEndTheConnection) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"header of length 0", QByteArray("\x01\x00\x00", 3)},
+        {"header of length 4097", QByteArray("\x01\x10\x01", 3)},
+        {"header that is no object", QByteArray("\x01\x00\x03"
+                                                "abc",
+                                                6)},
+        {"negative size", QByteArray("\x01\x00\x16", 3) + QByteArray(R"({"name":"a","size":-1})")},
+        {"chunk without a file", QByteArray("\x02", 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        peer->send(c.bytes);
+        scheduler.runDue();
+        EXPECT_EQ(link->status(), Status::Disconnected);
+    }
+}
+
+TEST_F(ReceiveFromRawDesk, ABatchWaitsThirtySecondsForItsNextFileOrEndsOnRequest) {
+    sendHeader(FileHeader{QStringLiteral("first.txt"), 0, std::nullopt, false, std::nullopt});
+    ASSERT_TRUE(drive([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1].kind, FileReception::Kind::Saved);
+    EXPECT_FALSE(events[1].final);
+    const QByteArray answer = peer->takeReceived().right(9);
+    EXPECT_EQ(answer.at(0), '\x03');
+    EXPECT_NE(answer.mid(1), QByteArray(8, '\0')) << "a batch-capable desk hears every file's landing time";
+    EXPECT_TRUE(link->isTransferring()) << "the batch is open";
+
+    // The desk ends the batch.
+    peer->send(QByteArray("\x07", 1));
+    scheduler.runDue();
+    EXPECT_EQ(events.back(), FileReception::interrupted());
+    EXPECT_FALSE(link->isTransferring());
+    EXPECT_EQ(link->status(), Status::Connected);
+
+    // Another batch whose next file never comes.
+    sendHeader(FileHeader{QStringLiteral("second.txt"), 0, std::nullopt, false, std::nullopt});
+    ASSERT_TRUE(drive([&] { return events.size() == 5; }));
+    passWithKeepAlive(29.0);
+    EXPECT_EQ(link->status(), Status::Connected);
+    passWithKeepAlive(1.0);
+    EXPECT_EQ(link->status(), Status::Disconnected);
+    EXPECT_EQ(events.back(), FileReception::interrupted());
+    EXPECT_EQ(FakeStore::readAll(files.file(QStringLiteral("Documents/second.txt"))), QByteArray());
+    EXPECT_TRUE(QFile::exists(files.file(QStringLiteral("Documents/second.txt")))) << "saved files stay";
+}
+
+TEST_F(FilesBetweenLinks, WhenThePhotoLibraryRefusesMoviesAreKeptAsFilesAndPhotosFail) {
+    store.refuses = true;
+    std::vector<std::pair<QString, bool>> fallbacks;
+    QObject::connect(phoneLink.get(), &TavrinLink::photoFallback,
+                     [&](const QString& name, bool denied) { fallbacks.emplace_back(name, denied); });
+
+    SendOutcome movie;
+    auto movieTask = runSend(*deskLink, request(QStringLiteral("clip.mp4"), pattern(500)), {}, movie);
+    ASSERT_TRUE(drive([&] { return movie.finished; }));
+    EXPECT_EQ(movie.error, std::nullopt);
+    EXPECT_EQ(FakeStore::readAll(files.file(QStringLiteral("Documents/clip.mp4"))), pattern(500));
+    EXPECT_EQ(phoneEvents.back().destination, Destination::Files);
+    EXPECT_EQ(fallbacks, (std::vector<std::pair<QString, bool>>{{QStringLiteral("clip.mp4"), true}}));
+
+    SendOutcome photo;
+    auto photoTask = runSend(*deskLink, request(QStringLiteral("photo.jpg"), pattern(500)), {}, photo);
+    ASSERT_TRUE(drive([&] { return photo.finished; }));
+    EXPECT_EQ(photo.error, FileTransferError::SaveFailed);
+    EXPECT_EQ(phoneEvents.back(), FileReception::photoSaveFailed(QStringLiteral("photo.jpg"), true));
+    EXPECT_FALSE(QFile::exists(files.file(QStringLiteral("Documents/photo.jpg")))) << "nothing is stored";
+    EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
+    EXPECT_EQ(fallbacks.size(), 1u);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+}
+
+TEST_F(FilesBetweenLinks, ReleasingTheLinksEndsTheirTransfersAndLeavesNothing) {
+    store.hangs = true;
+    SendOutcome outcome;
+    auto task = runSend(*deskLink, request(QStringLiteral("slow.jpg"), pattern(1000)), {}, outcome);
+    ASSERT_TRUE(drive([&] { return partialFiles(phone.temporaryFolder()).size() == 1; }));
+
+    phoneLink.reset();
+    ASSERT_TRUE(drive([&] { return partialFiles(phone.temporaryFolder()).isEmpty(); }))
+        << "the store was cancelled and let go of the file";
+    deskLink.reset();
+    ASSERT_TRUE(drive([&] { return outcome.finished; }));
+    EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
+}
+
+} // namespace
+} // namespace tavrin::link::test
