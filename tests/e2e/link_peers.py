@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Two tavrin-peer processes, one per role, on two hosts with real Avahi: they find each other by the
-pairing's service, authenticate with the shared code, reach connected and print each other's display name.
+pairing's service, authenticate with the shared code, reach connected and print each other's display name,
+and a file sent from the phone arrives on the desk byte for byte.
 Then the desk goes away and the phone forgets the pairing; the phone is restarted with its pending
 unpairing, and when the desk comes back it forgets the pairing too and the phone's request is done.
 Every run stops cleanly on SIGTERM.
@@ -9,6 +10,7 @@ Usage: link_peers.py TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
 """
 
+import hashlib
 import os
 import signal
 import sys
@@ -57,6 +59,19 @@ def scenario(lab):
     phone.expect(r"peer: Studio desk")
     desk.expect(r"status: connected", timeout=40)
     desk.expect(r"peer: Ana phone")
+
+    # A file from the phone lands in the desk's Downloads, byte for byte, under a safe name.
+    payload = os.urandom(300_000)
+    sent = os.path.join(a.folder, "holiday.bin")
+    with open(sent, "wb") as file:
+        file.write(payload)
+    phone.send(f"send {sent}")
+    desk.expect(r"received: holiday\.bin")
+    phone.expect(r"sent: holiday\.bin.*")
+    received = os.path.join(b.folder, "data", "Downloads", "holiday.bin")
+    with open(received, "rb") as file:
+        if hashlib.sha256(file.read()).digest() != hashlib.sha256(payload).digest():
+            raise Failure("the received file differs from the sent one")
 
     # The desk goes away; the phone forgets the pairing meanwhile and ends.
     stop(desk)
