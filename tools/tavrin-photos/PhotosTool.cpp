@@ -1,6 +1,6 @@
 #include "PhotosTool.h"
 
-#include "platform/photostore/MediaInspector.h"
+#include "platform/photostore/MediaProbe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -106,7 +106,7 @@ int PhotosTool::add(const QStringList& files) {
     for (const QString& path : files) {
         QFile file(path);
         const auto type =
-            file.open(QIODevice::ReadOnly) ? MediaInspector::resourceTypeOf(file) : std::nullopt;
+            file.open(QIODevice::ReadOnly) ? MediaProbe::resourceTypeOf(file) : std::nullopt;
         if (!type) {
             err_ << "tavrin-photos: " << path << ": not a photo or video" << Qt::endl;
             ++failed;

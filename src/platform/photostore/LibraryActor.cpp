@@ -1,6 +1,6 @@
 #include "LibraryActor.h"
 
-#include "MediaInspector.h"
+#include "MediaProbe.h"
 #include "platform/runtime/Log.h"
 
 #include <QBuffer>
@@ -60,7 +60,7 @@ std::optional<PhotoError> LibraryActor::prepareCreation(const AssetCreationReque
     if (!device) {
         return PhotoError::MissingResource;
     }
-    const auto inspected = MediaInspector::inspect(creation.resourceType(), *device);
+    const auto inspected = MediaProbe::inspect(creation.resourceType(), *device);
     if (const auto* error = std::get_if<PhotoError>(&inspected)) {
         return *error;
     }

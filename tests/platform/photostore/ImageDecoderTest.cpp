@@ -1,7 +1,7 @@
 #include "platform/photostore/ImageDecoder.h"
 
 #include "MediaFixtures.h"
-#include "platform/photostore/MediaInspector.h"
+#include "platform/photostore/MediaProbe.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -53,9 +53,9 @@ TEST(ImageDecoderTest, PixelSizeIsCheckedBeforeDecoding) {
 
 TEST(ImageDecoderTest, ResourceTypeComesFromTheBytes) {
     Reading still(image("jpeg", {8, 8}));
-    EXPECT_EQ(MediaInspector::resourceTypeOf(still.buffer), ResourceType::Photo);
+    EXPECT_EQ(MediaProbe::resourceTypeOf(still.buffer), ResourceType::Photo);
     Reading text(QByteArrayLiteral("/* XPM */ is not a photo"));
-    EXPECT_EQ(MediaInspector::resourceTypeOf(text.buffer), std::nullopt);
+    EXPECT_EQ(MediaProbe::resourceTypeOf(text.buffer), std::nullopt);
 }
 
 } // namespace

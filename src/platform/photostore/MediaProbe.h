@@ -20,7 +20,7 @@ struct MediaFacts {
 
 // Checks that a file is media the library takes, before it is added: an image must decode, a movie must
 // have a video track whose first picture decodes.
-class MediaInspector {
+class MediaProbe {
 public:
     // The facts of the data as a resource of `type`, or InvalidResource. Reads `device` from its start.
     static std::variant<MediaFacts, PhotoError> inspect(ResourceType type, QIODevice& device);

@@ -1,4 +1,4 @@
-#include "MediaInspector.h"
+#include "MediaProbe.h"
 
 #include "ImageDecoder.h"
 #include "MovieReader.h"
@@ -35,7 +35,7 @@ std::optional<MediaFacts> movieFacts(QIODevice& device) {
 
 } // namespace
 
-std::variant<MediaFacts, PhotoError> MediaInspector::inspect(ResourceType type, QIODevice& device) {
+std::variant<MediaFacts, PhotoError> MediaProbe::inspect(ResourceType type, QIODevice& device) {
     const auto facts = type == ResourceType::Photo ? imageFacts(device) : movieFacts(device);
     if (!facts) {
         return PhotoError::InvalidResource;
@@ -43,7 +43,7 @@ std::variant<MediaFacts, PhotoError> MediaInspector::inspect(ResourceType type, 
     return *facts;
 }
 
-std::optional<ResourceType> MediaInspector::resourceTypeOf(QIODevice& device) {
+std::optional<ResourceType> MediaProbe::resourceTypeOf(QIODevice& device) {
     if (device.seek(0) && ImageDecoder::readHeader(device)) {
         return ResourceType::Photo;
     }
