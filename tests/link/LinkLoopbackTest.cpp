@@ -1,6 +1,7 @@
 // Links over real loopback TLS, found through the in-process DNS-SD registry.
 
 #include "link/NetLinkNetwork.h"
+#include "platform/crypto/Hash.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/net/Connection.h"
 #include "platform/net/Network.h"
@@ -11,6 +12,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace tavrin::link::test {
 namespace {
@@ -115,6 +118,68 @@ TEST_F(Loopback, AFileArrivesInTheDesksDownloadsByteForByte) {
     QFile received(desk.downloadsFolder() + QStringLiteral("/picture.heic"));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), content);
+}
+
+TEST_F(Loopback, AnEmptyFileAndABatchArriveIdenticalAndTheFinalFileIsLanded) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, qsizetype>> files; // the last closes the batch
+    };
+    const Case cases[] = {
+        {"empty file", {{QStringLiteral("empty.txt"), 0}}},
+        {"three-file batch",
+         {{QStringLiteral("one.jpg"), 1},
+          {QStringLiteral("two.mov"), 70000},
+          {QStringLiteral("three.png"), 300001}}},
+    };
+    std::vector<FileReception> saved; // before the links, which may still emit while they go
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    ASSERT_TRUE(bothConnected(*phoneLink, *deskLink));
+    QObject::connect(deskLink.get(), &TavrinLink::receptionEvent, [&](const FileReception& reception) {
+        if (reception.kind == FileReception::Kind::Saved) {
+            saved.push_back(reception);
+        }
+    });
+
+    tavrin::test::TestFolder source;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        for (std::size_t index = 0; index < c.files.size(); ++index) {
+            const auto& [name, size] = c.files[index];
+            SCOPED_TRACE(name.toStdString());
+            QByteArray content(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i) {
+                content[i] = static_cast<char>((i * 131 + index * 7 + i / 251) & 0xFF);
+            }
+            QFile file(source.file(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(content), size);
+            file.close();
+
+            FileSend request;
+            request.path = file.fileName();
+            request.name = name;
+            request.allowEmpty = size == 0;
+            request.final = index + 1 == c.files.size();
+            SendOutcome outcome;
+            auto task = runSend(*phoneLink, request, {}, outcome);
+            ASSERT_TRUE(runEventLoopUntil([&] { return outcome.finished; }));
+            ASSERT_EQ(outcome.error, std::nullopt);
+            // A desk lands only the file that closes a batch; the others are answered without a time.
+            EXPECT_EQ(outcome.confirmation.has_value(), request.final);
+
+            ASSERT_EQ(saved.size(), index + 1);
+            EXPECT_EQ(saved.back().final, request.final);
+            EXPECT_EQ(saved.back().confirmationAt, outcome.confirmation);
+            QFile received(desk.downloadsFolder() + u'/' + saved.back().name);
+            ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+            EXPECT_EQ(crypto::sha256(received.readAll()), crypto::sha256(content));
+        }
+    }
 }
 
 TEST_F(Loopback, IdleTcpConnectionsDoNotKeepTheRealPeerOut) {
