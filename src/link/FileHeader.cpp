@@ -42,11 +42,7 @@ std::optional<FileHeader> decodeFileHeader(const QByteArray& json) {
     if (json.size() < kMinFileHeaderBytes || json.size() > kMaxFileHeaderBytes) {
         return std::nullopt;
     }
-    auto decoded = decodeJson(json, decodeHeader);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    return std::move(decoded).value();
+    return decodeJson(json, decodeHeader).valueOrNothing();
 }
 
 } // namespace tavrin::link

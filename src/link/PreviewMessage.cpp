@@ -220,11 +220,7 @@ std::optional<PreviewMessage> decodePreviewMessage(const QByteArray& json) {
     if (json.isEmpty() || json.size() > kMaxPreviewPayloadBytes) {
         return std::nullopt;
     }
-    auto decoded = decodeJson(json, decodeMessage);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    return std::move(decoded).value();
+    return decodeJson(json, decodeMessage).valueOrNothing();
 }
 
 bool acceptsPreviewPicture(const QByteArray& image) {

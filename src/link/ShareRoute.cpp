@@ -36,24 +36,17 @@ std::optional<net::Endpoint> ShareRoute::endpoint() const {
 }
 
 std::optional<QByteArray> encodeShareRoute(const ShareRoute& route) {
-    auto json = toJson(Value(ObjectWriter()
-                                 .put(u"peer", route.peer)
-                                 .put(u"host", route.host)
-                                 .put(u"port", route.port)
-                                 .put(u"updatedAt", route.updatedAt)
-                                 .take()));
-    if (!json) {
-        return std::nullopt;
-    }
-    return std::move(json).value();
+    return toJson(Value(ObjectWriter()
+                            .put(u"peer", route.peer)
+                            .put(u"host", route.host)
+                            .put(u"port", route.port)
+                            .put(u"updatedAt", route.updatedAt)
+                            .take()))
+        .valueOrNothing();
 }
 
 std::optional<ShareRoute> decodeShareRoute(const QByteArray& json) {
-    auto decoded = decodeJson(json, decodeRoute);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    return std::move(decoded).value();
+    return decodeJson(json, decodeRoute).valueOrNothing();
 }
 
 } // namespace tavrin::link

@@ -75,19 +75,11 @@ std::optional<QByteArray> encodeWebPushSetup(const WebPushSetup& message) {
                              ObjectWriter().put(u"id", message.id).put(u"accepted", message.accepted).take());
         break;
     }
-    auto json = toJson(Value(std::move(encoded)));
-    if (!json) {
-        return std::nullopt;
-    }
-    return std::move(json).value();
+    return toJson(Value(std::move(encoded))).valueOrNothing();
 }
 
 std::optional<WebPushSetup> decodeWebPushSetup(const QByteArray& json) {
-    auto decoded = decodeJson(json, decodeMessage);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    return std::move(decoded).value();
+    return decodeJson(json, decodeMessage).valueOrNothing();
 }
 
 } // namespace tavrin::link

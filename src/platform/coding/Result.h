@@ -2,6 +2,7 @@
 
 #include "platform/coding/CodingError.h"
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -28,6 +29,14 @@ public:
 
     // Only when !ok().
     const Error& error() const { return std::get<1>(state_); }
+
+    // The value, or nothing for an error: for callers that only need to know whether it worked.
+    std::optional<T> valueOrNothing() && {
+        if (!ok()) {
+            return std::nullopt;
+        }
+        return std::move(*this).value();
+    }
 
 private:
     std::variant<T, Error> state_;
