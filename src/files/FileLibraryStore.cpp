@@ -2,13 +2,14 @@
 
 #include "files/EntryOrdering.h"
 #include "files/FileName.h"
-#include "files/TavrinFilePublication.h"
+#include "link/TavrinFilePublication.h"
 #include "platform/runtime/Log.h"
 #include "platform/settings/AppContainer.h"
 
 #include <QDir>
 #include <QHash>
 #include <algorithm>
+#include <system_error>
 
 namespace tavrin::files {
 namespace {
@@ -30,6 +31,17 @@ void refresh(FileReference& reference, const TavrinFileEntry::Metadata& metadata
     reference.modifiedAt = metadata.modificationDate;
     reference.type = metadata.type.identifier();
     reference.sourceFingerprint = FileOpener::fingerprint(path);
+}
+
+// Places a received file in `folder` as the link places its own, failing with the library's own error
+// type.
+QString publish(const QString& path, const QString& name, const QString& folder,
+                const link::TavrinFilePublication::BeforeMove& beforeMove) {
+    try {
+        return link::TavrinFilePublication::publish(path, name, folder, beforeMove);
+    } catch (const std::system_error& failure) {
+        throw FileFailure::system(failure.code().value());
+    }
 }
 
 } // namespace
@@ -192,16 +204,14 @@ QString FileLibraryStore::publishIncoming(const QString& path, const QString& na
     const std::vector<CatalogRow> originalOrder = catalog.order;
     bool changedOnDisk = false;
     try {
-        return TavrinFilePublication::publish(
-            path, safeName, documents_.path(), [&](const QString& destination) {
-                cancellation.check();
-                requireInDocuments(destination);
-                catalog.order =
-                    withRowAtEnd(originalOrder, CatalogRow::document(lastPathComponent(destination)));
-                changedOnDisk = true;
-                catalog_.save(catalog);
-                cancellation.check();
-            });
+        return publish(path, safeName, documents_.path(), [&](const QString& destination) {
+            cancellation.check();
+            requireInDocuments(destination);
+            catalog.order = withRowAtEnd(originalOrder, CatalogRow::document(lastPathComponent(destination)));
+            changedOnDisk = true;
+            catalog_.save(catalog);
+            cancellation.check();
+        });
     } catch (...) {
         if (changedOnDisk) {
             catalog.order = originalOrder;
@@ -218,7 +228,7 @@ QString FileLibraryStore::publishIncoming(const QString& path, const QString& na
 
 QString FileLibraryStore::publishWithoutCatalog(const QString& path, const QString& name,
                                                 const OperationCancellation& cancellation) {
-    return TavrinFilePublication::publish(path, name, documents_.path(), [&](const QString& destination) {
+    return publish(path, name, documents_.path(), [&](const QString& destination) {
         cancellation.check();
         requireInDocuments(destination);
     });

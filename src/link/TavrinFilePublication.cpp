@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace tavrin::link {
 namespace {
@@ -84,9 +85,21 @@ QString TavrinFilePublication::publish(const QString& source, const QString& nam
 void TavrinFilePublication::move(const QString& source, const QString& destination) {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(destination);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
         throwErrno(errno);
     }
+    moveByLink(source, destination);
+}
+
+void TavrinFilePublication::moveByLink(const QString& source, const QString& destination) {
+    const QByteArray from = QFile::encodeName(source);
+    if (::link(from.constData(), QFile::encodeName(destination).constData()) != 0) {
+        throwErrno(errno);
+    }
+    ::unlink(from.constData());
 }
 
 } // namespace tavrin::link

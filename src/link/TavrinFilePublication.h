@@ -31,8 +31,11 @@ public:
     static QString publish(const QString& source, const QString& name, const QString& folder,
                            const BeforeMove& beforeMove = {}, const CancellationToken& token = {});
 
-    // Renames atomically, failing with EEXIST instead of replacing an existing destination.
+    // Renames atomically, failing with EEXIST instead of replacing an existing destination. On a file
+    // system without exclusive renames it moves by link instead.
     static void move(const QString& source, const QString& destination);
+    // The same exclusive move as a new hard link at the destination and the removal of the source.
+    static void moveByLink(const QString& source, const QString& destination);
 };
 
 } // namespace tavrin::link

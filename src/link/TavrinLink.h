@@ -109,6 +109,9 @@ public:
     QString issueText() const { return issue_.value_or(QString()); }
     QString peerDisplayNameText() const { return peerDisplayName_.value_or(QString()); }
 
+    // Whether the current connection runs as a share session (what senders of photos check).
+    bool shareSession() const { return shareSession_; }
+
     bool hasInteractivePhotoAccess() const;
     bool canPreviewFiles() const;
 

@@ -2,6 +2,7 @@
 
 #include "IdentifierBox.h"
 #include "ImportError.h"
+#include "ScratchFolder.h"
 #include "StoreAwaiters.h"
 #include "platform/photostore/ImageDecoder.h"
 #include "platform/photostore/MovieReader.h"
@@ -82,26 +83,6 @@ void requireAccess(AuthorizationStatus status) {
     }
 }
 
-// A folder of its own under the temporary folder, removed with its content on every way out.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const QString& temporaryFolder)
-        : path_(
-              QDir(temporaryFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())) {
-        if (!QDir().mkdir(path_)) {
-            throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot create a folder");
-        }
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() { QDir(path_).removeRecursively(); }
-
-    const QString& path() const { return path_; }
-
-private:
-    QString path_;
-};
-
 } // namespace
 
 Task<QString> MediaImport::importTrialCube(photostore::PhotoStore& store, QString artworkPath,
@@ -113,7 +94,7 @@ Task<QString> MediaImport::importTrialCube(photostore::PhotoStore& store, QStrin
     token.checkCancellation();
     const ScratchFolder folder(temporaryFolder);
     const QString name = QFileInfo(artworkPath).fileName();
-    const QString copy = QDir(folder.path()).filePath(name);
+    const QString copy = folder.file(name);
     if (!QFile::copy(artworkPath, copy)) {
         throw std::system_error(EIO, std::generic_category(), "cannot copy the artwork");
     }

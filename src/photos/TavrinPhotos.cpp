@@ -61,7 +61,8 @@ TavrinPhotos::TavrinPhotos(photostore::PhotoStore& store, Scheduler& scheduler, 
       recentCache_(recentDisk_, scheduler,
                    {.fullAccess = [this] { return authorization_ == AuthorizationStatus::Authorized; },
                     .assetCount = [this] { return assetCount(); },
-                    .publish = [this](RecentPhotos recent) { publishRecent(std::move(recent)); }}) {
+                    .publish = [this](RecentPhotos recent) { publishRecent(std::move(recent)); }}),
+      sender_(originals_, container.tmp()) {
     if (authorization_ == AuthorizationStatus::Authorized) {
         recent_ = recentDisk_.read();
         recentCache_.restore(recent_);

@@ -3,6 +3,7 @@
 #include "CaptureSaver.h"
 #include "MediaImport.h"
 #include "PhotoAssets.h"
+#include "PhotoSender.h"
 #include "RecentPhotoCache.h"
 #include "RecentPhotoDisk.h"
 #include "platform/photostore/PhotoStore.h"
@@ -111,6 +112,14 @@ public:
                                                             QString name, CancellationToken token = {}) {
         return MediaImport::importMediaIfNeeded(store, std::move(path), std::move(name), std::move(token));
     }
+    // See PhotoSender: the originals of `assets` through `through`, the Mac link or the other phone's.
+    Task<std::optional<double>> send(std::vector<photostore::AssetRef> assets, std::vector<QUuid> previewIDs,
+                                     PhotoSendLink& through, PhotoSender::Acknowledge acknowledge,
+                                     CancellationToken token = {}) {
+        return sender_.send(std::move(assets), std::move(previewIDs), through, std::move(acknowledge),
+                            std::move(token));
+    }
+
     static Task<QString> importTrialCube(photostore::PhotoStore& store, QString artworkPath,
                                          QString temporaryFolder, CancellationToken token = {}) {
         return MediaImport::importTrialCube(store, std::move(artworkPath), std::move(temporaryFolder),
@@ -167,6 +176,9 @@ private:
     RecentPhotos recent_;
     RecentPhotoDisk recentDisk_;
     RecentPhotoCache recentCache_;
+
+    StoreResourceReader originals_{store_};
+    PhotoSender sender_;
 
     Lifetime lifetime_;
     // Last: its pending builds finish before the rest goes.

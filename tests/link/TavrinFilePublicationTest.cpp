@@ -104,15 +104,24 @@ TEST_F(TavrinFilePublicationTest, AFailingStepOrCancellationLeavesTheSourceInPla
 }
 
 TEST_F(TavrinFilePublicationTest, MovingOntoAFileFailsWithFileExistsAndKeepsIt) {
-    write(at(QStringLiteral("taken")), "existing");
-    try {
-        TavrinFilePublication::move(source(), at(QStringLiteral("taken")));
-        FAIL() << "replaced an existing file";
-    } catch (const std::system_error& failure) {
-        EXPECT_EQ(failure.code(), std::errc::file_exists);
+    // The rename, and the hard link that stands in for it where exclusive renames are missing.
+    for (const auto move : {&TavrinFilePublication::move, &TavrinFilePublication::moveByLink}) {
+        write(at(QStringLiteral("taken")), "existing");
+        try {
+            move(source(), at(QStringLiteral("taken")));
+            ADD_FAILURE() << "replaced an existing file";
+        } catch (const std::system_error& failure) {
+            EXPECT_EQ(failure.code(), std::errc::file_exists);
+        }
+        EXPECT_EQ(read(at(QStringLiteral("taken"))), "existing");
+        EXPECT_EQ(read(source()), "payload");
+
+        move(source(), at(QStringLiteral("free")));
+        EXPECT_EQ(read(at(QStringLiteral("free"))), "payload");
+        EXPECT_FALSE(QFileInfo::exists(source()));
+        QFile::remove(at(QStringLiteral("free")));
+        write(source(), "payload");
     }
-    EXPECT_EQ(read(at(QStringLiteral("taken"))), "existing");
-    EXPECT_EQ(read(source()), "payload");
 }
 
 TEST_F(TavrinFilePublicationTest, RefusesNamesThatAreNotOneVisibleComponent) {

@@ -3,7 +3,7 @@
 #include "PhotosTestSupport.h"
 #include "photos/ImageBytes.h"
 #include "photos/PhotoAssets.h"
-#include "platform/photostore/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 
 namespace tavrin::photos::test {
 namespace {
@@ -46,22 +46,7 @@ protected:
     }
 
     AssetRef add(const QByteArray& data, photostore::ResourceCreationOptions options = {}) {
-        auto id = std::make_shared<QString>();
-        auto mutex = std::make_shared<std::mutex>();
-        const auto error = waitFor<std::optional<PhotoError>>([&](auto done) {
-            library.owner->performChanges(
-                [=](photostore::ChangeRequest& request) {
-                    const QString made =
-                        request.createAssetFromData(photostore::ResourceType::Photo, data, options)
-                            .placeholder()
-                            .localIdentifier;
-                    std::lock_guard lock(*mutex);
-                    *id = made;
-                },
-                std::move(done));
-        });
-        EXPECT_FALSE(error);
-        return library.asset(*id);
+        return library.add(data, std::move(options));
     }
 
     // Every answer the store owes for `asset` has arrived once one more request for it is answered:

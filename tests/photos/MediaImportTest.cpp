@@ -2,7 +2,7 @@
 
 #include "PhotosTestSupport.h"
 #include "photos/ImportError.h"
-#include "platform/photostore/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>

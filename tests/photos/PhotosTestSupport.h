@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/IdentifierBox.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/runtime/Async.h"
 #include "support/TestFolder.h"
@@ -77,6 +78,21 @@ struct Library {
     void setStatus(photostore::AccessLevel level, photostore::AuthorizationStatus status) {
         waitFor<std::optional<photostore::PhotoError>>(
             [&](auto done) { app->setAuthorizationStatus(level, status, std::move(done)); });
+    }
+
+    // Adds one asset made from `data` as the user would; the asset as the application's store sees it.
+    photostore::AssetRef add(const QByteArray& data, photostore::ResourceCreationOptions options = {},
+                             photostore::ResourceType type = photostore::ResourceType::Photo) {
+        auto box = std::make_shared<IdentifierBox>();
+        const auto error = waitFor<std::optional<photostore::PhotoError>>([&](auto done) {
+            owner->performChanges(
+                [=](photostore::ChangeRequest& request) {
+                    box->set(request.createAssetFromData(type, data, options).placeholder().localIdentifier);
+                },
+                std::move(done));
+        });
+        EXPECT_FALSE(error);
+        return asset(box->get().value_or(QString()));
     }
 
     // The asset as the application's store sees it, once that store has heard of the commit that made

@@ -2,7 +2,7 @@
 #include "photos/RecentPhotoCache.h"
 #include "photos/RecentPhotoDisk.h"
 #include "photos/TavrinPhotos.h"
-#include "platform/photostore/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 
 #include <QFile>
 

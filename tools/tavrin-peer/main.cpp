@@ -5,6 +5,7 @@
 #include "FileSender.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
+#include "files/TavrinFileLibrary.h"
 #include "link/LinkKeychain.h"
 #include "link/NetLinkNetwork.h"
 #include "link/PairingKey.h"
@@ -12,12 +13,14 @@
 #include "platform/dnssd/BackendFactory.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/net/Network.h"
+#include "platform/photostore/PhotoStore.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Scheduler.h"
 #include "platform/settings/AppContainer.h"
 #include "platform/settings/Bundle.h"
 #include "platform/settings/Defaults.h"
 #include "platform/settings/Device.h"
+#include "storage/LibraryIncomingFileStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -87,6 +90,24 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
         say(QStringLiteral("pairing stored: %1").arg(key->serviceName()));
     }
 
+    // The phone role keeps what it receives as the application does: photos and videos in the photo
+    // library of the data folder, other files in its Documents.
+    std::unique_ptr<photostore::PhotoStore> photoStore;
+    std::unique_ptr<files::TavrinFileLibrary> fileLibrary;
+    std::unique_ptr<storage::LibraryIncomingFileStore> incomingFiles;
+    if (options.role == link::Role::Phone) {
+        const QString photoFolder = photostore::PhotoStore::libraryFolder(container->root());
+        photoStore = photostore::PhotoStore::open(photoFolder, {});
+        if (!photoStore) {
+            QTextStream(stderr) << "tavrin-peer: cannot open the photo library in " << photoFolder << '\n';
+            return 1;
+        }
+        fileLibrary =
+            std::make_unique<files::TavrinFileLibrary>(files::FileLibraryStore::Locations::of(*container),
+                                                       files::FileServices::standard(container->root()));
+        incomingFiles = std::make_unique<storage::LibraryIncomingFileStore>(*photoStore, *fileLibrary);
+    }
+
     SystemClock clock;
     QtScheduler discoveryScheduler(clock);
     auto discovery = dnssd::makeBackend(dnssd::backendKindFromEnvironment(), discoveryScheduler);
@@ -101,7 +122,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                           link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
                                                 photoAccess, Device::current(&defaults),
                                                 container->root() + QStringLiteral("/Downloads"),
-                                                container->tmp()});
+                                                container->tmp(), incomingFiles.get()});
 
     QObject::connect(&link, &link::TavrinLink::statusChanged, &link,
                      [&] { say(QStringLiteral("status: %1").arg(link::statusName(link.status()))); });

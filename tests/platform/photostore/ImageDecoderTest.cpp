@@ -1,7 +1,7 @@
 #include "platform/photostore/ImageDecoder.h"
 
-#include "MediaFixtures.h"
 #include "platform/photostore/MediaProbe.h"
+#include "support/MediaFixtures.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "MediaFixtures.h"
 #include "StoreTestSupport.h"
+#include "support/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "MediaFixtures.h"
+#include "support/MediaFixtures.h"
 
 #include "platform/media/FfmpegHandles.h"
 
@@ -237,7 +237,7 @@ QByteArray pngHeaderClaiming(QSize size) {
 }
 
 QByteArray heicFixture() {
-    QFile file(QStringLiteral(PHOTOSTORE_TEST_DATA "/red-64x48.heic"));
+    QFile file(QStringLiteral(MEDIA_FIXTURES_DATA "/red-64x48.heic"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -1,0 +1,31 @@
+#include "LibraryIncomingFileStore.h"
+
+#include "photos/ImportError.h"
+#include "photos/MediaImport.h"
+
+#include <exception>
+
+namespace tavrin::storage {
+
+Task<std::optional<QString>> LibraryIncomingFileStore::importMedia(QString path, QString name,
+                                                                   CancellationToken token) {
+    try {
+        auto importing = photos::MediaImport::importMediaIfNeeded(photos_, std::move(path), std::move(name),
+                                                                  std::move(token));
+        co_return co_await std::move(importing);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const photos::ImportFailure& failure) {
+        throw link::PhotoImportFailure(failure.error() == photos::ImportError::PermissionDenied);
+    } catch (const std::exception&) {
+        // The library's own errors, and a link next to the file that could not be made.
+        throw link::PhotoImportFailure(false);
+    }
+}
+
+Task<QString> LibraryIncomingFileStore::publishToLibrary(QString path, QString name,
+                                                         CancellationToken token) {
+    return files_.publishIncoming(std::move(path), std::move(name), std::move(token));
+}
+
+} // namespace tavrin::storage

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "files/TavrinFileLibrary.h"
+#include "link/IncomingFileStore.h"
+#include "platform/photostore/PhotoStore.h"
+
+namespace tavrin::storage {
+
+// Stores what the phone role receives in the application's libraries: photos and videos in the photo
+// library, everything else in the file library's Documents. Both libraries outlive it and the tasks it
+// returns. Main thread only.
+class LibraryIncomingFileStore final : public link::IncomingFileStore {
+public:
+    LibraryIncomingFileStore(photostore::PhotoStore& photos, files::TavrinFileLibrary& files)
+        : photos_(photos), files_(files) {}
+
+    // Every refusal of the photo library is a PhotoImportFailure, permissionDenied exactly when adding
+    // to Photos is not allowed, so the link can tell the user why.
+    Task<std::optional<QString>> importMedia(QString path, QString name, CancellationToken token) override;
+    Task<QString> publishToLibrary(QString path, QString name, CancellationToken token) override;
+
+private:
+    photostore::PhotoStore& photos_;
+    files::TavrinFileLibrary& files_;
+};
+
+} // namespace tavrin::storage
