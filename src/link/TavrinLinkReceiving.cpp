@@ -148,6 +148,11 @@ Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::s
                     assetID = co_await std::move(importing);
                 } catch (const PhotoImportFailure& failure) {
                     refused = failure;
+                } catch (const CancellationError&) {
+                    throw;
+                } catch (const std::exception&) {
+                    // Any other failure of the library is a refusal too: the sender must hear an answer.
+                    refused = PhotoImportFailure(false);
                 }
                 if (!watch.alive() || token.isCancelled()) {
                     co_return;

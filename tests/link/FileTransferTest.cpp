@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace tavrin::link::test {
 namespace {
@@ -391,6 +392,9 @@ public:
         if (refuses) {
             throw PhotoImportFailure(true);
         }
+        if (breaks) {
+            throw std::runtime_error("catalog is corrupt");
+        }
         imported.push_back(readAll(path));
         QFile::remove(path);
         co_return QStringLiteral("asset-") + name;
@@ -407,6 +411,7 @@ public:
 
     bool hangs = false;
     bool refuses = false;
+    bool breaks = false;
     std::vector<QByteArray> imported;
 
 private:
@@ -667,6 +672,17 @@ TEST_F(FilesBetweenLinks, WhenThePhotoLibraryRefusesMoviesAreKeptAsFilesAndPhoto
     EXPECT_FALSE(QFile::exists(files.file(QStringLiteral("Documents/photo.jpg")))) << "nothing is stored";
     EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
     EXPECT_EQ(fallbacks.size(), 1u);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+}
+
+TEST_F(FilesBetweenLinks, ABrokenPhotoLibraryFailsThePhotoAtOnce) {
+    store.breaks = true;
+    SendOutcome photo;
+    auto task = runSend(*deskLink, request(QStringLiteral("photo.jpg"), pattern(500)), {}, photo);
+    ASSERT_TRUE(drive([&] { return photo.finished; }));
+    EXPECT_EQ(photo.error, FileTransferError::SaveFailed);
+    EXPECT_EQ(phoneEvents.back(), FileReception::photoSaveFailed(QStringLiteral("photo.jpg"), false));
+    EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
     EXPECT_EQ(deskLink->status(), Status::Connected);
 }
 
