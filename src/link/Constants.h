@@ -31,6 +31,14 @@ inline constexpr std::uint8_t kForgetReply = 0x4B;
 inline constexpr std::string_view kServiceType = "_tavrin-vask._tcp";
 inline constexpr std::string_view kServiceNamePrefix = "tavrin-vask-";
 
+// The desktop cube service: its DNS-SD type, the salt of its key derivation (23 characters) and the
+// per-value labels of the phone-to-desktop key (5), the desktop-to-phone key (3) and the pairing code (7).
+inline constexpr std::string_view kCubeServiceType = "_tavrin-cube._tcp";
+inline constexpr std::string_view kCubeKeySalt = "tavrin-vask-cube-key-v1";
+inline constexpr std::string_view kCubePhoneToMacLabel = "phone";
+inline constexpr std::string_view kCubeMacToPhoneLabel = "mac";
+inline constexpr std::string_view kCubePairingLabel = "pairing";
+
 inline QString text(std::string_view constant) {
     return QString::fromLatin1(constant.data(), static_cast<qsizetype>(constant.size()));
 }

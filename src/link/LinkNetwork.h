@@ -109,7 +109,8 @@ public:
     virtual void cancel() = 0;
 };
 
-// Makes the network objects. A listener that cannot be bound is reported at once, as an error.
+// Makes the network objects. A listener that cannot be bound is reported at once, as an error. Settings
+// without a pre-shared key make plain TCP connections and listeners.
 class LinkNetwork {
 public:
     virtual ~LinkNetwork() = default;

@@ -11,6 +11,12 @@ namespace tavrin::link {
 namespace {
 
 net::Parameters parametersFor(const TlsSettings& tls) {
+    if (tls.psk.isEmpty()) {
+        // No key: plain TCP (the cube service seals its own frames).
+        auto parameters = net::Parameters::tcp();
+        parameters.setNoDelay(true);
+        return parameters;
+    }
     net::TlsOptions options;
     options.cipherSuite = tls.cipherSuite;
     options.presharedKey = tls.psk;

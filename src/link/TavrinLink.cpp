@@ -1,8 +1,10 @@
 #include "TavrinLink.h"
 
 #include "Constants.h"
+#include "CubeTrial.h"
 #include "FileReceipt.h"
 #include "IncomingFile.h"
+#include "MacCubePairing.h"
 #include "OutgoingFileReader.h"
 #include "platform/runtime/MainThread.h"
 
@@ -22,7 +24,8 @@ TavrinLink::TavrinLink(Role role, bool sharingOnly, bool phonePeer, LinkEnvironm
       environment_(environment), shareLog_("local.tavrin-vask", "ShareTransport"),
       phonePairingLog_("local.tavrin-vask.ios", "PhonePairing"),
       keychain_(environment.keychain, environment.bundle, roleWordForItems(), !phonePeer,
-                phonePeer ? &phonePairingLog_ : nullptr) {}
+                phonePeer ? &phonePairingLog_ : nullptr),
+      trial_(std::make_unique<CubeTrial>(*this)), macCube_(std::make_unique<MacCubePairing>(*this)) {}
 
 TavrinLink::~TavrinLink() {
     // Releasing a link sends nothing; its network objects go with it and are cancelled by their owners.
@@ -110,6 +113,7 @@ void TavrinLink::setActive(bool active) {
         active_ = false;
         timer_.cancel();
         localSnapshot_ = 0;
+        macCube_->setDiscoveryActive(false);
         stopRevocationTransport();
         stopTransport();
         if (!pairedKey_) {
@@ -183,6 +187,7 @@ void TavrinLink::maintainConnection() {
         return;
     }
     maintainRevocations();
+    macCube_->updateListener();
     if (!active_) {
         return;
     }
@@ -289,6 +294,7 @@ void TavrinLink::disconnect() {
     setShareDestinationName(std::nullopt);
     setCapabilities(Capabilities{});
     setRemoteTavrinPull(std::nullopt);
+    trial_->connectionEnded();
     peerClock_.reset();
     const bool receptionEnded = endTransfers();
     if (status_ == Status::Connected) {

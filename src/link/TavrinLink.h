@@ -51,8 +51,10 @@ struct LinkEnvironment {
     IncomingFileStore* incomingFileStore = nullptr;
 };
 
+class CubeTrial;
 class FileReceipt;
 class IncomingFile;
+class MacCubePairing;
 class OutgoingFileReader;
 
 // One file to send and what the sender wants to hear about it.
@@ -163,6 +165,16 @@ public:
     // How many connections are waiting for their TLS handshake on the listener.
     std::size_t pendingIncomingCount() const { return pendingIncoming_.size(); }
 
+    // The application protocol of the current connection, once TLS agreed on one.
+    std::optional<QString> connectionProtocol() const {
+        const auto metadata = connection_ ? connection_->tlsMetadata() : std::nullopt;
+        return metadata ? metadata->applicationProtocol : std::nullopt;
+    }
+
+    // The pairing cube's trial, and pairing by handing the cube to a nearby desktop.
+    CubeTrial& trial() { return *trial_; }
+    MacCubePairing& macCube() { return *macCube_; }
+
 Q_SIGNALS:
     void statusChanged();
     void issueChanged();
@@ -186,6 +198,9 @@ Q_SIGNALS:
     void photoFallback(const QString& name, bool permissionDenied);
 
 private:
+    friend class CubeTrial;
+    friend class MacCubePairing;
+
     using ConnectionPtr = std::shared_ptr<LinkConnection>;
     // Readers get the connection back from the read, so no handler stored in a connection holds it.
     using ReadHandler = std::function<void(const ConnectionPtr&, const QByteArray&)>;
@@ -413,6 +428,10 @@ private:
     double lastReceived_ = 0;
     double lastSent_ = 0;
     double retryAfter_ = 0;
+
+    // Cube trial and cube pairing (CubeTrial.cpp, MacCubePairing.cpp).
+    std::unique_ptr<CubeTrial> trial_;
+    std::unique_ptr<MacCubePairing> macCube_;
 
     // Last: callbacks check it, and it ends before the members above go.
     Lifetime lifetime_;

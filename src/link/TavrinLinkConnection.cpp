@@ -2,6 +2,7 @@
 // link uses it.
 
 #include "Constants.h"
+#include "MacCubePairing.h"
 #include "PhonePeerDiscovery.h"
 #include "TavrinLink.h"
 
@@ -234,7 +235,8 @@ void TavrinLink::listen(const PairingKey& key, const QString& name, bool sharing
         handleNewConnection(listener, key, sharing, connection);
     }));
     listener->setStateHandler(lifetime_.guard(
-        [this, listener, sharing, fixedPort, name](ListenerState state, std::optional<net::Error> error) {
+        [this, listener, key, sharing, fixedPort, name](ListenerState state,
+                                                         std::optional<net::Error> error) {
             if (listener != listener_.get()) {
                 return;
             }
@@ -248,6 +250,9 @@ void TavrinLink::listen(const PairingKey& key, const QString& name, bool sharing
                 }
             }
             handleListenerState(listener, sharing, fixedPort, state, error);
+            if (state == ListenerState::Ready && listener == listener_.get()) {
+                macCube_->pairingListenerReady(listener->port(), key);
+            }
         }));
     if (sharing) {
         listener->setServiceHandler(lifetime_.guard([this](bool registered) {
@@ -395,10 +400,12 @@ void TavrinLink::handleBrowserState(LinkBrowser* browser, BrowserState state,
 
 void TavrinLink::connectToPhone() {
     const double time = now();
-    // A direct route given for the attempt, with the key offered over the PIN channel.
-    if (directPairingEndpoint_ && offeredKey_) {
+    // A direct route given for the attempt, with the key offered over the PIN channel or agreed in a cube
+    // session.
+    const std::optional<PairingKey> attemptKey = offeredKey_ ? offeredKey_ : macCube_->pairingKey();
+    if (directPairingEndpoint_ && attemptKey) {
         const auto endpoint = *std::exchange(directPairingEndpoint_, std::nullopt);
-        dial(endpoint, *offeredKey_, ConnectionPurpose{});
+        dial(endpoint, *attemptKey, ConnectionPurpose{});
         return;
     }
     if (time >= nextLegacyShareAttempt_ && pairedKey_) {
@@ -411,7 +418,7 @@ void TavrinLink::connectToPhone() {
             return;
         }
     }
-    const std::optional<PairingKey> key = pairedKey_ ? pairedKey_ : offeredKey_;
+    const std::optional<PairingKey> key = pairedKey_ ? pairedKey_ : attemptKey;
     if (key) {
         const auto found = std::find_if(endpoints_.begin(), endpoints_.end(),
                                         [&](const auto& e) { return isService(e, key->serviceName()); });

@@ -1,8 +1,10 @@
 // The framed byte stream of a connection: one strictly sequential reader per connection, the frame
 // table's checks, snapshots, names and push registration messages.
 
+#include "CubeTrial.h"
 #include "DeviceDisplayName.h"
 #include "IncomingFile.h"
+#include "MacCubePairing.h"
 #include "TavrinLink.h"
 
 namespace tavrin::link {
@@ -121,9 +123,11 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
             receiveMessage(connection, key);
         }
         return;
+    case FileMessage::Trial:
+        trial_->receiveTrial(connection, key);
+        return;
     case FileMessage::Preview:
     case FileMessage::Clipboard:
-    case FileMessage::Trial:
         // Exchanges the link does not take part in yet: the frame is read within its bounds, then the
         // connection ends as for any frame the link cannot accept.
         receiveLengthPrefixed(connection, *type,
@@ -149,6 +153,7 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
         setIssue(std::nullopt);
         const bool wasCompleting = std::exchange(completingPairing_, false);
         setStatus(Status::Connected);
+        macCube_->connectionCompleted(key);
         if (wasCompleting) {
             Q_EMIT pairingCompleted();
         }
@@ -164,6 +169,7 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
             }
         }
         advertiseSharePort(connection);
+        trial_->resumePhoneTrial();
     }
     receivedPull_ = snapshot::decode(byte);
     setRemoteTavrinPull(receivedPull_);

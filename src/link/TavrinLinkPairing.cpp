@@ -1,6 +1,8 @@
 // The pairing lifecycle: starting an attempt, saving the key once the peer is reached, abandoning,
 // revoking and removing a pairing, and the bookkeeping of pending unpairings.
 
+#include "CubeTrial.h"
+#include "MacCubePairing.h"
 #include "TavrinLink.h"
 
 #include <algorithm>
@@ -81,7 +83,9 @@ bool TavrinLink::savePairingIfNeeded(const PairingKey& key) {
         clearPendingPairing(QStringLiteral("Couldn’t save pairing in Keychain."));
         return false;
     }
-    if (phonePeer_ && !phonePairingRequiresConfirmation_) {
+    const auto& cubeKey = macCube_->pairingKey();
+    if ((phonePeer_ && !phonePairingRequiresConfirmation_) ||
+        (role_ == Role::Phone && cubeKey && cubeKey->code() == key.code() && macCube_->acceptedByPhone())) {
         keychain_.dropRevocation(key);
     } else if (phonePeer_) {
         // Kept until the other phone confirms; written again so it is newer than the saved pairing and
@@ -102,6 +106,7 @@ bool TavrinLink::savePairingIfNeeded(const PairingKey& key) {
 void TavrinLink::clearPendingPairing(std::optional<QString> issue) {
     phonePairingRequiresConfirmation_ = false;
     phonePairingListenerReady_ = nullptr;
+    macCube_->pairingCleared();
     if (phonePeer_ && !pairedKey_ && pin_) {
         addRevocation(*pin_);
     }
@@ -154,9 +159,7 @@ bool TavrinLink::removePairing(const PairingKey& key) {
     setPeerDisplayName(std::nullopt);
     environment_.defaults.remove(QStringLiteral("pairedPeerDisplayName.") + key.serviceName());
     localSnapshot_ = 0;
-    if (role_ == Role::Phone && !phonePeer_) {
-        environment_.defaults.remove(QStringLiteral("finishedTrialState"));
-    }
+    trial_->pairingRemoved();
     completingPairing_ = false;
     updateShareReceiver();
     clearPendingPairing(std::nullopt);

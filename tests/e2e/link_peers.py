@@ -30,25 +30,31 @@ def peer(lab, host, role, name, run=1):
         code_file = host.write("code", CODE + "\n")
         os.chmod(code_file, 0o600)
         command += ["--code-file", code_file]
-    return host.program(
-        f"{role}-{host.letter}-{run}",
-        command,
-        env={
-            "TAVRIN_DNSSD_BACKEND": "avahi",
-            "XDG_DATA_HOME": host.folder,
-            # Sanitizer reports go to files of the host, which a failing run prints.
-            "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + f":log_path={host.folder}/sanitizer",
-        },
-    )
+    return host.program(f"{role}-{host.letter}-{run}", command, env=peer_env(host))
 
 
-def scenario(lab):
-    a, b = lab.hosts
+def start_hosts(lab):
+    """Both hosts on their network, each with its own bus and Avahi."""
     lab.create_network()
     for host in lab.hosts:
         host.start_bus()
         host.start_avahi()
     log("hosts ready")
+    return lab.hosts
+
+
+def peer_env(host):
+    """The environment of every tavrin-peer on a host: real Avahi, the host's own folders."""
+    return {
+        "TAVRIN_DNSSD_BACKEND": "avahi",
+        "XDG_DATA_HOME": host.folder,
+        # Sanitizer reports go to files of the host, which a failing run prints.
+        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + f":log_path={host.folder}/sanitizer",
+    }
+
+
+def scenario(lab):
+    a, b = start_hosts(lab)
 
     phone = peer(lab, a, "phone", "Ana phone")
     desk = peer(lab, b, "mac", "Studio desk")

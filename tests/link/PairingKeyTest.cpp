@@ -20,6 +20,10 @@ TEST(Constants, HaveTheLengthsEveryDeviceAgreesOn) {
     EXPECT_NE(constants::kForgetRequest, constants::kForgetReply);
     EXPECT_EQ(constants::kPskIdentity.size(), 14u);
     EXPECT_EQ(constants::kPinPskIdentity.size(), 19u);
+    EXPECT_EQ(constants::kCubeKeySalt.size(), 23u);
+    EXPECT_EQ(constants::kCubePhoneToMacLabel.size(), 5u);
+    EXPECT_EQ(constants::kCubeMacToPhoneLabel.size(), 3u);
+    EXPECT_EQ(constants::kCubePairingLabel.size(), 7u);
 }
 
 TEST(PairingKey, AcceptsOnlyLowerCaseHexOf32Or24Characters) {

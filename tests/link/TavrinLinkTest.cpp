@@ -162,6 +162,9 @@ TEST_F(RawDesk, FrameTableViolationsDisconnect) {
         {"web push with two message keys",
          *framed(FileMessage::WebPushSetup, R"({"result":{"id":"6B2E4B39-2F1C-4A4E-9A36-0C2F51D1A0AA",)"
                                             R"("accepted":true},"native":{}})")},
+        {"trial of length 0", QByteArray("\x0A\x00\x00\x00", 4)},
+        {"trial of length 257", QByteArray("\x0A\x00\x01\x01", 4)},
+        {"trial without a message", *framed(FileMessage::Trial, "{}")},
         {"web push registration sent to the phone",
          *framed(FileMessage::WebPushSetup, R"({"registration":{"id":"6B2E4B39-2F1C-4A4E-9A36-0C2F51D1A0AA",)"
                                             R"("data":"AA=="}})")},

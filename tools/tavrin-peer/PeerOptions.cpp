@@ -4,13 +4,15 @@ namespace tavrin::peer {
 
 QString peerUsage() {
     return QStringLiteral(
-        "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer] [--name NAME]\n"
+        "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer] [--cube] [--name NAME]\n"
         "                   [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
         "Runs one link with its own data folder and prints its status and events, one per line.\n"
         "A pairing code given with --code-file (or --code) is stored in the folder's keychain first.\n"
         "The line \"forget\" on standard input forgets the pairing on both sides (the peer when it is\n"
         "reachable). The line \"send FILE...\" sends files (paths without spaces) as one batch; the mac\n"
-        "role stores received files in the folder's Downloads.\n");
+        "role stores received files in the folder's Downloads.\n"
+        "--cube pairs an unpaired link by handing the cube over: the mac role advertises itself as a cube\n"
+        "target and hands each cube back; the phone role hands its cube to the one it finds.\n");
 }
 
 ParsedOptions parsePeerOptions(const QStringList& arguments) {
@@ -26,6 +28,10 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
         };
         if (argument == QLatin1String("--phone-peer")) {
             options.phonePeer = true;
+            continue;
+        }
+        if (argument == QLatin1String("--cube")) {
+            options.cube = true;
             continue;
         }
         const auto next = value();

@@ -12,6 +12,8 @@ namespace tavrin::peer {
 struct PeerOptions {
     link::Role role = link::Role::Mac;
     bool phonePeer = false;
+    // Pair by handing the cube over (an unpaired link only).
+    bool cube = false;
     QString dataFolder;
     std::optional<QString> deviceName;
     // Where the pairing code comes from: a file, or "-" for standard input. Never printed.

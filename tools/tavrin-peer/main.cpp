@@ -2,6 +2,7 @@
 // of the link for trying the application, and the peer of the end-to-end tests.
 
 #include "CommandReader.h"
+#include "CubeHandOver.h"
 #include "FileSender.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
@@ -124,8 +125,16 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                                                 container->root() + QStringLiteral("/Downloads"),
                                                 container->tmp(), incomingFiles.get()});
 
-    QObject::connect(&link, &link::TavrinLink::statusChanged, &link,
-                     [&] { say(QStringLiteral("status: %1").arg(link::statusName(link.status()))); });
+    QObject::connect(&link, &link::TavrinLink::statusChanged, &link, [&] {
+        say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
+        if (link.status() == link::Status::Connected) {
+            say(QStringLiteral("protocol: %1")
+                    .arg(link.connectionProtocol().value_or(QStringLiteral("(none)"))));
+            if (link.pairedKey()) {
+                say(QStringLiteral("paired: %1").arg(link.pairedKey()->serviceName()));
+            }
+        }
+    });
     QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &link, [&] {
         say(QStringLiteral("peer: %1").arg(link.peerDisplayName().value_or(QStringLiteral("(none)"))));
     });
@@ -155,6 +164,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
         }
     });
     peer::FileSender sender(link, say);
+    peer::CubeHandOver handOver(link, say);
 
     const auto stop = [&] {
         link.setActive(false);
@@ -187,6 +197,9 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                  options.phonePeer ? QStringLiteral(" (phone peer)") : QString()));
     link.setActive(true);
     say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
+    if (options.cube) {
+        handOver.start();
+    }
     // The link has no signal for it: watched so that scripts see an unpairing reach the peer.
     std::size_t pending = link.revocations().size();
     say(QStringLiteral("pending unpairings: %1").arg(pending));

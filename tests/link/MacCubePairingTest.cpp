@@ -1,0 +1,238 @@
+#include "link/MacCubePairing.h"
+
+#include "link/CubeTrial.h"
+#include "link/LinkKeychain.h"
+#include "link/MacCubeSession.h"
+#include "support/LinkHarness.h"
+#include "support/RawPeer.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace tavrin::link::test {
+namespace {
+
+// An unpaired phone and desk on the in-memory network, with cube discovery on.
+class CubePairing : public ::testing::Test {
+protected:
+    CubePairing() {
+        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        phoneLink->setActive(true);
+        deskLink->setActive(true);
+        phoneLink->macCube().setDiscoveryActive(true);
+    }
+
+    // Releases a fresh cube toward the desktop side.
+    void releaseCube() {
+        ASSERT_TRUE(phoneLink->macCube().prepareTrial());
+        ASSERT_TRUE(phoneLink->trial().sendPhoneTrial(0.5));
+    }
+
+    // A desktop on the cube service played by the test: it answers an offer with the given messages.
+    struct ScriptedDesk {
+        std::unique_ptr<LinkListener> listener;
+        MacCubeIdentity identity = *MacCubeIdentity::generate();
+        std::unique_ptr<MacCubeSession> session;
+        std::vector<MacCubeMessage> answers;
+        std::vector<MacCubeMessage> heard;
+    };
+    void startScriptedDesk(std::vector<MacCubeMessage> answers) {
+        scripted.answers = std::move(answers);
+        scripted.listener =
+            std::move(std::get<std::unique_ptr<LinkListener>>(network.makeListener(TlsSettings{}, 0)));
+        scripted.listener->setConnectionHandler([this](std::shared_ptr<LinkConnection> connection) {
+            scripted.session = std::make_unique<MacCubeSession>(std::move(connection), scripted.identity);
+            scripted.session->onMessage = [this](const MacCubeMessage& message, const QUuid&) {
+                scripted.heard.push_back(message);
+                if (std::holds_alternative<cube::Offer>(message)) {
+                    for (const auto& answer : scripted.answers) {
+                        scripted.session->send(answer);
+                    }
+                }
+            };
+            scripted.session->start();
+        });
+        scripted.listener->start();
+        scripted.listener->setService(
+            macCubeService(scripted.identity, *scripted.listener->port(), QStringLiteral("Desk")));
+    }
+
+    // The desk as the phone's browser would find it.
+    std::optional<MacCubeCandidate> findDesk() {
+        auto browser = network.makeBrowser(QStringLiteral("_tavrin-cube._tcp"), true);
+        std::optional<MacCubeCandidate> found;
+        browser->setResultsHandler([&](const std::vector<dnssd::BrowseResult>& results) {
+            const auto candidates = macCubeCandidates(results);
+            if (candidates.size() == 1) {
+                found = candidates.begin()->second;
+            }
+        });
+        browser->start();
+        scheduler.advance(0);
+        return found;
+    }
+
+    ManualScheduler scheduler;
+    MemoryNetwork network{scheduler};
+    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
+    std::unique_ptr<TavrinLink> phoneLink = phone.makeLink(Role::Phone);
+    std::unique_ptr<TavrinLink> deskLink = desk.makeLink(Role::Mac);
+    ScriptedDesk scripted;
+};
+
+TEST_F(CubePairing, TheCubeGoesToTheDeskComesBackAndBothStoreTheSamePairing) {
+    deskLink->macCube().setDiscoveryActive(true);
+    scheduler.advance(0.5);
+    ASSERT_TRUE(deskLink->macCube().hasListener());
+    releaseCube();
+    const QUuid attempt = phoneLink->trial().phoneTrial()->id;
+    scheduler.advance(1.4);
+    EXPECT_FALSE(deskLink->trial().macTrial()) << "the phone waits 1.5 s for desktops";
+    scheduler.advance(0.2);
+    ASSERT_TRUE(deskLink->trial().macTrial());
+    EXPECT_TRUE(deskLink->trial().macTrial()->isPairing);
+    EXPECT_EQ(deskLink->trial().macTrial()->id, attempt);
+    EXPECT_FALSE(deskLink->macCube().hasListener()) << "a desk holding a cube takes no other";
+    EXPECT_EQ(phoneLink->trial().phoneTrial()->stage, PhoneTrial::Stage::OnMac);
+    EXPECT_EQ(phoneLink->trial().trialPull(), CubeTrial::kRestingPull);
+
+    ASSERT_TRUE(deskLink->trial().returnCube(0.25));
+    scheduler.advance(3.0);
+    ASSERT_EQ(phoneLink->status(), Status::Connected);
+    ASSERT_EQ(deskLink->status(), Status::Connected);
+    ASSERT_TRUE(phoneLink->pairedKey());
+    EXPECT_EQ(phoneLink->pairedKey(), deskLink->pairedKey());
+    EXPECT_EQ(phoneLink->connectionProtocol(), QStringLiteral("tavrin-vask-file-v11"));
+
+    const auto& trial = phoneLink->trial().phoneTrial();
+    ASSERT_TRUE(trial);
+    EXPECT_EQ(trial->stage, PhoneTrial::Stage::Returned);
+    EXPECT_EQ(trial->peer, phoneLink->pairedKey()->serviceName());
+    EXPECT_EQ(trial->returnHeight, 64);
+    EXPECT_FALSE(deskLink->trial().macTrial());
+    EXPECT_FALSE(phoneLink->macCube().issue());
+    EXPECT_TRUE(LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true)
+                    .readRevocations()
+                    .empty())
+        << "the completed pairing needs no pending unpairing";
+}
+
+TEST_F(CubePairing, EachStageOfThePhonesAttemptExpires) {
+    const struct {
+        const char* name;
+        std::vector<MacCubeMessage> answers;
+        double quietUntil; // seconds after the offer
+        double failedBy;
+        QString issue;
+    } cases[] = {
+        {"offer unanswered", {}, 7.9, 8.1, QStringLiteral("Pairing timed out.")},
+        {"cube kept on the desk", {cube::Received{}}, 59.9, 60.1, QStringLiteral("Pairing timed out.")},
+        // The link's own pairing deadline (20 s, seen by its 1-second tick) ends it before the cube's 22 s.
+        {"pairing never completes",
+         {cube::Received{}, cube::ReturnCube{128}},
+         19.9,
+         21.1,
+         QStringLiteral("Couldn’t connect. Try again.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startScriptedDesk(c.answers);
+        releaseCube();
+        const QUuid attempt = phoneLink->trial().phoneTrial()->id;
+        scheduler.advance(1.5); // the wait for desktops, then the offer
+        ASSERT_TRUE(scripted.session);
+        scheduler.advance(c.quietUntil);
+        EXPECT_FALSE(phoneLink->macCube().issue());
+        scheduler.advance(c.failedBy - c.quietUntil);
+        EXPECT_EQ(phoneLink->macCube().issue(), c.issue);
+        ASSERT_TRUE(phoneLink->trial().phoneTrial());
+        EXPECT_EQ(phoneLink->trial().phoneTrial()->stage, PhoneTrial::Stage::Ready)
+            << "a fresh cube for another try";
+        EXPECT_NE(phoneLink->trial().phoneTrial()->id, attempt);
+        EXPECT_EQ(phoneLink->status(), Status::Unpaired);
+        scripted = ScriptedDesk{};
+        phoneLink->macCube().cancelTrial();
+    }
+    EXPECT_EQ(phoneLink->revocations().size(), 1u) << "the key announced to the desk is withdrawn from it";
+}
+
+TEST_F(CubePairing, TheDesksAttemptExpiresWhenThePhoneFallsSilent) {
+    const struct {
+        const char* name;
+        bool offers;
+        double expiry;
+    } cases[] = {
+        {"no greeting", false, 5.0},
+        {"offer, then nothing", true, 60.0},
+    };
+    deskLink->macCube().setDiscoveryActive(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler.advance(0.5);
+        const auto ports = network.listeningPorts();
+        ASSERT_EQ(ports.size(), 1u);
+        const net::Endpoint desktop(net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), ports[0]});
+        std::unique_ptr<RawPeer> silent;
+        std::unique_ptr<MacCubeSession> offering;
+        if (c.offers) {
+            const auto candidate = findDesk();
+            ASSERT_TRUE(candidate);
+            offering = MacCubeSession::dial(network, candidate->endpoint, candidate->target.id,
+                                            candidate->key, QUuid::createUuid());
+            ASSERT_TRUE(offering);
+            MacCubeSession* raw = offering.get();
+            offering->start([raw] { raw->send(cube::Offer{128, std::nullopt}); });
+        } else {
+            silent = std::make_unique<RawPeer>(network, desktop, TlsSettings{});
+        }
+        scheduler.advance(c.expiry - 0.1);
+        EXPECT_FALSE(deskLink->macCube().hasListener()) << "a desk in an attempt takes no other cube";
+        EXPECT_EQ(deskLink->trial().macTrial().has_value(), c.offers);
+        scheduler.advance(0.2);
+        EXPECT_EQ(deskLink->macCube().issue(), QStringLiteral("Pairing timed out."));
+        EXPECT_FALSE(deskLink->trial().macTrial());
+        EXPECT_TRUE(deskLink->macCube().hasListener()) << "the desk takes cubes again";
+    }
+}
+
+TEST_F(CubePairing, AHeldCubeStreamsItsPreviewAtMostThirtyTimesASecond) {
+    startScriptedDesk({});
+    scheduler.advance(0.1);
+    for (int frame = 0; frame < 60; ++frame) {
+        phoneLink->macCube().updatePreview(0.3 + frame / 200.0, 0.5, 0.1);
+        scheduler.advance(1.0 / 60.0);
+    }
+    ASSERT_TRUE(scripted.session) << "one preview-capable desk nearby: a preview session opens";
+    EXPECT_GE(scripted.heard.size(), 15u);
+    EXPECT_LE(scripted.heard.size(), 31u);
+    EXPECT_TRUE(std::holds_alternative<cube::Preview>(scripted.heard.back()));
+
+    // Leaving the desktop side before release ends the preview without a text.
+    phoneLink->macCube().updatePreview(std::nullopt, 0, 0);
+    EXPECT_FALSE(phoneLink->trial().phoneTrial());
+    EXPECT_FALSE(phoneLink->macCube().session());
+    EXPECT_FALSE(phoneLink->macCube().issue());
+}
+
+TEST_F(CubePairing, AMessageOutOfTurnFailsTheAttempt) {
+    startScriptedDesk({cube::ReturnCube{10}});
+    releaseCube();
+    scheduler.advance(1.6);
+    EXPECT_EQ(phoneLink->macCube().issue(), QStringLiteral("Couldn’t connect. Try again."));
+    EXPECT_EQ(phoneLink->status(), Status::Unpaired);
+}
+
+TEST_F(CubePairing, SwitchingDiscoveryOffCancelsWithoutAText) {
+    startScriptedDesk({cube::Received{}});
+    releaseCube();
+    scheduler.advance(1.6);
+    ASSERT_EQ(phoneLink->trial().phoneTrial()->stage, PhoneTrial::Stage::OnMac);
+    phoneLink->macCube().setDiscoveryActive(false);
+    EXPECT_FALSE(phoneLink->trial().phoneTrial());
+    EXPECT_FALSE(phoneLink->macCube().issue());
+    EXPECT_FALSE(phoneLink->macCube().session());
+}
+
+} // namespace
+} // namespace tavrin::link::test

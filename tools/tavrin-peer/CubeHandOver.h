@@ -1,0 +1,36 @@
+#pragma once
+
+#include "link/TavrinLink.h"
+#include "link/TrialRecords.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+namespace tavrin::peer {
+
+// Pairing by handing the cube over, for an unpaired link. The desktop role advertises itself as a cube
+// target and hands every cube it receives back after a moment, as a user dragging it back would; the
+// phone role hands its cube to the one desktop it finds, trying again while the attempt fails. Either
+// way the hand-over ends in an ordinary pairing of the link.
+class CubeHandOver final : public QObject {
+    Q_OBJECT
+public:
+    CubeHandOver(link::TavrinLink& link, std::function<void(const QString&)> say);
+
+    // Call once the link is active.
+    void start();
+
+private:
+    void offer();
+    void trialChanged();
+
+    link::TavrinLink& link_;
+    std::function<void(const QString&)> say_;
+    QTimer retry_;
+    QTimer handBack_;
+    std::optional<link::PhoneTrial::Stage> lastStage_;
+};
+
+} // namespace tavrin::peer
