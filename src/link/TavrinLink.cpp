@@ -22,7 +22,9 @@ TavrinLink::TavrinLink(Role role, bool sharingOnly, bool phonePeer, LinkEnvironm
       environment_(environment), shareLog_("local.tavrin-vask", "ShareTransport"),
       phonePairingLog_("local.tavrin-vask.ios", "PhonePairing"),
       keychain_(environment.keychain, environment.bundle, roleWordForItems(), !phonePeer,
-                phonePeer ? &phonePairingLog_ : nullptr) {}
+                phonePeer ? &phonePairingLog_ : nullptr) {
+    setUpClipboard();
+}
 
 TavrinLink::~TavrinLink() {
     // Releasing a link sends nothing; its network objects go with it and are cancelled by their owners.
@@ -290,6 +292,7 @@ void TavrinLink::disconnect() {
     setCapabilities(Capabilities{});
     setRemoteTavrinPull(std::nullopt);
     peerClock_.reset();
+    clipboard_->linkDisconnected();
     const bool receptionEnded = endTransfers();
     if (status_ == Status::Connected) {
         setStatus(Status::Disconnected);

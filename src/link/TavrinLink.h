@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capabilities.h"
+#include "ClipboardExchange.h"
 #include "FileReception.h"
 #include "FileTransferError.h"
 #include "FrameTable.h"
@@ -49,6 +50,8 @@ struct LinkEnvironment {
     std::optional<QString> temporaryFolder = {};
     // Stores the phone role's received files; without it the phone answers every file as failed.
     IncomingFileStore* incomingFileStore = nullptr;
+    // The general pasteboard, for the clipboard exchange; without it nothing is written or cleared.
+    pasteboard::Pasteboard* pasteboard = nullptr;
 };
 
 class FileReceipt;
@@ -159,6 +162,11 @@ public:
 
     // How many connections are waiting for their TLS handshake on the listener.
     std::size_t pendingIncomingCount() const { return pendingIncoming_.size(); }
+
+    // The clipboard exchange with the desktop (TavrinLinkClipboard.cpp): its state, the clipboard tab's
+    // operations and, on a mac-role link, the desktop's answers.
+    ClipboardExchange& clipboard() { return *clipboard_; }
+    const ClipboardExchange& clipboard() const { return *clipboard_; }
 
 Q_SIGNALS:
     void statusChanged();
@@ -410,6 +418,15 @@ private:
     double lastReceived_ = 0;
     double lastSent_ = 0;
     double retryAfter_ = 0;
+
+    // Clipboard (TavrinLinkClipboard.cpp): frames of type 6 read in pieces within a deadline.
+    class ClipboardLinkHost;
+    void setUpClipboard();
+    void receiveClipboard(const ConnectionPtr& connection, const PairingKey& key);
+    void receiveClipboardPiece(const ConnectionPtr& connection, const PairingKey& key,
+                               std::shared_ptr<QByteArray> payload, std::uint32_t remaining, double deadline);
+    std::unique_ptr<ClipboardHost> clipboardHost_;
+    std::unique_ptr<ClipboardExchange> clipboard_;
 
     // Last: callbacks check it, and it ends before the members above go.
     Lifetime lifetime_;

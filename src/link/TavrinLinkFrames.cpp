@@ -115,6 +115,9 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
     case FileMessage::FileSaveFailed:
         receiveFileReceipt(connection, key, *type);
         return;
+    case FileMessage::Clipboard:
+        receiveClipboard(connection, key);
+        return;
     case FileMessage::BatchInterrupted:
         interruptIncomingBatch();
         if (connection == connection_) {
@@ -122,7 +125,6 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         }
         return;
     case FileMessage::Preview:
-    case FileMessage::Clipboard:
     case FileMessage::Trial:
         // Exchanges the link does not take part in yet: the frame is read within its bounds, then the
         // connection ends as for any frame the link cannot accept.
@@ -164,6 +166,10 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
             }
         }
         advertiseSharePort(connection);
+        clipboard_->linkConnected();
+        if (connection != connection_) {
+            return;
+        }
     }
     receivedPull_ = snapshot::decode(byte);
     setRemoteTavrinPull(receivedPull_);

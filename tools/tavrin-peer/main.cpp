@@ -3,6 +3,7 @@
 
 #include "CommandReader.h"
 #include "FileSender.h"
+#include "PeerClipboard.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
 #include "link/LinkKeychain.h"
@@ -96,12 +97,13 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     QtScheduler scheduler(clock);
     link::NetLinkNetwork linkNetwork(network, *discovery);
     link::DefaultsPhotoAccess photoAccess(defaults);
+    pasteboard::MemoryPasteboard pasteboard;
 
     link::TavrinLink link(options.role, false, options.phonePeer,
                           link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
                                                 photoAccess, Device::current(&defaults),
                                                 container->root() + QStringLiteral("/Downloads"),
-                                                container->tmp()});
+                                                container->tmp(), nullptr, &pasteboard});
 
     QObject::connect(&link, &link::TavrinLink::statusChanged, &link,
                      [&] { say(QStringLiteral("status: %1").arg(link::statusName(link.status()))); });
@@ -134,6 +136,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
         }
     });
     peer::FileSender sender(link, say);
+    peer::PeerClipboard clipboard(link, pasteboard, say);
 
     const auto stop = [&] {
         link.setActive(false);
@@ -155,6 +158,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                 }
             } else if (const auto paths = peer::sendCommandPaths(command)) {
                 sender.send(*paths);
+            } else if (clipboard.handle(command)) {
+                // A clipboard command.
             } else {
                 say(QStringLiteral("unknown command: %1").arg(command));
             }
