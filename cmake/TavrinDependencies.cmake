@@ -1,5 +1,5 @@
 find_package(Threads REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Pdf)
 find_package(QCoro6 REQUIRED COMPONENTS Core)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)

@@ -1,5 +1,6 @@
 #include "PreviewMessage.h"
 
+#include "link/PoseCoding.h"
 #include "link/TextClusters.h"
 #include "platform/coding/EnumCase.h"
 #include "platform/coding/Json.h"
@@ -18,28 +19,6 @@ using Item = TavrinFilePreview::Item;
 // In the order of PreviewMessage::Kind.
 constexpr std::array<QStringView, 7> kCases{u"pose",  u"image",        u"items",     u"itemImage",
                                             u"clear", u"clockRequest", u"clockReply"};
-
-Object encodePose(const Pose& pose) {
-    return ObjectWriter()
-        .put(u"y", pose.y)
-        .put(u"fraction", pose.fraction)
-        .put(u"width", pose.width)
-        .put(u"aspect", pose.aspect)
-        .put(u"angle", pose.angle)
-        .take();
-}
-
-Result<Pose> decodePose(const Value& value, const CodingPath& path) {
-    return decodeObject(value, path, [](ObjectReader& reader) {
-        Pose pose;
-        pose.y = reader.required<double>(u"y");
-        pose.fraction = reader.required<double>(u"fraction");
-        pose.width = reader.required<double>(u"width");
-        pose.aspect = reader.required<double>(u"aspect");
-        pose.angle = reader.required<double>(u"angle");
-        return pose;
-    });
-}
 
 Object encodeItem(const Item& item) {
     return ObjectWriter()

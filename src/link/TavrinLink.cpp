@@ -25,7 +25,9 @@ TavrinLink::TavrinLink(Role role, bool sharingOnly, bool phonePeer, LinkEnvironm
       phonePairingLog_("local.tavrin-vask.ios", "PhonePairing"),
       keychain_(environment.keychain, environment.bundle, roleWordForItems(), !phonePeer,
                 phonePeer ? &phonePairingLog_ : nullptr),
-      trial_(std::make_unique<CubeTrial>(*this)), macCube_(std::make_unique<MacCubePairing>(*this)) {}
+      trial_(std::make_unique<CubeTrial>(*this)), macCube_(std::make_unique<MacCubePairing>(*this)) {
+    setUpClipboard();
+}
 
 TavrinLink::~TavrinLink() {
     // Releasing a link sends nothing; its network objects go with it and are cancelled by their owners.
@@ -296,6 +298,7 @@ void TavrinLink::disconnect() {
     setRemoteTavrinPull(std::nullopt);
     trial_->connectionEnded();
     peerClock_.reset();
+    clipboard_->linkDisconnected();
     const bool receptionEnded = endTransfers();
     if (status_ == Status::Connected) {
         setStatus(Status::Disconnected);

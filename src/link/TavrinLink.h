@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capabilities.h"
+#include "ClipboardExchange.h"
 #include "FileReception.h"
 #include "FileTransferError.h"
 #include "FrameTable.h"
@@ -49,6 +50,8 @@ struct LinkEnvironment {
     std::optional<QString> temporaryFolder = {};
     // Stores the phone role's received files; without it the phone answers every file as failed.
     IncomingFileStore* incomingFileStore = nullptr;
+    // The general pasteboard, for the clipboard exchange; without it nothing is written or cleared.
+    pasteboard::Pasteboard* pasteboard = nullptr;
 };
 
 class CubeTrial;
@@ -174,6 +177,11 @@ public:
     // The pairing cube's trial, and pairing by handing the cube to a nearby desktop.
     CubeTrial& trial() { return *trial_; }
     MacCubePairing& macCube() { return *macCube_; }
+
+    // The clipboard exchange with the desktop (TavrinLinkClipboard.cpp): its state, the clipboard tab's
+    // operations and, on a mac-role link, the desktop's answers.
+    ClipboardExchange& clipboard() { return *clipboard_; }
+    const ClipboardExchange& clipboard() const { return *clipboard_; }
 
 Q_SIGNALS:
     void statusChanged();
@@ -432,6 +440,14 @@ private:
     // Cube trial and cube pairing (CubeTrial.cpp, MacCubePairing.cpp).
     std::unique_ptr<CubeTrial> trial_;
     std::unique_ptr<MacCubePairing> macCube_;
+    // Clipboard (TavrinLinkClipboard.cpp): frames of type 6 read in pieces within a deadline.
+    class ClipboardLinkHost;
+    void setUpClipboard();
+    void receiveClipboard(const ConnectionPtr& connection, const PairingKey& key);
+    void receiveClipboardPiece(const ConnectionPtr& connection, const PairingKey& key,
+                               std::shared_ptr<QByteArray> payload, std::uint32_t remaining, double deadline);
+    std::unique_ptr<ClipboardHost> clipboardHost_;
+    std::unique_ptr<ClipboardExchange> clipboard_;
 
     // Last: callbacks check it, and it ends before the members above go.
     Lifetime lifetime_;

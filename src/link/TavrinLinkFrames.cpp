@@ -117,6 +117,9 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
     case FileMessage::FileSaveFailed:
         receiveFileReceipt(connection, key, *type);
         return;
+    case FileMessage::Clipboard:
+        receiveClipboard(connection, key);
+        return;
     case FileMessage::BatchInterrupted:
         interruptIncomingBatch();
         if (connection == connection_) {
@@ -127,7 +130,6 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         trial_->receiveTrial(connection, key);
         return;
     case FileMessage::Preview:
-    case FileMessage::Clipboard:
         // Exchanges the link does not take part in yet: the frame is read within its bounds, then the
         // connection ends as for any frame the link cannot accept.
         receiveLengthPrefixed(connection, *type,
@@ -170,6 +172,10 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
         }
         advertiseSharePort(connection);
         trial_->resumePhoneTrial();
+        clipboard_->linkConnected();
+        if (connection != connection_) {
+            return;
+        }
     }
     receivedPull_ = snapshot::decode(byte);
     setRemoteTavrinPull(receivedPull_);

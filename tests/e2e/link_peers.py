@@ -79,6 +79,16 @@ def scenario(lab):
         if hashlib.sha256(file.read()).digest() != hashlib.sha256(payload).digest():
             raise Failure("the received file differs from the sent one")
 
+    # Clipboard text goes to the desk, and the desk's comes back when the phone pastes its card.
+    phone.send("clip hello from the phone")
+    desk.expect(r"clipboard text: hello from the phone")
+    phone.expect(r"clipboard: Copied to Mac")
+    desk.send("clip hello from the desk")
+    phone.expect(r"clipboard offer: hello from the desk")
+    phone.send("paste")
+    phone.expect(r"clipboard text: hello from the desk")
+    phone.expect(r"clipboard: Copied to iPhone")
+
     # The desk goes away; the phone forgets the pairing meanwhile and ends.
     stop(desk)
     phone.expect(r"status: disconnected")

@@ -3,6 +3,7 @@
 #include "link/IncomingFile.h"
 #include "link/TavrinFilePublication.h"
 #include "support/LinkHarness.h"
+#include "support/PhoneWithRawDesk.h"
 #include "support/RawPeer.h"
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
@@ -90,30 +91,9 @@ SentFiles parseSent(const QByteArray& bytes) {
 }
 
 // The phone link sends to a desktop peer played by the test at version 11 (file preview and batches).
-class SendToRawDesk : public ::testing::Test {
+class SendToRawDesk : public PhoneWithRawDesk {
 protected:
-    SendToRawDesk() {
-        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
-        phone.storePairing(Role::Phone, kTestCode);
-        connect();
-    }
-
-    // A fresh phone link with the peer connected to it.
-    void connect() {
-        peer.reset();
-        link.reset();
-        link = phone.makeLink(Role::Phone);
-        link->setActive(true);
-        scheduler.advance(1.0);
-        peer = std::make_unique<RawPeer>(
-            network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
-            key.tlsSettings({}, desk.bundle()));
-        scheduler.runDue();
-        peer->send(QByteArray("\x00\x02", 2));
-        scheduler.runDue();
-        ASSERT_EQ(link->status(), Status::Connected);
-        peer->takeReceived();
-    }
+    SendToRawDesk() { connect(); }
 
     // Runs virtual-time work and the completions the file reader's worker posts to the main thread.
     bool drive(const std::function<bool()>& done) {
@@ -140,14 +120,7 @@ protected:
         return send;
     }
 
-    const PairingKey key = *PairingKey::fromSaved(kTestCode);
     tavrin::test::TestFolder files;
-    ManualScheduler scheduler;
-    MemoryNetwork network{scheduler};
-    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
-    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
-    std::unique_ptr<TavrinLink> link;
-    std::unique_ptr<RawPeer> peer;
 };
 
 TEST_F(SendToRawDesk, StreamsExactChunksAndReturnsTheConfirmation) {

@@ -1,5 +1,6 @@
 // Links over real loopback TLS, found through the in-process DNS-SD registry.
 
+#include "link/ClipboardContents.h"
 #include "link/NetLinkNetwork.h"
 #include "platform/crypto/Hash.h"
 #include "platform/dnssd/InProcessRegistry.h"
@@ -10,7 +11,9 @@
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -231,6 +234,72 @@ TEST_F(Loopback, APinHandsOverAPermanentCodeThatCarriesTheNextConnection) {
     EXPECT_EQ(deskLink->pairedKey(), stored);
     EXPECT_TRUE(phoneLink->capabilities().webPushSetup) << "version 11 with the permanent code";
     EXPECT_FALSE(phoneLink->capabilities().nativePush);
+}
+
+} // namespace
+} // namespace tavrin::link::test
+
+namespace tavrin::link::test {
+namespace {
+
+QByteArray pngPicture() {
+    QImage image(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgba(x * 4, y * 5, (x * y) % 256, 200));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(Loopback, TextAURLAndAPictureCrossBothWaysByteForByte) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected; }));
+    ClipboardExchange& clipboard = phoneLink->clipboard();
+    clipboard.setClipboardTabVisible(true);
+    const TavrinFilePreview::Pose pose{0.5, 0.9, 106, 1.35, 0};
+    const auto dragAndDrop = [&](ClipboardDirection direction) {
+        EXPECT_TRUE(runEventLoopUntil([&] { return !clipboard.drag(); })) << "the last card has landed";
+        EXPECT_TRUE(clipboard.beginClipboardDrag(direction));
+        clipboard.moveClipboardDrag(1.0, pose);
+        EXPECT_TRUE(clipboard.dropClipboardDrag());
+        EXPECT_TRUE(runEventLoopUntil([&] { return !clipboard.activity(); }));
+        return clipboard.notice() ? clipboard.notice()->text : QString();
+    };
+
+    const struct {
+        const char* name;
+        ClipboardContents contents;
+    } cases[] = {
+        {"text", {{{QStringLiteral("public.utf8-plain-text"), QByteArray("Grüße, “quoted”\nline two")}}}},
+        {"a URL", {{{QStringLiteral("public.url"), QByteArray("https://example.com/path/to?q=1&r=%C3%A9")}}}},
+        {"a PNG picture", {{{QStringLiteral("public.png"), pngPicture()}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.stagePhoneClipboard(c.contents, {}, phone.pasteboard().changeCount());
+        EXPECT_EQ(dragAndDrop(ClipboardDirection::ToMac), QStringLiteral("Copied to Mac"));
+        EXPECT_EQ(clipboard::contentsOf(desk.pasteboard().items()), c.contents);
+        EXPECT_EQ(desk.pasteboard().items(), clipboard::pasteboardItems(c.contents));
+
+        desk.pasteboard().simulateOutsideChange({});
+        phone.pasteboard().simulateOutsideChange({});
+        const auto shown = clipboard.macOffer() ? std::optional(clipboard.macOffer()->id) : std::nullopt;
+        desk.pasteboard().simulateOutsideChange(clipboard::pasteboardItems(c.contents));
+        clipboard.refreshClipboardOffers();
+        ASSERT_TRUE(runEventLoopUntil([&] { return clipboard.macOffer() && clipboard.macOffer()->id != shown; }));
+        EXPECT_EQ(dragAndDrop(ClipboardDirection::ToPhone), QStringLiteral("Copied to iPhone"));
+        EXPECT_EQ(clipboard::contentsOf(phone.pasteboard().items()), c.contents);
+        EXPECT_EQ(phone.pasteboard().items(), clipboard::pasteboardItems(c.contents));
+    }
 }
 
 } // namespace

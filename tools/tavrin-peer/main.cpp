@@ -4,6 +4,7 @@
 #include "CommandReader.h"
 #include "CubeHandOver.h"
 #include "FileSender.h"
+#include "PeerClipboard.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
 #include "files/TavrinFileLibrary.h"
@@ -118,12 +119,13 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     QtScheduler scheduler(clock);
     link::NetLinkNetwork linkNetwork(network, *discovery);
     link::DefaultsPhotoAccess photoAccess(defaults);
+    pasteboard::MemoryPasteboard pasteboard;
 
     link::TavrinLink link(options.role, false, options.phonePeer,
                           link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
                                                 photoAccess, Device::current(&defaults),
                                                 container->root() + QStringLiteral("/Downloads"),
-                                                container->tmp(), incomingFiles.get()});
+                                                container->tmp(), incomingFiles.get(), &pasteboard});
 
     QObject::connect(&link, &link::TavrinLink::statusChanged, &link, [&] {
         say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
@@ -165,6 +167,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     });
     peer::FileSender sender(link, say);
     peer::CubeHandOver handOver(link, say);
+    peer::PeerClipboard clipboard(link, pasteboard, say);
 
     const auto stop = [&] {
         link.setActive(false);
@@ -186,6 +189,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                 }
             } else if (const auto paths = peer::sendCommandPaths(command)) {
                 sender.send(*paths);
+            } else if (clipboard.handle(command)) {
+                // A clipboard command.
             } else {
                 say(QStringLiteral("unknown command: %1").arg(command));
             }

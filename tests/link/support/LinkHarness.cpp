@@ -14,7 +14,7 @@ std::unique_ptr<TavrinLink> Device::makeLink(Role role, bool sharingOnly, bool p
     return std::make_unique<TavrinLink>(role, sharingOnly, phonePeer,
                                         LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_,
                                                         photoAccess_, identity_, downloadsFolder(),
-                                                        temporaryFolder(), store_});
+                                                        temporaryFolder(), store_, &pasteboard_});
 }
 
 void Device::storePairing(Role role, const QString& code, bool phonePeer) {

@@ -4,6 +4,7 @@
 #include "link/LinkKeychain.h"
 #include "link/TavrinLink.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/pasteboard/MemoryPasteboard.h"
 #include "platform/runtime/Scheduler.h"
 #include "platform/settings/Bundle.h"
 #include "platform/settings/Defaults.h"
@@ -27,6 +28,7 @@ public:
     Keychain& keychain() { return keychain_; }
     Defaults& defaults() { return defaults_; }
     Bundle& bundle() { return bundle_; }
+    pasteboard::MemoryPasteboard& pasteboard() { return pasteboard_; }
 
     // Where received files go: the mac role's Downloads, the phone role's tmp.
     QString downloadsFolder() const { return folder_.file(QStringLiteral("Downloads")); }
@@ -44,6 +46,7 @@ private:
     DefaultsPhotoAccess photoAccess_;
     DeviceIdentity identity_;
     IncomingFileStore* store_ = nullptr;
+    pasteboard::MemoryPasteboard pasteboard_;
 };
 
 inline const QString kTestCode = QStringLiteral("00112233445566778899aabbccddeeff");

@@ -18,6 +18,17 @@ RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSetting
     connection_->start();
 }
 
+std::unique_ptr<RawPeer> RawPeer::connectAsDesk(LinkNetwork& network, ManualScheduler& scheduler,
+                                               const PairingKey& key, const Bundle& deskBundle) {
+    auto peer = std::make_unique<RawPeer>(
+        network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+        key.tlsSettings({}, deskBundle));
+    scheduler.runDue();
+    peer->send(QByteArray("\x00\x02", 2));
+    scheduler.runDue();
+    return peer;
+}
+
 RawPeer::~RawPeer() {
     alive_.reset();
     connection_->cancel();

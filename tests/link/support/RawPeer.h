@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/LinkNetwork.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/settings/Bundle.h"
 
 #include <QByteArray>
 #include <memory>
@@ -14,6 +16,11 @@ class RawPeer {
 public:
     RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls);
     ~RawPeer();
+
+    // The desktop peer of the phone link listening under `key`: dialled, then its first snapshot sent,
+    // which makes the link connected.
+    static std::unique_ptr<RawPeer> connectAsDesk(LinkNetwork& network, ManualScheduler& scheduler,
+                                                  const PairingKey& key, const Bundle& deskBundle);
 
     void send(const QByteArray& bytes);
     void cancel();
