@@ -258,9 +258,20 @@ void ClipboardExchange::moveClipboardDrag(double pull, const TavrinFilePreview::
     sample.pose = pose;
     phoneDragSample_ = sample;
     const double time = now();
-    if (time - lastMotionAt_ < kMotionInterval) {
-        return;
+    if (time - lastMotionAt_ >= kMotionInterval) {
+        trailingMotion_.cancel();
+        sendMotion(sample, time);
+    } else if (!trailingMotion_.isScheduled()) {
+        // The newest sample waits for the end of the interval; one delayed send takes whatever is newest then.
+        trailingMotion_ = scheduler_.after(lastMotionAt_ + kMotionInterval - time, [this] {
+            if (drag_ && !drag_->releasedAt && phoneDragSample_ && phoneDragSample_->id == drag_->id) {
+                sendMotion(*phoneDragSample_, now());
+            }
+        });
     }
+}
+
+void ClipboardExchange::sendMotion(const ClipboardDrag& sample, double time) {
     lastMotionAt_ = time;
     Q_EMIT motion(sample);
     if (dragsReachTheMac()) {

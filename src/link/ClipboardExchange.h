@@ -147,6 +147,8 @@ private:
     };
 
     double now() const { return scheduler_.clock().mediaTime(); }
+    // Publishes a drag sample and sends it toward the desktop, restarting the motion interval.
+    void sendMotion(const ClipboardDrag& sample, double time);
     bool dragsReachTheMac() const;
     bool send(const ClipboardMessage& message);
 
@@ -196,6 +198,7 @@ private:
     std::optional<PendingClipboard> pending_; // only while waiting
     std::optional<ClipboardContents> phoneContents_;
     std::optional<ClipboardDrag> phoneDragSample_;
+    ScheduledWork trailingMotion_;
     double lastMotionAt_ = -std::numeric_limits<double>::infinity();
     ScheduledWork confirmedCardHold_;
 

@@ -286,17 +286,24 @@ TEST_F(ClipboardWithRawDesk, DragMovesAreClampedAndAtMostThirtyASecond) {
     TavrinFilePreview::Pose invalid = kPose;
     invalid.width = 0;
     clipboard().moveClipboardDrag(1.7, kPose);  // the first is sent at once
-    clipboard().moveClipboardDrag(0.5, kPose);  // inside 1/30 s: kept, not sent
+    clipboard().moveClipboardDrag(0.5, kPose);  // inside 1/30 s: waits
+    clipboard().moveClipboardDrag(0.6, kPose);  // replaces the waiting one
+    scheduler.runDue();
+    const auto first = clipboardMessages(peer->takeReceived());
+    EXPECT_EQ(first, (std::vector{ClipboardMessage::dragBegin(id, ClipboardDirection::ToPhone, std::nullopt,
+                                                              clipboard().macOffer()->id),
+                                  ClipboardMessage::dragMove(id, 1.0, kPose)}));
+    scheduler.advance(1.0 / 30.0);
+    EXPECT_EQ(clipboardMessages(peer->takeReceived()), std::vector{ClipboardMessage::dragMove(id, 0.6, kPose)})
+        << "the newest waiting sample goes when the interval ends";
     scheduler.advance(0.034);
     clipboard().moveClipboardDrag(NAN, kPose);  // ignored
     clipboard().moveClipboardDrag(0.3, invalid); // ignored
     clipboard().moveClipboardDrag(-0.2, kPose);
     scheduler.runDue();
-    const auto sent = clipboardMessages(peer->takeReceived());
-    EXPECT_EQ(sent, (std::vector{ClipboardMessage::dragBegin(id, ClipboardDirection::ToPhone, std::nullopt,
-                                                             clipboard().macOffer()->id),
-                                 ClipboardMessage::dragMove(id, 1.0, kPose),
-                                 ClipboardMessage::dragMove(id, 0.0, kPose)}));
+    EXPECT_EQ(clipboardMessages(peer->takeReceived()), std::vector{ClipboardMessage::dragMove(id, 0.0, kPose)});
+    scheduler.advance(1.0);
+    EXPECT_TRUE(clipboardMessages(peer->takeReceived()).empty()) << "nothing waits once the newest was sent";
     EXPECT_FALSE(clipboard().dropClipboardDrag()) << "the last sample is not pulled far enough";
 
     // Hidden before the drop: the drag ends, the desk is told, the desk's card goes.
