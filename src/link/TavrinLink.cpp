@@ -237,6 +237,7 @@ void TavrinLink::maintainConnection() {
             if (time - lastSent_ >= kKeepAliveInterval) {
                 sendSnapshot(connection_);
             }
+            probeClock(connection_);
             advertiseSharePort(connection_);
         }
     }
@@ -288,9 +289,9 @@ void TavrinLink::disconnect() {
     lastAdvertisedSharePort_.reset();
     setShareDestinationName(std::nullopt);
     setCapabilities(Capabilities{});
-    setRemoteTavrinPull(std::nullopt);
     peerClock_.reset();
     const bool receptionEnded = endTransfers();
+    endPreviews();
     if (status_ == Status::Connected) {
         setStatus(Status::Disconnected);
     }

@@ -122,6 +122,8 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         }
         return;
     case FileMessage::Preview:
+        receivePreview(connection, key);
+        return;
     case FileMessage::Clipboard:
     case FileMessage::Trial:
         // Exchanges the link does not take part in yet: the frame is read within its bounds, then the
@@ -163,14 +165,16 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
                 send(*frame, connection);
             }
         }
+        probeClock(connection);
         advertiseSharePort(connection);
     }
     receivedPull_ = snapshot::decode(byte);
-    setRemoteTavrinPull(receivedPull_);
+    updatePresentedPull();
     receiveMessage(connection, key);
 }
 
 void TavrinLink::sendSnapshot(const ConnectionPtr& connection) {
+    outgoingPreview_.pendingSnapshot().cancel();
     lastSent_ = now();
     std::uint8_t byte = 0;
     if (!shareSession_) {
@@ -227,6 +231,7 @@ void TavrinLink::receiveShareDestination(const ConnectionPtr& connection, const 
             return;
         }
         sendSnapshot(current);
+        probeClock(current);
         receiveMessage(current, key);
     });
 }

@@ -2,6 +2,7 @@
 // of the link for trying the application, and the peer of the end-to-end tests.
 
 #include "CommandReader.h"
+#include "DragStreamer.h"
 #include "FileSender.h"
 #include "PeerOptions.h"
 #include "SignalWatcher.h"
@@ -134,6 +135,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
         }
     });
     peer::FileSender sender(link, say);
+    peer::DragStreamer drags(link, scheduler, say);
+    peer::PreviewPrinter previews(link, say);
 
     const auto stop = [&] {
         link.setActive(false);
@@ -155,6 +158,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                 }
             } else if (const auto paths = peer::sendCommandPaths(command)) {
                 sender.send(*paths);
+            } else if (const auto image = peer::dragCommandPath(command)) {
+                drags.stream(*image);
             } else {
                 say(QStringLiteral("unknown command: %1").arg(command));
             }
