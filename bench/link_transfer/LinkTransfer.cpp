@@ -4,39 +4,25 @@
 //
 // Both links and both baseline ends share one Network, so every figure pays for the same I/O thread.
 
-#include "link/LinkKeychain.h"
-#include "link/NetLinkNetwork.h"
-#include "link/PhotoAccess.h"
-#include "link/TavrinLink.h"
-#include "platform/dnssd/InProcessRegistry.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/net/Connection.h"
-#include "platform/net/Listener.h"
-#include "platform/net/Network.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/Scheduler.h"
-#include "platform/settings/Bundle.h"
-#include "platform/settings/Defaults.h"
+#include "LinkBench.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace {
 
 using namespace tavrin;
+using bench::connectRaw;
+using bench::fail;
+using bench::RawPair;
+using bench::seconds;
+using bench::spinUntil;
 
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kLargeSize = 1024 * kMiB;
@@ -45,61 +31,6 @@ constexpr int kSendsInFlight = 8;
 constexpr int kBatchFiles = 1000;
 constexpr qsizetype kSmallSize = 4 * 1024;
 constexpr qsizetype kHeaderSize = 64;
-const QString kCode = QStringLiteral("00112233445566778899aabbccddeeff");
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "link_transfer: %s\n", what);
-    std::exit(1);
-}
-
-void spinUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-double seconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-// One device's keychain, defaults and identity in a folder of its own.
-class BenchDevice {
-public:
-    BenchDevice(Scheduler& scheduler, link::LinkNetwork& network, const QString& name, link::Role role)
-        : scheduler_(scheduler), network_(network), role_(role), bundle_(Bundle::compiledDefaults()),
-          keychain_(path(QStringLiteral("Keychains")), bundle_.identifierOrFallback(),
-                    sharedAccessGroup(bundle_) ? QStringList{*sharedAccessGroup(bundle_)} : QStringList{}),
-          defaults_(path(QStringLiteral("defaults.ini"))),
-          photoAccess_(defaults_), identity_{name, QStringLiteral("iPhone"), QStringLiteral("iPhone"),
-                                             QStringLiteral("x86_64")} {
-        if (role == link::Role::Mac) {
-            bundle_.setIdentifier(QStringLiteral("local.tavrin.desktop"));
-        }
-        link::LinkKeychain(keychain_, bundle_, link::roleWord(role), true)
-            .storePairing(*link::PairingKey::fromSaved(kCode));
-    }
-
-    std::unique_ptr<link::TavrinLink> makeLink() {
-        return std::make_unique<link::TavrinLink>(
-            role_, false, false,
-            link::LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_, photoAccess_,
-                                  identity_, downloadsFolder(), path(QStringLiteral("tmp")), nullptr});
-    }
-
-    QString path(const QString& name) const { return folder_.filePath(name); }
-    QString downloadsFolder() const { return path(QStringLiteral("Downloads")); }
-
-private:
-    QTemporaryDir folder_;
-    Scheduler& scheduler_;
-    link::LinkNetwork& network_;
-    link::Role role_;
-    Bundle bundle_;
-    Keychain keychain_;
-    Defaults defaults_;
-    link::DefaultsPhotoAccess photoAccess_;
-    DeviceIdentity identity_;
-};
 
 void writeFile(const QString& path, const QByteArray& block, qint64 size) {
     QFile file(path);
@@ -153,43 +84,6 @@ double throughLinks(link::TavrinLink& phone, const std::vector<QString>& paths) 
         fail("a link send failed");
     }
     return elapsed;
-}
-
-// A client and an accepted server connection of the layer, both ready.
-struct RawPair {
-    std::unique_ptr<net::Listener> listener;
-    std::unique_ptr<net::Connection> server;
-    std::unique_ptr<net::Connection> client;
-};
-
-RawPair connectRaw(net::Network& network, const net::Parameters& parameters) {
-    RawPair pair;
-    auto created = net::Listener::create(network, parameters, 0);
-    if (!std::holds_alternative<std::unique_ptr<net::Listener>>(created)) {
-        fail("cannot listen");
-    }
-    pair.listener = std::get<std::unique_ptr<net::Listener>>(std::move(created));
-    bool serverReady = false;
-    bool clientReady = false;
-    pair.listener->setNewConnectionHandler([&](std::unique_ptr<net::Connection> connection) {
-        pair.server = std::move(connection);
-        pair.server->setStateHandler([&](net::Connection::State state, std::optional<net::Error>) {
-            serverReady = serverReady || state == net::Connection::State::Ready;
-        });
-        pair.server->start();
-    });
-    pair.listener->start();
-    pair.client = std::make_unique<net::Connection>(
-        network, net::HostPort{*net::IPv4Address::parse(QStringLiteral("127.0.0.1")), pair.listener->port()},
-        parameters);
-    pair.client->setStateHandler([&](net::Connection::State state, std::optional<net::Error>) {
-        clientReady = clientReady || state == net::Connection::State::Ready;
-    });
-    pair.client->start();
-    spinUntil([&] { return serverReady && clientReady; });
-    pair.server->setStateHandler({});
-    pair.client->setStateHandler({});
-    return pair;
 }
 
 // Seconds to stream `total` bytes in 64 KiB writes, several in flight on both ends.
@@ -289,23 +183,11 @@ bool sameFile(const QString& a, const QString& b) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SystemClock clock;
-    dnssd::InProcessRegistry registry;
-    net::Network network{&registry};
-    // After the network: what the links retire is destroyed with the scheduler and needs the network.
-    QtScheduler scheduler{clock};
-    link::NetLinkNetwork linkNetwork{network, registry};
-    BenchDevice phone{scheduler, linkNetwork, QStringLiteral("Bench phone"), link::Role::Phone};
-    BenchDevice mac{scheduler, linkNetwork, QStringLiteral("Bench Mac"), link::Role::Mac};
+    bench::setProgramName("link_transfer");
+    bench::LoopbackLinks links;
+    net::Network& network = links.network();
 
-    auto tls = net::Parameters::tls({net::cipher_suite::kPskWithAes128GcmSha256,
-                                     QByteArray(32, 'k'),
-                                     QByteArrayLiteral("tavrin-vask-v1"),
-                                     {}});
-    if (!tls) {
-        fail("no TLS-PSK parameters");
-    }
-    tls->setNoDelay(true);
+    const auto tls = std::optional<net::Parameters>(bench::benchTlsParameters());
 
     QTemporaryDir sources;
     const QString large = sources.filePath(QStringLiteral("large.bin"));
@@ -317,21 +199,16 @@ int main(int argc, char** argv) {
         writeFile(batch.back(), small, kSmallSize);
     }
 
-    auto phoneLink = phone.makeLink();
-    auto macLink = mac.makeLink();
-    phoneLink->setActive(true);
-    macLink->setActive(true);
-    spinUntil([&] {
-        return phoneLink->status() == link::Status::Connected && macLink->status() == link::Status::Connected;
-    });
+    links.connect();
+    link::TavrinLink& phoneLink = links.phone();
 
     const double rawStreamSeconds = rawStream(network, *tls, kLargeSize);
-    const double linkLargeSeconds = throughLinks(*phoneLink, {large});
-    if (!sameFile(large, mac.downloadsFolder() + QStringLiteral("/large.bin"))) {
+    const double linkLargeSeconds = throughLinks(phoneLink, {large});
+    if (!sameFile(large, links.macDevice().downloadsFolder() + QStringLiteral("/large.bin"))) {
         fail("the large file arrived different");
     }
     const double rawRequestSeconds = rawRequests(network, *tls, kBatchFiles);
-    const double linkBatchSeconds = throughLinks(*phoneLink, batch);
+    const double linkBatchSeconds = throughLinks(phoneLink, batch);
 
     const double rawMBs = kLargeSize / 1e6 / rawStreamSeconds;
     const double linkMBs = kLargeSize / 1e6 / linkLargeSeconds;

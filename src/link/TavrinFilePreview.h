@@ -3,6 +3,9 @@
 #include "platform/uttype/UTType.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -49,6 +52,21 @@ struct TavrinFilePreview {
     // The screen edge a card enters or leaves through.
     enum class Edge { Left, Right };
 
+    // A card's frame and tilt in degrees.
+    struct Layout {
+        QRectF rect;
+        double angle = 0;
+
+        // The frame of a card sliding in through `edge` of a container of `size`, `elapsed` seconds
+        // after it began: 100 ms of quadratic ease-out from just outside the container.
+        QRectF entering(Edge edge, QSizeF size, double elapsed) const;
+
+        bool operator==(const Layout&) const = default;
+    };
+
+    // What a document picture is meant to be. Only a torrent's content thumbnail may be a full square.
+    enum class DocumentArtwork { Document, TorrentIcon, TorrentThumbnail };
+
     QUuid id;
     Pose pose;
     std::optional<QByteArray> image;  // JPEG or PNG
@@ -58,6 +76,15 @@ struct TavrinFilePreview {
 
     bool operator==(const TavrinFilePreview&) const = default;
 
+    // Takes a newly received pose and eases toward it from where the card is drawn now.
+    void receivePose(const Pose& newPose, std::optional<double> newReleasedAt, double now);
+    // The pose to draw at a time: the easing's progress, each field held in its range.
+    Pose poseAt(double time) const;
+
+    // The frame of the card at `index` in a stack whose front card has `layout`. Indexes past 23 are
+    // placed as 23.
+    static Layout stackLayout(int index, const Layout& layout);
+
     // The type by which the photo library would import a file of this name: an image or movie type
     // declared for its extension.
     static std::optional<UTType> photosMediaType(const QString& name);
@@ -66,6 +93,30 @@ struct TavrinFilePreview {
     // Whether a received batch lands in the photo library rather than the file library. `photosOnly` is
     // the sender's statement, absent from senders that make none.
     static bool targetsPhotos(const std::vector<Item>& items, std::optional<bool> photosOnly);
+
+    // The items, each with the picture `known` has for its id (none when it has none).
+    static std::vector<Item> keepingPictures(std::vector<Item> items, const std::vector<Item>& known);
+
+    // Preview pictures. A received picture is decoded only when it is at most `byteLimit` bytes and its
+    // first image states a size of 1 to `pixelLimit` on each side; it is never scaled down.
+    static std::optional<QImage> decode(const std::optional<QByteArray>& data, int pixelLimit,
+                                        qsizetype byteLimit);
+    static bool hasAlpha(const QImage& image);
+    // JPEG at most `pixelLimit` on its longest side, transparent parts on dark grey, at the best of four
+    // qualities that fits `byteLimit`.
+    static std::optional<QByteArray> jpeg(const QImage& image, int pixelLimit, qsizetype byteLimit);
+    // JPEG for opaque pictures; PNG for pictures with alpha, halved in size until it fits.
+    static std::optional<QByteArray> artwork(const QImage& image, int pixelLimit, qsizetype byteLimit);
+
+    // Our drawn document icon: the blank page with a glyph for the type and the extension as a label.
+    // The label needs a GUI application (fonts); without one it is left out.
+    static QImage documentIcon(const QString& name, std::optional<UTType> contentType);
+    // The desktop icon theme's icon for the file when it is a usable picture of it, else the drawn icon.
+    // Main thread.
+    static QImage systemDocumentIcon(const QString& path, const UTType& contentType, double scale);
+    // Whether a picture shows a document: not nearly empty, and a full square only for a torrent's
+    // content thumbnail that is not one flat grey.
+    static bool isUsableDocumentArtwork(const QImage& image, DocumentArtwork kind);
 };
 
 } // namespace tavrin::link

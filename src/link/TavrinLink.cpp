@@ -244,6 +244,7 @@ void TavrinLink::maintainConnection() {
             if (time - lastSent_ >= kKeepAliveInterval) {
                 sendSnapshot(connection_);
             }
+            probeClock(connection_);
             advertiseSharePort(connection_);
         }
     }
@@ -295,11 +296,11 @@ void TavrinLink::disconnect() {
     lastAdvertisedSharePort_.reset();
     setShareDestinationName(std::nullopt);
     setCapabilities(Capabilities{});
-    setRemoteTavrinPull(std::nullopt);
     trial_->connectionEnded();
     peerClock_.reset();
     clipboard_->linkDisconnected();
     const bool receptionEnded = endTransfers();
+    endPreviews();
     if (status_ == Status::Connected) {
         setStatus(Status::Disconnected);
     }

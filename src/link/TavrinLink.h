@@ -6,13 +6,17 @@
 #include "FileTransferError.h"
 #include "FrameTable.h"
 #include "IncomingFileStore.h"
+#include "IncomingPreview.h"
 #include "LinkKeychain.h"
 #include "LinkNetwork.h"
 #include "LinkTypes.h"
+#include "OutgoingPreview.h"
 #include "PairingKey.h"
 #include "PeerClock.h"
 #include "PhotoAccess.h"
 #include "PreviewArrival.h"
+#include "PreviewMessage.h"
+#include "RemotePreview.h"
 #include "ShareRoute.h"
 #include "WebPushSetup.h"
 #include "platform/runtime/Async.h"
@@ -183,6 +187,36 @@ public:
     ClipboardExchange& clipboard() { return *clipboard_; }
     const ClipboardExchange& clipboard() const { return *clipboard_; }
 
+    // Live drag previews and surface pull, both ways. All of it is fire-and-forget: unmet conditions and
+    // oversize pictures are dropped silently.
+    using RemotePreview = link::RemotePreview;
+    // The local surface pull, 0...1, or nothing when the side zone is closed.
+    void setTavrinPull(std::optional<double> pull);
+    const std::optional<TavrinFilePreview>& localFilePreview() const { return outgoingPreview_.preview(); }
+    void trackFilePreview(const QUuid& id, const TavrinFilePreview::Pose& pose);
+    void setFilePreviewImage(const std::optional<QByteArray>& image, const QUuid& id);
+    void setFilePreviewItems(const std::vector<TavrinFilePreview::Item>& items, const QUuid& id,
+                             std::optional<bool> photosOnly);
+    // `forLanding` lets a released drag send the picture of an item no longer in its list.
+    void setFilePreviewItemImage(const std::optional<QByteArray>& image, const QUuid& itemID, const QUuid& id,
+                                 bool forLanding);
+    void releaseFilePreview(double time);
+    // Clears the preview at a media time, or at once.
+    void finishFilePreview(std::optional<double> time);
+    void clearFilePreview(bool onlyWhileDragging);
+    // The peer's drag as received, and what of it the overlay may draw.
+    const std::optional<TavrinFilePreview>& remoteFilePreview() const { return incomingPreview_.remote; }
+    RemotePreview& remotePreview() { return remotePreview_; }
+    // The peer's surface pull as its last snapshot said, shown or not.
+    const std::optional<double>& receivedPull() const { return receivedPull_; }
+    bool canPresentRemoteDrag() const;
+    void presentRemoteDrag();
+    void updatePresentedPull();
+    // Seconds to add to local media time for the peer's clock; 0 until a probe was answered.
+    double clockOffset() const { return peerClock_.offset(); }
+    bool supportsHighResolutionPreview() const { return capabilities_.highResolutionPreview; }
+    bool supportsBatches() const { return capabilities_.batches; }
+
 Q_SIGNALS:
     void statusChanged();
     void issueChanged();
@@ -204,6 +238,11 @@ Q_SIGNALS:
     void batches(const std::vector<tavrin::link::PreviewArrival>& arrivals);
     // A file meant for the photo library was kept in the file library instead.
     void photoFallback(const QString& name, bool permissionDenied);
+
+    // Live previews: the local drag changed in a way views of the departing card show; the peer's drag
+    // as received changed.
+    void localFilePreviewChanged();
+    void remoteFilePreviewChanged();
 
 private:
     friend class CubeTrial;
@@ -309,6 +348,23 @@ private:
     void interruptIncomingBatch();
     // Ends the transfers of a dropped connection; whether a reception was open.
     bool endTransfers();
+
+    // Live previews (TavrinLinkOutgoingPreview.cpp, TavrinLinkIncomingPreview.cpp, TavrinLinkClock.cpp).
+    // Work for later that runs only while the current connection is still the link's.
+    ScheduledWork afterOnConnection(double delay, std::function<void(const ConnectionPtr&)> work);
+    void sendPreviewPose(const ConnectionPtr& connection);
+    void sendPreview(const PreviewMessage& message, const ConnectionPtr& connection);
+    void receivePreview(const ConnectionPtr& connection, const PairingKey& key);
+    void handlePreview(const PreviewMessage& message, const ConnectionPtr& connection);
+    void handlePreviewPose(const PreviewMessage& message);
+    void setRemoteFilePreview(std::optional<TavrinFilePreview> preview);
+    // The peer's released drag a received file belongs to.
+    std::optional<TavrinFilePreview> previewFor(const IncomingFile& file) const;
+    // Ends both previews with the connection; nothing is sent.
+    void endPreviews();
+    void probeClock(const ConnectionPtr& connection);
+    bool isListeningPhonePeer() const;
+    void handleClockMessage(const PreviewMessage& message, const ConnectionPtr& connection);
 
     // Pairing upkeep (TavrinLinkPairing.cpp).
     void maintainRevocations();
@@ -431,6 +487,12 @@ private:
         double at = 0;
     };
     std::optional<AdvertisedPort> lastAdvertisedSharePort_;
+
+    // Live previews: the local drag and its throttles, the peer's drag, and what the overlay draws.
+    OutgoingPreview outgoingPreview_;
+    IncomingPreview incomingPreview_;
+    RemotePreview remotePreview_;
+    Logger previewLog_{"local.tavrin-vask", "PreviewTiming"};
 
     // Liveness, in media-clock seconds.
     double lastReceived_ = 0;

@@ -126,14 +126,11 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
             receiveMessage(connection, key);
         }
         return;
+    case FileMessage::Preview:
+        receivePreview(connection, key);
+        return;
     case FileMessage::Trial:
         trial_->receiveTrial(connection, key);
-        return;
-    case FileMessage::Preview:
-        // Exchanges the link does not take part in yet: the frame is read within its bounds, then the
-        // connection ends as for any frame the link cannot accept.
-        receiveLengthPrefixed(connection, *type,
-                              [this](const ConnectionPtr&, const QByteArray&) { disconnect(); });
         return;
     }
 }
@@ -170,6 +167,7 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
                 send(*frame, connection);
             }
         }
+        probeClock(connection);
         advertiseSharePort(connection);
         trial_->resumePhoneTrial();
         clipboard_->linkConnected();
@@ -178,11 +176,12 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
         }
     }
     receivedPull_ = snapshot::decode(byte);
-    setRemoteTavrinPull(receivedPull_);
+    updatePresentedPull();
     receiveMessage(connection, key);
 }
 
 void TavrinLink::sendSnapshot(const ConnectionPtr& connection) {
+    outgoingPreview_.pendingSnapshot().cancel();
     lastSent_ = now();
     std::uint8_t byte = 0;
     if (!shareSession_) {
@@ -239,6 +238,7 @@ void TavrinLink::receiveShareDestination(const ConnectionPtr& connection, const 
             return;
         }
         sendSnapshot(current);
+        probeClock(current);
         receiveMessage(current, key);
     });
 }

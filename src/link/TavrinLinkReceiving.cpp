@@ -60,15 +60,18 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
                 std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()));
             receivingBatch_ = true;
             updateTransferActivity();
+            const auto preview = previewFor(*incomingFile_);
             if (role_ == Role::Phone && !batchWasOpen && !incomingRoute_) {
-                const Destination destination = TavrinFilePreview::photosMediaType(incomingFile_->filename())
-                                                    ? Destination::Photos
-                                                    : Destination::Files;
+                const bool photos =
+                    preview && !preview->items.empty()
+                        ? TavrinFilePreview::targetsPhotos(preview->items, std::nullopt)
+                        : TavrinFilePreview::photosMediaType(incomingFile_->filename()).has_value();
+                const Destination destination = photos ? Destination::Photos : Destination::Files;
                 incomingRoute_ = destination;
                 Q_EMIT receiving(destination);
+                presentRemoteDrag();
             }
-            // No live preview of the peer is shown yet, so no release time to start from.
-            Q_EMIT receptionEvent(FileReception::started(std::nullopt));
+            Q_EMIT receptionEvent(FileReception::started(preview ? preview->releasedAt : std::nullopt));
             if (current != connection_) {
                 return;
             }
@@ -201,6 +204,7 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
         updateTransferActivity();
         send(QByteArray(1, static_cast<char>(FileMessage::FileSaveFailed)), connection);
         incomingRoute_.reset();
+        setRemoteFilePreview(std::nullopt);
         publishArrivals(now());
         Q_EMIT receptionEvent(reception);
         return;
@@ -211,6 +215,8 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
     nextBatchFileBy_ = final ? std::nullopt : std::optional<double>(time + kNextBatchFileWait);
     updateTransferActivity();
 
+    const auto preview = file ? previewFor(*file) : std::nullopt;
+
     // A phone with a batch-capable peer answers and lands every file; others only the final one.
     const bool batchAnswer = role_ == Role::Phone && capabilities_.batches;
     const bool timed = (final || batchAnswer) && capabilities_.filePreview;
@@ -218,8 +224,7 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
     QByteArray answer(1, static_cast<char>(FileMessage::FileSaved));
     if (capabilities_.filePreview) {
         if (timed) {
-            // No live preview of the peer is shown yet, so the item counts as released now.
-            const double releasedAt = time;
+            const double releasedAt = preview && preview->releasedAt ? *preview->releasedAt : time;
             confirmation = std::max(time + kLandingAfterAnswer, releasedAt + kLandingAfterRelease);
         }
         answer += bigEndianDouble(confirmation ? peerClock_.toPeer(*confirmation) : 0.0);
@@ -228,11 +233,33 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
     Q_EMIT receptionEvent(
         FileReception::saved(reception.name, reception.destination, reception.assetID, confirmation, final));
 
-    const int stackIndex = static_cast<int>(savedPreviews_.size());
-    TavrinFilePreview card = defaultCard(time);
+    // The item's place in the peer's stack, and the card it lands from.
+    const std::vector<TavrinFilePreview::Item> noItems;
+    const auto& items = preview ? preview->items : noItems;
+    const auto match = std::find_if(items.begin(), items.end(), [&](const TavrinFilePreview::Item& item) {
+        return file && file->itemID() == item.id;
+    });
+    const std::optional<TavrinFilePreview::Item> item =
+        match != items.end() ? std::optional<TavrinFilePreview::Item>(*match) : std::nullopt;
+    const int stackIndex =
+        item ? static_cast<int>(match - items.begin()) : static_cast<int>(savedPreviews_.size());
+    TavrinFilePreview card = preview ? *preview : defaultCard(time);
+    if (item || batchAnswer || stackIndex > 0) {
+        card = TavrinFilePreview{item ? item->id : QUuid::createUuid(),
+                                 card.pose,
+                                 item && item->image ? item->image
+                                                     : (stackIndex == 0 ? card.image : std::nullopt),
+                                 card.releasedAt,
+                                 std::nullopt,
+                                 {}};
+    }
     if (role_ == Role::Phone) {
         card.items = {TavrinFilePreview::Item{card.id, reception.name,
                                               reception.destination == Destination::Photos, std::nullopt}};
+        if (!card.image && item && file->previewID()) {
+            // The picture may still come: the landing waits for it.
+            remotePreview_.expectImage(item->id, *file->previewID());
+        }
     }
     savedPreviews_.push_back(SavedPreview{card, reception.destination, reception.assetID,
                                           file ? file->savedPath() : std::nullopt, stackIndex});
@@ -240,6 +267,18 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
         publishArrivals(timed ? *confirmation : time);
         if (final) {
             incomingRoute_.reset();
+            setRemoteFilePreview(std::nullopt);
+        } else if (preview) {
+            // The saved item leaves the peer's stack; a stack left empty is no longer drawn.
+            TavrinFilePreview rest = *preview;
+            if (item) {
+                std::erase_if(rest.items,
+                              [&](const TavrinFilePreview::Item& each) { return each.id == item->id; });
+            }
+            if (rest.items.empty()) {
+                incomingPreview_.emptyStack = rest.id;
+            }
+            setRemoteFilePreview(std::move(rest));
         }
     }
 }
@@ -267,6 +306,7 @@ void TavrinLink::interruptIncomingBatch() {
     nextBatchFileBy_.reset();
     updateTransferActivity();
     incomingRoute_.reset();
+    setRemoteFilePreview(std::nullopt);
     publishArrivals(now());
     Q_EMIT receptionEvent(FileReception::interrupted());
 }

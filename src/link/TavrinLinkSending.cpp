@@ -89,6 +89,9 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
     }
 
     FileHeader header{request.name, size, std::nullopt, std::nullopt, std::nullopt};
+    if (const auto& preview = outgoingPreview_.preview(); preview && preview->releasedAt) {
+        header.previewID = preview->id; // the receiver lands the file from the released card
+    }
     if (capabilities_.filePreview) {
         header.final = request.final;
     }
@@ -156,8 +159,8 @@ void TavrinLink::abortOutgoingBatch() {
     }
     if (capabilities_.batches) {
         send(QByteArray(1, static_cast<char>(FileMessage::BatchInterrupted)), connection_);
-    } else {
-        // Such a peer ends its batch only with the connection (no live preview is ever shown here).
+    } else if (!outgoingPreview_.preview()) {
+        // Such a peer ends its batch only with the connection, or when the preview is cleared.
         disconnect();
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Two tavrin-peer processes, one per role, on two hosts with real Avahi: they find each other by the
 pairing's service, authenticate with the shared code, reach connected and print each other's display name,
-and a file sent from the phone arrives on the desk byte for byte.
+and a file sent from the phone arrives on the desk byte for byte, and a drag streamed by the desk shows on
+the phone with its picture, release and end.
 Then the desk goes away and the phone forgets the pairing; the phone is restarted with its pending
 unpairing, and when the desk comes back it forgets the pairing too and the phone's request is done.
 Every run stops cleanly on SIGTERM.
@@ -88,6 +89,16 @@ def scenario(lab):
     phone.send("paste")
     phone.expect(r"clipboard text: hello from the desk")
     phone.expect(r"clipboard: Copied to iPhone")
+    # A synthetic drag from the desk: the phone sees it arrive, its picture, the release and the end.
+    picture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources",
+                           "TorrentBlankDocument.png")
+    desk.send(f"drag {picture}")
+    desk.expect(r"drag started: .*")
+    phone.expect(r"peer drag: [0-9a-f-]{36} at y 0\.300, fraction 0\.000")
+    phone.expect(r"peer drag picture: 294 x 294")
+    desk.expect(r"drag released")
+    phone.expect(r"peer drag released at y 0\.700, fraction 1\.000")
+    phone.expect(r"peer drag ended: .*")
 
     # The desk goes away; the phone forgets the pairing meanwhile and ends.
     stop(desk)

@@ -6,6 +6,7 @@
 #include "support/PhoneWithRawDesk.h"
 #include "support/RawPeer.h"
 #include "support/SendOutcome.h"
+#include "support/SentFrames.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -44,50 +45,6 @@ QByteArray savedAnswer(double peerTime) {
         answer.append(static_cast<char>((bits >> shift) & 0xFF));
     }
     return answer;
-}
-
-// The file frames in what a link sent: headers and the chunks that follow them.
-struct SentFiles {
-    std::vector<FileHeader> headers;
-    std::vector<qsizetype> chunkSizes;
-    QByteArray content;
-    int batchInterruptions = 0;
-};
-
-SentFiles parseSent(const QByteArray& bytes) {
-    SentFiles sent;
-    std::int64_t remaining = 0;
-    for (qsizetype i = 0; i < bytes.size();) {
-        switch (static_cast<std::uint8_t>(bytes[i])) {
-        case 0:
-            i += 2;
-            break;
-        case 1: {
-            const auto length = readBigEndian(bytes.mid(i + 1, 2));
-            auto header = decodeFileHeader(bytes.mid(i + 3, length));
-            EXPECT_TRUE(header);
-            remaining = header ? header->size : 0;
-            sent.headers.push_back(*header);
-            i += 3 + length;
-            break;
-        }
-        case 2: {
-            const auto size = static_cast<qsizetype>(std::min<std::int64_t>(remaining, 65536));
-            sent.chunkSizes.push_back(size);
-            sent.content += bytes.mid(i + 1, size);
-            remaining -= size;
-            i += 1 + size;
-            break;
-        }
-        case 7:
-            ++sent.batchInterruptions;
-            i += 1;
-            break;
-        default:
-            i += 4 + readBigEndian(bytes.mid(i + 1, 3));
-        }
-    }
-    return sent;
 }
 
 // The phone link sends to a desktop peer played by the test at version 11 (file preview and batches).
@@ -136,8 +93,8 @@ TEST_F(SendToRawDesk, StreamsExactChunksAndReturnsTheConfirmation) {
     auto task = runSend(*link, send, {}, outcome);
     EXPECT_TRUE(link->isTransferring());
 
-    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == content.size(); }));
-    const SentFiles sent = parseSent(peer->takeReceived());
+    ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == content.size(); }));
+    const SentFrames sent = parseSentFrames(peer->takeReceived());
     ASSERT_EQ(sent.headers.size(), 1u);
     EXPECT_EQ(sent.headers[0].name, QStringLiteral("photo.jpg"));
     EXPECT_EQ(sent.headers[0].size, 150000);
@@ -180,7 +137,7 @@ TEST_F(SendToRawDesk, ReceiptTimes) {
         }
         SendOutcome outcome;
         auto task = runSend(*link, request(path), {}, outcome);
-        ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 10; }));
+        ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 10; }));
         peer->takeReceived();
         const double now = scheduler.now();
         peer->send(savedAnswer(c.zero ? 0.0 : now + c.offset));
@@ -215,7 +172,7 @@ TEST_F(SendToRawDesk, FilesThatCannotBeSentFailBeforeAnyFrame) {
         auto task = runSend(*link, send, {}, outcome);
         ASSERT_TRUE(drive([&] { return outcome.finished; }));
         EXPECT_EQ(outcome.error, FileTransferError::ReadFailed);
-        EXPECT_TRUE(parseSent(peer->takeReceived()).headers.empty());
+        EXPECT_TRUE(parseSentFrames(peer->takeReceived()).headers.empty());
         EXPECT_FALSE(link->isTransferring());
         EXPECT_EQ(link->status(), Status::Connected);
     }
@@ -226,8 +183,8 @@ TEST_F(SendToRawDesk, AnEmptyFileSendsOnlyItsHeaderAndAwaitsTheReceipt) {
     send.allowEmpty = true;
     SendOutcome outcome;
     auto task = runSend(*link, send, {}, outcome);
-    ASSERT_TRUE(drive([&] { return !parseSent(peer->received()).headers.empty(); }));
-    const SentFiles sent = parseSent(peer->takeReceived());
+    ASSERT_TRUE(drive([&] { return !parseSentFrames(peer->received()).headers.empty(); }));
+    const SentFrames sent = parseSentFrames(peer->takeReceived());
     EXPECT_EQ(sent.headers[0].size, 0);
     EXPECT_TRUE(sent.chunkSizes.empty());
     peer->send(savedAnswer(0));
@@ -243,11 +200,11 @@ TEST_F(SendToRawDesk, ASecondSendWhileOneIsUnderWayIsBusy) {
     auto firstTask = runSend(*link, request(path), {}, first);
     auto secondTask = runSend(*link, request(path), {}, second);
     EXPECT_EQ(second.error, FileTransferError::Busy) << "refused at once, before opening the file";
-    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 100; }));
+    ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 100; }));
     peer->send(savedAnswer(0));
     ASSERT_TRUE(drive([&] { return first.finished; }));
     EXPECT_EQ(first.error, std::nullopt);
-    EXPECT_EQ(parseSent(peer->takeReceived()).headers.size(), 1u);
+    EXPECT_EQ(parseSentFrames(peer->takeReceived()).headers.size(), 1u);
 }
 
 TEST_F(SendToRawDesk, CancellingEndsTheSendAndWhileWaitingTheConnection) {
@@ -263,12 +220,13 @@ TEST_F(SendToRawDesk, CancellingEndsTheSendAndWhileWaitingTheConnection) {
     CancellationSource waiting;
     SendOutcome during;
     auto duringTask = runSend(*link, request(path), waiting.token(), during);
-    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 100; }));
+    ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 100; }));
     waiting.cancel();
     ASSERT_TRUE(drive([&] { return during.finished; }));
     EXPECT_EQ(during.error, FileTransferError::Disconnected);
     EXPECT_EQ(link->status(), Status::Disconnected);
-    EXPECT_TRUE(parseSent(peer->takeReceived()).headers.size() == 1) << "the cancelled call sent nothing";
+    EXPECT_TRUE(parseSentFrames(peer->takeReceived()).headers.size() == 1)
+        << "the cancelled call sent nothing";
 }
 
 TEST_F(SendToRawDesk, ABatchStaysOpenBetweenCallsAndAFailureInterruptsIt) {
@@ -277,8 +235,8 @@ TEST_F(SendToRawDesk, ABatchStaysOpenBetweenCallsAndAFailureInterruptsIt) {
         SCOPED_TRACE(index);
         SendOutcome outcome;
         auto task = runSend(*link, request(path, index == 2), {}, outcome);
-        ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 20; }));
-        const SentFiles sent = parseSent(peer->takeReceived());
+        ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 20; }));
+        const SentFrames sent = parseSentFrames(peer->takeReceived());
         EXPECT_EQ(sent.headers.at(0).final, index == 2);
         peer->send(savedAnswer(0));
         ASSERT_TRUE(drive([&] { return outcome.finished; }));
@@ -289,18 +247,18 @@ TEST_F(SendToRawDesk, ABatchStaysOpenBetweenCallsAndAFailureInterruptsIt) {
     // The second file of a new batch is refused: the receiver hears that the batch ends.
     SendOutcome first;
     auto firstTask = runSend(*link, request(path, false), {}, first);
-    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 20; }));
+    ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 20; }));
     peer->takeReceived();
     peer->send(savedAnswer(0));
     ASSERT_TRUE(drive([&] { return first.finished; }));
     SendOutcome second;
     auto secondTask = runSend(*link, request(path, false), {}, second);
-    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 20; }));
+    ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 20; }));
     peer->send(QByteArray("\x04", 1));
     ASSERT_TRUE(drive([&] { return second.finished; }));
     EXPECT_EQ(second.error, FileTransferError::SaveFailed);
     scheduler.runDue();
-    EXPECT_EQ(parseSent(peer->takeReceived()).batchInterruptions, 1);
+    EXPECT_EQ(parseSentFrames(peer->takeReceived()).batchInterruptions, 1);
     EXPECT_FALSE(link->isTransferring());
     EXPECT_EQ(link->status(), Status::Connected) << "a failed save keeps the connection";
 }
@@ -309,12 +267,12 @@ TEST_F(SendToRawDesk, AReceiptWhileChunksRemainEndsTheConnection) {
     const QByteArray content = pattern(1 << 20);
     SendOutcome outcome;
     auto task = runSend(*link, request(writeFile(files, QStringLiteral("f.jpg"), content)), {}, outcome);
-    ASSERT_TRUE(drive([&] { return !parseSent(peer->received()).chunkSizes.empty(); }));
+    ASSERT_TRUE(drive([&] { return !parseSentFrames(peer->received()).chunkSizes.empty(); }));
     peer->send(savedAnswer(0));
     ASSERT_TRUE(drive([&] { return outcome.finished; }));
     EXPECT_EQ(outcome.error, FileTransferError::Disconnected);
     EXPECT_EQ(link->status(), Status::Disconnected);
-    EXPECT_LT(parseSent(peer->takeReceived()).content.size(), content.size());
+    EXPECT_LT(parseSentFrames(peer->takeReceived()).content.size(), content.size());
 }
 
 TEST_F(SendToRawDesk, AFileThatShrinksWhileSendingFailsAndIsNeverCompleted) {
@@ -329,7 +287,7 @@ TEST_F(SendToRawDesk, AFileThatShrinksWhileSendingFailsAndIsNeverCompleted) {
     ASSERT_TRUE(drive([&] { return outcome.finished; }));
     EXPECT_EQ(outcome.error, FileTransferError::ReadFailed);
     EXPECT_EQ(link->status(), Status::Disconnected);
-    const SentFiles sent = parseSent(peer->takeReceived());
+    const SentFrames sent = parseSentFrames(peer->takeReceived());
     EXPECT_EQ(sent.headers.at(0).size, 100000);
     EXPECT_EQ(sent.chunkSizes, std::vector<qsizetype>{65536}) << "only whole chunks, never the short rest";
 }
@@ -337,7 +295,7 @@ TEST_F(SendToRawDesk, AFileThatShrinksWhileSendingFailsAndIsNeverCompleted) {
 TEST_F(SendToRawDesk, ASendThatMakesNoProgressForThirtySecondsEndsTheConnection) {
     SendOutcome outcome;
     auto task = runSend(*link, request(writeFile(files, QStringLiteral("h.jpg"), pattern(10))), {}, outcome);
-    ASSERT_TRUE(drive([&] { return parseSent(peer->received()).content.size() == 10; }));
+    ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 10; }));
     passWithKeepAlive(29.0);
     EXPECT_EQ(link->status(), Status::Connected);
     passWithKeepAlive(1.0);

@@ -177,7 +177,12 @@ TEST_F(Loopback, AnEmptyFileAndABatchArriveIdenticalAndTheFinalFileIsLanded) {
 
             ASSERT_EQ(saved.size(), index + 1);
             EXPECT_EQ(saved.back().final, request.final);
-            EXPECT_EQ(saved.back().confirmationAt, outcome.confirmation);
+            // Each side reads the time on its own clock through the probed offset, whose error is at most
+            // half an accepted round trip (at most 1 s).
+            ASSERT_EQ(saved.back().confirmationAt.has_value(), outcome.confirmation.has_value());
+            if (outcome.confirmation) {
+                EXPECT_NEAR(*saved.back().confirmationAt, *outcome.confirmation, 0.5);
+            }
             QFile received(desk.downloadsFolder() + u'/' + saved.back().name);
             ASSERT_TRUE(received.open(QIODevice::ReadOnly));
             EXPECT_EQ(crypto::sha256(received.readAll()), crypto::sha256(content));

@@ -128,7 +128,7 @@ TEST_F(ShareRouteCache, TheAppCachesTheAnnouncedPortButNotPortZero) {
     peer.send(QByteArray("\x09\x00\x00", 3));
     peer.send(QByteArray("\x00\x05", 2));
     scheduler.runDue();
-    EXPECT_EQ(app->remoteTavrinPull(), 3.0 / 254) << "the next frame was read";
+    EXPECT_EQ(app->receivedPull(), 3.0 / 254) << "the next frame was read";
     EXPECT_FALSE(phoneItems.readShareRouteData());
 
     peer.send(QByteArray("\x09\x13\x88", 3));

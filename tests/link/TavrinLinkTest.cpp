@@ -206,7 +206,7 @@ TEST_F(RawDesk, WebPushResultReachesTheSubjectOnceAndReadingGoesOn) {
     scheduler.runDue();
     EXPECT_EQ(results, 1);
     EXPECT_EQ(link->status(), Status::Connected);
-    EXPECT_EQ(link->remoteTavrinPull(), 3.0 / 254) << "the next frame was read";
+    EXPECT_EQ(link->receivedPull(), 3.0 / 254) << "the next frame was read";
 }
 
 TEST_F(LinkPair, ReconnectsOneSecondAfterADisconnect) {

@@ -3,6 +3,7 @@
 
 #include "CommandReader.h"
 #include "CubeHandOver.h"
+#include "DragStreamer.h"
 #include "FileSender.h"
 #include "PeerClipboard.h"
 #include "PeerOptions.h"
@@ -168,6 +169,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     peer::FileSender sender(link, say);
     peer::CubeHandOver handOver(link, say);
     peer::PeerClipboard clipboard(link, pasteboard, say);
+    peer::DragStreamer drags(link, scheduler, say);
+    peer::PreviewPrinter previews(link, say);
 
     const auto stop = [&] {
         link.setActive(false);
@@ -189,8 +192,10 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                 }
             } else if (const auto paths = peer::sendCommandPaths(command)) {
                 sender.send(*paths);
-            } else if (clipboard.handle(command)) {
-                // A clipboard command.
+    peer::CubeHandOver handOver(link, say);
+    peer::PeerClipboard clipboard(link, pasteboard, say);
+            } else if (const auto image = peer::dragCommandPath(command)) {
+                drags.stream(*image);
             } else {
                 say(QStringLiteral("unknown command: %1").arg(command));
             }

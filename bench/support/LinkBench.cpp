@@ -1,0 +1,117 @@
+#include "LinkBench.h"
+
+#include "link/LinkKeychain.h"
+#include "link/PairingKey.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <cstdio>
+#include <cstdlib>
+#include <variant>
+
+namespace tavrin::bench {
+namespace {
+
+const char* programName = "bench";
+
+} // namespace
+
+void setProgramName(const char* name) {
+    programName = name;
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", programName, what);
+    std::exit(1);
+}
+
+void spinUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+BenchDevice::BenchDevice(Scheduler& scheduler, link::LinkNetwork& network, const QString& name,
+                         link::Role role)
+    : scheduler_(scheduler), network_(network), role_(role), bundle_(Bundle::compiledDefaults()),
+      keychain_(path(QStringLiteral("Keychains")), bundle_.identifierOrFallback(),
+                sharedAccessGroup(bundle_) ? QStringList{*sharedAccessGroup(bundle_)} : QStringList{}),
+      defaults_(path(QStringLiteral("defaults.ini"))),
+      photoAccess_(defaults_), identity_{name, QStringLiteral("iPhone"), QStringLiteral("iPhone"),
+                                         QStringLiteral("x86_64")} {
+    if (role == link::Role::Mac) {
+        bundle_.setIdentifier(QStringLiteral("local.tavrin.desktop"));
+    }
+    link::LinkKeychain(keychain_, bundle_, link::roleWord(role), true)
+        .storePairing(*link::PairingKey::fromSaved(kBenchCode));
+}
+
+std::unique_ptr<link::TavrinLink> BenchDevice::makeLink() {
+    return std::make_unique<link::TavrinLink>(
+        role_, false, false,
+        link::LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_, photoAccess_, identity_,
+                              downloadsFolder(), path(QStringLiteral("tmp")), nullptr});
+}
+
+LoopbackLinks::LoopbackLinks()
+    : network_(&registry_), scheduler_(clock_), linkNetwork_(network_, registry_),
+      phoneDevice_(scheduler_, linkNetwork_, QStringLiteral("Bench phone"), link::Role::Phone),
+      macDevice_(scheduler_, linkNetwork_, QStringLiteral("Bench Mac"), link::Role::Mac) {}
+
+void LoopbackLinks::connect() {
+    phone_ = phoneDevice_.makeLink();
+    mac_ = macDevice_.makeLink();
+    phone_->setActive(true);
+    mac_->setActive(true);
+    spinUntil([&] {
+        return phone_->status() == link::Status::Connected && mac_->status() == link::Status::Connected;
+    });
+}
+
+RawPair connectRaw(net::Network& network, const net::Parameters& parameters) {
+    RawPair pair;
+    auto created = net::Listener::create(network, parameters, 0);
+    if (!std::holds_alternative<std::unique_ptr<net::Listener>>(created)) {
+        fail("cannot listen");
+    }
+    pair.listener = std::get<std::unique_ptr<net::Listener>>(std::move(created));
+    bool serverReady = false;
+    bool clientReady = false;
+    pair.listener->setNewConnectionHandler([&](std::unique_ptr<net::Connection> connection) {
+        pair.server = std::move(connection);
+        pair.server->setStateHandler([&](net::Connection::State state, std::optional<net::Error>) {
+            serverReady = serverReady || state == net::Connection::State::Ready;
+        });
+        pair.server->start();
+    });
+    pair.listener->start();
+    pair.client = std::make_unique<net::Connection>(
+        network, net::HostPort{*net::IPv4Address::parse(QStringLiteral("127.0.0.1")), pair.listener->port()},
+        parameters);
+    pair.client->setStateHandler([&](net::Connection::State state, std::optional<net::Error>) {
+        clientReady = clientReady || state == net::Connection::State::Ready;
+    });
+    pair.client->start();
+    spinUntil([&] { return serverReady && clientReady; });
+    pair.server->setStateHandler({});
+    pair.client->setStateHandler({});
+    return pair;
+}
+
+net::Parameters benchTlsParameters() {
+    auto tls = net::Parameters::tls({net::cipher_suite::kPskWithAes128GcmSha256,
+                                     QByteArray(32, 'k'),
+                                     QByteArrayLiteral("tavrin-vask-v1"),
+                                     {}});
+    if (!tls) {
+        fail("no TLS-PSK parameters");
+    }
+    tls->setNoDelay(true);
+    return *tls;
+}
+
+} // namespace tavrin::bench

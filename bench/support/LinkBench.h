@@ -1,0 +1,97 @@
+#pragma once
+
+// What the link benchmarks share: devices with their own keychain and defaults, pairs of the network
+// layer's connections over loopback, and waiting on the event loop.
+
+#include "link/LinkNetwork.h"
+#include "link/NetLinkNetwork.h"
+#include "link/PhotoAccess.h"
+#include "link/TavrinLink.h"
+#include "platform/dnssd/InProcessRegistry.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/net/Connection.h"
+#include "platform/net/Listener.h"
+#include "platform/net/Network.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/settings/Bundle.h"
+#include "platform/settings/Defaults.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace tavrin::bench {
+
+inline const QString kBenchCode = QStringLiteral("00112233445566778899aabbccddeeff");
+
+// Prints "PROGRAM: what" on standard error and ends the program.
+[[noreturn]] void fail(const char* what);
+void setProgramName(const char* name);
+
+void spinUntil(const std::function<bool()>& done);
+double seconds(const QElapsedTimer& timer);
+
+// One device's keychain, defaults and identity in a folder of its own, paired with kBenchCode.
+class BenchDevice {
+public:
+    BenchDevice(Scheduler& scheduler, link::LinkNetwork& network, const QString& name, link::Role role);
+
+    std::unique_ptr<link::TavrinLink> makeLink();
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+    QString downloadsFolder() const { return path(QStringLiteral("Downloads")); }
+
+private:
+    QTemporaryDir folder_;
+    Scheduler& scheduler_;
+    link::LinkNetwork& network_;
+    link::Role role_;
+    Bundle bundle_;
+    Keychain keychain_;
+    Defaults defaults_;
+    link::DefaultsPhotoAccess photoAccess_;
+    DeviceIdentity identity_;
+};
+
+// A phone-role and a desktop-role link over loopback TLS, found through an in-process registry. Baselines
+// use network() too, so every figure pays for the same I/O thread.
+class LoopbackLinks {
+public:
+    LoopbackLinks();
+
+    // Makes both links and waits until they are connected.
+    void connect();
+
+    net::Network& network() { return network_; }
+    link::TavrinLink& phone() { return *phone_; }
+    link::TavrinLink& mac() { return *mac_; }
+    const BenchDevice& macDevice() const { return macDevice_; }
+
+private:
+    SystemClock clock_;
+    dnssd::InProcessRegistry registry_;
+    net::Network network_;
+    // After the network: what the links retire is destroyed with the scheduler and needs the network.
+    QtScheduler scheduler_;
+    link::NetLinkNetwork linkNetwork_;
+    BenchDevice phoneDevice_;
+    BenchDevice macDevice_;
+    std::unique_ptr<link::TavrinLink> phone_;
+    std::unique_ptr<link::TavrinLink> mac_;
+};
+
+// A client and an accepted server connection of the layer, both ready.
+struct RawPair {
+    std::unique_ptr<net::Listener> listener;
+    std::unique_ptr<net::Connection> server;
+    std::unique_ptr<net::Connection> client;
+};
+
+RawPair connectRaw(net::Network& network, const net::Parameters& parameters);
+
+// The layer's TLS-PSK parameters with the link's cipher suite.
+net::Parameters benchTlsParameters();
+
+} // namespace tavrin::bench

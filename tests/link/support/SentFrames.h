@@ -1,0 +1,26 @@
+#pragma once
+
+#include "link/FileHeader.h"
+#include "link/PreviewMessage.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <vector>
+
+namespace tavrin::link::test {
+
+// The frames in what a link sent to a peer the test plays (one of version 11 or later).
+struct SentFrames {
+    std::vector<std::uint8_t> snapshots;
+    std::vector<FileHeader> headers;
+    std::vector<qsizetype> chunkSizes; // the file chunks that follow the headers
+    QByteArray content;                // and their bytes
+    int batchInterruptions = 0;
+    std::vector<PreviewMessage> previews;
+
+    std::vector<PreviewMessage> previewsOf(PreviewMessage::Kind kind) const;
+};
+
+SentFrames parseSentFrames(const QByteArray& bytes);
+
+} // namespace tavrin::link::test
