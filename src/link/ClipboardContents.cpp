@@ -1,5 +1,6 @@
 #include "ClipboardContents.h"
 
+#include "link/TavrinFilePreview.h"
 #include "link/TextClusters.h"
 #include "platform/photostore/ImageDecoder.h"
 
@@ -71,27 +72,10 @@ QImage pdfBitmap(const QByteArray& data, int pixelLimit) {
         return {};
     }
     QPdfDocument document;
-    if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1) {
+    if (document.load(file.fileName()) != QPdfDocument::Error::None) {
         return {};
     }
-    const QSizeF points = document.pagePointSize(0);
-    if (!(points.width() > 0 && points.height() > 0) || !std::isfinite(points.width()) ||
-        !std::isfinite(points.height())) {
-        return {};
-    }
-    const double scale = pixelLimit / std::max(points.width(), points.height());
-    const QSize pixels(std::max(1, static_cast<int>(std::lround(points.width() * scale))),
-                       std::max(1, static_cast<int>(std::lround(points.height() * scale))));
-    const QImage page = document.render(0, pixels);
-    if (page.isNull()) {
-        return {};
-    }
-    QImage onWhite(page.size(), QImage::Format_ARGB32_Premultiplied);
-    onWhite.fill(Qt::white);
-    QPainter painter(&onWhite);
-    painter.drawImage(0, 0, page);
-    painter.end();
-    return onWhite;
+    return TavrinFilePreview::pdfThumbnail(&document, pixelLimit);
 }
 
 QSize scaledWithin(QSize size, int pixelLimit) {

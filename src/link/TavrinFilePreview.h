@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QPdfDocument;
+
 namespace tavrin::link {
 
 // One dragged thing (a photo, a file or a stack of them) as it crosses between the two devices. Times
@@ -107,6 +109,9 @@ struct TavrinFilePreview {
     static std::optional<QByteArray> jpeg(const QImage& image, int pixelLimit, qsizetype byteLimit);
     // JPEG for opaque pictures; PNG for pictures with alpha, halved in size until it fits.
     static std::optional<QByteArray> artwork(const QImage& image, int pixelLimit, qsizetype byteLimit);
+    // The document's first page drawn on white, its longer side `pixelLimit` pixels (pages are scaled up
+    // as well); null without a document, a first page or a finite positive page size. Any thread.
+    static QImage pdfThumbnail(QPdfDocument* document, int pixelLimit);
 
     // Our drawn document icon: the blank page with a glyph for the type and the extension as a label.
     // The label needs a GUI application (fonts); without one it is left out.

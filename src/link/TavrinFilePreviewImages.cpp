@@ -7,8 +7,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfDocument>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tavrin::link {
 namespace {
@@ -124,6 +126,26 @@ std::optional<QByteArray> TavrinFilePreview::artwork(const QImage& image, int pi
         }
     }
     return std::nullopt;
+}
+
+QImage TavrinFilePreview::pdfThumbnail(QPdfDocument* document, int pixelLimit) {
+    if (!document || document->pageCount() < 1 || pixelLimit < 1) {
+        return {};
+    }
+    const QSizeF points = document->pagePointSize(0);
+    if (!(points.width() > 0 && points.height() > 0) || !std::isfinite(points.width()) ||
+        !std::isfinite(points.height())) {
+        return {};
+    }
+    // The limit, not the page's claimed size, bounds what is rendered.
+    const double scale = pixelLimit / std::max(points.width(), points.height());
+    const QSize pixels(std::max(1, static_cast<int>(std::lround(points.width() * scale))),
+                       std::max(1, static_cast<int>(std::lround(points.height() * scale))));
+    const QImage page = document->render(0, pixels);
+    if (page.isNull()) {
+        return {};
+    }
+    return redrawn(page, page.size(), QImage::Format_ARGB32_Premultiplied, Qt::white);
 }
 
 } // namespace tavrin::link

@@ -192,8 +192,8 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
                 }
             } else if (const auto paths = peer::sendCommandPaths(command)) {
                 sender.send(*paths);
-    peer::CubeHandOver handOver(link, say);
-    peer::PeerClipboard clipboard(link, pasteboard, say);
+            } else if (clipboard.handle(command)) {
+                // A clipboard command.
             } else if (const auto image = peer::dragCommandPath(command)) {
                 drags.stream(*image);
             } else {
