@@ -7,6 +7,7 @@
 #include "LinkBench.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -31,6 +32,7 @@ constexpr int kSendsInFlight = 8;
 constexpr int kBatchFiles = 1000;
 constexpr qsizetype kSmallSize = 4 * 1024;
 constexpr qsizetype kHeaderSize = 64;
+constexpr int kRounds = 3;
 
 void writeFile(const QString& path, const QByteArray& block, qint64 size) {
     QFile file(path);
@@ -179,6 +181,21 @@ bool sameFile(const QString& a, const QString& b) {
     return true;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Removes the files of `folder`; true when there were `expected` of them.
+bool emptyFolder(const QString& folder, qsizetype expected) {
+    QDir directory(folder);
+    const QStringList names = directory.entryList(QDir::Files);
+    for (const QString& name : names) {
+        directory.remove(name);
+    }
+    return names.size() == expected;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,20 +219,31 @@ int main(int argc, char** argv) {
     links.connect();
     link::TavrinLink& phoneLink = links.phone();
 
-    const double rawStreamSeconds = rawStream(network, *tls, kLargeSize);
-    const double linkLargeSeconds = throughLinks(phoneLink, {large});
-    if (!sameFile(large, links.macDevice().downloadsFolder() + QStringLiteral("/large.bin"))) {
-        fail("the large file arrived different");
+    // Rounds interleaved, so that a busy moment of the machine hits the baselines and the links alike;
+    // medians reported. What arrived is checked, then removed, so every round publishes under free names.
+    std::vector<double> rawStreamSeconds;
+    std::vector<double> linkLargeSeconds;
+    std::vector<double> rawRequestSeconds;
+    std::vector<double> linkBatchSeconds;
+    for (int round = 0; round < kRounds; ++round) {
+        rawStreamSeconds.push_back(rawStream(network, *tls, kLargeSize));
+        linkLargeSeconds.push_back(throughLinks(phoneLink, {large}));
+        if (!sameFile(large, links.macDevice().downloadsFolder() + QStringLiteral("/large.bin"))) {
+            fail("the large file arrived different");
+        }
+        rawRequestSeconds.push_back(rawRequests(network, *tls, kBatchFiles));
+        linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
+        if (!emptyFolder(links.macDevice().downloadsFolder(), kBatchFiles + 1)) {
+            fail("the batch did not arrive whole");
+        }
     }
-    const double rawRequestSeconds = rawRequests(network, *tls, kBatchFiles);
-    const double linkBatchSeconds = throughLinks(phoneLink, batch);
 
-    const double rawMBs = kLargeSize / 1e6 / rawStreamSeconds;
-    const double linkMBs = kLargeSize / 1e6 / linkLargeSeconds;
-    const double rawRate = kBatchFiles / rawRequestSeconds;
-    const double linkRate = kBatchFiles / linkBatchSeconds;
-    std::printf("one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes\n", kLargeSize / kMiB,
-                static_cast<long long>(kChunk / 1024));
+    const double rawMBs = kLargeSize / 1e6 / median(rawStreamSeconds);
+    const double linkMBs = kLargeSize / 1e6 / median(linkLargeSeconds);
+    const double rawRate = kBatchFiles / median(rawRequestSeconds);
+    const double linkRate = kBatchFiles / median(linkBatchSeconds);
+    std::printf("one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes, median of %d rounds\n",
+                kLargeSize / kMiB, static_cast<long long>(kChunk / 1024), kRounds);
     std::printf("  %-34s %8.0f MB/s\n", "layer, raw stream", rawMBs);
     std::printf("  %-34s %8.0f MB/s  %.2f of raw (goal 0.85)\n", "links, phone -> mac", linkMBs,
                 linkMBs / rawMBs);

@@ -81,8 +81,8 @@ double bareAsio() {
     return megabytesPerSecond(timer.nsecsElapsed());
 }
 
-// `receivesInFlight` 1 reads as the link does, each receive asked for when the previous one is done, so
-// every 64 KiB waits for a round trip between the main and the I/O thread.
+// `receivesInFlight` 1 reads as the link does, each receive asked for when the previous one is done; the
+// layer's read-ahead is what keeps that from waiting for the I/O thread every 64 KiB.
 double throughLayer(Network& sending, Network& receiving, const Parameters& parameters,
                     int receivesInFlight) {
     auto created = Listener::create(receiving, parameters, 0);

@@ -1,17 +1,62 @@
 #include "OutgoingFileReader.h"
 
 #include "link/FileTransferError.h"
+#include "platform/runtime/MainThread.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <coroutine>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace tavrin::link {
 
-OutgoingFileReader::OutgoingFileReader() : executor_("outgoing-file") {}
+namespace {
+
+// Blocks the worker reads ahead of the sender at most.
+constexpr std::size_t kBlocksAhead = 8;
+
+// Resumes the awaiting task on a later turn of the main thread, as an answer from the worker would.
+struct NextMainTurn {
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const {
+        postToMain([waiter] { waiter.resume(); });
+    }
+    void await_resume() const {}
+};
+
+} // namespace
+
+struct OutgoingFileReader::State {
+    // The file: touched only on the worker.
+    int fd = -1;
+    std::int64_t remaining = 0;
+    // A read failed part way: the position is no longer where the next bytes begin.
+    bool failed = false;
+
+    // The blocks read ahead, in file order, handed from the worker to the main thread.
+    std::mutex aheadMutex;
+    std::deque<QByteArray> ahead;
+
+    std::int64_t open(const QString& path, bool allowEmpty);
+    QByteArray read(std::int64_t count, SerialExecutor& worker, const std::shared_ptr<State>& self);
+    void readAhead(std::int64_t count);
+    QByteArray readFromFile(std::int64_t count);
+    std::optional<QByteArray> takeAhead(std::int64_t count);
+    std::deque<QByteArray> takeAllAhead();
+    void close();
+};
+
+OutgoingFileReader::OutgoingFileReader()
+    : OutgoingFileReader(std::make_shared<SerialExecutor>("outgoing-file")) {}
+
+OutgoingFileReader::OutgoingFileReader(std::shared_ptr<SerialExecutor> worker)
+    : state_(std::make_shared<State>()), worker_(std::move(worker)) {}
 
 OutgoingFileReader::~OutgoingFileReader() {
     close();
@@ -19,65 +64,148 @@ OutgoingFileReader::~OutgoingFileReader() {
 
 // The work is named and copies the parameter: g++ 12 frees a coroutine parameter moved into a lambda
 // inside the co_await expression one time too many.
-Task<std::int64_t> OutgoingFileReader::open(QString path, bool allowEmpty) {
-    auto work = [this, path, allowEmpty] { return openOnWorker(file_, path, allowEmpty); };
-    co_return co_await runOn(executor_, std::move(work));
+Task<std::int64_t> OutgoingFileReader::open(QString path, bool allowEmpty, std::int64_t readAheadBlock) {
+    auto work = [state = state_, worker = worker_.get(), path, allowEmpty, readAheadBlock] {
+        const std::int64_t size = state->open(path, allowEmpty);
+        if (readAheadBlock > 0) {
+            worker->post([state, readAheadBlock] { state->readAhead(readAheadBlock); });
+        }
+        return size;
+    };
+    co_return co_await runOn(*worker_, std::move(work));
 }
 
 Task<QByteArray> OutgoingFileReader::read(std::int64_t count) {
-    auto work = [this, count] { return readOnWorker(file_, count); };
-    co_return co_await runOn(executor_, std::move(work));
+    if (std::optional<QByteArray> ready = state_->takeAhead(count)) {
+        worker_->post([state = state_, count] { state->readAhead(count); });
+        co_await NextMainTurn{};
+        co_return std::move(*ready);
+    }
+    auto work = [state = state_, worker = worker_.get(), count] {
+        return state->read(count, *worker, state);
+    };
+    co_return co_await runOn(*worker_, std::move(work));
 }
 
 void OutgoingFileReader::close() {
-    executor_.post([this] { closeOnWorker(file_); });
+    worker_->post([state = state_] { state->close(); });
 }
 
-std::int64_t OutgoingFileReader::openOnWorker(File& file, const QString& path, bool allowEmpty) {
-    closeOnWorker(file);
+std::int64_t OutgoingFileReader::State::open(const QString& path, bool allowEmpty) {
+    close();
     // Non-blocking, so a FIFO in place of the file cannot hang the worker before the type check.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const int opened =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened < 0) {
         throw std::system_error(errno, std::generic_category());
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < (allowEmpty ? 0 : 1)) {
-        ::close(fd);
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < (allowEmpty ? 0 : 1)) {
+        ::close(opened);
         throw FileTransferFailure(FileTransferError::ReadFailed);
     }
-    file.fd = fd;
-    file.remaining = info.st_size;
+    fd = opened;
+    remaining = info.st_size;
     return info.st_size;
 }
 
-QByteArray OutgoingFileReader::readOnWorker(File& file, std::int64_t count) {
-    if (file.fd < 0 || count < 0 || count > file.remaining) {
+std::optional<QByteArray> OutgoingFileReader::State::takeAhead(std::int64_t count) {
+    const std::lock_guard lock(aheadMutex);
+    if (ahead.empty() || ahead.front().size() != count) {
+        return std::nullopt;
+    }
+    QByteArray block = std::move(ahead.front());
+    ahead.pop_front();
+    return block;
+}
+
+std::deque<QByteArray> OutgoingFileReader::State::takeAllAhead() {
+    const std::lock_guard lock(aheadMutex);
+    return std::exchange(ahead, {});
+}
+
+QByteArray OutgoingFileReader::State::read(std::int64_t count, SerialExecutor& worker,
+                                           const std::shared_ptr<State>& self) {
+    // Blocks read ahead that the caller did not take as they were (another size) come first.
+    std::deque<QByteArray> blocks = takeAllAhead();
+    if (count < 0 || (fd < 0 && blocks.empty())) {
+        throw FileTransferFailure(FileTransferError::ReadFailed);
+    }
+    QByteArray bytes;
+    while (bytes.size() < count && !blocks.empty()) {
+        QByteArray& block = blocks.front();
+        const qsizetype used = std::min<qsizetype>(block.size(), count - bytes.size());
+        bytes += block.first(used);
+        if (used < block.size()) {
+            block = block.sliced(used);
+        } else {
+            blocks.pop_front();
+        }
+    }
+    if (!blocks.empty()) {
+        const std::lock_guard lock(aheadMutex);
+        ahead = std::move(blocks);
+    }
+    if (count - bytes.size() > remaining) {
+        throw FileTransferFailure(FileTransferError::ReadFailed);
+    }
+    if (bytes.size() < count) {
+        bytes += readFromFile(count - bytes.size());
+    }
+    worker.post([self, count] { self->readAhead(count); });
+    return bytes;
+}
+
+void OutgoingFileReader::State::readAhead(std::int64_t count) {
+    while (fd >= 0 && !failed && remaining > 0) {
+        {
+            const std::lock_guard lock(aheadMutex);
+            if (ahead.size() >= kBlocksAhead) {
+                return;
+            }
+        }
+        QByteArray block;
+        try {
+            block = readFromFile(std::min(count, remaining));
+        } catch (const FileTransferFailure&) {
+            return; // the read that needs these bytes fails
+        }
+        const std::lock_guard lock(aheadMutex);
+        ahead.push_back(std::move(block));
+    }
+}
+
+QByteArray OutgoingFileReader::State::readFromFile(std::int64_t count) {
+    if (fd < 0 || failed || count < 0 || count > remaining) {
         throw FileTransferFailure(FileTransferError::ReadFailed);
     }
     QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got =
-            ::read(file.fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             // The file ended early or failed: what was read is not the file that was announced.
+            failed = true;
             throw FileTransferFailure(FileTransferError::ReadFailed);
         }
         filled += got;
     }
-    file.remaining -= count;
+    remaining -= count;
     return bytes;
 }
 
-void OutgoingFileReader::closeOnWorker(File& file) {
-    if (file.fd >= 0) {
-        ::close(file.fd);
-        file.fd = -1;
+void OutgoingFileReader::State::close() {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
     }
-    file.remaining = 0;
+    remaining = 0;
+    failed = false;
+    const std::lock_guard lock(aheadMutex);
+    ahead.clear();
 }
 
 } // namespace tavrin::link

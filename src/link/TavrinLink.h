@@ -474,6 +474,8 @@ private:
     std::optional<QUuid> outgoingReservation_;
     bool sendingBatch_ = false;
     bool sentPartialBatch_ = false;
+    // The worker the file readers of this link's sends share, made with the first send.
+    std::shared_ptr<SerialExecutor> fileReadingWorker_;
 
     // Receiving.
     std::shared_ptr<IncomingFile> incomingFile_;

@@ -43,7 +43,10 @@ Task<std::optional<double>> TavrinLink::sendFile(FileSend request, CancellationT
     updateTransferActivity();
 
     const auto watch = lifetime_.watch();
-    auto reader = std::make_shared<OutgoingFileReader>();
+    if (!fileReadingWorker_) {
+        fileReadingWorker_ = std::make_shared<SerialExecutor>("outgoing-file");
+    }
+    auto reader = std::make_shared<OutgoingFileReader>(fileReadingWorker_);
     std::optional<double> confirmation;
     std::exception_ptr error;
     try {
@@ -67,7 +70,9 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
                                                      std::weak_ptr<LinkConnection> connection,
                                                      const CancellationToken& token) {
     const auto watch = lifetime_.watch();
-    const std::int64_t size = co_await reader->open(request.path, request.allowEmpty);
+    // Without a callback between opening and the first read, the reader may start reading at once.
+    const std::int64_t readAhead = request.onReadyToSend ? 0 : kFileChunkBytes;
+    const std::int64_t size = co_await reader->open(request.path, request.allowEmpty, readAhead);
     if (!watch.alive()) {
         throw FileTransferFailure(FileTransferError::Disconnected);
     }

@@ -8,6 +8,7 @@
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"
 #include "support/LinkHarness.h"
+#include "support/LoopbackLinks.h"
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
 
@@ -23,29 +24,7 @@ namespace {
 
 using tavrin::test::runEventLoopUntil;
 
-class Loopback : public ::testing::Test {
-protected:
-    Loopback() {
-        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
-        phone.storePairing(Role::Phone, kTestCode);
-        desk.storePairing(Role::Mac, kTestCode);
-    }
-
-    bool bothConnected(const TavrinLink& a, const TavrinLink& b) {
-        return runEventLoopUntil(
-            [&] { return a.status() == Status::Connected && b.status() == Status::Connected; });
-    }
-
-    SystemClock clock;
-    dnssd::InProcessRegistry registry;
-    net::Network network{&registry};
-    // After the network, so what the links leave to be destroyed later goes while the network runs.
-    QtScheduler scheduler{clock};
-    NetLinkNetwork linkNetwork{network, registry};
-    Device phone{scheduler, linkNetwork, QStringLiteral("Ana’s phone")};
-    Device desk{scheduler, linkNetwork, QStringLiteral("Studio Mac")};
-    const PairingKey key = *PairingKey::fromSaved(kTestCode);
-};
+using Loopback = LoopbackLinks;
 
 TEST_F(Loopback, PhoneAndDeskWithTheSameCodeConnectAtVersionEleven) {
     auto phoneLink = phone.makeLink(Role::Phone);

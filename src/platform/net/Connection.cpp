@@ -10,9 +10,22 @@
 #include "platform/net/io/ReleaseLater.h"
 #include "platform/runtime/MainThread.h"
 
+#include <algorithm>
 #include <asio/post.hpp>
+#include <cstring>
 
 namespace tavrin::net {
+
+namespace {
+
+// Bytes taken from the read-ahead before the I/O side hears that it may read on.
+constexpr std::size_t kConsumptionReport = 128 * 1024;
+// Receives whose end in the stream the I/O side hears of at most.
+constexpr std::size_t kAnnouncedReceiveEnds = 16;
+// Unwritten bytes up to which a send is taken at once.
+constexpr std::size_t kSendBufferLimit = 1024 * 1024;
+
+} // namespace
 
 template <class F> void Connection::onIo(F work) {
     asio::post(network_.io().context(), [core = core_, work = std::move(work)]() mutable { work(*core); });
@@ -31,7 +44,14 @@ Connection::Connection(Network& network, Endpoint endpoint, std::shared_ptr<io::
     }
     io::ConnectionCore::EventSink sink =
         lifetime_.guard([this](const io::ConnectionEvent& event) { onEvent(event); });
-    onIo([sink](io::ConnectionCore& ioSide) { ioSide.setSink(sink); });
+    io::ConnectionCore::DataSink dataSink = lifetime_.guard(
+        [this](QByteArray data, bool endOfStream, std::optional<Error> error) {
+            onData(std::move(data), endOfStream, error);
+        });
+    onIo([sink, dataSink](io::ConnectionCore& ioSide) {
+        ioSide.setSink(sink);
+        ioSide.setDataSink(dataSink);
+    });
 }
 
 Connection::~Connection() {
@@ -99,22 +119,183 @@ void Connection::send(QByteArray data, SendCompletion completion) {
         }
         return;
     }
-    onIo([data = std::move(data), guarded = std::move(guarded)](io::ConnectionCore& core) mutable {
-        core.send(std::move(data), std::move(guarded));
+    const auto bytes = static_cast<std::size_t>(data.size());
+    const bool atOnce = takesSendAtOnce(bytes);
+    unwrittenBytes_ += bytes;
+    if (atOnce) {
+        if (guarded) {
+            postToMain([guarded] { guarded(std::nullopt); });
+        }
+        guarded = nullptr;
+    } else {
+        ++sendsAwaitingWrite_;
+    }
+    SendCompletion written = lifetime_.guard(
+        [this, bytes, atOnce, completion = std::move(guarded)](std::optional<Error> error) {
+            unwrittenBytes_ -= bytes;
+            if (!atOnce) {
+                --sendsAwaitingWrite_;
+            }
+            if (completion) {
+                completion(error);
+            }
+        });
+    onIo([data = std::move(data), written = std::move(written)](io::ConnectionCore& core) mutable {
+        core.send(std::move(data), std::move(written));
     });
+}
+
+bool Connection::takesSendAtOnce(std::size_t bytes) const {
+    return ready_ && sendsAwaitingWrite_ == 0 && unwrittenBytes_ + bytes <= kSendBufferLimit;
 }
 
 void Connection::receive(std::size_t count, ReceiveCompletion completion) {
     Q_ASSERT(onMainThread());
     Q_ASSERT(completion);
-    ReceiveCompletion guarded = lifetime_.guard(std::move(completion));
     if (cancelled_) {
-        postToMain([guarded] { guarded({}, false, io::cancelledError()); });
+        postToMain(lifetime_.guard([completion = std::move(completion)] {
+            completion({}, false, io::cancelledError());
+        }));
         return;
     }
-    onIo([count, guarded = std::move(guarded)](io::ConnectionCore& core) mutable {
-        core.receive(count, std::move(guarded));
+    receives_.push_back({count, std::move(completion)});
+    scheduleServing();
+}
+
+void Connection::onData(QByteArray data, bool endOfStream, std::optional<Error> error) {
+    if (cancelled_) {
+        return;
+    }
+    if (!data.isEmpty()) {
+        bufferedBytes_ += static_cast<std::size_t>(data.size());
+        buffered_.push_back(std::move(data));
+    }
+    endOfStream_ = endOfStream_ || endOfStream;
+    if (error && !streamError_) {
+        streamError_ = error;
+    }
+    serveReceives();
+}
+
+// Never inside receive() itself: its completion comes on a later turn.
+void Connection::scheduleServing() {
+    if (serving_ || servingScheduled_) {
+        return;
+    }
+    servingScheduled_ = true;
+    postToMain(lifetime_.guard([this] {
+        servingScheduled_ = false;
+        serveReceives();
+    }));
+}
+
+void Connection::serveReceives() {
+    if (serving_) {
+        return; // the loop further up the stack takes the new receive
+    }
+    serving_ = true;
+    const auto watch = lifetime_.watch();
+    while (!receives_.empty() && !cancelled_) {
+        PendingReceive& front = receives_.front();
+        QByteArray data;
+        bool endOfStream = false;
+        std::optional<Error> error;
+        if (streamError_) {
+            error = streamError_;
+        } else if (bufferedBytes_ >= front.count) {
+            data = takeBuffered(front.count);
+        } else if (endOfStream_) {
+            data = takeBuffered(bufferedBytes_);
+            endOfStream = true;
+        } else {
+            announceWanted(front.count);
+            announceReceiveEnds();
+            break;
+        }
+        const ReceiveCompletion completion = std::move(front.completion);
+        receives_.pop_front();
+        completion(std::move(data), endOfStream, error);
+        if (!watch.alive()) {
+            return; // the completion released this connection
+        }
+    }
+    if (receives_.empty() && !cancelled_) {
+        announceWanted(0);
+    }
+    serving_ = false;
+}
+
+// A receive larger than the read-ahead limit would wait forever for bytes the I/O side holds back.
+void Connection::announceWanted(std::size_t bytes) {
+    const std::size_t wanted = bytes > io::ConnectionCore::kReadAheadLimit ? bytes : 0;
+    if (wanted != announcedWanted_) {
+        announcedWanted_ = wanted;
+        onIo([wanted](io::ConnectionCore& core) { core.wanted(wanted); });
+    }
+}
+
+// So the I/O side can read a waiting receive's bytes into a buffer of their own, and stay in step.
+void Connection::announceReceiveEnds() {
+    std::deque<std::uint64_t> ends;
+    std::uint64_t end = consumedOffset_;
+    for (const PendingReceive& receive : receives_) {
+        end += receive.count;
+        if (ends.size() == kAnnouncedReceiveEnds) {
+            break;
+        }
+        ends.push_back(end);
+    }
+    if (ends.empty() || ends.front() == announcedFirstEnd_) {
+        return;
+    }
+    announcedFirstEnd_ = ends.front();
+    onIo([ends = std::move(ends)](io::ConnectionCore& core) mutable {
+        core.receivesEndAt(std::move(ends));
     });
+}
+
+QByteArray Connection::takeBuffered(std::size_t count) {
+    bufferedBytes_ -= count;
+    consumedOffset_ += count;
+    // Room to read ahead is given back in steps, not one trip to the I/O thread per receive, and at once,
+    // so the I/O side reads on while this side works through what it has.
+    unreportedConsumption_ += count;
+    if (unreportedConsumption_ >= kConsumptionReport) {
+        onIo([bytes = unreportedConsumption_](io::ConnectionCore& core) { core.consumed(bytes); });
+        unreportedConsumption_ = 0;
+    }
+    if (count > 0 && frontOffset_ == 0 && static_cast<std::size_t>(buffered_.front().size()) == count) {
+        QByteArray whole = std::move(buffered_.front());
+        buffered_.pop_front();
+        return whole;
+    }
+    QByteArray data(static_cast<qsizetype>(count), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        QByteArray& piece = buffered_.front();
+        const qsizetype take = std::min(piece.size() - frontOffset_, data.size() - filled);
+        std::memcpy(data.data() + filled, piece.constData() + frontOffset_, static_cast<std::size_t>(take));
+        filled += take;
+        frontOffset_ += take;
+        if (frontOffset_ == piece.size()) {
+            buffered_.pop_front();
+            frontOffset_ = 0;
+        }
+    }
+    return data;
+}
+
+void Connection::failReceives(const Error& error) {
+    std::deque<PendingReceive> waiting = std::move(receives_);
+    receives_.clear();
+    for (PendingReceive& receive : waiting) {
+        postToMain(lifetime_.guard([completion = std::move(receive.completion), error] {
+            completion({}, false, error);
+        }));
+    }
+    buffered_.clear();
+    bufferedBytes_ = 0;
+    frontOffset_ = 0;
 }
 
 void Connection::cancel() {
@@ -124,6 +305,7 @@ void Connection::cancel() {
     }
     cancelled_ = true;
     io::releaseLater(std::move(resolve_));
+    failReceives(io::cancelledError());
     onIo([](io::ConnectionCore& core) { core.cancel(); });
 }
 
@@ -131,6 +313,7 @@ void Connection::onEvent(const io::ConnectionEvent& event) {
     if (cancelled_ && event.state != State::Cancelled) {
         return;
     }
+    ready_ = event.state == State::Ready;
     if (event.state == State::Ready) {
         tlsMetadata_ = event.tls;
         if (event.remote) {

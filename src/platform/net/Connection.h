@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +37,10 @@ class Connection {
 public:
     enum class State { Preparing, Ready, Waiting, Failed, Cancelled };
     using StateHandler = std::function<void(State, std::optional<Error>)>;
-    // Empty error: the bytes were handed to the kernel.
+    // Empty error: the connection has taken the bytes. While it is ready and holds less than a limit of
+    // unwritten bytes (1 MiB, a send buffer of its own before the kernel's), that is on the next turn;
+    // otherwise once they are handed to the kernel. Either way they go out in order, and a failure later
+    // shows in the state.
     using SendCompletion = std::function<void(std::optional<Error>)>;
     // Success is exactly the requested count of bytes. Anything else is a failure for the caller: fewer
     // bytes (possibly none) with `endOfStream` when the peer closed, or with `error` when the connection
@@ -60,7 +65,8 @@ public:
     // Sends go out in call order, each one's bytes together. Several may be outstanding; they are sent
     // once the connection is ready. `completion` may be empty.
     void send(QByteArray data, SendCompletion completion);
-    // Reads exactly `count` bytes. Receives complete in call order, one at a time.
+    // Reads exactly `count` bytes. Receives complete in call order, one at a time; bytes already read
+    // ahead complete several in one turn.
     void receive(std::size_t count, ReceiveCompletion completion);
 
     // Graceful and idempotent: sends already made still go out, then TLS close_notify and a TCP FIN
@@ -82,6 +88,19 @@ private:
     void onEvent(const io::ConnectionEvent& event);
     template <class F> void onIo(F work);
 
+    struct PendingReceive {
+        std::size_t count = 0;
+        ReceiveCompletion completion;
+    };
+    void onData(QByteArray data, bool endOfStream, std::optional<Error> error);
+    bool takesSendAtOnce(std::size_t bytes) const;
+    void scheduleServing();
+    void serveReceives();
+    QByteArray takeBuffered(std::size_t count);
+    void announceWanted(std::size_t bytes);
+    void announceReceiveEnds();
+    void failReceives(const Error& error);
+
     Network& network_;
     Endpoint endpoint_;
     Origin origin_;
@@ -92,6 +111,29 @@ private:
     std::optional<Endpoint> remoteEndpoint_;
     bool started_ = false;
     bool cancelled_ = false;
+
+    // Sending: bytes given to the I/O side and not yet written, and sends whose completion waits for
+    // their write (the later ones wait too, so completions keep their order).
+    bool ready_ = false;
+    std::size_t unwrittenBytes_ = 0;
+    int sendsAwaitingWrite_ = 0;
+
+    // Receiving: what the I/O side read ahead, served to the receives in order. Completions run from
+    // serveReceives(), so bytes already here reach a reader that asks a little at a time in one turn.
+    std::deque<PendingReceive> receives_;
+    std::deque<QByteArray> buffered_;
+    qsizetype frontOffset_ = 0;
+    std::size_t bufferedBytes_ = 0;
+    std::size_t unreportedConsumption_ = 0;
+    std::size_t announcedWanted_ = 0;
+    // Bytes taken from the buffer so far: where in the stream the first waiting receive begins.
+    std::uint64_t consumedOffset_ = 0;
+    std::uint64_t announcedFirstEnd_ = 0;
+    bool endOfStream_ = false;
+    std::optional<Error> streamError_;
+    bool serving_ = false;
+    bool servingScheduled_ = false;
+
     Lifetime lifetime_;
 };
 

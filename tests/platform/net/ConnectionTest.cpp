@@ -99,6 +99,34 @@ TEST_P(EveryTransport, ShortDataAtEndOfStreamIsReportedAsSuch) {
     EXPECT_EQ(received.error, std::nullopt);
 }
 
+// The connection takes sends ahead of the kernel and reads ahead of the receives, both within limits: a
+// peer that reads nothing holds the sender back, and what it then reads is all there and in order.
+TEST_P(EveryTransport, APeerThatDoesNotReadHoldsTheSenderBack) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    constexpr int kPieces = 256;
+    constexpr qsizetype kPieceSize = 256 * 1024;
+    QByteArray expected;
+    std::vector<int> completed;
+    for (int i = 0; i < kPieces; ++i) {
+        const QByteArray piece = pattern(kPieceSize, static_cast<char>(i));
+        expected += piece;
+        pair->client->connection->send(piece, [&completed, i](std::optional<Error> error) {
+            EXPECT_EQ(error, std::nullopt);
+            completed.push_back(i);
+        });
+    }
+    // Nothing receives: the kernel's buffers, the read-ahead and the send buffer fill, then the sender
+    // hears of no more progress.
+    runEventLoopUntil([] { return false; }, 1.0);
+    EXPECT_LT(completed.size(), static_cast<std::size_t>(kPieces / 2));
+
+    EXPECT_EQ(receive(*pair->server().connection, static_cast<std::size_t>(expected.size())).data, expected);
+    ASSERT_TRUE(runEventLoopUntil([&] { return completed.size() == kPieces; }));
+    for (int i = 0; i < kPieces; ++i) {
+        ASSERT_EQ(completed[i], i);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Net, EveryTransport, ::testing::Values(Transport::Tcp, Transport::Tls),
                          transportName);
 

@@ -42,18 +42,22 @@ public:
             });
     }
 
-    void read(char* destination, std::size_t size, ReadDone done) override {
-        asio::async_read(
-            socket_, asio::buffer(destination, size),
-            [self = shared_from_this(), done = std::move(done)](std::error_code error, std::size_t bytes) {
-                if (!error) {
-                    done(bytes, false, std::nullopt);
-                } else if (error == asio::error::eof) {
-                    done(bytes, true, std::nullopt);
-                } else {
-                    done(bytes, false, errorFrom(error));
-                }
-            });
+    void read(char* destination, std::size_t size, bool fill, ReadDone done) override {
+        auto finished = [self = shared_from_this(), done = std::move(done)](std::error_code error,
+                                                                            std::size_t bytes) {
+            if (!error) {
+                done(bytes, false, std::nullopt);
+            } else if (error == asio::error::eof) {
+                done(bytes, true, std::nullopt);
+            } else {
+                done(bytes, false, errorFrom(error));
+            }
+        };
+        if (fill) {
+            asio::async_read(socket_, asio::buffer(destination, size), std::move(finished));
+        } else {
+            socket_.async_read_some(asio::buffer(destination, size), std::move(finished));
+        }
     }
 
     void finish(Done done) override { done(sendHalfClose(socket_)); }
@@ -102,8 +106,8 @@ public:
         });
     }
 
-    void read(char* destination, std::size_t size, ReadDone done) override {
-        read_ = Read{destination, size, 0, std::move(done)};
+    void read(char* destination, std::size_t size, bool fill, ReadDone done) override {
+        read_ = Read{destination, size, 0, fill, std::move(done)};
         continueRead();
     }
 
@@ -119,6 +123,7 @@ private:
         char* destination = nullptr;
         std::size_t size = 0;
         std::size_t filled = 0;
+        bool fill = false;
         ReadDone done;
     };
 
@@ -157,6 +162,9 @@ private:
                 continue;
             }
             flushOutput();
+            if (result.status == TlsSession::Status::NeedInput && read_.filled > 0 && !read_.fill) {
+                break; // what was decrypted goes up now; the next read waits for more ciphertext
+            }
             if (result.status == TlsSession::Status::NeedInput) {
                 readCiphertext([self = shared_from_this(), this](std::optional<Error> error) {
                     if (error) {

@@ -38,8 +38,10 @@ public:
     // Writes the pieces in order; done runs once all of them are handed to the kernel. The pieces must
     // stay alive until then.
     virtual void write(std::span<const QByteArray> pieces, Done done) = 0;
-    // Fills `size` bytes at `destination`, unless the stream ends or fails first.
-    virtual void read(char* destination, std::size_t size, ReadDone done) = 0;
+    // Reads into `destination` until `size` bytes are there (`fill`) or, without `fill`, what is available:
+    // at least one byte and at most `size`; either unless the stream ends or fails first. TLS decrypts
+    // every whole record already received, so one call takes many.
+    virtual void read(char* destination, std::size_t size, bool fill, ReadDone done) = 0;
     // Ends our direction after what was written: close_notify on TLS, then FIN. Never a reset.
     virtual void finish(Done done) = 0;
 

@@ -4,6 +4,7 @@
 #include "platform/net/io/Errors.h"
 #include "platform/runtime/MainThread.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tavrin::net::io {
@@ -16,19 +17,15 @@ constexpr qsizetype kMaxBatchBytes = 1024 * 1024;
 // How long a cancelled connection may take to flush and see the peer's end before it is closed anyway.
 constexpr std::chrono::seconds kLingerLimit{10};
 constexpr std::size_t kDrainBufferSize = 16 * 1024;
+// Plaintext read per call.
+constexpr std::size_t kReadSize = 128 * 1024;
+// The sizes of read that fill one receive: smaller ones are read ahead with what follows them.
+constexpr std::uint64_t kFillingReadMinimum = 16 * 1024;
+constexpr std::uint64_t kFillingReadMaximum = 4 * 1024 * 1024;
 
 void complete(Connection::SendCompletion completion, std::optional<Error> error) {
     if (completion) {
         postToMain([completion = std::move(completion), error] { completion(error); });
-    }
-}
-
-void complete(Connection::ReceiveCompletion completion, QByteArray data, bool endOfStream,
-              std::optional<Error> error) {
-    if (completion) {
-        postToMain([completion = std::move(completion), data = std::move(data), endOfStream, error] {
-            completion(data, endOfStream, error);
-        });
     }
 }
 
@@ -143,7 +140,7 @@ void ConnectionCore::becomeReady() {
     phase_ = Phase::Ready;
     emit(Connection::State::Ready);
     pumpSends();
-    pumpReceives();
+    readAhead();
 }
 
 void ConnectionCore::enterWaiting(Error error) {
@@ -223,60 +220,95 @@ void ConnectionCore::onWritten(std::optional<Error> error) {
 
 // Receiving
 
-void ConnectionCore::receive(std::size_t count, Connection::ReceiveCompletion completion) {
-    if (phase_ == Phase::Failed) {
-        complete(std::move(completion), {}, false, failure_);
-        return;
-    }
-    if (phase_ == Phase::Cancelled) {
-        complete(std::move(completion), {}, false, cancelledError());
-        return;
-    }
-    receives_.push_back({count, std::move(completion)});
-    pumpReceives();
+void ConnectionCore::consumed(std::size_t bytes) {
+    unconsumed_ -= std::min(bytes, unconsumed_);
+    readAhead();
 }
 
-void ConnectionCore::pumpReceives() {
-    while (phase_ == Phase::Ready && !reading_ && !receives_.empty()) {
-        PendingReceive request = std::move(receives_.front());
-        receives_.pop_front();
-        if (endOfStream_ || request.count == 0) {
-            complete(std::move(request.completion), {}, endOfStream_, std::nullopt);
-            continue;
-        }
-        reading_ = true;
-        receiving_ = QByteArray(static_cast<qsizetype>(request.count), Qt::Uninitialized);
-        receivingCompletion_ = std::move(request.completion);
-        channel_->read(
-            receiving_.data(), request.count,
-            [self = shared_from_this()](std::size_t bytes, bool endOfStream, std::optional<Error> error) {
-                self->onRead(bytes, endOfStream, error);
-            });
+void ConnectionCore::wanted(std::size_t bytes) {
+    wanted_ = bytes;
+    readAhead();
+}
+
+void ConnectionCore::receivesEndAt(std::deque<std::uint64_t> offsets) {
+    receiveEnds_ = std::move(offsets);
+    readAhead();
+}
+
+void ConnectionCore::readAhead() {
+    if (phase_ != Phase::Ready || readInProgress_ || streamEnded_ ||
+        unconsumed_ >= std::max(kReadAheadLimit, wanted_)) {
+        return;
     }
+    while (!receiveEnds_.empty() && receiveEnds_.front() <= readOffset_) {
+        receiveEnds_.pop_front();
+    }
+    std::size_t size = kReadSize;
+    readFills_ = false;
+    if (!receiveEnds_.empty()) {
+        const std::uint64_t distance = receiveEnds_.front() - readOffset_;
+        if (distance >= kFillingReadMinimum && distance <= kFillingReadMaximum) {
+            size = static_cast<std::size_t>(distance);
+            readFills_ = true;
+        }
+    }
+    readInProgress_ = true;
+    reading_ = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    channel_->read(
+        reading_.data(), size, readFills_,
+        [self = shared_from_this()](std::size_t bytes, bool endOfStream, std::optional<Error> error) {
+            self->onRead(bytes, endOfStream, error);
+        });
 }
 
 void ConnectionCore::onRead(std::size_t bytes, bool endOfStream, std::optional<Error> error) {
-    reading_ = false;
-    QByteArray data = std::move(receiving_);
-    receiving_ = QByteArray();
-    data.truncate(static_cast<qsizetype>(bytes));
-    complete(std::move(receivingCompletion_), std::move(data), endOfStream, error);
-    receivingCompletion_ = nullptr;
+    readInProgress_ = false;
+    QByteArray data = std::move(reading_);
+    reading_ = QByteArray();
     if (closing_) {
+        // Cancelled: the main side takes nothing more; the bytes only tell whether the peer has ended.
         peerEnded_ = peerEnded_ || endOfStream || error.has_value();
         if (halfClosed_) {
             peerEnded_ ? closeSocket() : drain();
         }
         return;
     }
-    if (error) {
-        if (phase_ == Phase::Ready) {
-            fail(*error);
-        }
+    if (phase_ != Phase::Ready) {
         return;
     }
-    endOfStream_ = endOfStream;
-    pumpReceives();
+    if (bytes < static_cast<std::size_t>(data.size()) / 2) {
+        // A small piece gets a buffer of its own size, so what waits on the main side is what counts.
+        data = QByteArray(data.constData(), static_cast<qsizetype>(bytes));
+    } else {
+        data.truncate(static_cast<qsizetype>(bytes));
+    }
+    unconsumed_ += bytes;
+    readOffset_ += bytes;
+    if (error) {
+        endStream(false, error);
+        fail(*error);
+        return;
+    }
+    if (dataSink_ && (bytes > 0 || endOfStream)) {
+        postToMain([sink = dataSink_, data = std::move(data), endOfStream] {
+            sink(data, endOfStream, std::nullopt);
+        });
+    }
+    if (endOfStream) {
+        streamEnded_ = true;
+        return;
+    }
+    readAhead();
+}
+
+void ConnectionCore::endStream(bool endOfStream, std::optional<Error> error) {
+    if (streamEnded_) {
+        return;
+    }
+    streamEnded_ = true;
+    if (dataSink_) {
+        postToMain([sink = dataSink_, endOfStream, error] { sink({}, endOfStream, error); });
+    }
 }
 
 void ConnectionCore::failPending(const Error& error) {
@@ -284,13 +316,7 @@ void ConnectionCore::failPending(const Error& error) {
         complete(std::move(send.completion), error);
     }
     sends_.clear();
-    for (PendingReceive& receive : receives_) {
-        complete(std::move(receive.completion), {}, false, error);
-    }
-    receives_.clear();
-    // The read in progress ends with the socket; its caller hears now.
-    complete(std::move(receivingCompletion_), {}, false, error);
-    receivingCompletion_ = nullptr;
+    endStream(false, error);
 }
 
 // Cancelling
@@ -307,14 +333,9 @@ void ConnectionCore::cancel() {
         closeSocket();
         return;
     }
-    // Receives fail now; a read in progress is left to finish and its bytes are dropped. Sends go out.
-    for (PendingReceive& receive : receives_) {
-        complete(std::move(receive.completion), {}, false, cancelledError());
-    }
-    receives_.clear();
-    complete(std::move(receivingCompletion_), {}, false, cancelledError());
-    receivingCompletion_ = nullptr;
-
+    // The main side fails its receives itself; a read in progress is left to finish and its bytes are
+    // dropped. Sends go out.
+    streamEnded_ = true;
     closing_ = true;
     lingerTimer_.expires_after(kLingerLimit);
     lingerTimer_.async_wait([self = shared_from_this()](std::error_code error) {
@@ -327,6 +348,7 @@ void ConnectionCore::cancel() {
 
 void ConnectionCore::abort() {
     sink_ = nullptr;
+    dataSink_ = nullptr;
     phase_ = Phase::Cancelled;
     closing_ = false;
     failPending(cancelledError());
@@ -350,7 +372,7 @@ void ConnectionCore::onFinished(std::optional<Error> error) {
         return;
     }
     halfClosed_ = true;
-    if (!reading_) {
+    if (!readInProgress_) {
         peerEnded_ ? closeSocket() : drain();
     }
 }

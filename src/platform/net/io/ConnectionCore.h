@@ -13,6 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct ConnectionEvent {
 class ConnectionCore : public std::enable_shared_from_this<ConnectionCore>, public Abortable {
 public:
     using EventSink = std::function<void(const ConnectionEvent&)>;
+    // Received bytes in order, then once the end of the stream or its failure (data may be empty).
+    using DataSink = std::function<void(QByteArray data, bool endOfStream, std::optional<Error> error)>;
 
     static std::shared_ptr<ConnectionCore> outgoing(IoThread& io, const Parameters& parameters);
     // `serverContext` null for plain TCP.
@@ -44,8 +47,9 @@ public:
     ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
                    std::optional<TlsOptions> tls, std::shared_ptr<const TlsContext> tlsContext, bool noDelay);
 
-    // `sink` runs on the main thread.
+    // The sinks run on the main thread.
     void setSink(EventSink sink) { sink_ = std::move(sink); }
+    void setDataSink(DataSink sink) { dataSink_ = std::move(sink); }
 
     // Dialled connections: prepare(), then connect() with where to go, or unreachable() when the main
     // side could not find out.
@@ -56,7 +60,17 @@ public:
     void startAccepted();
 
     void send(QByteArray data, Connection::SendCompletion completion);
-    void receive(std::size_t count, Connection::ReceiveCompletion completion);
+    // Plaintext that may wait unused on the main side before reading pauses, unless a receive waits for
+    // more (wanted()).
+    static constexpr std::size_t kReadAheadLimit = 4 * 1024 * 1024;
+
+    // The main side has used `bytes` of what the data sink delivered, which makes room to read ahead.
+    void consumed(std::size_t bytes);
+    // A receive on the main side waits until it holds `bytes` (0: none waits for more than the limit).
+    void wanted(std::size_t bytes);
+    // Where in the stream the receives waiting on the main side end. A read up to the next of them fills
+    // a receive with a buffer of its own, which the main side takes without copying.
+    void receivesEndAt(std::deque<std::uint64_t> offsets);
     void cancel();
     void abort() override;
 
@@ -66,10 +80,6 @@ private:
     struct PendingSend {
         QByteArray data;
         Connection::SendCompletion completion;
-    };
-    struct PendingReceive {
-        std::size_t count = 0;
-        Connection::ReceiveCompletion completion;
     };
 
     void emit(Connection::State state, std::optional<Error> error = std::nullopt);
@@ -81,8 +91,9 @@ private:
 
     void pumpSends();
     void onWritten(std::optional<Error> error);
-    void pumpReceives();
+    void readAhead();
     void onRead(std::size_t bytes, bool endOfStream, std::optional<Error> error);
+    void endStream(bool endOfStream, std::optional<Error> error);
     void failPending(const Error& error);
 
     void finishClosing();
@@ -94,6 +105,7 @@ private:
     std::shared_ptr<const TlsContext> tlsContext_;
     bool noDelay_ = false;
     EventSink sink_;
+    DataSink dataSink_;
     Phase phase_ = Phase::Idle;
     Error failure_;
 
@@ -107,11 +119,17 @@ private:
     std::vector<Connection::SendCompletion> writingCompletions_;
     bool writing_ = false;
 
-    std::deque<PendingReceive> receives_;
-    QByteArray receiving_;
-    Connection::ReceiveCompletion receivingCompletion_;
-    bool reading_ = false;
-    bool endOfStream_ = false;
+    // Reading ahead of the receives: bytes are read whenever the main side holds less than a limit of
+    // them unused, so a reader asking for a few bytes at a time finds them there (and TLS decrypts in the
+    // meantime). The peer is still held back once the limit is reached.
+    QByteArray reading_;
+    bool readInProgress_ = false;
+    std::size_t unconsumed_ = 0;
+    std::size_t wanted_ = 0;
+    std::uint64_t readOffset_ = 0;
+    std::deque<std::uint64_t> receiveEnds_;
+    bool readFills_ = false;
+    bool streamEnded_ = false;
 
     // Closing after cancel() on a ready connection: flush, finish our direction, then read until the peer
     // ends its own (closing with unread input would reset), within a time limit.
