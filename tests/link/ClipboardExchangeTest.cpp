@@ -2,6 +2,7 @@
 #include "link/FileMessage.h"
 #include "support/LinkHarness.h"
 #include "support/PhoneWithRawDesk.h"
+#include "support/SentFrames.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -161,28 +162,7 @@ TEST_F(ClipboardBetweenLinks, QueuedContentsSurviveAReconnectAndGoOnlyToTheirPai
 
 // The clipboard messages among what a link sent.
 std::vector<ClipboardMessage> clipboardMessages(const QByteArray& bytes) {
-    std::vector<ClipboardMessage> messages;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto type = static_cast<FileMessage>(bytes[i]);
-        switch (type) {
-        case FileMessage::Snapshot:
-            i += 2;
-            break;
-        case FileMessage::SharePort:
-            i += 3;
-            break;
-        default: {
-            const auto length = readBigEndian(bytes.mid(i + 1, 3));
-            if (type == FileMessage::Clipboard) {
-                auto message = decodeClipboardMessage(bytes.mid(i + 4, length));
-                EXPECT_TRUE(message);
-                messages.push_back(message.value());
-            }
-            i += 4 + length;
-        }
-        }
-    }
-    return messages;
+    return parseSentFrames(bytes).clipboards;
 }
 
 // The phone link with a desktop peer played by the test, the clipboard tab shown.

@@ -62,6 +62,12 @@ SentFrames parseSentFrames(const QByteArray& bytes) {
                 if (message) {
                     sent.previews.push_back(*message);
                 }
+            } else if (type == FileMessage::Clipboard) {
+                const auto message = decodeClipboardMessage(bytes.mid(i + 4, length));
+                EXPECT_TRUE(message);
+                if (message) {
+                    sent.clipboards.push_back(*message);
+                }
             }
             i += 4 + length;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ClipboardMessage.h"
 #include "link/FileHeader.h"
 #include "link/PreviewMessage.h"
 
@@ -17,6 +18,7 @@ struct SentFrames {
     QByteArray content;                // and their bytes
     int batchInterruptions = 0;
     std::vector<PreviewMessage> previews;
+    std::vector<ClipboardMessage> clipboards;
 
     std::vector<PreviewMessage> previewsOf(PreviewMessage::Kind kind) const;
 };
