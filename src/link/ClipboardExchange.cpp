@@ -317,7 +317,7 @@ void ClipboardExchange::abortClipboardGesture() {
     }
 }
 
-void ClipboardExchange::abortClipboardGesture(const QUuid& id, bool tellTheMac) {
+void ClipboardExchange::abortClipboardGesture(QUuid id, bool tellTheMac) {
     if (tellTheMac && host_.hasConnection() && host_.supportsClipboardDrag()) {
         send(ClipboardMessage::dragCancel(id));
     }

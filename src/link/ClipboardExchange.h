@@ -105,8 +105,9 @@ public:
     // Aborts the current drag unless it was dropped.
     void abortClipboardGesture();
     // Ends the drag `id`: a desktop that takes drags is told when `tellTheMac` and a connection exists;
-    // the drag and its sample are dropped, and so is its request, without a notice.
-    void abortClipboardGesture(const QUuid& id, bool tellTheMac = true);
+    // the drag and its sample are dropped, and so is its request, without a notice. `id` is taken by
+    // value: callers pass the id held by the drag that this call ends.
+    void abortClipboardGesture(QUuid id, bool tellTheMac = true);
     void cancelClipboardRequest();
     void dismissClipboardNotice(const QUuid& id);
     void setClipboardTabVisible(bool visible);
