@@ -8,7 +8,10 @@ endif()
 add_library(tavrin_build_options INTERFACE)
 target_compile_options(tavrin_build_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wno-missing-field-initializers)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
+# g++ 12 reports false null dereferences inside Qt's containers once it inlines at -O2; the check runs in
+# the debug and CI builds, where it is reliable.
+target_compile_options(tavrin_build_options INTERFACE $<$<CONFIG:Debug>:-Wnull-dereference>)
 target_compile_definitions(tavrin_build_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
 if(TAVRIN_WERROR)
