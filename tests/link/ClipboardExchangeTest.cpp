@@ -1,6 +1,7 @@
 #include "link/ClipboardContents.h"
 #include "link/FileMessage.h"
 #include "support/LinkHarness.h"
+#include "support/PairedLinks.h"
 #include "support/PhoneWithRawDesk.h"
 #include "support/SentFrames.h"
 
@@ -29,31 +30,14 @@ std::optional<QString> noticeText(const ClipboardExchange& clipboard) {
 }
 
 // A phone link and a desktop link on one in-memory network and virtual clock.
-class ClipboardBetweenLinks : public ::testing::Test {
+class ClipboardBetweenLinks : public PairedLinks {
 protected:
     ClipboardBetweenLinks() {
-        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
-        phone.storePairing(Role::Phone, kTestCode);
-        desk.storePairing(Role::Mac, kTestCode);
-        phoneLink = phone.makeLink(Role::Phone);
-        deskLink = desk.makeLink(Role::Mac);
-        phoneLink->setActive(true);
-        deskLink->setActive(true);
-        scheduler.advance(3.0);
+        startLinks();
         phoneClipboard().setClipboardTabVisible(true);
     }
 
     ClipboardExchange& phoneClipboard() { return phoneLink->clipboard(); }
-    bool connected() const {
-        return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected;
-    }
-
-    ManualScheduler scheduler;
-    MemoryNetwork network{scheduler};
-    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
-    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
-    std::unique_ptr<TavrinLink> phoneLink;
-    std::unique_ptr<TavrinLink> deskLink;
 };
 
 TEST_F(ClipboardBetweenLinks, ADragToTheDeskIsWrittenThereAndConfirmed) {

@@ -2,6 +2,7 @@
 
 #include "link/FileMessage.h"
 #include "support/LinkHarness.h"
+#include "support/PairedLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,9 @@ namespace tavrin::link::test {
 namespace {
 
 // A paired phone and desk, connected on the in-memory network, trying out the cube over their link.
-class LinkTrial : public ::testing::Test {
+class LinkTrial : public PairedLinks {
 protected:
-    LinkTrial() {
-        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
-        phone.storePairing(Role::Phone, kTestCode);
-        desk.storePairing(Role::Mac, kTestCode);
-        phoneLink = phone.makeLink(Role::Phone);
-        deskLink = desk.makeLink(Role::Mac);
-        phoneLink->setActive(true);
-        deskLink->setActive(true);
-        scheduler.advance(3.0);
-    }
+    LinkTrial() { startLinks(); }
 
     PhoneTrial readyTrial() const {
         PhoneTrial trial;
@@ -28,13 +20,6 @@ protected:
         trial.id = QUuid::createUuid();
         return trial;
     }
-
-    ManualScheduler scheduler;
-    MemoryNetwork network{scheduler};
-    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
-    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
-    std::unique_ptr<TavrinLink> phoneLink;
-    std::unique_ptr<TavrinLink> deskLink;
 };
 
 TEST_F(LinkTrial, TheCubeGoesToTheDeskAndComesBackAsAFinishedTrial) {

@@ -3,6 +3,7 @@
 #include "link/IncomingFile.h"
 #include "link/TavrinFilePublication.h"
 #include "support/LinkHarness.h"
+#include "support/PairedLinks.h"
 #include "support/PhoneWithRawDesk.h"
 #include "support/RawPeer.h"
 #include "support/SendOutcome.h"
@@ -356,15 +357,11 @@ QStringList partialFiles(const QString& folder) {
 }
 
 // A real phone link and a real desktop link on one in-memory network and virtual clock.
-class FilesBetweenLinks : public ::testing::Test {
+class FilesBetweenLinks : public PairedLinks {
 protected:
     FilesBetweenLinks() {
-        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
-        phone.storePairing(Role::Phone, kTestCode);
-        desk.storePairing(Role::Mac, kTestCode);
         phone.setIncomingFileStore(&store);
-        phoneLink = phone.makeLink(Role::Phone);
-        deskLink = desk.makeLink(Role::Mac);
+        startLinks();
         QObject::connect(phoneLink.get(), &TavrinLink::receptionEvent,
                          [this](const FileReception& event) { phoneEvents.push_back(event); });
         QObject::connect(deskLink.get(), &TavrinLink::receptionEvent,
@@ -372,9 +369,12 @@ protected:
         QObject::connect(
             deskLink.get(), &TavrinLink::batches,
             [this](const std::vector<PreviewArrival>& arrivals) { deskArrivals.push_back(arrivals); });
-        phoneLink->setActive(true);
-        deskLink->setActive(true);
-        scheduler.advance(3.0);
+    }
+
+    // The links use the store and the folder.
+    ~FilesBetweenLinks() override {
+        phoneLink.reset();
+        deskLink.reset();
     }
 
     bool drive(const std::function<bool()>& done) {
@@ -392,13 +392,7 @@ protected:
     }
 
     tavrin::test::TestFolder files;
-    ManualScheduler scheduler;
-    MemoryNetwork network{scheduler};
-    Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
-    Device desk{scheduler, network, QStringLiteral("Studio Mac")};
     FakeStore store{scheduler, files.file(QStringLiteral("Documents"))};
-    std::unique_ptr<TavrinLink> phoneLink;
-    std::unique_ptr<TavrinLink> deskLink;
     std::vector<FileReception> phoneEvents;
     std::vector<FileReception> deskEvents;
     std::vector<std::vector<PreviewArrival>> deskArrivals;
