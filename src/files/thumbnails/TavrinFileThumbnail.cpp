@@ -1,8 +1,8 @@
 #include "TavrinFileThumbnail.h"
 
-#include "DocumentArtwork.h"
 #include "TypeIcons.h"
 #include "files/FileName.h"
+#include "link/TavrinFilePreview.h"
 #include "platform/crypto/Hash.h"
 
 #include <QHashFunctions>
@@ -14,6 +14,8 @@
 
 namespace tavrin::files {
 namespace {
+
+using Artwork = link::TavrinFilePreview::DocumentArtwork;
 
 // Scales beyond this would only make huge pictures nobody displays.
 constexpr double kMaximumScale = 8.0;
@@ -69,7 +71,8 @@ QByteArray ThumbnailKey::diskNameText() const {
 }
 
 bool ThumbnailKey::acceptsContent(const QImage& image) const {
-    return !isTorrentName(file.name) || isUsableDocumentArtwork(image);
+    return !isTorrentName(file.name) ||
+           link::TavrinFilePreview::isUsableDocumentArtwork(image, Artwork::TorrentThumbnail);
 }
 
 std::size_t qHash(const ThumbnailKey& key, std::size_t seed) {
@@ -78,7 +81,8 @@ std::size_t qHash(const ThumbnailKey& key, std::size_t seed) {
 }
 
 ThumbnailPtr TavrinFileThumbnail::typeIcon(ThumbnailKey key, QImage icon) {
-    if (isTorrentName(key.file.name) && !isUsableDocumentArtwork(icon)) {
+    if (isTorrentName(key.file.name) &&
+        !link::TavrinFilePreview::isUsableDocumentArtwork(icon, Artwork::TorrentIcon)) {
         icon = blankTorrentPage(key.pixelLimit());
     }
     return std::make_shared<const TavrinFileThumbnail>(std::move(key), std::move(icon), true);
