@@ -2,7 +2,7 @@
 // and request/response rate measured in this one run. Prints MB/s and files per second of each and the
 // ratios.
 //
-// Both links and both baseline ends share one Network, so every figure pays for the same I/O thread.
+// Each device has its own network and I/O thread, as two devices would; the baselines use the same two.
 
 #include "LinkBench.h"
 
@@ -89,8 +89,8 @@ double throughLinks(link::TavrinLink& phone, const std::vector<QString>& paths) 
 }
 
 // Seconds to stream `total` bytes in 64 KiB writes, several in flight on both ends.
-double rawStream(net::Network& network, const net::Parameters& parameters, qint64 total) {
-    RawPair pair = connectRaw(network, parameters);
+double rawStream(bench::LoopbackLinks& links, const net::Parameters& parameters, qint64 total) {
+    RawPair pair = connectRaw(links.phoneNetwork(), links.macNetwork(), parameters);
     const qint64 chunks = total / kChunk;
     const QByteArray chunk = randomBlock(kChunk);
     qint64 sent = 0;
@@ -129,8 +129,8 @@ double rawStream(net::Network& network, const net::Parameters& parameters, qint6
 }
 
 // Seconds for `files` exchanges of a header and a payload, each answered with one byte before the next.
-double rawRequests(net::Network& network, const net::Parameters& parameters, int files) {
-    RawPair pair = connectRaw(network, parameters);
+double rawRequests(bench::LoopbackLinks& links, const net::Parameters& parameters, int files) {
+    RawPair pair = connectRaw(links.phoneNetwork(), links.macNetwork(), parameters);
     const QByteArray header(kHeaderSize, 'h');
     const QByteArray payload = randomBlock(kSmallSize);
     int answered = 0;
@@ -202,7 +202,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::setProgramName("link_transfer");
     bench::LoopbackLinks links;
-    net::Network& network = links.network();
 
     const auto tls = std::optional<net::Parameters>(bench::benchTlsParameters());
 
@@ -226,12 +225,12 @@ int main(int argc, char** argv) {
     std::vector<double> rawRequestSeconds;
     std::vector<double> linkBatchSeconds;
     for (int round = 0; round < kRounds; ++round) {
-        rawStreamSeconds.push_back(rawStream(network, *tls, kLargeSize));
+        rawStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
         linkLargeSeconds.push_back(throughLinks(phoneLink, {large}));
         if (!sameFile(large, links.macDevice().downloadsFolder() + QStringLiteral("/large.bin"))) {
             fail("the large file arrived different");
         }
-        rawRequestSeconds.push_back(rawRequests(network, *tls, kBatchFiles));
+        rawRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
         linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
         if (!emptyFolder(links.macDevice().downloadsFolder(), kBatchFiles + 1)) {
             fail("the batch did not arrive whole");

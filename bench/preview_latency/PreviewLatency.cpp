@@ -60,8 +60,9 @@ QByteArray previewPicture() {
 }
 
 // Milliseconds of each round trip of `size` bytes out and the same back, one after another.
-std::vector<double> rawRoundTrips(net::Network& network, qsizetype size) {
-    bench::RawPair pair = bench::connectRaw(network, bench::benchTlsParameters());
+std::vector<double> rawRoundTrips(bench::LoopbackLinks& links, qsizetype size) {
+    bench::RawPair pair =
+        bench::connectRaw(links.phoneNetwork(), links.macNetwork(), bench::benchTlsParameters());
     const QByteArray message(size, 'p');
     std::vector<double> trips;
     bool failed = false;
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         link::PreviewMessage::posed(QUuid::createUuid(), poseNumber(kPoses / 2), std::nullopt, 1234.5678));
     const qsizetype frameSize = json->size() + 4;
 
-    const Spread raw = spreadOf(rawRoundTrips(links.network(), frameSize));
+    const Spread raw = spreadOf(rawRoundTrips(links, frameSize));
     const Spread poses = spreadOf(poseLatencies(links.phone(), links.mac()));
 
     std::printf(

@@ -58,9 +58,10 @@ std::unique_ptr<link::TavrinLink> BenchDevice::makeLink() {
 }
 
 LoopbackLinks::LoopbackLinks()
-    : network_(&registry_), scheduler_(clock_), linkNetwork_(network_, registry_),
-      phoneDevice_(scheduler_, linkNetwork_, QStringLiteral("Bench phone"), link::Role::Phone),
-      macDevice_(scheduler_, linkNetwork_, QStringLiteral("Bench Mac"), link::Role::Mac) {}
+    : phoneNetwork_(&registry_), macNetwork_(&registry_), scheduler_(clock_),
+      phoneLinkNetwork_(phoneNetwork_, registry_), macLinkNetwork_(macNetwork_, registry_),
+      phoneDevice_(scheduler_, phoneLinkNetwork_, QStringLiteral("Bench phone"), link::Role::Phone),
+      macDevice_(scheduler_, macLinkNetwork_, QStringLiteral("Bench Mac"), link::Role::Mac) {}
 
 void LoopbackLinks::connect() {
     phone_ = phoneDevice_.makeLink();
@@ -72,9 +73,9 @@ void LoopbackLinks::connect() {
     });
 }
 
-RawPair connectRaw(net::Network& network, const net::Parameters& parameters) {
+RawPair connectRaw(net::Network& clientNetwork, net::Network& serverNetwork, const net::Parameters& parameters) {
     RawPair pair;
-    auto created = net::Listener::create(network, parameters, 0);
+    auto created = net::Listener::create(serverNetwork, parameters, 0);
     if (!std::holds_alternative<std::unique_ptr<net::Listener>>(created)) {
         fail("cannot listen");
     }
@@ -90,7 +91,7 @@ RawPair connectRaw(net::Network& network, const net::Parameters& parameters) {
     });
     pair.listener->start();
     pair.client = std::make_unique<net::Connection>(
-        network, net::HostPort{*net::IPv4Address::parse(QStringLiteral("127.0.0.1")), pair.listener->port()},
+        clientNetwork, net::HostPort{*net::IPv4Address::parse(QStringLiteral("127.0.0.1")), pair.listener->port()},
         parameters);
     pair.client->setStateHandler([&](net::Connection::State state, std::optional<net::Error>) {
         clientReady = clientReady || state == net::Connection::State::Ready;

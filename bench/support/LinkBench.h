@@ -55,8 +55,8 @@ private:
     DeviceIdentity identity_;
 };
 
-// A phone-role and a desktop-role link over loopback TLS, found through an in-process registry. Baselines
-// use network() too, so every figure pays for the same I/O thread.
+// A phone-role and a desktop-role link over loopback TLS, found through an in-process registry. Each
+// device has a network (and so an I/O thread) of its own, as two devices would; baselines use the same two.
 class LoopbackLinks {
 public:
     LoopbackLinks();
@@ -64,7 +64,8 @@ public:
     // Makes both links and waits until they are connected.
     void connect();
 
-    net::Network& network() { return network_; }
+    net::Network& phoneNetwork() { return phoneNetwork_; }
+    net::Network& macNetwork() { return macNetwork_; }
     link::TavrinLink& phone() { return *phone_; }
     link::TavrinLink& mac() { return *mac_; }
     const BenchDevice& macDevice() const { return macDevice_; }
@@ -72,10 +73,12 @@ public:
 private:
     SystemClock clock_;
     dnssd::InProcessRegistry registry_;
-    net::Network network_;
-    // After the network: what the links retire is destroyed with the scheduler and needs the network.
+    net::Network phoneNetwork_;
+    net::Network macNetwork_;
+    // After the networks: what the links retire is destroyed with the scheduler and needs the networks.
     QtScheduler scheduler_;
-    link::NetLinkNetwork linkNetwork_;
+    link::NetLinkNetwork phoneLinkNetwork_;
+    link::NetLinkNetwork macLinkNetwork_;
     BenchDevice phoneDevice_;
     BenchDevice macDevice_;
     std::unique_ptr<link::TavrinLink> phone_;
@@ -89,7 +92,8 @@ struct RawPair {
     std::unique_ptr<net::Connection> client;
 };
 
-RawPair connectRaw(net::Network& network, const net::Parameters& parameters);
+// The client dials from `clientNetwork` to a listener on `serverNetwork`.
+RawPair connectRaw(net::Network& clientNetwork, net::Network& serverNetwork, const net::Parameters& parameters);
 
 // The layer's TLS-PSK parameters with the link's cipher suite.
 net::Parameters benchTlsParameters();

@@ -33,13 +33,18 @@ struct NextMainTurn {
 } // namespace
 
 struct OutgoingFileReader::State {
+    explicit State(QByteArray blockPrefix) : prefix(std::move(blockPrefix)) {}
+
+    // In front of every block; never changes.
+    const QByteArray prefix;
     // The file: touched only on the worker.
     int fd = -1;
     std::int64_t remaining = 0;
     // A read failed part way: the position is no longer where the next bytes begin.
     bool failed = false;
 
-    // The blocks read ahead, in file order, handed from the worker to the main thread.
+    // The blocks read ahead (each with the prefix), in file order, handed from the worker to the main
+    // thread.
     std::mutex aheadMutex;
     std::deque<QByteArray> ahead;
 
@@ -52,11 +57,11 @@ struct OutgoingFileReader::State {
     void close();
 };
 
-OutgoingFileReader::OutgoingFileReader()
-    : OutgoingFileReader(std::make_shared<SerialExecutor>("outgoing-file")) {}
+OutgoingFileReader::OutgoingFileReader(QByteArray blockPrefix)
+    : OutgoingFileReader(std::make_shared<SerialExecutor>("outgoing-file"), std::move(blockPrefix)) {}
 
-OutgoingFileReader::OutgoingFileReader(std::shared_ptr<SerialExecutor> worker)
-    : state_(std::make_shared<State>()), worker_(std::move(worker)) {}
+OutgoingFileReader::OutgoingFileReader(std::shared_ptr<SerialExecutor> worker, QByteArray blockPrefix)
+    : state_(std::make_shared<State>(std::move(blockPrefix))), worker_(std::move(worker)) {}
 
 OutgoingFileReader::~OutgoingFileReader() {
     close();
@@ -111,7 +116,7 @@ std::int64_t OutgoingFileReader::State::open(const QString& path, bool allowEmpt
 
 std::optional<QByteArray> OutgoingFileReader::State::takeAhead(std::int64_t count) {
     const std::lock_guard lock(aheadMutex);
-    if (ahead.empty() || ahead.front().size() != count) {
+    if (ahead.empty() || ahead.front().size() - prefix.size() != count) {
         return std::nullopt;
     }
     QByteArray block = std::move(ahead.front());
@@ -131,13 +136,14 @@ QByteArray OutgoingFileReader::State::read(std::int64_t count, SerialExecutor& w
     if (count < 0 || (fd < 0 && blocks.empty())) {
         throw FileTransferFailure(FileTransferError::ReadFailed);
     }
-    QByteArray bytes;
-    while (bytes.size() < count && !blocks.empty()) {
-        QByteArray& block = blocks.front();
-        const qsizetype used = std::min<qsizetype>(block.size(), count - bytes.size());
-        bytes += block.first(used);
-        if (used < block.size()) {
-            block = block.sliced(used);
+    QByteArray bytes = prefix;
+    const qsizetype wanted = prefix.size() + count;
+    while (bytes.size() < wanted && !blocks.empty()) {
+        const QByteArrayView payload = QByteArrayView(blocks.front()).sliced(prefix.size());
+        const qsizetype used = std::min<qsizetype>(payload.size(), wanted - bytes.size());
+        bytes += payload.first(used);
+        if (used < payload.size()) {
+            blocks.front() = prefix + payload.sliced(used).toByteArray();
         } else {
             blocks.pop_front();
         }
@@ -146,11 +152,11 @@ QByteArray OutgoingFileReader::State::read(std::int64_t count, SerialExecutor& w
         const std::lock_guard lock(aheadMutex);
         ahead = std::move(blocks);
     }
-    if (count - bytes.size() > remaining) {
+    if (wanted - bytes.size() > remaining) {
         throw FileTransferFailure(FileTransferError::ReadFailed);
     }
-    if (bytes.size() < count) {
-        bytes += readFromFile(count - bytes.size());
+    if (bytes.size() < wanted) {
+        bytes += QByteArrayView(readFromFile(wanted - bytes.size())).sliced(prefix.size());
     }
     worker.post([self, count] { self->readAhead(count); });
     return bytes;
@@ -179,8 +185,9 @@ QByteArray OutgoingFileReader::State::readFromFile(std::int64_t count) {
     if (fd < 0 || failed || count < 0 || count > remaining) {
         throw FileTransferFailure(FileTransferError::ReadFailed);
     }
-    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
-    qsizetype filled = 0;
+    QByteArray bytes(prefix.size() + static_cast<qsizetype>(count), Qt::Uninitialized);
+    std::copy(prefix.begin(), prefix.end(), bytes.begin());
+    qsizetype filled = prefix.size();
     while (filled < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR) {

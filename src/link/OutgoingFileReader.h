@@ -17,13 +17,16 @@ namespace tavrin::link {
 //
 // After each read the worker reads a few more blocks of the same size ahead, so the sender's next read
 // usually finds its bytes ready and needs no trip to the worker.
+//
+// Every block comes with `blockPrefix` in front of the file's bytes, read into place, so a sender that
+// frames each block (a type byte, say) sends it as it is instead of copying it into a frame.
 class OutgoingFileReader {
 public:
     // With a worker of its own.
-    OutgoingFileReader();
+    explicit OutgoingFileReader(QByteArray blockPrefix = {});
     // On `worker`, which readers one after another may share (a link sends one file at a time), so a
     // send does not start a thread of its own. Work still queued when the reader goes keeps its state.
-    explicit OutgoingFileReader(std::shared_ptr<SerialExecutor> worker);
+    explicit OutgoingFileReader(std::shared_ptr<SerialExecutor> worker, QByteArray blockPrefix = {});
     OutgoingFileReader(const OutgoingFileReader&) = delete;
     OutgoingFileReader& operator=(const OutgoingFileReader&) = delete;
     ~OutgoingFileReader();
@@ -33,8 +36,9 @@ public:
     // With `readAheadBlock`, blocks of that size are read ahead from the start at once (for a sender with
     // nothing to do between opening and reading).
     Task<std::int64_t> open(QString path, bool allowEmpty, std::int64_t readAheadBlock = 0);
-    // The next `count` bytes (at most what is left of the size open() returned). A file that shrank,
-    // failed or was never opened cannot give them: FileTransferFailure(ReadFailed), never fewer bytes.
+    // The block prefix, then the next `count` bytes (at most what is left of the size open() returned).
+    // A file that shrank, failed or was never opened cannot give them: FileTransferFailure(ReadFailed),
+    // never fewer bytes.
     // One read at a time: each is awaited before the next.
     Task<QByteArray> read(std::int64_t count);
     // Closes the handle once the work before it is done; no need to await it.

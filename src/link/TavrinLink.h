@@ -328,7 +328,8 @@ private:
     void sendNextFileChunk(const ConnectionPtr& connection);
     Task<> readFileChunk(std::weak_ptr<LinkConnection> connection, std::shared_ptr<OutgoingFileReader> reader,
                          std::int64_t count);
-    void sendFileChunk(const QByteArray& data, const ConnectionPtr& connection);
+    // `frame` is a whole chunk frame: the type byte, then the bytes of the file.
+    void sendFileChunk(const QByteArray& frame, const ConnectionPtr& connection);
     void receiveFileReceipt(const ConnectionPtr& connection, const PairingKey& key, FileMessage type);
     void completeOutgoingFile(std::optional<double> confirmation);
     void failOutgoingFile(FileTransferError error);

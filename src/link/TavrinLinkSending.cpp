@@ -46,7 +46,9 @@ Task<std::optional<double>> TavrinLink::sendFile(FileSend request, CancellationT
     if (!fileReadingWorker_) {
         fileReadingWorker_ = std::make_shared<SerialExecutor>("outgoing-file");
     }
-    auto reader = std::make_shared<OutgoingFileReader>(fileReadingWorker_);
+    // Each block the reader gives is a whole chunk frame: the type byte, then the file's bytes.
+    auto reader = std::make_shared<OutgoingFileReader>(fileReadingWorker_,
+                                                       QByteArray(1, static_cast<char>(FileMessage::FileChunk)));
     std::optional<double> confirmation;
     std::exception_ptr error;
     try {
@@ -181,9 +183,9 @@ void TavrinLink::sendNextFileChunk(const ConnectionPtr& connection) {
 Task<> TavrinLink::readFileChunk(std::weak_ptr<LinkConnection> connection,
                                  std::shared_ptr<OutgoingFileReader> reader, std::int64_t count) {
     const auto watch = lifetime_.watch();
-    std::optional<QByteArray> data;
+    std::optional<QByteArray> frame;
     try {
-        data = co_await reader->read(count);
+        frame = co_await reader->read(count);
     } catch (const std::exception&) {
         // Told apart below: a failed read is a missing chunk.
     }
@@ -198,24 +200,20 @@ Task<> TavrinLink::readFileChunk(std::weak_ptr<LinkConnection> connection,
         disconnect();
         co_return;
     }
-    if (!data || data->size() != count) {
+    if (!frame || frame->size() != count + 1) {
         // Never let the receiver take a shorter file for the announced one.
         failOutgoingFile(FileTransferError::ReadFailed);
         disconnect();
         co_return;
     }
-    sendFileChunk(*data, current);
+    sendFileChunk(*frame, current);
 }
 
-void TavrinLink::sendFileChunk(const QByteArray& data, const ConnectionPtr& connection) {
-    QByteArray frame;
-    frame.reserve(data.size() + 1);
-    frame.append(static_cast<char>(FileMessage::FileChunk));
-    frame.append(data);
-    outgoingFile_->remaining -= data.size();
+void TavrinLink::sendFileChunk(const QByteArray& frame, const ConnectionPtr& connection) {
+    const std::int64_t bytes = frame.size() - 1;
+    outgoingFile_->remaining -= bytes;
     const std::weak_ptr<LinkConnection> weak = connection;
     const std::shared_ptr<OutgoingFileReader> reader = outgoingFile_->reader;
-    const std::int64_t bytes = data.size();
     connection->send(frame, lifetime_.guard([this, weak, reader, bytes](std::optional<net::Error> error) {
         const ConnectionPtr current = weak.lock();
         if (!current || current != connection_ || !outgoingFile_ || outgoingFile_->reader != reader) {

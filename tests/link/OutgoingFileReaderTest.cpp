@@ -78,6 +78,17 @@ TEST_F(OutgoingFileReaderTest, ReadsExactlyTheAnnouncedBytesInOrder) {
     EXPECT_EQ(finish(reader.read(1)).failure, FileTransferError::ReadFailed) << "beyond the announced size";
 }
 
+// Blocks read ahead in one size and asked for in another are cut and joined behind a single prefix.
+TEST_F(OutgoingFileReaderTest, EveryBlockComesBehindThePrefix) {
+    OutgoingFileReader framing(QByteArray("#"));
+    ASSERT_EQ(finish(framing.open(file(QStringLiteral("f"), "abcdefghij"), false, 3)).value, 10);
+    EXPECT_EQ(finish(framing.read(3)).value, QByteArray("#abc"));
+    EXPECT_EQ(finish(framing.read(3)).value, QByteArray("#def"));
+    EXPECT_EQ(finish(framing.read(2)).value, QByteArray("#gh"));
+    EXPECT_EQ(finish(framing.read(2)).value, QByteArray("#ij"));
+    EXPECT_EQ(finish(framing.read(1)).failure, FileTransferError::ReadFailed);
+}
+
 TEST_F(OutgoingFileReaderTest, AFileThatShrankAfterOpeningFailsInsteadOfEndingShort) {
     const QString path = file(QStringLiteral("f"), QByteArray(10, 'x'));
     ASSERT_EQ(finish(reader.open(path, false)).value, 10);

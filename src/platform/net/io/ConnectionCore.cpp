@@ -276,11 +276,11 @@ void ConnectionCore::onRead(std::size_t bytes, bool endOfStream, std::optional<E
     if (phase_ != Phase::Ready) {
         return;
     }
-    if (bytes < static_cast<std::size_t>(data.size()) / 2) {
-        // A small piece gets a buffer of its own size, so what waits on the main side is what counts.
-        data = QByteArray(data.constData(), static_cast<qsizetype>(bytes));
-    } else {
-        data.truncate(static_cast<qsizetype>(bytes));
+    data.truncate(static_cast<qsizetype>(bytes));
+    if (bytes < static_cast<std::size_t>(data.capacity()) / 2) {
+        // A small piece gives back the rest of its buffer (shrunk in place, not copied), so what waits
+        // on the main side is what counts.
+        data.squeeze();
     }
     unconsumed_ += bytes;
     readOffset_ += bytes;
