@@ -50,8 +50,10 @@ struct OutgoingFileReader::State {
 
     std::int64_t open(const QString& path, bool allowEmpty);
     QByteArray read(std::int64_t count, SerialExecutor& worker, const std::shared_ptr<State>& self);
-    void readAhead(std::int64_t count);
+    // Reads blocks of `count` bytes until `limit` of them wait.
+    void readAhead(std::int64_t count, std::size_t limit);
     QByteArray readFromFile(std::int64_t count);
+    void closeFile();
     std::optional<QByteArray> takeAhead(std::int64_t count);
     std::deque<QByteArray> takeAllAhead();
     void close();
@@ -70,30 +72,44 @@ OutgoingFileReader::~OutgoingFileReader() {
 // The work is named and copies the parameter: g++ 12 frees a coroutine parameter moved into a lambda
 // inside the co_await expression one time too many.
 Task<std::int64_t> OutgoingFileReader::open(QString path, bool allowEmpty, std::int64_t readAheadBlock) {
+    // The first block is read in the same trip, so the first read of a small file finds it ready.
     auto work = [state = state_, worker = worker_.get(), path, allowEmpty, readAheadBlock] {
         const std::int64_t size = state->open(path, allowEmpty);
         if (readAheadBlock > 0) {
-            worker->post([state, readAheadBlock] { state->readAhead(readAheadBlock); });
+            state->readAhead(readAheadBlock, 1);
+            if (state->remaining > 0) {
+                worker->post([state, readAheadBlock] { state->readAhead(readAheadBlock, kBlocksAhead); });
+            }
         }
         return size;
     };
-    co_return co_await runOn(*worker_, std::move(work));
+    const std::int64_t size = co_await runOn(*worker_, std::move(work));
+    untaken_ = size;
+    co_return size;
 }
 
 Task<QByteArray> OutgoingFileReader::read(std::int64_t count) {
     if (std::optional<QByteArray> ready = state_->takeAhead(count)) {
-        worker_->post([state = state_, count] { state->readAhead(count); });
+        untaken_ -= count;
+        if (untaken_ > 0) {
+            worker_->post([state = state_, count] { state->readAhead(count, kBlocksAhead); });
+        }
         co_await NextMainTurn{};
         co_return std::move(*ready);
     }
     auto work = [state = state_, worker = worker_.get(), count] {
         return state->read(count, *worker, state);
     };
-    co_return co_await runOn(*worker_, std::move(work));
+    QByteArray bytes = co_await runOn(*worker_, std::move(work));
+    untaken_ -= count;
+    co_return bytes;
 }
 
 void OutgoingFileReader::close() {
-    worker_->post([state = state_] { state->close(); });
+    // Once every byte is taken the worker has closed the file itself, and nothing waits ahead.
+    if (untaken_ != 0) {
+        worker_->post([state = state_] { state->close(); });
+    }
 }
 
 std::int64_t OutgoingFileReader::State::open(const QString& path, bool allowEmpty) {
@@ -158,15 +174,17 @@ QByteArray OutgoingFileReader::State::read(std::int64_t count, SerialExecutor& w
     if (bytes.size() < wanted) {
         bytes += QByteArrayView(readFromFile(wanted - bytes.size())).sliced(prefix.size());
     }
-    worker.post([self, count] { self->readAhead(count); });
+    if (remaining > 0) {
+        worker.post([self, count] { self->readAhead(count, kBlocksAhead); });
+    }
     return bytes;
 }
 
-void OutgoingFileReader::State::readAhead(std::int64_t count) {
+void OutgoingFileReader::State::readAhead(std::int64_t count, std::size_t limit) {
     while (fd >= 0 && !failed && remaining > 0) {
         {
             const std::lock_guard lock(aheadMutex);
-            if (ahead.size() >= kBlocksAhead) {
+            if (ahead.size() >= limit) {
                 return;
             }
         }
@@ -201,14 +219,21 @@ QByteArray OutgoingFileReader::State::readFromFile(std::int64_t count) {
         filled += got;
     }
     remaining -= count;
+    if (remaining == 0) {
+        closeFile(); // nothing more is read
+    }
     return bytes;
 }
 
-void OutgoingFileReader::State::close() {
+void OutgoingFileReader::State::closeFile() {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
     }
+}
+
+void OutgoingFileReader::State::close() {
+    closeFile();
     remaining = 0;
     failed = false;
     const std::lock_guard lock(aheadMutex);

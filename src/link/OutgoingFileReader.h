@@ -49,6 +49,8 @@ private:
 
     std::shared_ptr<State> state_;
     std::shared_ptr<SerialExecutor> worker_;
+    // Main thread: bytes of the open file not yet given out by read(); -1 before open() ends.
+    std::int64_t untaken_ = -1;
 };
 
 } // namespace tavrin::link

@@ -120,33 +120,28 @@ void Connection::send(QByteArray data, SendCompletion completion) {
         return;
     }
     const auto bytes = static_cast<std::size_t>(data.size());
-    const bool atOnce = takesSendAtOnce(bytes);
-    unwrittenBytes_ += bytes;
-    if (atOnce) {
+    SendCompletion whenWritten;
+    if (takesSendAtOnce(bytes)) {
         if (guarded) {
             postToMain([guarded] { guarded(std::nullopt); });
         }
-        guarded = nullptr;
     } else {
         ++sendsAwaitingWrite_;
-    }
-    SendCompletion written = lifetime_.guard(
-        [this, bytes, atOnce, completion = std::move(guarded)](std::optional<Error> error) {
-            unwrittenBytes_ -= bytes;
-            if (!atOnce) {
-                --sendsAwaitingWrite_;
-            }
+        whenWritten = lifetime_.guard([this, completion = std::move(guarded)](std::optional<Error> error) {
+            --sendsAwaitingWrite_;
             if (completion) {
                 completion(error);
             }
         });
-    onIo([data = std::move(data), written = std::move(written)](io::ConnectionCore& core) mutable {
-        core.send(std::move(data), std::move(written));
+    }
+    core_->addUnwritten(bytes);
+    onIo([data = std::move(data), whenWritten = std::move(whenWritten)](io::ConnectionCore& core) mutable {
+        core.send(std::move(data), std::move(whenWritten));
     });
 }
 
 bool Connection::takesSendAtOnce(std::size_t bytes) const {
-    return ready_ && sendsAwaitingWrite_ == 0 && unwrittenBytes_ + bytes <= kSendBufferLimit;
+    return ready_ && sendsAwaitingWrite_ == 0 && core_->unwritten() + bytes <= kSendBufferLimit;
 }
 
 void Connection::receive(std::size_t count, ReceiveCompletion completion) {
@@ -234,7 +229,9 @@ void Connection::announceWanted(std::size_t bytes) {
     }
 }
 
-// So the I/O side can read a waiting receive's bytes into a buffer of their own, and stay in step.
+// So the I/O side can read a waiting receive's bytes into a buffer of their own, and stay in step. Not
+// when the first waiting receive ends too near what is already here for that (the I/O side has read at
+// least this far): it then reads ahead plainly either way, and the trip is saved.
 void Connection::announceReceiveEnds() {
     std::deque<std::uint64_t> ends;
     std::uint64_t end = consumedOffset_;
@@ -245,7 +242,8 @@ void Connection::announceReceiveEnds() {
         }
         ends.push_back(end);
     }
-    if (ends.empty() || ends.front() == announcedFirstEnd_) {
+    const std::uint64_t nearest = consumedOffset_ + bufferedBytes_ + io::ConnectionCore::kFillingReadMinimum;
+    if (ends.empty() || ends.front() < nearest || ends.front() == announcedFirstEnd_) {
         return;
     }
     announcedFirstEnd_ = ends.front();

@@ -112,10 +112,9 @@ private:
     bool started_ = false;
     bool cancelled_ = false;
 
-    // Sending: bytes given to the I/O side and not yet written, and sends whose completion waits for
-    // their write (the later ones wait too, so completions keep their order).
+    // Sending: the core counts the bytes not yet written; sends whose completion waits for their write
+    // (the later ones wait too, so completions keep their order) are counted here.
     bool ready_ = false;
-    std::size_t unwrittenBytes_ = 0;
     int sendsAwaitingWrite_ = 0;
 
     // Receiving: what the I/O side read ahead, served to the receives in order. Completions run from

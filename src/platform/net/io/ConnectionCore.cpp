@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace tavrin::net::io {
 
@@ -20,7 +21,6 @@ constexpr std::size_t kDrainBufferSize = 16 * 1024;
 // Plaintext read per call.
 constexpr std::size_t kReadSize = 128 * 1024;
 // The sizes of read that fill one receive: smaller ones are read ahead with what follows them.
-constexpr std::uint64_t kFillingReadMinimum = 16 * 1024;
 constexpr std::uint64_t kFillingReadMaximum = 4 * 1024 * 1024;
 
 void complete(Connection::SendCompletion completion, std::optional<Error> error) {
@@ -160,12 +160,9 @@ void ConnectionCore::fail(Error error) {
 // Sending
 
 void ConnectionCore::send(QByteArray data, Connection::SendCompletion completion) {
-    if (phase_ == Phase::Failed) {
-        complete(std::move(completion), failure_);
-        return;
-    }
-    if (phase_ == Phase::Cancelled) {
-        complete(std::move(completion), cancelledError());
+    if (phase_ == Phase::Failed || phase_ == Phase::Cancelled) {
+        unwritten_.fetch_sub(static_cast<std::size_t>(data.size()), std::memory_order_relaxed);
+        complete(std::move(completion), phase_ == Phase::Failed ? failure_ : cancelledError());
         return;
     }
     sends_.push_back({std::move(data), std::move(completion)});
@@ -186,6 +183,7 @@ void ConnectionCore::pumpSends() {
     while (!sends_.empty() && writingData_.size() < kMaxBatchPieces &&
            (writingData_.empty() || bytes + sends_.front().data.size() <= kMaxBatchBytes)) {
         bytes += sends_.front().data.size();
+        writingBytes_ += static_cast<std::size_t>(sends_.front().data.size());
         writingData_.push_back(std::move(sends_.front().data));
         writingCompletions_.push_back(std::move(sends_.front().completion));
         sends_.pop_front();
@@ -198,14 +196,16 @@ void ConnectionCore::pumpSends() {
 void ConnectionCore::onWritten(std::optional<Error> error) {
     writing_ = false;
     writingData_.clear();
-    // One trip to the main thread for the whole batch.
-    postToMain([completions = std::move(writingCompletions_), error] {
-        for (const auto& completion : completions) {
-            if (completion) {
+    unwritten_.fetch_sub(std::exchange(writingBytes_, 0), std::memory_order_relaxed);
+    std::erase_if(writingCompletions_, [](const auto& completion) { return !completion; });
+    if (!writingCompletions_.empty()) {
+        // One trip to the main thread for the whole batch.
+        postToMain([completions = std::move(writingCompletions_), error] {
+            for (const auto& completion : completions) {
                 completion(error);
             }
-        }
-    });
+        });
+    }
     writingCompletions_.clear();
     if (error) {
         if (phase_ == Phase::Ready) {
@@ -313,6 +313,7 @@ void ConnectionCore::endStream(bool endOfStream, std::optional<Error> error) {
 
 void ConnectionCore::failPending(const Error& error) {
     for (PendingSend& send : sends_) {
+        unwritten_.fetch_sub(static_cast<std::size_t>(send.data.size()), std::memory_order_relaxed);
         complete(std::move(send.completion), error);
     }
     sends_.clear();

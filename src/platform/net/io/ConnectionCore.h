@@ -13,6 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,7 +60,13 @@ public:
     // Accepted connections.
     void startAccepted();
 
+    // `completion` runs on the main thread once the bytes are written (or failed); without one, nothing is
+    // posted. Either way the bytes count as unwritten until then.
     void send(QByteArray data, Connection::SendCompletion completion);
+    // Bytes given to send() (counted from the main thread before the call) and not yet written or
+    // failed. Any thread.
+    void addUnwritten(std::size_t bytes) { unwritten_.fetch_add(bytes, std::memory_order_relaxed); }
+    std::size_t unwritten() const { return unwritten_.load(std::memory_order_relaxed); }
     // Plaintext that may wait unused on the main side before reading pauses, unless a receive waits for
     // more (wanted()).
     static constexpr std::size_t kReadAheadLimit = 4 * 1024 * 1024;
@@ -68,6 +75,9 @@ public:
     void consumed(std::size_t bytes);
     // A receive on the main side waits until it holds `bytes` (0: none waits for more than the limit).
     void wanted(std::size_t bytes);
+    // How far ahead of what was read a receive must end to be read into a buffer of its own; nearer
+    // ends are read ahead with what follows them.
+    static constexpr std::uint64_t kFillingReadMinimum = 16 * 1024;
     // Where in the stream the receives waiting on the main side end. A read up to the next of them fills
     // a receive with a buffer of its own, which the main side takes without copying.
     void receivesEndAt(std::deque<std::uint64_t> offsets);
@@ -114,9 +124,11 @@ private:
     std::shared_ptr<Dialer> dialer_;
     std::shared_ptr<Channel> channel_;
 
+    std::atomic<std::size_t> unwritten_{0};
     std::deque<PendingSend> sends_;
     std::vector<QByteArray> writingData_;
     std::vector<Connection::SendCompletion> writingCompletions_;
+    std::size_t writingBytes_ = 0;
     bool writing_ = false;
 
     // Reading ahead of the receives: bytes are read whenever the main side holds less than a limit of
