@@ -2,6 +2,7 @@
 
 #include "link/TavrinFilePublication.h"
 #include "link/TextClusters.h"
+#include "platform/runtime/MainThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,36 +33,21 @@ bool isTrimmed(QChar c) {
     return c.isSpace() || c == u'.';
 }
 
-bool writeAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 } // namespace
 
 IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
-                           const QString& partialFolder)
+                           const QString& partialFolder, std::shared_ptr<SerialExecutor> writer)
     : filename_(safeFilename(header.name, fallbackName(role))), remaining_(header.size),
       previewID_(header.previewID), itemID_(header.itemID), isFinal_(header.isFinal()) {
     if (!directory || !QDir().mkpath(*directory)) {
         return;
     }
     directory_ = std::move(directory);
-    createPartialFile(partialFolder);
+    createPartialFile(partialFolder, std::move(writer));
 }
 
 IncomingFile::~IncomingFile() {
-    closeFile();
+    writer_.reset();
     if (temporaryPath_) {
         ::unlink(QFile::encodeName(*temporaryPath_).constData());
     }
@@ -109,7 +95,7 @@ int IncomingFile::removeStalePartialFiles(const QString& folder) {
     return removed;
 }
 
-void IncomingFile::createPartialFile(const QString& folder) {
+void IncomingFile::createPartialFile(const QString& folder, std::shared_ptr<SerialExecutor> writer) {
     const QString path =
         folder + u'/' + kPartialPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kPartialSuffix;
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -123,33 +109,41 @@ void IncomingFile::createPartialFile(const QString& folder) {
         ::close(fd);
         return;
     }
-    fd_ = fd;
-}
-
-void IncomingFile::closeFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    writer_ = std::make_unique<PartialFileWriter>(fd, std::move(writer));
 }
 
 void IncomingFile::append(const QByteArray& bytes) {
     remaining_ -= bytes.size();
-    if (fd_ >= 0 && !writeAll(fd_, bytes.constData(), bytes.size())) {
-        closeFile();
+    if (writer_) {
+        writer_->write(bytes);
     }
 }
 
-std::optional<QString> IncomingFile::finishWriting() {
-    if (remaining_ != 0 || fd_ < 0) {
-        return std::nullopt;
+bool IncomingFile::hasRoomToWrite() const {
+    return !writer_ || writer_->hasRoom();
+}
+
+void IncomingFile::whenRoomToWrite(std::function<void()> resume) {
+    if (writer_) {
+        writer_->whenRoom(std::move(resume));
+    } else {
+        postToMain(std::move(resume));
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        return std::nullopt;
+}
+
+Task<std::optional<QString>> IncomingFile::finishWriting() {
+    if (remaining_ != 0 || !writer_) {
+        co_return std::nullopt;
     }
-    return temporaryPath_;
+    auto finishing = writer_->finish();
+    const bool finished = co_await std::move(finishing);
+    if (!finished) {
+        co_return std::nullopt;
+    }
+    written_ = true;
+    // A copy: co_return would move from a member.
+    std::optional<QString> path = temporaryPath_;
+    co_return path;
 }
 
 FileReception IncomingFile::didPublish(const QString& path) {
@@ -160,7 +154,7 @@ FileReception IncomingFile::didPublish(const QString& path) {
 }
 
 FileReception IncomingFile::publish() {
-    if (!temporaryPath_ || !directory_ || fd_ >= 0) {
+    if (!temporaryPath_ || !directory_ || !written_) {
         return FileReception::interrupted();
     }
     try {

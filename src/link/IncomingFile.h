@@ -3,25 +3,30 @@
 #include "link/FileHeader.h"
 #include "link/FileReception.h"
 #include "link/LinkTypes.h"
+#include "link/PartialFileWriter.h"
 
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrin::link {
 
 // The one file being received: a hidden partial file ".tavrin-vask-<UUID>.part" (mode 0600) that the
-// chunks are appended to, published under the header's name once complete. Destroying it closes the
-// partial file and deletes it unless it was published, so an abandoned file leaves nothing behind.
+// chunks are appended to, published under the header's name once complete. Destroying it deletes the
+// partial file unless it was published (bytes still waiting to be written are dropped), so an abandoned
+// file leaves nothing behind.
 class IncomingFile {
 public:
     // `directory` is the role's base folder (the phone's Documents, the desktop's Downloads), created
     // when missing; nothing when the platform gives none, and then no partial file is made either.
     // `partialFolder` holds the partial file: the base folder itself on the mac role, the container's
-    // tmp on the phone role (the same file system as Documents, so publishing is a rename).
+    // tmp on the phone role (the same file system as Documents, so publishing is a rename). The chunks
+    // are written on `writer`, or at once when it is null.
     IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
-                 const QString& partialFolder);
+                 const QString& partialFolder, std::shared_ptr<SerialExecutor> writer = nullptr);
     IncomingFile(const IncomingFile&) = delete;
     IncomingFile& operator=(const IncomingFile&) = delete;
     ~IncomingFile();
@@ -34,11 +39,16 @@ public:
     // Deletes partial files an earlier run left in `folder`; returns how many.
     static int removeStalePartialFiles(const QString& folder);
 
-    // Counts the bytes and writes them while the partial file is writable; a write error closes it, so
+    // Counts the bytes and queues them for writing while there is a partial file; after a write error
     // later chunks are only counted and finishWriting() fails.
     void append(const QByteArray& bytes);
-    // The partial file's path once every announced byte is written and the file closed cleanly.
-    std::optional<QString> finishWriting();
+    // Whether little enough waits to be written to take more chunks; else whenRoomToWrite() says when.
+    bool hasRoomToWrite() const;
+    // Runs `resume` on a later turn of the main thread once there is room (at once when there is).
+    void whenRoomToWrite(std::function<void()> resume);
+    // The partial file's path once every announced byte is written and the file closed cleanly. Only
+    // once; the caller keeps this record alive until it resumes.
+    Task<std::optional<QString>> finishWriting();
     // Records the publication; the event's confirmation time and batch end are the caller's to fill in.
     FileReception didPublish(const QString& path);
     // Places the finished file in the base folder under the safe name or the next free numbered one
@@ -50,19 +60,18 @@ public:
     const std::optional<QString>& temporaryPath() const { return temporaryPath_; }
     const std::optional<QString>& savedPath() const { return savedPath_; }
     std::int64_t remaining() const { return remaining_; }
-    bool isWritable() const { return fd_ >= 0; }
     const std::optional<QUuid>& previewID() const { return previewID_; }
     const std::optional<QUuid>& itemID() const { return itemID_; }
     bool isFinal() const { return isFinal_; }
 
 private:
-    void createPartialFile(const QString& folder);
-    void closeFile();
+    void createPartialFile(const QString& folder, std::shared_ptr<SerialExecutor> writer);
 
     QString filename_;
     std::optional<QString> directory_;
     std::optional<QString> temporaryPath_;
-    int fd_ = -1;
+    std::unique_ptr<PartialFileWriter> writer_;
+    bool written_ = false;
     std::int64_t remaining_ = 0;
     std::optional<QString> savedPath_;
     std::optional<QUuid> previewID_;

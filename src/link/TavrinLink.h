@@ -341,7 +341,9 @@ private:
     std::optional<QString> incomingFilesFolder() const;
     void receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key);
     void receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key);
-    void finishReceiving(const ConnectionPtr& connection);
+    std::shared_ptr<SerialExecutor> writerFor(std::int64_t size);
+    // Once the last byte is written: publishes (desktop) or stores (phone), then answers the sender.
+    Task<> finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file);
     Task<> storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
                         QString path, CancellationToken token);
     void acknowledge(const FileReception& reception, const ConnectionPtr& connection);
@@ -477,6 +479,7 @@ private:
     bool sentPartialBatch_ = false;
     // The worker the file readers of this link's sends share, made with the first send.
     std::shared_ptr<SerialExecutor> fileReadingWorker_;
+    std::shared_ptr<SerialExecutor> fileWritingWorker_;
 
     // Receiving.
     std::shared_ptr<IncomingFile> incomingFile_;

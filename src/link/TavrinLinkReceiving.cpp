@@ -43,6 +43,18 @@ std::optional<QString> TavrinLink::incomingFilesFolder() const {
     return role_ == Role::Mac ? environment_.downloadsFolder : environment_.temporaryFolder;
 }
 
+// A file of more than one chunk is written on a worker the receptions share, so the main thread does not
+// wait on the disk; a smaller one at once, which saves the worker's trips when files come one by one.
+std::shared_ptr<SerialExecutor> TavrinLink::writerFor(std::int64_t size) {
+    if (size <= kFileChunkBytes) {
+        return nullptr;
+    }
+    if (!fileWritingWorker_) {
+        fileWritingWorker_ = std::make_shared<SerialExecutor>("incoming-file");
+    }
+    return fileWritingWorker_;
+}
+
 void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key) {
     receiveLengthPrefixed(
         connection, FileMessage::FileHeader,
@@ -56,8 +68,8 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
             const bool batchWasOpen = receivingBatch_;
             nextBatchFileBy_.reset();
             const auto folder = incomingFilesFolder();
-            incomingFile_ =
-                std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()));
+            incomingFile_ = std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()),
+                                                           writerFor(header->size));
             receivingBatch_ = true;
             updateTransferActivity();
             const auto preview = previewFor(*incomingFile_);
@@ -76,7 +88,7 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
                 return;
             }
             if (incomingFile_->remaining() == 0) {
-                finishReceiving(current);
+                detach(finishReceiving(current, incomingFile_));
             }
             if (current == connection_) {
                 receiveMessage(current, key);
@@ -91,30 +103,49 @@ void TavrinLink::receiveFileChunk(const ConnectionPtr& connection, const Pairing
     }
     const auto count = static_cast<std::size_t>(std::min(incomingFile_->remaining(), kFileChunkBytes));
     receive(connection, count, [this, key](const ConnectionPtr& current, const QByteArray& bytes) {
-        if (incomingFile_) {
-            incomingFile_->append(bytes);
-            if (incomingFile_->remaining() == 0) {
-                finishReceiving(current);
+        const std::shared_ptr<IncomingFile> file = incomingFile_;
+        if (file) {
+            file->append(bytes);
+            if (file->remaining() == 0) {
+                detach(finishReceiving(current, file));
             }
         }
-        if (current == connection_) {
-            receiveMessage(current, key);
+        if (current != connection_) {
+            return;
         }
+        if (!file || file->hasRoomToWrite()) {
+            receiveMessage(current, key);
+            return;
+        }
+        // The disk is behind: the peer is held back until the writes catch up.
+        const std::weak_ptr<LinkConnection> weak = current;
+        file->whenRoomToWrite(lifetime_.guard([this, weak, key] {
+            const ConnectionPtr still = weak.lock();
+            if (still && still == connection_) {
+                receiveMessage(still, key);
+            }
+        }));
     });
 }
 
-void TavrinLink::finishReceiving(const ConnectionPtr& connection) {
-    const auto path = incomingFile_->finishWriting();
+Task<> TavrinLink::finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file) {
+    const auto watch = lifetime_.watch();
+    auto finishing = file->finishWriting();
+    const std::optional<QString> path = co_await std::move(finishing);
+    const ConnectionPtr current = connection.lock();
+    if (!watch.alive() || !current || current != connection_ || incomingFile_ != file) {
+        co_return; // the reception ended meanwhile; releasing the record deletes its partial file
+    }
     if (!path) {
-        acknowledge(FileReception::interrupted(), connection);
-        return;
+        acknowledge(FileReception::interrupted(), current);
+        co_return;
     }
     if (role_ == Role::Mac) {
-        acknowledge(incomingFile_->publish(), connection);
-        return;
+        acknowledge(file->publish(), current);
+        co_return;
     }
     incomingSave_ = std::make_unique<CancellationSource>();
-    detach(storeOnPhone(connection, incomingFile_, *path, incomingSave_->token()));
+    detach(storeOnPhone(current, file, *path, incomingSave_->token()));
 }
 
 Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,

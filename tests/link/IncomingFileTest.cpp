@@ -24,6 +24,18 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+Task<> storeResult(Task<std::optional<QString>> task, std::optional<std::optional<QString>>& into) {
+    into = co_await std::move(task);
+}
+
+// Waits for the file's writes to end.
+std::optional<QString> finishWriting(IncomingFile& file) {
+    std::optional<std::optional<QString>> result;
+    auto waiting = storeResult(file.finishWriting(), result);
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return result.has_value(); }));
+    return result.value_or(std::nullopt);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -111,10 +123,10 @@ TEST_F(IncomingFileTest, WritesIntoAHiddenOwnerOnlyPartialFileThatGoesAwayWithIt
         EXPECT_TRUE(QFileInfo(documents()).isDir());
 
         file.append("ab");
-        EXPECT_FALSE(file.finishWriting()) << "bytes still expected";
+        EXPECT_FALSE(finishWriting(file)) << "bytes still expected";
         file.append("cde");
         EXPECT_EQ(file.remaining(), 0);
-        EXPECT_EQ(file.finishWriting(), partial);
+        EXPECT_EQ(finishWriting(file), partial);
         EXPECT_EQ(contents(partial), "abcde");
     }
     EXPECT_FALSE(QFileInfo::exists(partial));
@@ -128,7 +140,7 @@ TEST_F(IncomingFileTest, AnEmptyFileIsFinishedAtOnceAndHeaderFieldsAreKept) {
     EXPECT_TRUE(file.isFinal());
     EXPECT_EQ(file.previewID(), announced.previewID);
     EXPECT_EQ(file.itemID(), announced.itemID);
-    const auto finished = file.finishWriting();
+    const auto finished = finishWriting(file);
     ASSERT_TRUE(finished);
     EXPECT_EQ(contents(*finished), "");
 
@@ -150,7 +162,7 @@ TEST_F(IncomingFileTest, WithoutAFolderNothingIsCreatedAndTheFileCannotFinish) {
         IncomingFile file(header(QStringLiteral("a.txt"), 1), Role::Mac, c.directory, c.partialFolder);
         EXPECT_FALSE(file.temporaryPath());
         file.append("x");
-        EXPECT_FALSE(file.finishWriting());
+        EXPECT_FALSE(finishWriting(file));
         EXPECT_EQ(file.publish(), FileReception::interrupted());
     }
     EXPECT_TRUE(QDir(tmp()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -159,7 +171,7 @@ TEST_F(IncomingFileTest, WithoutAFolderNothingIsCreatedAndTheFileCannotFinish) {
 TEST_F(IncomingFileTest, MoreBytesThanAnnouncedCannotFinish) {
     IncomingFile file(header(QStringLiteral("a"), 1), Role::Phone, documents(), tmp());
     file.append("xy");
-    EXPECT_FALSE(file.finishWriting());
+    EXPECT_FALSE(finishWriting(file));
 }
 
 TEST_F(IncomingFileTest, PublishingPlacesTheSafeNameInTheFolderBesideExistingFiles) {
@@ -171,7 +183,7 @@ TEST_F(IncomingFileTest, PublishingPlacesTheSafeNameInTheFolderBesideExistingFil
     {
         IncomingFile file(header(QStringLiteral("../../photo.jpg"), 3), Role::Mac, downloads, downloads);
         file.append("new");
-        ASSERT_TRUE(file.finishWriting());
+        ASSERT_TRUE(finishWriting(file));
         EXPECT_EQ(file.publish(), FileReception::saved(QStringLiteral("_.._photo (2).jpg"),
                                                        Destination::Files, std::nullopt, std::nullopt, true));
         ASSERT_TRUE(file.savedPath());

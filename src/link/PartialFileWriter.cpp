@@ -1,0 +1,133 @@
+#include "PartialFileWriter.h"
+
+#include "platform/runtime/MainThread.h"
+
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
+#include <utility>
+
+namespace tavrin::link {
+
+struct PartialFileWriter::State {
+    explicit State(int file) : fd(file) {}
+
+    // Worker only.
+    int fd = -1;
+    bool failed = false;
+
+    // Shared with the main thread.
+    std::mutex mutex;
+    std::size_t backlog = 0;
+    bool abandoned = false;
+    std::function<void()> roomWaiter;
+
+    void writeOut(const QByteArray& bytes);
+    bool close();
+};
+
+void PartialFileWriter::State::writeOut(const QByteArray& bytes) {
+    {
+        const std::lock_guard lock(mutex);
+        if (abandoned) {
+            failed = true;
+        }
+    }
+    const char* data = bytes.constData();
+    auto left = static_cast<std::size_t>(bytes.size());
+    while (!failed && left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failed = true;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    std::function<void()> resume;
+    {
+        const std::lock_guard lock(mutex);
+        backlog -= static_cast<std::size_t>(bytes.size());
+        if (backlog < kBacklogLimit) {
+            resume = std::exchange(roomWaiter, nullptr);
+        }
+    }
+    if (resume) {
+        postToMain(std::move(resume));
+    }
+}
+
+bool PartialFileWriter::State::close() {
+    if (fd < 0) {
+        return false;
+    }
+    const bool closed = ::close(std::exchange(fd, -1)) == 0;
+    return closed && !failed;
+}
+
+PartialFileWriter::PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker)
+    : state_(std::make_shared<State>(fd)), worker_(std::move(worker)) {}
+
+PartialFileWriter::~PartialFileWriter() {
+    if (finished_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true;
+        state_->roomWaiter = nullptr;
+    }
+    if (!worker_) {
+        state_->close();
+        return;
+    }
+    worker_->post([state = state_] { state->close(); });
+}
+
+void PartialFileWriter::write(QByteArray bytes) {
+    if (bytes.isEmpty() || finished_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->backlog += static_cast<std::size_t>(bytes.size());
+    }
+    if (!worker_) {
+        state_->writeOut(bytes);
+        return;
+    }
+    worker_->post([state = state_, bytes = std::move(bytes)] { state->writeOut(bytes); });
+}
+
+bool PartialFileWriter::hasRoom() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->backlog < kBacklogLimit;
+}
+
+void PartialFileWriter::whenRoom(std::function<void()> resume) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->backlog >= kBacklogLimit) {
+            state_->roomWaiter = std::move(resume);
+            return;
+        }
+    }
+    postToMain(std::move(resume));
+}
+
+Task<bool> PartialFileWriter::finish() {
+    if (finished_) {
+        co_return false;
+    }
+    finished_ = true;
+    if (!worker_) {
+        co_return state_->close();
+    }
+    auto closing = [state = state_] { return state->close(); };
+    co_return co_await runOn(*worker_, std::move(closing));
+}
+
+} // namespace tavrin::link

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/runtime/Async.h"
+#include "platform/runtime/SerialExecutor.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace tavrin::link {
+
+// Writes a reception's partial file in order: on a worker, so the main thread does not wait on the disk
+// for a large file, or at once on the calling thread (no worker), which saves the trips for a small one.
+// A failed write ends the writing: later bytes are dropped and finish() reports the failure. Called on the
+// main thread.
+class PartialFileWriter {
+public:
+    // While this many bytes wait to be written, the receiver should stop taking more from the network.
+    static constexpr std::size_t kBacklogLimit = 4 * 1024 * 1024;
+
+    // Takes `fd`, open for writing. The worker may be shared with other writers; its work runs in order.
+    // Without one, every call does its work before it returns.
+    PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker);
+    PartialFileWriter(const PartialFileWriter&) = delete;
+    PartialFileWriter& operator=(const PartialFileWriter&) = delete;
+    // Without finish(), the bytes still waiting are dropped and the file is closed (on the worker).
+    ~PartialFileWriter();
+
+    void write(QByteArray bytes);
+    bool hasRoom() const;
+    // Runs `resume` on a later turn of the main thread once the backlog is under the limit (at once
+    // when it already is). One waiter at a time; a new one replaces the old.
+    void whenRoom(std::function<void()> resume);
+    // Closes the file after every write; true when each write and the close succeeded. Only once.
+    Task<bool> finish();
+
+private:
+    struct State;
+
+    std::shared_ptr<State> state_;
+    std::shared_ptr<SerialExecutor> worker_;
+    bool finished_ = false;
+};
+
+} // namespace tavrin::link

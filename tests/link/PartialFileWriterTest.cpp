@@ -1,0 +1,75 @@
+#include "link/PartialFileWriter.h"
+
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace tavrin::link {
+namespace {
+
+Task<> storeResult(Task<bool> task, std::optional<bool>& into) {
+    into = co_await std::move(task);
+}
+
+bool finish(PartialFileWriter& writer) {
+    std::optional<bool> result;
+    auto waiting = storeResult(writer.finish(), result);
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return result.has_value(); }));
+    return result.value_or(false);
+}
+
+int openForWriting(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// On a worker and at once alike.
+TEST(PartialFileWriter, WritesInOrderAndReportsAFailedDisk) {
+    for (const auto& worker : {std::make_shared<SerialExecutor>("test-writer"), std::shared_ptr<SerialExecutor>()}) {
+        SCOPED_TRACE(worker ? "on a worker" : "at once");
+        test::TestFolder folder;
+        const QString path = folder.file(QStringLiteral("partial"));
+        {
+            PartialFileWriter writer(openForWriting(path), worker);
+            writer.write("abc");
+            writer.write("");
+            writer.write("def");
+            EXPECT_TRUE(finish(writer));
+            EXPECT_FALSE(finish(writer)) << "only once";
+        }
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), "abcdef");
+
+        PartialFileWriter full(::open("/dev/full", O_WRONLY | O_CLOEXEC), worker);
+        full.write("x");
+        full.write("y");
+        EXPECT_FALSE(finish(full)) << "a write the disk refused fails the file";
+    }
+}
+
+// A disk that falls behind holds the receiver back, and lets it go on once the backlog is written.
+TEST(PartialFileWriter, SaysWhenABacklogOverTheLimitIsWritten) {
+    test::TestFolder folder;
+    auto worker = std::make_shared<SerialExecutor>("test-writer");
+    std::promise<void> diskFree;
+    worker->post([busy = diskFree.get_future().share()] { busy.wait(); });
+
+    PartialFileWriter writer(openForWriting(folder.file(QStringLiteral("partial"))), worker);
+    EXPECT_TRUE(writer.hasRoom());
+    writer.write(QByteArray(PartialFileWriter::kBacklogLimit, 'x'));
+    EXPECT_FALSE(writer.hasRoom());
+    bool resumed = false;
+    writer.whenRoom([&] { resumed = true; });
+    EXPECT_FALSE(test::runEventLoopUntil([&] { return resumed; }, 0.05)) << "not while the disk is busy";
+
+    diskFree.set_value();
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return resumed; }));
+    EXPECT_TRUE(writer.hasRoom());
+    EXPECT_TRUE(finish(writer));
+}
+
+} // namespace
+} // namespace tavrin::link
