@@ -3,8 +3,76 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <deque>
+#include <mutex>
 
 namespace tavrin {
+
+namespace {
+
+// Work waiting for the main thread, in the order it was queued from every thread. One queued call of
+// the event loop at a time runs what waits, so a burst of work costs the loop one wake-up, not one each.
+// Like the event loop's own queue, there is one per process.
+class MainQueue {
+public:
+    void push(QCoreApplication& app, std::function<void()> work) {
+        std::deque<std::function<void()>> ofAnEarlierApplication;
+        bool watch = false;
+        {
+            const std::lock_guard lock(mutex_);
+            if (application_ != &app) {
+                ofAnEarlierApplication.swap(waiting_);
+                application_ = &app;
+                runQueued_ = false;
+                watch = true;
+            }
+            waiting_.push_back(std::move(work));
+            if (runQueued_) {
+                return;
+            }
+            runQueued_ = true;
+        }
+        if (watch) {
+            // Work still waiting when the application goes is dropped with it.
+            QObject::connect(&app, &QObject::destroyed, [this] { forget(); });
+        }
+        QMetaObject::invokeMethod(&app, [this] { runWaiting(); }, Qt::QueuedConnection);
+    }
+
+private:
+    // What is queued while this runs waits for the next turn.
+    void runWaiting() {
+        std::deque<std::function<void()>> taken;
+        {
+            const std::lock_guard lock(mutex_);
+            taken.swap(waiting_);
+            runQueued_ = false;
+        }
+        for (auto& work : taken) {
+            work();
+        }
+    }
+
+    void forget() {
+        std::deque<std::function<void()>> dropped;
+        const std::lock_guard lock(mutex_);
+        dropped.swap(waiting_);
+        application_ = nullptr;
+        runQueued_ = false;
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> waiting_;
+    QCoreApplication* application_ = nullptr;
+    bool runQueued_ = false;
+};
+
+MainQueue& mainQueue() {
+    static MainQueue queue;
+    return queue;
+}
+
+} // namespace
 
 bool onMainThread() {
     const auto* app = QCoreApplication::instance();
@@ -16,7 +84,7 @@ void postToMain(std::function<void()> work) {
     if (app == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    mainQueue().push(*app, std::move(work));
 }
 
 } // namespace tavrin

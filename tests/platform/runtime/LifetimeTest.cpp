@@ -58,5 +58,20 @@ TEST(MainThread, PostedWorkNeverRunsInsideThePostingCall) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// Work from every thread runs in the order it was posted; work posted by work that runs waits for a
+// later turn, behind what was already waiting.
+TEST(MainThread, PostedWorkRunsInPostingOrderAndWhatItPostsComesLater) {
+    std::vector<int> order;
+    postToMain([&] {
+        order.push_back(1);
+        postToMain([&] { order.push_back(4); });
+        EXPECT_EQ(order, (std::vector<int>{1})) << "not inside the posting work";
+    });
+    std::thread([&] { postToMain([&] { order.push_back(2); }); }).join();
+    postToMain([&] { order.push_back(3); });
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
 } // namespace
 } // namespace tavrin
