@@ -32,7 +32,7 @@ constexpr int kSendsInFlight = 8;
 constexpr int kBatchFiles = 1000;
 constexpr qsizetype kSmallSize = 4 * 1024;
 constexpr qsizetype kHeaderSize = 64;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 void writeFile(const QString& path, const QByteArray& block, qint64 size) {
     QFile file(path);

@@ -35,15 +35,42 @@ bool isTrimmed(QChar c) {
 
 } // namespace
 
+std::unique_ptr<PartialFile> PartialFile::create(const QString& folder) {
+    const QString path =
+        folder + u'/' + kPartialPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kPartialSuffix;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::unique_ptr<PartialFile> made(new PartialFile(folder, path, fd));
+    // The umask may only take bits away; the mode must be exactly owner read and write.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        return nullptr;
+    }
+    return made;
+}
+
+PartialFile::~PartialFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(QFile::encodeName(path_).constData());
+    }
+}
+
 IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
-                           const QString& partialFolder, std::shared_ptr<SerialExecutor> writer)
+                           const QString& partialFolder, std::shared_ptr<SerialExecutor> writer,
+                           std::unique_ptr<PartialFile> spare)
     : filename_(safeFilename(header.name, fallbackName(role))), remaining_(header.size),
       previewID_(header.previewID), itemID_(header.itemID), isFinal_(header.isFinal()) {
-    if (!directory || !QDir().mkpath(*directory)) {
+    if (!directory || !(QFileInfo(*directory).isDir() || QDir().mkpath(*directory))) {
         return;
     }
     directory_ = std::move(directory);
-    createPartialFile(partialFolder, std::move(writer));
+    if (!spare || spare->folder() != partialFolder) {
+        spare = PartialFile::create(partialFolder);
+    }
+    openPartialFile(std::move(spare), std::move(writer));
 }
 
 IncomingFile::~IncomingFile() {
@@ -95,21 +122,12 @@ int IncomingFile::removeStalePartialFiles(const QString& folder) {
     return removed;
 }
 
-void IncomingFile::createPartialFile(const QString& folder, std::shared_ptr<SerialExecutor> writer) {
-    const QString path =
-        folder + u'/' + kPartialPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kPartialSuffix;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
+void IncomingFile::openPartialFile(std::unique_ptr<PartialFile> partial, std::shared_ptr<SerialExecutor> writer) {
+    if (!partial) {
         return;
     }
-    temporaryPath_ = path;
-    // The umask may only take bits away; the mode must be exactly owner read and write.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        ::close(fd);
-        return;
-    }
-    writer_ = std::make_unique<PartialFileWriter>(fd, std::move(writer));
+    temporaryPath_ = partial->path();
+    writer_ = std::make_unique<PartialFileWriter>(partial->takeDescriptor(), std::move(writer));
 }
 
 void IncomingFile::append(const QByteArray& bytes) {

@@ -11,8 +11,33 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tavrin::link {
+
+// A hidden partial file ".tavrin-vask-<UUID>.part" (mode 0600), made exclusively in its folder. It is
+// closed and deleted with this object unless its descriptor was taken, and with it the file.
+class PartialFile {
+public:
+    // Null when the file cannot be made.
+    static std::unique_ptr<PartialFile> create(const QString& folder);
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    ~PartialFile();
+
+    const QString& folder() const { return folder_; }
+    const QString& path() const { return path_; }
+    // The caller owns the descriptor and the file from now on.
+    int takeDescriptor() { return std::exchange(fd_, -1); }
+
+private:
+    PartialFile(QString folder, QString path, int fd)
+        : folder_(std::move(folder)), path_(std::move(path)), fd_(fd) {}
+
+    QString folder_;
+    QString path_;
+    int fd_ = -1;
+};
 
 // The one file being received: a hidden partial file ".tavrin-vask-<UUID>.part" (mode 0600) that the
 // chunks are appended to, published under the header's name once complete. Destroying it deletes the
@@ -24,9 +49,11 @@ public:
     // when missing; nothing when the platform gives none, and then no partial file is made either.
     // `partialFolder` holds the partial file: the base folder itself on the mac role, the container's
     // tmp on the phone role (the same file system as Documents, so publishing is a rename). The chunks
-    // are written on `writer`, or at once when it is null.
+    // are written on `writer`, or at once when it is null. A `spare` partial file made ahead in the same
+    // folder is used instead of a new one.
     IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
-                 const QString& partialFolder, std::shared_ptr<SerialExecutor> writer = nullptr);
+                 const QString& partialFolder, std::shared_ptr<SerialExecutor> writer = nullptr,
+                 std::unique_ptr<PartialFile> spare = nullptr);
     IncomingFile(const IncomingFile&) = delete;
     IncomingFile& operator=(const IncomingFile&) = delete;
     ~IncomingFile();
@@ -65,7 +92,7 @@ public:
     bool isFinal() const { return isFinal_; }
 
 private:
-    void createPartialFile(const QString& folder, std::shared_ptr<SerialExecutor> writer);
+    void openPartialFile(std::unique_ptr<PartialFile> partial, std::shared_ptr<SerialExecutor> writer);
 
     QString filename_;
     std::optional<QString> directory_;

@@ -63,6 +63,7 @@ class FileReceipt;
 class IncomingFile;
 class MacCubePairing;
 class OutgoingFileReader;
+class PartialFile;
 
 // One file to send and what the sender wants to hear about it.
 struct FileSend {
@@ -319,6 +320,8 @@ private:
         std::function<void(std::optional<double>)> onSaved;
         std::int64_t remaining = 0;
         double lastProgress = 0;
+        // The header frame, until it goes out with the first chunk.
+        QByteArray unsentHeader;
     };
     Task<std::optional<double>> transferFile(const FileSend& request,
                                              std::shared_ptr<OutgoingFileReader> reader,
@@ -342,6 +345,7 @@ private:
     void receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key);
     void receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key);
     std::shared_ptr<SerialExecutor> writerFor(std::int64_t size);
+    void prepareSparePartialFile();
     // Once the last byte is written: publishes (desktop) or stores (phone), then answers the sender.
     Task<> finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file);
     Task<> storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
@@ -483,6 +487,8 @@ private:
 
     // Receiving.
     std::shared_ptr<IncomingFile> incomingFile_;
+    // Made while an open batch waits for its next file, so that file's reception starts without it.
+    std::unique_ptr<PartialFile> sparePartialFile_;
     bool receivingBatch_ = false;
     std::optional<double> nextBatchFileBy_;
     std::optional<Destination> incomingRoute_;

@@ -5,7 +5,9 @@
 #include "FileHeader.h"
 #include "IncomingFile.h"
 #include "TavrinLink.h"
+#include "platform/runtime/MainThread.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <bit>
 
@@ -69,7 +71,7 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
             nextBatchFileBy_.reset();
             const auto folder = incomingFilesFolder();
             incomingFile_ = std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()),
-                                                           writerFor(header->size));
+                                                           writerFor(header->size), std::move(sparePartialFile_));
             receivingBatch_ = true;
             updateTransferActivity();
             const auto preview = previewFor(*incomingFile_);
@@ -230,6 +232,7 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
     const std::shared_ptr<IncomingFile> file = std::move(incomingFile_);
     updateTransferActivity();
     if (reception.kind != FileReception::Kind::Saved) {
+        sparePartialFile_.reset();
         receivingBatch_ = false;
         nextBatchFileBy_.reset();
         updateTransferActivity();
@@ -261,6 +264,12 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
         answer += bigEndianDouble(confirmation ? peerClock_.toPeer(*confirmation) : 0.0);
     }
     send(answer, connection);
+    if (final) {
+        sparePartialFile_.reset();
+    } else {
+        // After the answer is on its way, while the sender opens its next file.
+        postToMain(lifetime_.guard([this] { prepareSparePartialFile(); }));
+    }
     Q_EMIT receptionEvent(
         FileReception::saved(reception.name, reception.destination, reception.assetID, confirmation, final));
 
@@ -329,7 +338,15 @@ void TavrinLink::publishArrivals(double at) {
     Q_EMIT batches(arrivals);
 }
 
+void TavrinLink::prepareSparePartialFile() {
+    const auto folder = incomingFilesFolder();
+    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder && QFileInfo(*folder).isDir()) {
+        sparePartialFile_ = PartialFile::create(*folder);
+    }
+}
+
 void TavrinLink::interruptIncomingBatch() {
+    sparePartialFile_.reset();
     if (!receivingBatch_) {
         return;
     }
@@ -349,6 +366,7 @@ bool TavrinLink::endTransfers() {
         incomingSave_.reset();
     }
     const bool receptionOpen = incomingFile_ || receivingBatch_;
+    sparePartialFile_.reset();
     receivingBatch_ = false;
     nextBatchFileBy_.reset();
     sendingBatch_ = false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace tavrin::link {
 namespace {
@@ -129,8 +130,12 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
     QByteArray frame(1, static_cast<char>(FileMessage::FileHeader));
     frame += bigEndian16(static_cast<std::uint16_t>(json->size()));
     frame += *json;
-    send(frame, current);
-    sendNextFileChunk(current);
+    if (size > 0) {
+        outgoingFile_->unsentHeader = frame; // sent with the first chunk
+        sendNextFileChunk(current);
+    } else {
+        send(frame, current);
+    }
 
     const std::optional<double> confirmation = co_await receipt->wait();
     if (watch.alive()) {
@@ -211,10 +216,13 @@ Task<> TavrinLink::readFileChunk(std::weak_ptr<LinkConnection> connection,
 
 void TavrinLink::sendFileChunk(const QByteArray& frame, const ConnectionPtr& connection) {
     const std::int64_t bytes = frame.size() - 1;
+    // The first chunk carries the header in front, so both go out in one write.
+    const QByteArray frames =
+        outgoingFile_->unsentHeader.isEmpty() ? frame : std::exchange(outgoingFile_->unsentHeader, {}) + frame;
     outgoingFile_->remaining -= bytes;
     const std::weak_ptr<LinkConnection> weak = connection;
     const std::shared_ptr<OutgoingFileReader> reader = outgoingFile_->reader;
-    connection->send(frame, lifetime_.guard([this, weak, reader, bytes](std::optional<net::Error> error) {
+    connection->send(frames, lifetime_.guard([this, weak, reader, bytes](std::optional<net::Error> error) {
         const ConnectionPtr current = weak.lock();
         if (!current || current != connection_ || !outgoingFile_ || outgoingFile_->reader != reader) {
             return;

@@ -457,6 +457,48 @@ TEST_F(FilesBetweenLinks, ACutReceptionIsInterruptedAndLeavesNoPartialFile) {
     }
 }
 
+// While a batch waits for its next file, one partial file is made ahead; the next file is written into it,
+// and neither the batch's end nor a cut leaves one behind.
+TEST_F(FilesBetweenLinks, ABatchUsesAPartialFileMadeAheadAndLeavesNone) {
+    const QString downloads = desk.downloadsFolder();
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut while waiting for the next file" : "to the final file");
+        ASSERT_TRUE(drive([&] {
+            return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected;
+        }));
+        FileSend first = request(QStringLiteral("first.bin"), pattern(3000));
+        first.final = false;
+        SendOutcome outcome;
+        auto task = runSend(*phoneLink, first, {}, outcome);
+        ASSERT_TRUE(drive([&] { return outcome.finished && partialFiles(downloads).size() == 1; }));
+        const QString spare = partialFiles(downloads).front();
+        if (cut) {
+            deskLink->disconnect();
+            EXPECT_TRUE(partialFiles(downloads).isEmpty());
+            ASSERT_TRUE(drive([&] { return phoneLink->status() != Status::Connected; }));
+            scheduler.advance(3.0);
+            continue;
+        }
+        QStringList partialsAtStart;
+        const auto watching = QObject::connect(deskLink.get(), &TavrinLink::receptionEvent,
+                                               [&](const FileReception& event) {
+                                                   if (event.kind == FileReception::Kind::Started) {
+                                                       partialsAtStart = partialFiles(downloads);
+                                                   }
+                                               });
+        SendOutcome last;
+        auto lastTask = runSend(*phoneLink, request(QStringLiteral("last.bin"), pattern(70000)), {}, last);
+        ASSERT_TRUE(drive([&] { return last.finished; }));
+        QObject::disconnect(watching);
+        EXPECT_EQ(partialsAtStart, QStringList{spare}) << "the next file goes into the spare";
+        EXPECT_EQ(last.error, std::nullopt);
+        EXPECT_TRUE(partialFiles(downloads).isEmpty());
+        QFile arrived(downloads + QStringLiteral("/last.bin"));
+        ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+        EXPECT_EQ(arrived.readAll(), pattern(70000));
+    }
+}
+
 TEST_F(FilesBetweenLinks, ThePhoneSendsPhotosToItsLibraryAndOtherFilesToDocuments) {
     std::vector<Destination> routes;
     QObject::connect(phoneLink.get(), &TavrinLink::receiving, [&](Destination d) { routes.push_back(d); });

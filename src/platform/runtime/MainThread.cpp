@@ -11,10 +11,13 @@ namespace tavrin {
 namespace {
 
 // Work waiting for the main thread, in the order it was queued from every thread. One queued call of
-// the event loop at a time runs what waits, so a burst of work costs the loop one wake-up, not one each.
+// the event loop at a time runs what waits, so a burst of work costs the loop one wake-up, not one each,
+// and a chain of work that queues its next step does not wait for a turn of the loop per step.
 // Like the event loop's own queue, there is one per process.
 class MainQueue {
 public:
+    static constexpr int kRoundsPerTurn = 16;
+
     void push(QCoreApplication& app, std::function<void()> work) {
         std::deque<std::function<void()>> ofAnEarlierApplication;
         bool watch = false;
@@ -40,17 +43,34 @@ public:
     }
 
 private:
-    // What is queued while this runs waits for the next turn.
+    // Runs what waits, then what that queued, and so on (which never re-enters the code that queued it:
+    // that call has returned), for a few rounds; what is left then waits for the loop's next turn, so
+    // work that keeps queueing work cannot starve the loop's other events.
     void runWaiting() {
-        std::deque<std::function<void()>> taken;
+        for (int round = 0; round < kRoundsPerTurn; ++round) {
+            std::deque<std::function<void()>> taken;
+            {
+                const std::lock_guard lock(mutex_);
+                if (waiting_.empty()) {
+                    runQueued_ = false;
+                    return;
+                }
+                taken.swap(waiting_);
+            }
+            for (auto& work : taken) {
+                work();
+            }
+        }
+        QCoreApplication* app = nullptr;
         {
             const std::lock_guard lock(mutex_);
-            taken.swap(waiting_);
-            runQueued_ = false;
+            if (waiting_.empty() || application_ == nullptr) {
+                runQueued_ = false;
+                return;
+            }
+            app = application_;
         }
-        for (auto& work : taken) {
-            work();
-        }
+        QMetaObject::invokeMethod(app, [this] { runWaiting(); }, Qt::QueuedConnection);
     }
 
     void forget() {

@@ -14,6 +14,8 @@ namespace {
 
 // Ciphertext read from the socket per call; a few TLS records.
 constexpr std::size_t kTlsReadChunk = 128 * 1024;
+// Ciphertext gathered from small pieces before it is written: about one full TLS record.
+constexpr std::size_t kWriteGathering = 16 * 1024;
 
 std::optional<Error> sendHalfClose(asio::ip::tcp::socket& socket) {
     std::error_code error;
@@ -85,18 +87,24 @@ public:
 
     std::optional<TlsMetadata> metadata() const override { return session_->metadata(); }
 
-    // Encrypts and writes a piece at a time, so the peer can decrypt one piece while the next is encrypted.
+    // Encrypts pieces until a TLS record's worth of ciphertext waits, then writes it: small pieces go out
+    // together in one write, big ones one at a time, so the peer can decrypt one while the next is
+    // encrypted.
     void write(std::span<const QByteArray> pieces, Done done) override {
-        if (pieces.empty()) {
+        std::size_t encrypted = 0;
+        while (encrypted < pieces.size() && session_->outputSize() < kWriteGathering) {
+            const QByteArray& piece = pieces[encrypted];
+            if (!session_->write(piece.constData(), static_cast<std::size_t>(piece.size()))) {
+                done(session_->error());
+                return;
+            }
+            ++encrypted;
+        }
+        if (encrypted == pieces.size()) {
             whenFlushed(std::move(done));
             return;
         }
-        const QByteArray& piece = pieces.front();
-        if (!session_->write(piece.constData(), static_cast<std::size_t>(piece.size()))) {
-            done(session_->error());
-            return;
-        }
-        whenFlushed([self = shared_from_this(), this, rest = pieces.subspan(1),
+        whenFlushed([self = shared_from_this(), this, rest = pieces.subspan(encrypted),
                      done = std::move(done)](std::optional<Error> error) mutable {
             if (error) {
                 done(error);

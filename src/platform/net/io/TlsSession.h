@@ -50,6 +50,7 @@ public:
     void endOfInput() { inputEnded_ = true; }
 
     bool hasOutput() const { return !output_.empty(); }
+    std::size_t outputSize() const { return output_.size(); }
     // Moves the pending ciphertext into `into`, replacing what it held.
     void takeOutput(std::string& into);
 
