@@ -345,8 +345,7 @@ private:
     void receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key);
     void receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key);
     std::shared_ptr<SerialExecutor> writerFor(std::int64_t size);
-    std::shared_ptr<SerialExecutor> fileWritingWorker();
-    Task<> prepareSparePartialFile();
+    void prepareSparePartialFile();
     // Once the last byte is written: publishes (desktop) or stores (phone), then answers the sender.
     Task<> finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file);
     Task<> storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
@@ -490,7 +489,6 @@ private:
     std::shared_ptr<IncomingFile> incomingFile_;
     // Made while an open batch waits for its next file, so that file's reception starts without it.
     std::unique_ptr<PartialFile> sparePartialFile_;
-    bool makingSparePartialFile_ = false;
     bool receivingBatch_ = false;
     std::optional<double> nextBatchFileBy_;
     std::optional<Destination> incomingRoute_;

@@ -5,6 +5,7 @@
 #include "FileHeader.h"
 #include "IncomingFile.h"
 #include "TavrinLink.h"
+#include "platform/runtime/MainThread.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -47,10 +48,9 @@ std::optional<QString> TavrinLink::incomingFilesFolder() const {
 // A file of more than one chunk is written on a worker the receptions share, so the main thread does not
 // wait on the disk; a smaller one at once, which saves the worker's trips when files come one by one.
 std::shared_ptr<SerialExecutor> TavrinLink::writerFor(std::int64_t size) {
-    return size > kFileChunkBytes ? fileWritingWorker() : nullptr;
-}
-
-std::shared_ptr<SerialExecutor> TavrinLink::fileWritingWorker() {
+    if (size <= kFileChunkBytes) {
+        return nullptr;
+    }
     if (!fileWritingWorker_) {
         fileWritingWorker_ = std::make_shared<SerialExecutor>("incoming-file");
     }
@@ -267,8 +267,8 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
     if (final) {
         sparePartialFile_.reset();
     } else {
-        // While the answer is on its way and the sender opens its next file.
-        detach(prepareSparePartialFile());
+        // After the answer is on its way, while the sender opens its next file.
+        postToMain(lifetime_.guard([this] { prepareSparePartialFile(); }));
     }
     Q_EMIT receptionEvent(
         FileReception::saved(reception.name, reception.destination, reception.assetID, confirmation, final));
@@ -338,25 +338,10 @@ void TavrinLink::publishArrivals(double at) {
     Q_EMIT batches(arrivals);
 }
 
-// Made on the writing worker, so the main thread only takes it.
-Task<> TavrinLink::prepareSparePartialFile() {
+void TavrinLink::prepareSparePartialFile() {
     const auto folder = incomingFilesFolder();
-    const auto wanted = [this] { return receivingBatch_ && !incomingFile_ && !sparePartialFile_; };
-    if (!folder || !wanted() || makingSparePartialFile_) {
-        co_return;
-    }
-    makingSparePartialFile_ = true;
-    const auto watch = lifetime_.watch();
-    auto making = [folder = *folder] {
-        return QFileInfo(folder).isDir() ? PartialFile::create(folder) : nullptr;
-    };
-    std::unique_ptr<PartialFile> made = co_await runOn(*fileWritingWorker(), std::move(making));
-    if (!watch.alive()) {
-        co_return; // dropping it deletes the file
-    }
-    makingSparePartialFile_ = false;
-    if (wanted()) {
-        sparePartialFile_ = std::move(made);
+    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder && QFileInfo(*folder).isDir()) {
+        sparePartialFile_ = PartialFile::create(*folder);
     }
 }
 
