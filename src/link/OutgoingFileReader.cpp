@@ -34,6 +34,10 @@ struct NextMainTurn {
 
 struct OutgoingFileReader::State {
     explicit State(QByteArray blockPrefix) : prefix(std::move(blockPrefix)) {}
+    // The last of the reader and its queued work closes what is still open.
+    ~State() { closeFile(); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     // In front of every block; never changes.
     const QByteArray prefix;
@@ -127,6 +131,9 @@ std::int64_t OutgoingFileReader::State::open(const QString& path, bool allowEmpt
     }
     fd = opened;
     remaining = info.st_size;
+    if (remaining == 0) {
+        closeFile(); // nothing is read from an empty file
+    }
     return info.st_size;
 }
 

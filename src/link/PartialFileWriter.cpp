@@ -127,7 +127,8 @@ Task<bool> PartialFileWriter::finish() {
         co_return state_->close();
     }
     auto closing = [state = state_] { return state->close(); };
-    co_return co_await runOn(*worker_, std::move(closing));
+    auto onWorker = runOn(*worker_, std::move(closing));
+    co_return co_await onWorker;
 }
 
 } // namespace tavrin::link

@@ -7,6 +7,8 @@
 #include "MacCubePairing.h"
 #include "TavrinLink.h"
 
+#include <utility>
+
 namespace tavrin::link {
 
 FrameContext TavrinLink::frameContext() const {
@@ -23,6 +25,11 @@ FrameContext TavrinLink::frameContext() const {
 }
 
 void TavrinLink::send(const QByteArray& bytes, const ConnectionPtr& connection) {
+    if (outgoingFile_ && !outgoingFile_->unsentHeader.isEmpty() && connection == connection_) {
+        // A header waiting for its first chunk goes first, so frames keep the order they were made in.
+        const QByteArray header = std::exchange(outgoingFile_->unsentHeader, {});
+        send(header, connection);
+    }
     std::weak_ptr<LinkConnection> weak = connection;
     connection->send(bytes, lifetime_.guard([this, weak](std::optional<net::Error> error) {
         auto strong = weak.lock();

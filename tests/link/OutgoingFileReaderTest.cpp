@@ -3,6 +3,7 @@
 #include "link/FileTransferError.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <system_error>
@@ -87,6 +88,31 @@ TEST_F(OutgoingFileReaderTest, EveryBlockComesBehindThePrefix) {
     EXPECT_EQ(finish(framing.read(2)).value, QByteArray("#gh"));
     EXPECT_EQ(finish(framing.read(2)).value, QByteArray("#ij"));
     EXPECT_EQ(finish(framing.read(1)).failure, FileTransferError::ReadFailed);
+}
+
+int openDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System |
+                                                                             QDir::NoDotAndDotDot).size());
+}
+
+// However much of a file was taken, the reader leaves no descriptor open once it is closed.
+TEST_F(OutgoingFileReaderTest, ClosingLeavesNoDescriptorOpen) {
+    const struct {
+        QByteArray content;
+        std::int64_t taken;
+    } cases[] = {{{}, 0}, {"abc", 3}, {QByteArray(100, 'x'), 10}, {QByteArray(100, 'x'), 0}};
+    const int before = openDescriptors();
+    for (const auto& c : cases) {
+        OutgoingFileReader oneFile;
+        const QString path = file(QStringLiteral("f%1").arg(c.content.size()), c.content);
+        ASSERT_EQ(finish(oneFile.open(path, true, 10)).value, c.content.size());
+        if (c.taken > 0) {
+            EXPECT_EQ(finish(oneFile.read(c.taken)).value, c.content.first(c.taken));
+        }
+        oneFile.close();
+    }
+    // Each reader's own worker has run its queued work by the time the reader is gone.
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(OutgoingFileReaderTest, AFileThatShrankAfterOpeningFailsInsteadOfEndingShort) {
