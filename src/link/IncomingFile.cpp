@@ -130,10 +130,10 @@ void IncomingFile::openPartialFile(std::unique_ptr<PartialFile> partial, std::sh
     writer_ = std::make_unique<PartialFileWriter>(partial->takeDescriptor(), std::move(writer));
 }
 
-void IncomingFile::append(const QByteArray& bytes) {
-    remaining_ -= bytes.size();
+void IncomingFile::append(const QByteArray& bytes, qsizetype length) {
+    remaining_ -= length;
     if (writer_) {
-        writer_->write(bytes);
+        writer_->write(bytes, length);
     }
 }
 

@@ -68,7 +68,9 @@ public:
 
     // Counts the bytes and queues them for writing while there is a partial file; after a write error
     // later chunks are only counted and finishWriting() fails.
-    void append(const QByteArray& bytes);
+    void append(const QByteArray& bytes) { append(bytes, bytes.size()); }
+    // The first `length` bytes of `bytes` (the rest belongs to what follows), without a copy.
+    void append(const QByteArray& bytes, qsizetype length);
     // Whether little enough waits to be written to take more chunks; else whenRoomToWrite() says when.
     bool hasRoomToWrite() const;
     // Runs `resume` on a later turn of the main thread once there is room (at once when there is).

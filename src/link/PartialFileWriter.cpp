@@ -2,6 +2,7 @@
 
 #include "platform/runtime/MainThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
@@ -22,11 +23,11 @@ struct PartialFileWriter::State {
     bool abandoned = false;
     std::function<void()> roomWaiter;
 
-    void writeOut(const QByteArray& bytes);
+    void writeOut(const QByteArray& bytes, std::size_t length);
     bool close();
 };
 
-void PartialFileWriter::State::writeOut(const QByteArray& bytes) {
+void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t length) {
     {
         const std::lock_guard lock(mutex);
         if (abandoned) {
@@ -34,7 +35,7 @@ void PartialFileWriter::State::writeOut(const QByteArray& bytes) {
         }
     }
     const char* data = bytes.constData();
-    auto left = static_cast<std::size_t>(bytes.size());
+    std::size_t left = length;
     while (!failed && left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR) {
@@ -50,7 +51,7 @@ void PartialFileWriter::State::writeOut(const QByteArray& bytes) {
     std::function<void()> resume;
     {
         const std::lock_guard lock(mutex);
-        backlog -= static_cast<std::size_t>(bytes.size());
+        backlog -= length;
         if (backlog < kBacklogLimit) {
             resume = std::exchange(roomWaiter, nullptr);
         }
@@ -87,19 +88,20 @@ PartialFileWriter::~PartialFileWriter() {
     worker_->post([state = state_] { state->close(); });
 }
 
-void PartialFileWriter::write(QByteArray bytes) {
-    if (bytes.isEmpty() || finished_) {
+void PartialFileWriter::write(QByteArray bytes, qsizetype length) {
+    const auto count = static_cast<std::size_t>(std::clamp<qsizetype>(length, 0, bytes.size()));
+    if (count == 0 || finished_) {
         return;
     }
     {
         const std::lock_guard lock(state_->mutex);
-        state_->backlog += static_cast<std::size_t>(bytes.size());
+        state_->backlog += count;
     }
     if (!worker_) {
-        state_->writeOut(bytes);
+        state_->writeOut(bytes, count);
         return;
     }
-    worker_->post([state = state_, bytes = std::move(bytes)] { state->writeOut(bytes); });
+    worker_->post([state = state_, bytes = std::move(bytes), count] { state->writeOut(bytes, count); });
 }
 
 bool PartialFileWriter::hasRoom() const {

@@ -27,7 +27,9 @@ public:
     // Without finish(), the bytes still waiting are dropped and the file is closed (on the worker).
     ~PartialFileWriter();
 
-    void write(QByteArray bytes);
+    void write(QByteArray bytes) { write(bytes, bytes.size()); }
+    // The first `length` bytes of `bytes`.
+    void write(QByteArray bytes, qsizetype length);
     bool hasRoom() const;
     // Runs `resume` on a later turn of the main thread once the backlog is under the limit (at once
     // when it already is). One waiter at a time; a new one replaces the old.

@@ -344,6 +344,9 @@ private:
     std::optional<QString> incomingFilesFolder() const;
     void receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key);
     void receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key);
+    // The next frame: its type byte when it came with the chunk, else read now.
+    void continueAfterChunk(const ConnectionPtr& connection, const PairingKey& key,
+                            std::optional<std::uint8_t> nextType);
     std::shared_ptr<SerialExecutor> writerFor(std::int64_t size);
     void prepareSparePartialFile();
     // Once the last byte is written: publishes (desktop) or stores (phone), then answers the sender.

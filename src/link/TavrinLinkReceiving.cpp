@@ -98,36 +98,75 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
         });
 }
 
+namespace {
+
+// The receives of the chunks after `remaining` bytes: each chunk with the type byte of the frame after
+// it, but the last, after which the sender waits for the answer.
+std::size_t chunkReceive(std::int64_t remaining) {
+    const std::int64_t count = std::min(remaining, kFileChunkBytes);
+    return static_cast<std::size_t>(count + (remaining > count ? 1 : 0));
+}
+
+std::vector<std::size_t> chunkReceivesAfter(std::int64_t remaining) {
+    constexpr std::size_t kGuessed = 8;
+    std::vector<std::size_t> receives;
+    while (remaining > 0 && receives.size() < kGuessed) {
+        receives.push_back(chunkReceive(remaining));
+        remaining -= std::min(remaining, kFileChunkBytes);
+    }
+    return receives;
+}
+
+} // namespace
+
+// While more chunks follow, a chunk is read together with the type byte of the next frame: the sender
+// writes chunk frames back to back, so a whole chunk then comes in one buffer, which goes to the disk
+// without a copy. The type byte is then handled as if read on its own.
 void TavrinLink::receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key) {
     if (!incomingFile_ || incomingFile_->remaining() <= 0) {
         disconnect();
         return;
     }
-    const auto count = static_cast<std::size_t>(std::min(incomingFile_->remaining(), kFileChunkBytes));
-    receive(connection, count, [this, key](const ConnectionPtr& current, const QByteArray& bytes) {
-        const std::shared_ptr<IncomingFile> file = incomingFile_;
-        if (file) {
-            file->append(bytes);
-            if (file->remaining() == 0) {
-                detach(finishReceiving(current, file));
-            }
-        }
-        if (current != connection_) {
-            return;
-        }
-        if (!file || file->hasRoomToWrite()) {
-            receiveMessage(current, key);
-            return;
-        }
-        // The disk is behind: the peer is held back until the writes catch up.
-        const std::weak_ptr<LinkConnection> weak = current;
-        file->whenRoomToWrite(lifetime_.guard([this, weak, key] {
-            const ConnectionPtr still = weak.lock();
-            if (still && still == connection_) {
-                receiveMessage(still, key);
-            }
-        }));
-    });
+    const std::int64_t remaining = incomingFile_->remaining();
+    const auto count = static_cast<qsizetype>(std::min(remaining, kFileChunkBytes));
+    const bool nextFrameFollows = remaining > count;
+    receive(connection, chunkReceive(remaining),
+            [this, key, count, nextFrameFollows](const ConnectionPtr& current, const QByteArray& bytes) {
+                const std::shared_ptr<IncomingFile> file = incomingFile_;
+                if (file) {
+                    file->append(bytes, count);
+                    if (file->remaining() == 0) {
+                        detach(finishReceiving(current, file));
+                    }
+                }
+                if (current != connection_) {
+                    return;
+                }
+                const std::optional<std::uint8_t> nextType =
+                    nextFrameFollows ? std::optional(static_cast<std::uint8_t>(bytes[count])) : std::nullopt;
+                if (!file || file->hasRoomToWrite()) {
+                    continueAfterChunk(current, key, nextType);
+                    return;
+                }
+                // The disk is behind: the peer is held back until the writes catch up.
+                const std::weak_ptr<LinkConnection> weak = current;
+                file->whenRoomToWrite(lifetime_.guard([this, weak, key, nextType] {
+                    const ConnectionPtr still = weak.lock();
+                    if (still && still == connection_) {
+                        continueAfterChunk(still, key, nextType);
+                    }
+                }));
+            });
+    connection->expectReceives(chunkReceivesAfter(remaining - count));
+}
+
+void TavrinLink::continueAfterChunk(const ConnectionPtr& connection, const PairingKey& key,
+                                    std::optional<std::uint8_t> nextType) {
+    if (nextType) {
+        dispatchFrame(connection, key, *nextType);
+    } else {
+        receiveMessage(connection, key);
+    }
 }
 
 Task<> TavrinLink::finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file) {

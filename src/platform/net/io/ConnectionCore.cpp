@@ -230,8 +230,8 @@ void ConnectionCore::wanted(std::size_t bytes) {
     readAhead();
 }
 
-void ConnectionCore::receivesEndAt(std::deque<std::uint64_t> offsets) {
-    receiveEnds_ = std::move(offsets);
+void ConnectionCore::receivesEndAt(std::deque<ReceiveEnd> ends) {
+    receiveEnds_ = std::move(ends);
     readAhead();
 }
 
@@ -240,16 +240,21 @@ void ConnectionCore::readAhead() {
         unconsumed_ >= std::max(kReadAheadLimit, wanted_)) {
         return;
     }
-    while (!receiveEnds_.empty() && receiveEnds_.front() <= readOffset_) {
+    while (!receiveEnds_.empty() && receiveEnds_.front().offset <= readOffset_) {
         receiveEnds_.pop_front();
     }
     std::size_t size = kReadSize;
     readFills_ = false;
     if (!receiveEnds_.empty()) {
-        const std::uint64_t distance = receiveEnds_.front() - readOffset_;
-        if (distance >= kFillingReadMinimum && distance <= kFillingReadMaximum) {
+        const ReceiveEnd& next = receiveEnds_.front();
+        const std::uint64_t distance = next.offset - readOffset_;
+        const bool guessing = std::any_of(receiveEnds_.begin(), receiveEnds_.end(),
+                                          [](const ReceiveEnd& end) { return end.guessed; });
+        if (!next.guessed && distance >= kFillingReadMinimum && distance <= kFillingReadMaximum) {
             size = static_cast<std::size_t>(distance);
             readFills_ = true;
+        } else if (guessing) {
+            size = static_cast<std::size_t>(std::min<std::uint64_t>(distance, kReadSize));
         }
     }
     readInProgress_ = true;
