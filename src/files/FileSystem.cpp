@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "files/TavrinFileLibraryError.h"
+#include "platform/runtime/Descriptors.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,18 +57,9 @@ private:
 };
 
 // 0 or the errno of the first failure.
-int writeAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        written += count;
+int writeDurably(int fd, const QByteArray& bytes) {
+    if (!writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        return errno;
     }
     return ::fsync(fd) == 0 ? 0 : errno;
 }
@@ -137,7 +129,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (file.get() < 0) {
         throwErrno();
     }
-    int error = writeAll(file.get(), bytes);
+    int error = writeDurably(file.get(), bytes);
     if (const int closeError = file.close(); error == 0) {
         error = closeError;
     }

@@ -1,5 +1,6 @@
 #include "PartialFileWriter.h"
 
+#include "platform/runtime/Descriptors.h"
 #include "platform/runtime/MainThread.h"
 
 #include <algorithm>
@@ -34,19 +35,8 @@ void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t len
             failed = true;
         }
     }
-    const char* data = bytes.constData();
-    std::size_t left = length;
-    while (!failed && left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            failed = true;
-            break;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    if (!failed && !writeAll(fd, bytes.constData(), length)) {
+        failed = true;
     }
     std::function<void()> resume;
     {

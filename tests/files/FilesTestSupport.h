@@ -9,6 +9,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/settings/AppContainer.h"
 #include "support/TestFolder.h"
+#include "support/WaitForTask.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,26 +24,7 @@
 
 namespace tavrin::files::test {
 
-// Runs the event loop until the task is done; returns its value or rethrows its failure.
-template <class T> T wait(Task<T> task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto body = [&]() -> Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = body();
-    EXPECT_TRUE(tavrin::test::runEventLoopUntil([&] { return done; })) << "the task did not end";
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*result);
-}
+using tavrin::test::wait;
 
 // The FileFailure a task ends with; nothing (and a test failure) when it ends otherwise.
 template <class T> std::optional<FileFailure> failureOf(Task<T> task) {

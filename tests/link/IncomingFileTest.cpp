@@ -1,6 +1,7 @@
 #include "link/IncomingFile.h"
 
 #include "support/TestFolder.h"
+#include "support/WaitForTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,16 +25,9 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-Task<> storeResult(Task<std::optional<QString>> task, std::optional<std::optional<QString>>& into) {
-    into = co_await std::move(task);
-}
-
 // Waits for the file's writes to end.
 std::optional<QString> finishWriting(IncomingFile& file) {
-    std::optional<std::optional<QString>> result;
-    auto waiting = storeResult(file.finishWriting(), result);
-    EXPECT_TRUE(test::runEventLoopUntil([&] { return result.has_value(); }));
-    return result.value_or(std::nullopt);
+    return test::wait(file.finishWriting());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 #include "link/PartialFileWriter.h"
 
 #include "support/TestFolder.h"
+#include "support/WaitForTask.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -10,15 +11,8 @@
 namespace tavrin::link {
 namespace {
 
-Task<> storeResult(Task<bool> task, std::optional<bool>& into) {
-    into = co_await std::move(task);
-}
-
 bool finish(PartialFileWriter& writer) {
-    std::optional<bool> result;
-    auto waiting = storeResult(writer.finish(), result);
-    EXPECT_TRUE(test::runEventLoopUntil([&] { return result.has_value(); }));
-    return result.value_or(false);
+    return test::wait(writer.finish());
 }
 
 int openForWriting(const QString& path) {

@@ -1,5 +1,6 @@
 #include "KeychainFile.h"
 
+#include "platform/runtime/Descriptors.h"
 #include "platform/runtime/Log.h"
 
 #include <QDateTime>
@@ -82,22 +83,6 @@ std::optional<QByteArray> readAll(int fd) {
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return false;
-        }
-        written += count;
-    }
-    return true;
-}
-
 // Creates the folder 0700, or tightens an existing one.
 bool makePrivateFolder(const QString& folder) {
     const QByteArray path = native(folder);
@@ -142,8 +127,8 @@ bool replace(const QByteArray& path, const QByteArray& bytes) {
     if (!fd.valid()) {
         return false;
     }
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
-        ::rename(temporary.constData(), path.constData()) != 0) {
+    if (!writeAll(fd.get(), bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
+        ::fsync(fd.get()) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
         ::unlink(temporary.constData());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "DirectoryCatalog.h"
 
+#include "platform/runtime/Descriptors.h"
 #include "platform/runtime/Log.h"
 
 #include <QDir>
@@ -140,17 +141,6 @@ private:
     bool failed_ = false;
 };
 
-bool writeAll(int fd, const char* bytes, qint64 size) {
-    for (qint64 offset = 0; offset < size;) {
-        const ssize_t written = ::write(fd, bytes + offset, std::size_t(size - offset));
-        if (written < 0 && errno != EINTR) {
-            return false;
-        }
-        offset += std::max<ssize_t>(written, 0);
-    }
-    return true;
-}
-
 // A new file at `path` (never an existing one), filled by `fill` and made durable.
 template <class Fill> bool writeNewFile(const QString& path, Fill fill) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -175,7 +165,8 @@ bool copyFile(const QString& source, const QString& target) {
             if (read == 0) {
                 return true;
             }
-            if ((read < 0 && errno != EINTR) || (read > 0 && !writeAll(out, buffer, read))) {
+            if ((read < 0 && errno != EINTR) ||
+                (read > 0 && !writeAll(out, buffer, static_cast<std::size_t>(read)))) {
                 return false;
             }
         }
@@ -420,8 +411,9 @@ std::optional<PhotoError> DirectoryCatalog::storeResource(const QString& key, co
     const QString target = originalPath(key);
     bool stored = false;
     if (const auto* data = std::get_if<QByteArray>(&source.from)) {
-        stored =
-            writeNewFile(target, [data](int fd) { return writeAll(fd, data->constData(), data->size()); });
+        stored = writeNewFile(target, [data](int fd) {
+            return writeAll(fd, data->constData(), static_cast<std::size_t>(data->size()));
+        });
     } else {
         const QString& path = std::get<QString>(source.from);
         stored = (source.moveFile && linkFile(path, target)) || copyFile(path, target);
