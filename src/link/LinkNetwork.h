@@ -49,9 +49,6 @@ public:
     // Sends are delivered in call order, never interleaved.
     virtual void send(const QByteArray& bytes, SendCompletion completion) = 0;
     virtual void receive(std::size_t exactly, ReceiveCompletion completion) = 0;
-    // The receives likely to follow those waiting, so their bytes can come in buffers of their own. Only
-    // a guess, which the next receive() drops; a connection may ignore it.
-    virtual void expectReceives(std::vector<std::size_t> /*counts*/) {}
     // Flushes queued sends, closes TLS and the stream gracefully. Idempotent.
     virtual void cancel() = 0;
 

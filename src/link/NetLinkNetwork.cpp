@@ -81,10 +81,6 @@ public:
         });
     }
 
-    void expectReceives(std::vector<std::size_t> counts) override {
-        connection_->expectReceives(std::move(counts));
-    }
-
     void cancel() override { connection_->cancel(); }
 
     std::optional<TlsMetadata> tlsMetadata() const override {

@@ -100,28 +100,18 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
 
 namespace {
 
-// The receives of the chunks after `remaining` bytes: each chunk with the type byte of the frame after
-// it, but the last, after which the sender waits for the answer.
+// The receive of the chunk after `remaining` bytes: with the type byte of the frame after it, but for
+// the last chunk, after which the sender waits for the answer.
 std::size_t chunkReceive(std::int64_t remaining) {
     const std::int64_t count = std::min(remaining, kFileChunkBytes);
     return static_cast<std::size_t>(count + (remaining > count ? 1 : 0));
 }
 
-std::vector<std::size_t> chunkReceivesAfter(std::int64_t remaining) {
-    constexpr std::size_t kGuessed = 8;
-    std::vector<std::size_t> receives;
-    while (remaining > 0 && receives.size() < kGuessed) {
-        receives.push_back(chunkReceive(remaining));
-        remaining -= std::min(remaining, kFileChunkBytes);
-    }
-    return receives;
-}
-
 } // namespace
 
-// While more chunks follow, a chunk is read together with the type byte of the next frame: the sender
-// writes chunk frames back to back, so a whole chunk then comes in one buffer, which goes to the disk
-// without a copy. The type byte is then handled as if read on its own.
+// While more chunks follow, a chunk is read together with the type byte of the next frame (the sender
+// writes chunk frames back to back), which saves that byte a receive of its own. The type byte is then
+// handled as if read on its own.
 void TavrinLink::receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key) {
     if (!incomingFile_ || incomingFile_->remaining() <= 0) {
         disconnect();
@@ -157,7 +147,6 @@ void TavrinLink::receiveFileChunk(const ConnectionPtr& connection, const Pairing
                     }
                 }));
             });
-    connection->expectReceives(chunkReceivesAfter(remaining - count));
 }
 
 void TavrinLink::continueAfterChunk(const ConnectionPtr& connection, const PairingKey& key,

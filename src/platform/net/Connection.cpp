@@ -154,16 +154,7 @@ void Connection::receive(std::size_t count, ReceiveCompletion completion) {
         return;
     }
     receives_.push_back({count, std::move(completion)});
-    expected_.clear();
     scheduleServing();
-}
-
-void Connection::expectReceives(std::vector<std::size_t> counts) {
-    Q_ASSERT(onMainThread());
-    expected_ = std::move(counts);
-    if (!receives_.empty()) {
-        announceReceiveEnds();
-    }
 }
 
 void Connection::onData(QByteArray data, bool endOfStream, std::optional<Error> error) {
@@ -240,30 +231,25 @@ void Connection::announceWanted(std::size_t bytes) {
 
 // So the I/O side can read a waiting receive's bytes into a buffer of their own, and stay in step. Not
 // when the first waiting receive ends too near what is already here for that (the I/O side has read at
-// least this far) and nothing is guessed: it then reads ahead plainly either way, and the trip is saved.
+// least this far): it then reads ahead plainly either way, and the trip is saved.
 void Connection::announceReceiveEnds() {
-    std::deque<io::ReceiveEnd> ends;
+    std::deque<std::uint64_t> ends;
     std::uint64_t end = consumedOffset_;
     for (const PendingReceive& receive : receives_) {
         end += receive.count;
         if (ends.size() == kAnnouncedReceiveEnds) {
             break;
         }
-        ends.push_back({end, false});
-    }
-    for (const std::size_t count : expected_) {
-        end += count;
-        if (ends.size() == kAnnouncedReceiveEnds) {
-            break;
-        }
-        ends.push_back({end, true});
+        ends.push_back(end);
     }
     const std::uint64_t nearest = consumedOffset_ + bufferedBytes_ + io::ConnectionCore::kFillingReadMinimum;
-    if (ends.empty() || (expected_.empty() && ends.front().offset < nearest) || ends == announcedEnds_) {
+    if (ends.empty() || ends.front() < nearest || ends.front() == announcedFirstEnd_) {
         return;
     }
-    announcedEnds_ = ends;
-    onIo([ends = std::move(ends)](io::ConnectionCore& core) mutable { core.receivesEndAt(std::move(ends)); });
+    announcedFirstEnd_ = ends.front();
+    onIo([ends = std::move(ends)](io::ConnectionCore& core) mutable {
+        core.receivesEndAt(std::move(ends));
+    });
 }
 
 QByteArray Connection::takeBuffered(std::size_t count) {

@@ -3,7 +3,6 @@
 #include "platform/net/Endpoint.h"
 #include "platform/net/Error.h"
 #include "platform/net/Parameters.h"
-#include "platform/net/io/ReceiveEnd.h"
 #include "platform/runtime/Lifetime.h"
 
 #include <QByteArray>
@@ -13,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace tavrin::dnssd {
 class Resolve;
@@ -70,10 +68,6 @@ public:
     // Reads exactly `count` bytes. Receives complete in call order, one at a time; bytes already read
     // ahead complete several in one turn.
     void receive(std::size_t count, ReceiveCompletion completion);
-    // The receives likely to follow those waiting, in order, so their bytes can be read into buffers of
-    // their own and handed over without a copy. Only a guess: the bytes arrive the same whatever comes,
-    // and nothing waits for a guessed receive. The next receive() drops it.
-    void expectReceives(std::vector<std::size_t> counts);
 
     // Graceful and idempotent: sends already made still go out, then TLS close_notify and a TCP FIN
     // (never a reset), so the peer reads everything and then the end of the stream. Receives still
@@ -133,8 +127,7 @@ private:
     std::size_t announcedWanted_ = 0;
     // Bytes taken from the buffer so far: where in the stream the first waiting receive begins.
     std::uint64_t consumedOffset_ = 0;
-    std::vector<std::size_t> expected_;
-    std::deque<io::ReceiveEnd> announcedEnds_;
+    std::uint64_t announcedFirstEnd_ = 0;
     bool endOfStream_ = false;
     std::optional<Error> streamError_;
     bool serving_ = false;

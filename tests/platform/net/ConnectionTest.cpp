@@ -71,39 +71,6 @@ TEST_P(EveryTransport, ExactReadOfBytesArrivingInManySegmentsCompletesOnce) {
     EXPECT_FALSE(received.endOfStream);
 }
 
-// A guess of what will be received next only shapes how the bytes are read: a right guess and a wrong
-// one deliver the same bytes, and a wrong one never holds back bytes a peer waits for an answer to.
-TEST_P(EveryTransport, GuessedReceivesNeverHoldBytesBack) {
-    auto pair = connectedPair(parametersFor(GetParam()));
-    Connection& server = *pair->server().connection;
-    Connection& client = *pair->client->connection;
-    const QByteArray big = pattern(3 * 65537, 'g');
-
-    // Right: three receives of the guessed size.
-    Received pieces[3];
-    server.receive(65537, recordReceive(pieces[0]));
-    server.expectReceives({65537, 65537});
-    sendAll(client, big);
-    ASSERT_TRUE(runEventLoopUntil([&] { return pieces[0].done; }));
-    server.receive(65537, recordReceive(pieces[1]));
-    server.expectReceives({65537});
-    server.receive(65537, recordReceive(pieces[2]));
-    ASSERT_TRUE(runEventLoopUntil([&] { return pieces[2].done; }));
-    EXPECT_EQ(pieces[0].data + pieces[1].data + pieces[2].data, big);
-
-    // Wrong: a short request, then the peer waits for the answer before it sends anything more.
-    Received request;
-    server.receive(1, recordReceive(request));
-    server.expectReceives({65537, 65537});
-    sendAll(client, QByteArrayLiteral("?"));
-    ASSERT_TRUE(runEventLoopUntil([&] { return request.done; }));
-    Received rest;
-    server.receive(9, recordReceive(rest));
-    sendAll(client, QByteArrayLiteral("123456789"));
-    ASSERT_TRUE(runEventLoopUntil([&] { return rest.done; }));
-    EXPECT_EQ(request.data + rest.data, QByteArrayLiteral("?123456789"));
-}
-
 TEST_P(EveryTransport, OutstandingSendsGoOutWholeAndInOrder) {
     auto pair = connectedPair(parametersFor(GetParam()));
     const std::vector<QByteArray> pieces = {pattern(300 * 1024, 'x'), pattern(1, 'y'),

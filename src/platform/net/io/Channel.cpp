@@ -12,8 +12,8 @@ namespace tavrin::net::io {
 
 namespace {
 
-// Ciphertext read from the socket per call; a few TLS records.
-constexpr std::size_t kTlsReadChunk = 128 * 1024;
+// Ciphertext read from the socket per call: many TLS records, so a bulk transfer takes few system calls.
+constexpr std::size_t kTlsReadChunk = 512 * 1024;
 // Ciphertext gathered from small pieces before it is written: about one full TLS record.
 constexpr std::size_t kWriteGathering = 16 * 1024;
 

@@ -18,8 +18,8 @@ constexpr qsizetype kMaxBatchBytes = 1024 * 1024;
 // How long a cancelled connection may take to flush and see the peer's end before it is closed anyway.
 constexpr std::chrono::seconds kLingerLimit{10};
 constexpr std::size_t kDrainBufferSize = 16 * 1024;
-// Plaintext read per call.
-constexpr std::size_t kReadSize = 128 * 1024;
+// Plaintext read per call (a small piece gives back the rest of its buffer).
+constexpr std::size_t kReadSize = 256 * 1024;
 // The sizes of read that fill one receive: smaller ones are read ahead with what follows them.
 constexpr std::uint64_t kFillingReadMaximum = 4 * 1024 * 1024;
 
@@ -230,8 +230,8 @@ void ConnectionCore::wanted(std::size_t bytes) {
     readAhead();
 }
 
-void ConnectionCore::receivesEndAt(std::deque<ReceiveEnd> ends) {
-    receiveEnds_ = std::move(ends);
+void ConnectionCore::receivesEndAt(std::deque<std::uint64_t> offsets) {
+    receiveEnds_ = std::move(offsets);
     readAhead();
 }
 
@@ -240,21 +240,16 @@ void ConnectionCore::readAhead() {
         unconsumed_ >= std::max(kReadAheadLimit, wanted_)) {
         return;
     }
-    while (!receiveEnds_.empty() && receiveEnds_.front().offset <= readOffset_) {
+    while (!receiveEnds_.empty() && receiveEnds_.front() <= readOffset_) {
         receiveEnds_.pop_front();
     }
     std::size_t size = kReadSize;
     readFills_ = false;
     if (!receiveEnds_.empty()) {
-        const ReceiveEnd& next = receiveEnds_.front();
-        const std::uint64_t distance = next.offset - readOffset_;
-        const bool guessing = std::any_of(receiveEnds_.begin(), receiveEnds_.end(),
-                                          [](const ReceiveEnd& end) { return end.guessed; });
-        if (!next.guessed && distance >= kFillingReadMinimum && distance <= kFillingReadMaximum) {
+        const std::uint64_t distance = receiveEnds_.front() - readOffset_;
+        if (distance >= kFillingReadMinimum && distance <= kFillingReadMaximum) {
             size = static_cast<std::size_t>(distance);
             readFills_ = true;
-        } else if (guessing) {
-            size = static_cast<std::size_t>(std::min<std::uint64_t>(distance, kReadSize));
         }
     }
     readInProgress_ = true;

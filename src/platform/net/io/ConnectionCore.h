@@ -7,7 +7,6 @@
 #include "platform/net/io/Channel.h"
 #include "platform/net/io/Dialer.h"
 #include "platform/net/io/IoThread.h"
-#include "platform/net/io/ReceiveEnd.h"
 #include "platform/net/io/TlsContext.h"
 
 #include <QByteArray>
@@ -79,12 +78,9 @@ public:
     // How far ahead of what was read a receive must end to be read into a buffer of its own; nearer
     // ends are read ahead with what follows them.
     static constexpr std::uint64_t kFillingReadMinimum = 16 * 1024;
-    // Where in the stream the receives waiting on the main side end (`guessed` false), then where the
-    // receives likely to follow them would end. A read up to the next waiting end fills a receive with a
-    // buffer of its own, which the main side takes without copying; while guessed ends are known, reads
-    // also stop at each end, so likely receives come in buffers of their own too. A read never waits
-    // for the bytes of a guessed receive.
-    void receivesEndAt(std::deque<ReceiveEnd> ends);
+    // Where in the stream the receives waiting on the main side end. A read up to the next of them fills
+    // a receive with a buffer of its own, which the main side takes without copying.
+    void receivesEndAt(std::deque<std::uint64_t> offsets);
     void cancel();
     void abort() override;
 
@@ -143,7 +139,7 @@ private:
     std::size_t unconsumed_ = 0;
     std::size_t wanted_ = 0;
     std::uint64_t readOffset_ = 0;
-    std::deque<ReceiveEnd> receiveEnds_;
+    std::deque<std::uint64_t> receiveEnds_;
     bool readFills_ = false;
     bool streamEnded_ = false;
 
