@@ -366,9 +366,11 @@ void TavrinLink::publishArrivals(double at) {
     Q_EMIT batches(arrivals);
 }
 
+// Where the folder is missing the file cannot be made; the next reception then makes the folder and its
+// own partial file.
 void TavrinLink::prepareSparePartialFile() {
     const auto folder = incomingFilesFolder();
-    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder && QFileInfo(*folder).isDir()) {
+    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder) {
         sparePartialFile_ = PartialFile::create(*folder);
     }
 }
