@@ -63,17 +63,11 @@ IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QS
                            std::unique_ptr<PartialFile> spare)
     : filename_(safeFilename(header.name, fallbackName(role))), remaining_(header.size),
       previewID_(header.previewID), itemID_(header.itemID), isFinal_(header.isFinal()) {
-    if (!directory) {
-        return;
-    }
-    const bool spareFits = spare && spare->folder() == partialFolder;
-    // A spare partial file made in the destination shows that the folder is there.
-    const bool folderKnown = spareFits && partialFolder == *directory;
-    if (!folderKnown && !(QFileInfo(*directory).isDir() || QDir().mkpath(*directory))) {
+    if (!directory || !(QFileInfo(*directory).isDir() || QDir().mkpath(*directory))) {
         return;
     }
     directory_ = std::move(directory);
-    if (!spareFits) {
+    if (!spare || spare->folder() != partialFolder) {
         spare = PartialFile::create(partialFolder);
     }
     openPartialFile(std::move(spare), std::move(writer));

@@ -7,7 +7,6 @@
 #include "TavrinLink.h"
 #include "platform/runtime/MainThread.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <bit>
 
