@@ -169,6 +169,9 @@ TEST(SafeFileName, LongNamesKeepTheirExtensionAndEveryNumberedNameFits) {
     EXPECT_TRUE(twelfth.endsWith(QStringLiteral(" (12).pdf")));
     EXPECT_NE(numberedFileName(safe, 2), numberedFileName(safe, 3));
 
+    // One byte per character: an off-by-one in the cut shows here and not with two-byte characters.
+    EXPECT_EQ(safeFileName(QString(300, u'a')), QString(255, u'a'));
+
     const QString hugeExtension = QStringLiteral("a.") + QString(250, u'x');
     EXPECT_LE(numberedFileName(safeFileName(hugeExtension), 9).toUtf8().size(), kMaxFileNameBytes);
     EXPECT_TRUE(numberedFileName(safeFileName(hugeExtension), 9).endsWith(QStringLiteral(" (9)")));

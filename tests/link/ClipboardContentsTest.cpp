@@ -158,7 +158,11 @@ TEST(ClipboardContents, CardBitmapsStayWithinTheirLimit) {
     EXPECT_EQ(small.size(), QSize(30, 15)) << "pictures are not scaled up";
     const QImage page = cardBitmap({{{QStringLiteral("com.adobe.pdf"), pdf()}}});
     EXPECT_EQ(std::max(page.width(), page.height()), 1440) << "pages are";
-    EXPECT_TRUE(cardBitmap({{{QStringLiteral("com.adobe.pdf"), QByteArray(0x500001, '%')}}}).isNull());
+    QByteArray largest = pdf();
+    largest.append(QByteArray(0x500000 - largest.size(), '\n'));
+    EXPECT_FALSE(cardBitmap({{{QStringLiteral("com.adobe.pdf"), largest}}}).isNull()) << "the limit is allowed";
+    largest.append('\n');
+    EXPECT_TRUE(cardBitmap({{{QStringLiteral("com.adobe.pdf"), largest}}}).isNull());
 }
 
 TEST(ClipboardContents, TransparentArtworkHalvesUntilItFits) {

@@ -1,6 +1,8 @@
 #include "link/FileHeader.h"
 #include "link/FileMessage.h"
 #include "link/IncomingFile.h"
+#include "link/PeerClock.h"
+#include "link/PreviewMessage.h"
 #include "link/TavrinFilePublication.h"
 #include "support/LinkHarness.h"
 #include "support/PairedLinks.h"
@@ -615,6 +617,26 @@ TEST_F(ReceiveFromRawDesk, ABatchWaitsThirtySecondsForItsNextFileOrEndsOnRequest
     EXPECT_EQ(events.back(), FileReception::interrupted());
     EXPECT_EQ(FakeStore::readAll(files.file(QStringLiteral("Documents/second.txt"))), QByteArray());
     EXPECT_TRUE(QFile::exists(files.file(QStringLiteral("Documents/second.txt")))) << "saved files stay";
+}
+
+TEST_F(ReceiveFromRawDesk, TheSavedAnswerTellsTheLandingTimeOnTheDesksClock) {
+    // The desk's clock runs 7.25 s ahead; the phone learns it from its next clock probe.
+    constexpr double kDeskAhead = 7.25;
+    passWithKeepAlive(PeerClock::kProbeInterval);
+    const auto probes = parseSentFrames(peer->takeReceived()).previewsOf(PreviewMessage::Kind::ClockRequest);
+    ASSERT_EQ(probes.size(), 1u);
+    const double sentAt = probes[0].probeSentAt;
+    peer->send(*framed(FileMessage::Preview,
+                       *encodePreviewMessage(PreviewMessage::clockReply(sentAt, scheduler.now() + kDeskAhead))));
+    scheduler.runDue();
+    ASSERT_DOUBLE_EQ(link->clockOffset(), kDeskAhead);
+
+    sendHeader(FileHeader{QStringLiteral("note.txt"), 0, std::nullopt, true, std::nullopt});
+    ASSERT_TRUE(drive([&] { return events.size() == 2; }));
+    ASSERT_EQ(events[1].kind, FileReception::Kind::Saved);
+    ASSERT_TRUE(events[1].confirmationAt);
+    EXPECT_EQ(peer->takeReceived().right(9), savedAnswer(*events[1].confirmationAt + kDeskAhead))
+        << "the landing time goes out on the desk's clock";
 }
 
 TEST_F(FilesBetweenLinks, WhenThePhotoLibraryRefusesMoviesAreKeptAsFilesAndPhotosFail) {

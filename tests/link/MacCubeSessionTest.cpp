@@ -1,5 +1,7 @@
 #include "link/MacCubeSession.h"
 
+#include "link/MacCubeKeys.h"
+
 #include "link/FileMessage.h"
 #include "platform/crypto/ChaChaPoly.h"
 #include "support/MemoryNetwork.h"
@@ -94,6 +96,40 @@ TEST_F(CubeSession, BothSidesDeriveTheSameCodeAndOpenEachOthersMessages) {
     ASSERT_EQ(phoneHeard.size(), 1u);
     EXPECT_EQ(phoneHeard[0], MacCubeMessage(cube::Received{}));
     EXPECT_EQ(closes, 0);
+}
+
+// Computed once with Python's cryptography package (X25519, HKDF-SHA256), independently of this code.
+TEST(MacCubeKeysTest, MatchFixedVectors) {
+    QByteArray phoneRaw, deskRaw;
+    for (int i = 1; i <= 32; ++i) {
+        phoneRaw.append(static_cast<char>(i));
+        deskRaw.append(static_cast<char>(100 + i));
+    }
+    const auto phoneKey = crypto::X25519PrivateKey::fromRaw(phoneRaw);
+    const auto deskKey = crypto::X25519PrivateKey::fromRaw(deskRaw);
+    ASSERT_TRUE(phoneKey && deskKey);
+    EXPECT_EQ(phoneKey->publicKeyRaw().toHex(),
+              QByteArray("07a37cbc142093c8b755dc1b10e86cb426374ad16aa853ed0bdfc0b2b86d1c7c"));
+    EXPECT_EQ(deskKey->publicKeyRaw().toHex(),
+              QByteArray("5714769d116bf76436ae74bc793d2c30ad1903c59ac5273805c7e2698b410c36"));
+    const MacCubeHello hello{QUuid(QStringLiteral("00112233-4455-6677-8899-aabbccddeeff")),
+                             QUuid(QStringLiteral("deadbeef-0000-4000-8000-000000000001")),
+                             phoneKey->publicKeyRaw()};
+    const auto phone = MacCubeKeys::derive(*phoneKey, deskKey->publicKeyRaw(), hello, true);
+    const auto desk = MacCubeKeys::derive(*deskKey, phoneKey->publicKeyRaw(), hello, false);
+    ASSERT_TRUE(phone && desk);
+    const auto hex = [](const crypto::SymmetricKey& key) {
+        return QByteArray(reinterpret_cast<const char*>(key.bytes().data()), crypto::SymmetricKey::kSize).toHex();
+    };
+    const QByteArray phoneToDesk("0cee6b5f4a55abbaf13e8413bed2af2bec1fd2cf1b49fad22d18b6c1fb5a9803");
+    const QByteArray deskToPhone("434144f8e0b639f17289b5b8557a6a7a888f931bbf1396c241d467499e0d8fb6");
+    EXPECT_EQ(hex(phone->outbound), phoneToDesk);
+    EXPECT_EQ(hex(phone->inbound), deskToPhone);
+    EXPECT_EQ(hex(desk->outbound), deskToPhone);
+    EXPECT_EQ(hex(desk->inbound), phoneToDesk);
+    EXPECT_EQ(phone->pairing.code(), QStringLiteral("57b9fadfb5b0e05ca862ae7cf783772c"));
+    EXPECT_EQ(desk->pairing, phone->pairing);
+    EXPECT_EQ(keyFingerprint(deskKey->publicKeyRaw()), QStringLiteral("ee:d3:85:a2:4e:f7:97:6a"));
 }
 
 TEST_F(CubeSession, FrameLengthsOutsideOneTo1024Close) {

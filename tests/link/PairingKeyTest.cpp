@@ -68,6 +68,35 @@ TEST(PairingKey, DerivesAStableServiceNameAndKey) {
     EXPECT_EQ(key->pskIdentity(), QByteArray("tavrin-vask-v1"));
 }
 
+// Computed once with Python's hashlib, independently of this code: another build must derive the same.
+TEST(PairingKey, MatchesFixedVectors) {
+    const struct {
+        const char* code;
+        const char* serviceName;
+        const char* psk;
+        const char* pinPsk;
+    } cases[] = {
+        {"0123456789abcdef0123456789abcdef", "tavrin-vask-ddf1903891215cc2bf684838",
+         "0aea5ca81c15682e15c256777bc88616772ab9a7aa04e67414484634745a898c",
+         "fa91cd8f8d48f7151d535cfc21c55ee29114f253be3862e6a2b0abacd10c9d2b"},
+        {"fedcba9876543210fedcba98", "tavrin-vask-69357748cb1e7a83143f27f5",
+         "b3bacfd1cf4e33376a5c2cc186ed397658ba637fc875c5bca96882a61e4430fe",
+         "d44a2518a4bf99e627ca60463117b6011e6c979998d127c360bc31c928c27035"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto key = PairingKey::fromSaved(QString::fromLatin1(c.code));
+        const auto pin = PairingKey::pin(QString::fromLatin1(c.code));
+        ASSERT_TRUE(key && pin);
+        EXPECT_EQ(key->serviceName(), QString::fromLatin1(c.serviceName));
+        EXPECT_EQ(key->preSharedKey().toHex(), QByteArray(c.psk));
+        EXPECT_EQ(key->pskIdentity(), QByteArray("tavrin-vask-v1"));
+        EXPECT_EQ(pin->serviceName(), QString::fromLatin1(c.serviceName));
+        EXPECT_EQ(pin->preSharedKey().toHex(), QByteArray(c.pinPsk));
+        EXPECT_EQ(pin->pskIdentity(), QByteArray("tavrin-vask-pair-v1"));
+    }
+}
+
 QStringList fileVersions(int from, int to) {
     QStringList names;
     for (int v = from; v >= to; --v) {

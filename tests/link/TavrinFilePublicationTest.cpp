@@ -139,6 +139,18 @@ TEST_F(TavrinFilePublicationTest, RefusesNamesThatAreNotOneVisibleComponent) {
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).contains(QStringLiteral("incoming.part")));
 }
 
+TEST_F(TavrinFilePublicationTest, AnExtensionIsKeptWhileItsTailLeavesHalfTheLimitToTheBase) {
+    const QString base(200, u'a');
+    const QString kept = QString(125, u'x'); // tail ".xxx…" of 126 bytes
+    const QString tooLong = QString(126, u'x'); // tail of 127 bytes: half of 255, rounded down
+    EXPECT_EQ(TavrinFilePublication::candidateName(base + u'.' + kept, 1),
+              QString(129, u'a') + u'.' + kept);
+    EXPECT_EQ(TavrinFilePublication::candidateName(base + u'.' + tooLong, 1),
+              base + u'.' + QString(54, u'x'))
+        << "the extension is cut as part of the name";
+    EXPECT_EQ(TavrinFilePublication::candidateName(QString(300, u'a'), 1), QString(255, u'a'));
+}
+
 TEST_F(TavrinFilePublicationTest, NumberedNamesFitTheFileSystemLimitAndStayDistinct) {
     const QString longBase = QStringLiteral("\u00E9").repeated(126); // 252 bytes
     const QString name = longBase + QStringLiteral(".jpg");

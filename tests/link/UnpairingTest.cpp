@@ -1,4 +1,3 @@
-#include "link/Constants.h"
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"
 
@@ -8,8 +7,9 @@ namespace tavrin::link::test {
 namespace {
 
 const QString kOtherCode = QStringLiteral("ffeeddccbbaa99887766554433221100");
-const QByteArray kRequest(1, static_cast<char>(constants::kForgetRequest));
-const QByteArray kReply(1, static_cast<char>(constants::kForgetReply));
+// The bytes every build sends: 'F' asks, 'K' answers.
+const QByteArray kRequest(1, '\x46');
+const QByteArray kReply(1, '\x4B');
 
 Role opposite(Role role) {
     return role == Role::Phone ? Role::Mac : Role::Phone;

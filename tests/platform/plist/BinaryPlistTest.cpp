@@ -158,6 +158,7 @@ TEST(BinaryPlist, RejectsHostileObjects) {
         {"length that is not an integer", {"4f233ff0000000000000"}, 1, DecodeError::Malformed},
         {"reference count overflowing", {"af134000000000000000"}, 8, DecodeError::Malformed},
         {"UTF-16 length overflowing", {"6f137fffffffffffffff"}, 1, DecodeError::Malformed},
+        {"UTF-16 string one unit longer than its bytes", {"620061"}, 1, DecodeError::Malformed},
         {"truncated integer", {"120001"}, 1, DecodeError::Malformed},
         {"truncated real", {"233ff0"}, 1, DecodeError::Malformed},
         {"ASCII string with a high byte", {"526180"}, 1, DecodeError::Malformed},
