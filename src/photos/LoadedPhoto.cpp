@@ -105,7 +105,8 @@ void LoadedPhoto::load() {
     }
     const int pixelLimit = std::max(target.width(), target.height());
     request_ = PngPhotoPreview::request(
-        images_, decoder_, asset_, pixelLimit, [this, target, token](PngPhotoPreview::Outcome outcome) {
+        images_, decoder_, asset_, pixelLimit,
+        lifetime_.guard([this, target, token](PngPhotoPreview::Outcome outcome) {
             if (token != generation_) {
                 return;
             }
@@ -114,7 +115,7 @@ void LoadedPhoto::load() {
             } else if (!std::holds_alternative<PngPhotoPreview::Cancelled>(outcome)) {
                 requestPhoto(target, token);
             }
-        });
+        }));
 }
 
 void LoadedPhoto::requestPhoto(QSize target, QUuid token) {

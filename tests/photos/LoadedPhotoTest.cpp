@@ -3,6 +3,7 @@
 #include "PhotosTestSupport.h"
 #include "photos/ImageBytes.h"
 #include "photos/PhotoAssets.h"
+#include "platform/runtime/MainThread.h"
 #include "support/MediaFixtures.h"
 
 namespace tavrin::photos::test {
@@ -136,6 +137,29 @@ TEST_F(LoadedPhotoTest, PngKeepsItsTransparencyAndOtherDataFallsBack) {
     const auto scaled = PngPhotoPreview::decode(encodedImage(clear, "PNG"), 32);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->size(), QSize(32, 24));
+}
+
+TEST_F(LoadedPhotoTest, DestroyedWhileLoadingTakesNoLateAnswer) {
+    QImage clear(64, 48, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    const AssetRef assets[] = {
+        add(encodedImage(clear, "PNG")),
+        add(jpeg(Qt::red)),
+        add(jpeg(Qt::red), {.contentType = QStringLiteral("public.png")}), // falls back after decoding
+    };
+    for (const AssetRef& asset : assets) {
+        auto doomed = std::make_unique<LoadedPhoto>(*library.app, decoder);
+        doomed->setSize({40, 30});
+        doomed->setAsset(asset);
+        doomed->appear();
+        doomed.reset();
+        // Let the store, then the decoder, then the main thread deliver whatever was still on its way.
+        settle(asset);
+        EXPECT_TRUE(waitFor<bool>([&](auto done) {
+            decoder.post([done] { postToMain([done] { done(true); }); });
+        }));
+        settle(asset);
+    }
 }
 
 } // namespace
