@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <cmath>
+#include <vector>
 
 namespace tavrin::photos {
 namespace {
@@ -18,8 +20,10 @@ plist::Date toPlistDate(const QDateTime& date) {
     return {double(date.toMSecsSinceEpoch()) / 1000.0 - referenceOffset};
 }
 
+// Rounded, not truncated: a millisecond stored as seconds is rarely exact in binary, and a date read a
+// millisecond early no longer matches its asset.
 QDateTime fromPlistDate(plist::Date date) {
-    return QDateTime::fromMSecsSinceEpoch(qint64((date.secondsSince2001 + referenceOffset) * 1000.0),
+    return QDateTime::fromMSecsSinceEpoch(std::llround((date.secondsSince2001 + referenceOffset) * 1000.0),
                                           QTimeZone::utc());
 }
 
@@ -120,19 +124,19 @@ RecentPhotos RecentPhotoDisk::read(const QString& path) {
         return {};
     }
     RecentPhotos recent{{}, snapshot->assetCount};
-    // The grid refuses repeated identifiers: a later record replaces an earlier one.
+    // The grid refuses repeated identifiers: a later record that decodes replaces an earlier one.
+    std::vector<QImage> images;
     QHash<QString, std::size_t> lastIndex;
     for (std::size_t index = 0; index < snapshot->records.size(); ++index) {
-        lastIndex.insert(snapshot->records[index].id, index);
+        images.push_back(QImage::fromData(snapshot->records[index].data));
+        if (!images.back().isNull()) {
+            lastIndex.insert(snapshot->records[index].id, index);
+        }
     }
     for (std::size_t index = 0; index < snapshot->records.size(); ++index) {
         const RecentPhotoRecord& record = snapshot->records[index];
-        if (lastIndex.value(record.id) != index) {
-            continue;
-        }
-        QImage image = QImage::fromData(record.data);
-        if (!image.isNull()) {
-            recent.thumbnails.push_back({record, std::move(image)});
+        if (lastIndex.value(record.id, snapshot->records.size()) == index) {
+            recent.thumbnails.push_back({record, std::move(images[index])});
         }
     }
     return recent;

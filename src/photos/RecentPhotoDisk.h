@@ -18,7 +18,8 @@ public:
     const QString& path() const { return path_; }
 
     // The file's thumbnails, or the empty cache when it is missing, damaged or of another format. A
-    // record whose image does not decode is left out; of records sharing an identifier the last wins.
+    // record whose image does not decode is left out; of records sharing an identifier the last that
+    // decodes wins.
     // Synchronous, any thread.
     static RecentPhotos read(const QString& path);
     RecentPhotos read() const { return read(path_); }

@@ -5,6 +5,7 @@
 #include "support/MediaFixtures.h"
 
 #include <QFile>
+#include <random>
 
 namespace tavrin::photos::test {
 namespace {
@@ -70,6 +71,9 @@ TEST_F(RecentPhotoDiskTest, DamagedOrOtherFilesGiveWhatCanBeTrusted) {
         {"a repeated identifier",
          {3, 5, {record("A", png()), record("B", png()), record("A", png(), 900)}},
          {QStringLiteral("B"), QStringLiteral("A")}},
+        {"a repeated identifier whose last record is not an image",
+         {3, 5, {record("A", png()), record("B", png()), record("A", "not an image")}},
+         {QStringLiteral("A"), QStringLiteral("B")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -82,11 +86,43 @@ TEST_F(RecentPhotoDiskTest, DamagedOrOtherFilesGiveWhatCanBeTrusted) {
     const RecentPhotos deduplicated = readBack(cases[3].snapshot);
     EXPECT_EQ(deduplicated.thumbnails.back().record.requestedPixels, 900) << "the later record wins";
 
+    const RecentPhotos lastDecodes = readBack(cases[4].snapshot);
+    EXPECT_EQ(lastDecodes.thumbnails.front().record.data, png()) << "the last record that decodes wins";
+
     QFile file(disk.path());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a property list");
     file.close();
     EXPECT_TRUE(disk.read().thumbnails.empty());
+}
+
+TEST_F(RecentPhotoDiskTest, DatesComeBackToTheMillisecond) {
+    // Dates that came back a millisecond off, then random ones.
+    std::vector<qint64> milliseconds = {1088440015699, 1096454992149, 1080789452715, 1084283177593,
+                                        -751518803634, -1,            0,             978307200000};
+    std::mt19937_64 random(18);
+    std::uniform_int_distribution<qint64> anyDate(-2208988800000, 4102444800000); // 1900 to 2100
+    for (int count = 0; count < 20000; ++count) {
+        milliseconds.push_back(anyDate(random));
+    }
+    RecentPhotosSnapshot snapshot{RecentPhotosSnapshot::currentFormat, 1, {}};
+    for (const qint64 ms : milliseconds) {
+        RecentPhotoRecord one = record("A", "x");
+        one.id = QString::number(ms);
+        one.modified = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        snapshot.records.push_back(std::move(one));
+    }
+    const auto decoded = RecentPhotoDisk::decode(RecentPhotoDisk::encode(snapshot));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->records.size(), milliseconds.size());
+    int wrong = 0;
+    for (std::size_t index = 0; index < milliseconds.size(); ++index) {
+        const qint64 read = decoded->records[index].modified->toMSecsSinceEpoch();
+        if (read != milliseconds[index] && ++wrong <= 5) {
+            ADD_FAILURE() << milliseconds[index] << " came back as " << read;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(RecentPhotosTest, CompleteThumbnailsCoverTheNewestTiles) {
