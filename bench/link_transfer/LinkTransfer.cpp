@@ -1,10 +1,13 @@
-// File transfers between two links over loopback TLS, against the network layer's own TLS-PSK throughput
-// and request/response rate measured in this one run. Prints MB/s and files per second of each and the
-// ratios.
+// File transfers between two links over loopback TLS, against OpenSSL's own TLS stream, a floor that does a
+// reception's file work behind one raw TLS exchange per file, and the network layer's own stream and
+// exchange, all measured in this one run. Prints MB/s and files per second of each, the medians of the
+// per-round ratios, and the receiver's CPU per GiB.
 //
 // Each device has its own network and I/O thread, as two devices would; the baselines use the same two.
 
+#include "CpuTime.h"
 #include "LinkBench.h"
+#include "RawTls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +18,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +172,23 @@ double rawRequests(bench::LoopbackLinks& links, const net::Parameters& parameter
     return elapsed;
 }
 
+// Seconds for `files` exchanges over OpenSSL's own TLS in which the server does a reception's file work
+// for each before it answers: create a file, write it, sync it, rename it into place.
+double fileWorkFloor(const QString& folder, int files) {
+    bench::RawTlsPair pair;
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const auto serve = [&](int index, const char* request) {
+        const QByteArray partial = encodedFolder + "/.partial-" + QByteArray::number(index);
+        const QByteArray published = encodedFolder + "/file-" + QByteArray::number(index);
+        const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, request + kHeaderSize, kSmallSize) != kSmallSize || ::fsync(fd) != 0 ||
+            ::close(fd) != 0 || ::rename(partial.constData(), published.constData()) != 0) {
+            fail("the floor's file work failed");
+        }
+    };
+    return pair.exchanges(files, kHeaderSize + kSmallSize, serve);
+}
+
 bool sameFile(const QString& a, const QString& b) {
     QFile left(a);
     QFile right(b);
@@ -219,36 +241,63 @@ int main(int argc, char** argv) {
     link::TavrinLink& phoneLink = links.phone();
 
     // Rounds interleaved, so that a busy moment of the machine hits the baselines and the links alike;
-    // medians reported. What arrived is checked, then removed, so every round publishes under free names.
-    std::vector<double> rawStreamSeconds;
-    std::vector<double> linkLargeSeconds;
-    std::vector<double> rawRequestSeconds;
-    std::vector<double> linkBatchSeconds;
+    // each ratio is taken within its round and the median of those ratios reported. What arrived is
+    // checked, then removed, so every round publishes under free names.
+    std::vector<double> rawStreamSeconds, layerStreamSeconds, linkLargeSeconds;
+    std::vector<double> floorSeconds, layerRequestSeconds, linkBatchSeconds;
+    std::vector<double> largeRatios, largeLayerRatios, batchRatios, batchLayerRatios;
+    std::vector<double> receiverCpu, mainThreadCpu;
+    QTemporaryDir floorFolder;
     for (int round = 0; round < kRounds; ++round) {
-        rawStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
+        rawStreamSeconds.push_back(bench::RawTlsPair().stream(kLargeSize, kChunk));
+        layerStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
+
+        const double receiverBefore =
+            bench::threadCpuSeconds(links.macIoThread()) + bench::namedThreadsCpuSeconds("incoming-file");
+        const double mainBefore = bench::threadCpuSeconds(::getpid());
         linkLargeSeconds.push_back(throughLinks(phoneLink, {large}));
+        const double gibibytes = double(kLargeSize) / double(1LL << 30);
+        receiverCpu.push_back((bench::threadCpuSeconds(links.macIoThread()) +
+                               bench::namedThreadsCpuSeconds("incoming-file") - receiverBefore) /
+                              gibibytes);
+        mainThreadCpu.push_back((bench::threadCpuSeconds(::getpid()) - mainBefore) / gibibytes);
         if (!sameFile(large, links.macDevice().downloadsFolder() + QStringLiteral("/large.bin"))) {
             fail("the large file arrived different");
         }
-        rawRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
+
+        floorSeconds.push_back(fileWorkFloor(floorFolder.path(), kBatchFiles));
+        if (!emptyFolder(floorFolder.path(), kBatchFiles)) {
+            fail("the floor did not write every file");
+        }
+        layerRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
         linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
         if (!emptyFolder(links.macDevice().downloadsFolder(), kBatchFiles + 1)) {
             fail("the batch did not arrive whole");
         }
+        largeRatios.push_back(rawStreamSeconds.back() / linkLargeSeconds.back());
+        largeLayerRatios.push_back(layerStreamSeconds.back() / linkLargeSeconds.back());
+        batchRatios.push_back(floorSeconds.back() / linkBatchSeconds.back());
+        batchLayerRatios.push_back(layerRequestSeconds.back() / linkBatchSeconds.back());
     }
 
-    const double rawMBs = kLargeSize / 1e6 / median(rawStreamSeconds);
-    const double linkMBs = kLargeSize / 1e6 / median(linkLargeSeconds);
-    const double rawRate = kBatchFiles / median(rawRequestSeconds);
-    const double linkRate = kBatchFiles / median(linkBatchSeconds);
-    std::printf("one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes, median of %d rounds\n",
+    const auto megabytesPerSecond = [](const std::vector<double>& times) { return kLargeSize / 1e6 / median(times); };
+    const auto filesPerSecond = [](const std::vector<double>& times) { return kBatchFiles / median(times); };
+    std::printf("one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes, each device on its own "
+                "threads, %d rounds (medians)\n",
                 kLargeSize / kMiB, static_cast<long long>(kChunk / 1024), kRounds);
-    std::printf("  %-34s %8.0f MB/s\n", "layer, raw stream", rawMBs);
-    std::printf("  %-34s %8.0f MB/s  %.2f of raw (goal 0.85)\n", "links, phone -> mac", linkMBs,
-                linkMBs / rawMBs);
+    std::printf("  %-40s %8.0f MB/s\n", "raw OpenSSL TLS stream, blocking", megabytesPerSecond(rawStreamSeconds));
+    std::printf("  %-40s %8.0f MB/s\n", "network layer's TLS stream", megabytesPerSecond(layerStreamSeconds));
+    std::printf("  %-40s %8.0f MB/s  %.2f of raw OpenSSL (goal 0.9), %.2f of the layer's stream\n",
+                "links, phone -> mac", megabytesPerSecond(linkLargeSeconds), median(largeRatios),
+                median(largeLayerRatios));
+    std::printf("  receiver's own threads (I/O, disk writer) %.2f CPU s/GiB; the main thread both links share "
+                "%.2f CPU s/GiB\n",
+                median(receiverCpu), median(mainThreadCpu));
     std::printf("a batch of %d files of %lld KiB\n", kBatchFiles, static_cast<long long>(kSmallSize / 1024));
-    std::printf("  %-34s %8.0f files/s\n", "layer, request and 1-byte answer", rawRate);
-    std::printf("  %-34s %8.0f files/s  %.2f of raw (goal 0.5)\n", "links, phone -> mac", linkRate,
-                linkRate / rawRate);
+    std::printf("  %-40s %8.0f files/s\n", "floor: raw OpenSSL exchange + file work", filesPerSecond(floorSeconds));
+    std::printf("  %-40s %8.0f files/s\n", "network layer's exchange, no files", filesPerSecond(layerRequestSeconds));
+    std::printf("  %-40s %8.0f files/s  %.2f of the floor (goal 0.8), %.2f of the layer's exchange\n",
+                "links, phone -> mac", filesPerSecond(linkBatchSeconds), median(batchRatios),
+                median(batchLayerRatios));
     return 0;
 }

@@ -1,9 +1,13 @@
 // Loopback throughput of the network layer, plain TCP and TLS-PSK with AES-GCM, against a bare Asio socket
-// pair, all measured in this one run. Prints MB/s of each and the ratios.
+// pair and OpenSSL's own TLS on blocking sockets, all measured in this one run. Prints MB/s and CPU per GiB
+// of each, the floor of AES-GCM itself, and the medians of the per-round ratios.
 //
 // Each end has an I/O thread of its own, as two devices would: the sender's Network and the receiver's,
 // and for the bare pair one Asio thread per socket.
 
+#include "CpuTime.h"
+#include "LinkBench.h"
+#include "RawTls.h"
 #include "platform/net/Connection.h"
 #include "platform/net/Listener.h"
 #include "platform/net/Network.h"
@@ -148,10 +152,39 @@ double throughLayer(Network& sending, Network& receiving, const Parameters& para
     return megabytesPerSecond(timer.nsecsElapsed());
 }
 
+// One measurement: throughput, and the CPU the whole process (both ends) spent per GiB carried.
+struct Sample {
+    double megabytesPerSecond;
+    double cpuSecondsPerGiB;
+};
+
+template <typename Run>
+Sample measured(Run run) {
+    const double cpuBefore = tavrin::bench::processCpuSeconds();
+    const double rate = run();
+    const double cpu = tavrin::bench::processCpuSeconds() - cpuBefore;
+    return {rate, cpu * double(1LL << 30) / double(kTotal)};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Series {
+    std::vector<double> rates;
+    std::vector<double> cpu;
+    void add(const Sample& sample) {
+        rates.push_back(sample.megabytesPerSecond);
+        cpu.push_back(sample.cpuSecondsPerGiB);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tavrin::bench::setProgramName("net_throughput");
     Network sending;
     Network receiving;
     Parameters tcp = Parameters::tcp();
@@ -162,39 +195,44 @@ int main(int argc, char** argv) {
                                 {}});
     tls->setNoDelay(true);
 
-    struct Row {
-        const char* name;
-        const Parameters* parameters;
-        int receivesInFlight;
-        std::vector<double> rounds;
-        double median() const {
-            std::vector<double> sorted = rounds;
-            std::sort(sorted.begin(), sorted.end());
-            return sorted[sorted.size() / 2];
-        }
-    };
-    Row bare{"bare Asio socket pair", nullptr, 0, {}};
-    Row rows[] = {{"layer, plain TCP", &tcp, kSendsInFlight, {}},
-                  {"layer, TLS-PSK AES-GCM", &*tls, kSendsInFlight, {}},
-                  {"layer, plain TCP, one receive at a time", &tcp, 1, {}},
-                  {"layer, TLS, one receive at a time", &*tls, 1, {}}};
-    // Rounds interleaved, so that a busy moment of the machine hits every row alike; medians reported.
+    Series bare, rawTls, plain, secured, plainOneAtATime, securedOneAtATime;
+    std::vector<double> plainRatios, securedRatios, plainOneRatios, securedOneRatios, floorPerGiB;
+    // Rounds interleaved, so that a busy moment of the machine hits every row alike; each ratio is taken
+    // within its round and the median of those ratios reported.
     for (int round = 0; round < kRounds; ++round) {
-        bare.rounds.push_back(bareAsio());
-        for (Row& row : rows) {
-            row.rounds.push_back(throughLayer(sending, receiving, *row.parameters, row.receivesInFlight));
-        }
+        bare.add(measured([] { return bareAsio(); }));
+        rawTls.add(measured([] {
+            tavrin::bench::RawTlsPair pair;
+            return megabytesPerSecond(qint64(pair.stream(kTotal, kChunk) * 1e9));
+        }));
+        plain.add(measured([&] { return throughLayer(sending, receiving, tcp, kSendsInFlight); }));
+        secured.add(measured([&] { return throughLayer(sending, receiving, *tls, kSendsInFlight); }));
+        plainOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tcp, 1); }));
+        securedOneAtATime.add(measured([&] { return throughLayer(sending, receiving, *tls, 1); }));
+        floorPerGiB.push_back(tavrin::bench::aesGcmSealAndOpenSeconds(1LL << 30));
+
+        plainRatios.push_back(plain.rates.back() / bare.rates.back());
+        securedRatios.push_back(secured.rates.back() / rawTls.rates.back());
+        plainOneRatios.push_back(plainOneAtATime.rates.back() / bare.rates.back());
+        securedOneRatios.push_back(securedOneAtATime.rates.back() / rawTls.rates.back());
     }
-    std::printf("%lld MiB in %lld KiB writes over loopback, %d sends in flight, median of %d rounds\n",
-                kTotal >> 20, kChunk >> 10, kSendsInFlight, kRounds);
-    std::printf("%-40s %6.0f MB/s\n", bare.name, bare.median());
-    for (int i = 0; i < 4; i += 2) {
-        const double plain = rows[i].median();
-        const double secured = rows[i + 1].median();
-        std::printf("%-40s %6.0f MB/s  %.2f of bare Asio (goal 0.8)\n", rows[i].name, plain,
-                    plain / bare.median());
-        std::printf("%-40s %6.0f MB/s  %.2f of plain TCP (goal 0.9)\n", rows[i + 1].name, secured,
-                    secured / plain);
-    }
+    std::printf("%lld MiB in %lld KiB writes over loopback, each end on its own thread, %d rounds (medians)\n",
+                kTotal >> 20, kChunk >> 10, kRounds);
+    const auto row = [](const char* name, const Series& series) {
+        std::printf("%-44s %6.0f MB/s  %5.2f CPU s/GiB (both ends)\n", name, median(series.rates),
+                    median(series.cpu));
+    };
+    row("bare Asio sockets", bare);
+    row("raw OpenSSL TLS 1.2 PSK, blocking", rawTls);
+    row("layer, plain TCP", plain);
+    row("layer, TLS-PSK AES-GCM", secured);
+    row("layer, plain TCP, one receive at a time", plainOneAtATime);
+    row("layer, TLS, one receive at a time", securedOneAtATime);
+    std::printf("%-44s %13s  %5.2f CPU s/GiB (floor)\n", "AES-128-GCM seal + open on one core", "",
+                median(floorPerGiB));
+    std::printf("plain through the layer / bare Asio:               %.2f (goal 0.9)\n", median(plainRatios));
+    std::printf("TLS through the layer / raw OpenSSL TLS:           %.2f (goal 0.9)\n", median(securedRatios));
+    std::printf("  one receive at a time: plain %.2f of bare, TLS %.2f of raw OpenSSL\n", median(plainOneRatios),
+                median(securedOneRatios));
     return 0;
 }

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sys/types.h>
 
 namespace tavrin::bench {
 
@@ -69,12 +71,16 @@ public:
     link::TavrinLink& phone() { return *phone_; }
     link::TavrinLink& mac() { return *mac_; }
     const BenchDevice& macDevice() const { return macDevice_; }
+    // The desktop network's I/O thread, for its CPU time.
+    pid_t macIoThread() const { return macIoThread_; }
 
 private:
     SystemClock clock_;
     dnssd::InProcessRegistry registry_;
     net::Network phoneNetwork_;
+    std::set<pid_t> threadsBeforeMacNetwork_;
     net::Network macNetwork_;
+    pid_t macIoThread_;
     // After the networks: what the links retire is destroyed with the scheduler and needs the networks.
     QtScheduler scheduler_;
     link::NetLinkNetwork phoneLinkNetwork_;

@@ -1,0 +1,63 @@
+#include "CpuTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tavrin::bench {
+namespace {
+
+QString taskFile(pid_t thread, const char* what) {
+    return QStringLiteral("/proc/self/task/%1/%2").arg(thread).arg(QLatin1String(what));
+}
+
+QByteArray readTaskFile(pid_t thread, const char* what) {
+    QFile file(taskFile(thread, what));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto toSeconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
+
+std::set<pid_t> currentThreads() {
+    std::set<pid_t> threads;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        threads.insert(static_cast<pid_t>(name.toInt()));
+    }
+    return threads;
+}
+
+double threadCpuSeconds(pid_t thread) {
+    // Fields after the parenthesised name: state is the 3rd of the line, utime the 14th, stime the 15th.
+    const QByteArray stat = readTaskFile(thread, "stat");
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0) {
+        return 0;
+    }
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    if (fields.size() < 13) {
+        return 0;
+    }
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+double namedThreadsCpuSeconds(const char* name) {
+    double total = 0;
+    for (const pid_t thread : currentThreads()) {
+        if (readTaskFile(thread, "comm").trimmed() == name) {
+            total += threadCpuSeconds(thread);
+        }
+    }
+    return total;
+}
+
+} // namespace tavrin::bench

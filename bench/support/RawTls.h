@@ -1,0 +1,40 @@
+#pragma once
+
+// Baselines below the network layer for the benchmarks: OpenSSL's own TLS 1.2 PSK over blocking loopback
+// sockets (one thread per end, as two devices would run it) and OpenSSL's AES-128-GCM on one core.
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+
+namespace tavrin::bench {
+
+// A connected TLS 1.2 PSK pair (PSK-AES128-GCM-SHA256) over loopback with blocking sockets, each end
+// served by a thread of its own.
+class RawTlsPair {
+public:
+    RawTlsPair();
+    ~RawTlsPair();
+    RawTlsPair(const RawTlsPair&) = delete;
+    RawTlsPair& operator=(const RawTlsPair&) = delete;
+
+    // The client writes `total` bytes in writes of `chunk` while the server reads them; returns the
+    // seconds from the first write to the last byte read.
+    double stream(std::int64_t total, qsizetype chunk);
+
+    // `count` exchanges: the client writes `requestSize` bytes, the server reads them, runs `serve` on
+    // them (on its thread) and answers one byte, which the client reads before the next. Returns the
+    // seconds they took.
+    double exchanges(int count, qsizetype requestSize,
+                     const std::function<void(int index, const char* request)>& serve = {});
+
+private:
+    struct Ends;
+    Ends* ends_;
+};
+
+// Seconds one core takes to seal and then open `total` bytes with AES-128-GCM in TLS-sized records
+// (16 KiB, a fresh nonce each): the cryptographic floor of moving them over TLS, both ends' share.
+double aesGcmSealAndOpenSeconds(std::int64_t total);
+
+} // namespace tavrin::bench
