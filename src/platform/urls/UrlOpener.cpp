@@ -1,0 +1,49 @@
+#include "platform/urls/UrlOpener.h"
+
+#include "platform/runtime/Log.h"
+
+#include <QDesktopServices>
+
+namespace tavrin::urls {
+namespace {
+
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "Links");
+    return logger;
+}
+
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QStringLiteral("https") || scheme == QStringLiteral("http"));
+}
+
+} // namespace
+
+QUrl settingsUrl() {
+    return QUrl(QStringLiteral("tavrin-vask://settings"));
+}
+
+DesktopUrlOpener::DesktopUrlOpener(std::function<void()> openSettings) : openSettings_(std::move(openSettings)) {}
+
+bool DesktopUrlOpener::open(const QUrl& url) {
+    if (url == settingsUrl()) {
+        if (!openSettings_) {
+            log().error("Settings not available");
+            return false;
+        }
+        openSettings_();
+        return true;
+    }
+    if (!isWebAddress(url)) {
+        log().error("Refused to open a URL with scheme \"{}\"", url.scheme());
+        return false;
+    }
+    if (!QDesktopServices::openUrl(url)) {
+        log().error("No program opened the {} address on {}", url.scheme(), url.host());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavrin::urls
