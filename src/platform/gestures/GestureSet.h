@@ -1,0 +1,56 @@
+#pragma once
+
+#include "GestureRecognizer.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace tavrin::gestures {
+
+// The recognizers of one view and the rules between them. Recognizers are exclusive unless allowed to
+// run together: once one begins, the others still possible fail, and none begins while another is
+// active. A recognizer made to wait for another begins only once that one has failed (or never took the
+// touch), and fails if that one begins. Every recognizer is reset to Possible once all touches are up.
+// Whoever feeds the set calls timePassed() when nextDeadline() comes.
+class GestureSet {
+public:
+    GestureSet() = default;
+    GestureSet(const GestureSet&) = delete;
+    GestureSet& operator=(const GestureSet&) = delete;
+
+    template <class Recognizer, class... Args> Recognizer& add(Args&&... args) {
+        auto recognizer = std::make_unique<Recognizer>(std::forward<Args>(args)...);
+        Recognizer& added = *recognizer;
+        added.set_ = this;
+        recognizers_.push_back(std::move(recognizer));
+        return added;
+    }
+
+    void requireToFail(GestureRecognizer& waiting, GestureRecognizer& mustFail);
+    void allowSimultaneous(GestureRecognizer& first, GestureRecognizer& second);
+
+    void handle(const PointerEvent& event);
+    void timePassed(double now);
+    std::optional<double> nextDeadline() const;
+    // The view lost its touches (for example another item took the grab): active recognizers are
+    // cancelled, the others fail, and all start over.
+    void cancelAll();
+
+private:
+    friend class GestureRecognizer;
+
+    void requestBegin(GestureRecognizer& recognizer);
+    void didFinishWithoutBeginning(GestureRecognizer& recognizer);
+    bool mayBeginNow(const GestureRecognizer& recognizer) const;
+    bool isBlocking(const GestureRecognizer& recognizer) const;
+    bool runTogether(const GestureRecognizer& first, const GestureRecognizer& second) const;
+    void resetIfIdle();
+
+    std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
+    std::set<int> touchesDown_;
+};
+
+} // namespace tavrin::gestures

@@ -1,0 +1,108 @@
+#include "platform/runtime/KeyedTask.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+// A model with a fade that a keyed task clears when it ends, as the screens do: the key is the fade's
+// end time, the task sleeps until then and clears the fade only if it still ends then.
+struct FadingModel {
+    ManualScheduler scheduler;
+    std::optional<double> fadeEnd;
+    std::vector<std::string> log;
+    KeyedTask<std::optional<double>> clearFade{scheduler, [this](std::optional<double> key, CancellationToken token) {
+                                                   return run(key, std::move(token));
+                                               }};
+
+    Task<> run(std::optional<double> key, CancellationToken token) {
+        log.push_back("start");
+        const std::optional<double> end = fadeEnd;
+        if (!end) {
+            co_return;
+        }
+        try {
+            const bool unchanged = co_await sleepUntilUnchanged(scheduler, *end, token, *end, [this] { return fadeEnd; });
+            log.push_back(unchanged ? "cleared" : "changed");
+            if (unchanged) {
+                fadeEnd.reset();
+            }
+        } catch (const CancellationError&) {
+            log.push_back("cancelled");
+            throw;
+        }
+        (void)key;
+    }
+
+    void setFadeEnd(std::optional<double> end) {
+        fadeEnd = end;
+        clearFade.update(end);
+    }
+};
+
+TEST(KeyedTask, StartsOnTheNextTurnAndActsWhenItsDeadlineComes) {
+    FadingModel model;
+    const double now = model.scheduler.now();
+    model.setFadeEnd(now + 0.56);
+    EXPECT_TRUE(model.log.empty()) << "not inside the call that showed the view";
+    model.scheduler.runDue();
+    EXPECT_EQ(model.log, std::vector<std::string>{"start"});
+    model.scheduler.advance(0.559);
+    EXPECT_TRUE(model.fadeEnd.has_value());
+    model.scheduler.advance(0.001);
+    EXPECT_EQ(model.log, (std::vector<std::string>{"start", "cleared"}));
+    EXPECT_FALSE(model.fadeEnd.has_value());
+}
+
+TEST(KeyedTask, KeyChangeCancelsTheRunningInstanceAndStartsAnother) {
+    FadingModel model;
+    const double now = model.scheduler.now();
+    model.setFadeEnd(now + 1);
+    model.scheduler.advance(0.5);
+    model.setFadeEnd(now + 2);
+    model.scheduler.runDue();
+    EXPECT_EQ(model.log, (std::vector<std::string>{"start", "cancelled", "start"}));
+    model.scheduler.advanceTo(now + 2);
+    EXPECT_EQ(model.log.back(), "cleared");
+    EXPECT_EQ(model.scheduler.pendingCount(), 0u);
+}
+
+TEST(KeyedTask, SameKeyDoesNotRestartAndAMovedDeadlineIsNotActedOn) {
+    FadingModel model;
+    const double now = model.scheduler.now();
+    model.setFadeEnd(now + 1);
+    model.scheduler.runDue();
+    model.clearFade.update(now + 1);
+    // The state changes without the key reaching the task (the view has not updated yet).
+    model.fadeEnd = now + 3;
+    model.scheduler.advanceTo(now + 1);
+    EXPECT_EQ(model.log, (std::vector<std::string>{"start", "changed"}));
+    EXPECT_EQ(model.fadeEnd, now + 3);
+}
+
+TEST(KeyedTask, PastDeadlineActsAtOnceAndDisappearingCancels) {
+    FadingModel model;
+    const double now = model.scheduler.now();
+    model.setFadeEnd(now - 2);
+    model.scheduler.runDue();
+    EXPECT_EQ(model.log, (std::vector<std::string>{"start", "cleared"}));
+
+    model.setFadeEnd(now + 5);
+    model.scheduler.runDue();
+    model.clearFade.disappear();
+    model.scheduler.advance(10);
+    EXPECT_EQ(model.log.back(), "cancelled");
+    EXPECT_TRUE(model.fadeEnd.has_value());
+
+    model.clearFade.disappear();
+    model.clearFade.update(now + 5);
+    model.clearFade.disappear();
+    model.scheduler.advance(10);
+    EXPECT_EQ(model.log.back(), "cancelled") << "cancelled before it started: it never runs";
+}
+
+} // namespace
+} // namespace tavrin
