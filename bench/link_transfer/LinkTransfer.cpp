@@ -73,7 +73,8 @@ Task<> sendBatch(link::TavrinLink& link, std::vector<QString> paths, Sent& sent)
             request.final = i + 1 == paths.size();
             co_await link.sendFile(std::move(request));
         }
-    } catch (...) {
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "link_transfer: %s\n", failure.what());
         sent.failed = true;
     }
     sent.finished = true;
@@ -249,7 +250,7 @@ int main(int argc, char** argv) {
     std::vector<double> receiverCpu, mainThreadCpu;
     QTemporaryDir floorFolder;
     for (int round = 0; round < kRounds; ++round) {
-        rawStreamSeconds.push_back(bench::RawTlsPair().stream(kLargeSize, kChunk));
+        rawStreamSeconds.push_back(bench::offMainThread([] { return bench::RawTlsPair().stream(kLargeSize, kChunk); }));
         layerStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
 
         const double receiverBefore =
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
             fail("the large file arrived different");
         }
 
-        floorSeconds.push_back(fileWorkFloor(floorFolder.path(), kBatchFiles));
+        floorSeconds.push_back(bench::offMainThread([&] { return fileWorkFloor(floorFolder.path(), kBatchFiles); }));
         if (!emptyFolder(floorFolder.path(), kBatchFiles)) {
             fail("the floor did not write every file");
         }

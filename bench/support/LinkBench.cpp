@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <variant>
 
 namespace tavrin::bench {
@@ -40,6 +42,20 @@ void spinUntil(const std::function<bool()>& done) {
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+double offMainThread(const std::function<double()>& work) {
+    std::atomic<bool> done = false;
+    double result = 0;
+    std::thread worker([&] {
+        result = work();
+        done = true;
+        // Wakes the event loop, which may be waiting for an event.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    spinUntil([&] { return done.load(); });
+    worker.join();
+    return result;
 }
 
 double seconds(const QElapsedTimer& timer) {

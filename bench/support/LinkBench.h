@@ -33,6 +33,9 @@ inline const QString kBenchCode = QStringLiteral("00112233445566778899aabbccddee
 void setProgramName(const char* name);
 
 void spinUntil(const std::function<bool()>& done);
+// Runs `work` on a thread of its own while the main thread goes on serving its event loop (the links'
+// ticks and keep-alives need it), and returns what `work` returned.
+double offMainThread(const std::function<double()>& work);
 double seconds(const QElapsedTimer& timer);
 
 // One device's keychain, defaults and identity in a folder of its own, paired with kBenchCode.
