@@ -1,5 +1,6 @@
 #include "platform/dnssd/AvahiBackend.h"
 
+#include "platform/dnssd/AvailabilityReporter.h"
 #include "platform/dnssd/AvahiBrowser.h"
 #include "platform/dnssd/AvahiConnection.h"
 #include "platform/dnssd/AvahiRegistration.h"
@@ -8,6 +9,28 @@
 
 namespace tavrin::dnssd {
 
+namespace {
+class AvahiAvailabilityWatch final : public AvailabilityWatch, private AvahiConnection::Observer {
+public:
+    AvahiAvailabilityWatch(std::shared_ptr<AvahiConnection> connection, Handler handler)
+        : connection_(std::move(connection)), reporter_(std::move(handler)) {
+        connection_->addObserver(*this);
+        avahiStateChanged();
+    }
+    ~AvahiAvailabilityWatch() override { connection_->removeObserver(*this); }
+    AvahiAvailabilityWatch(const AvahiAvailabilityWatch&) = delete;
+    AvahiAvailabilityWatch& operator=(const AvahiAvailabilityWatch&) = delete;
+
+private:
+    void avahiStateChanged() override {
+        reporter_.report(connection_->client() != nullptr ? Availability::Running : Availability::NotRunning);
+    }
+
+    std::shared_ptr<AvahiConnection> connection_;
+    AvailabilityReporter reporter_;
+};
+} // namespace
+
 AvahiBackend::AvahiBackend(Scheduler& scheduler, AvahiOptions options)
     : scheduler_(scheduler), options_(options),
       connection_(std::make_shared<AvahiConnection>(scheduler, options.reconnectInterval)) {
@@ -15,6 +38,11 @@ AvahiBackend::AvahiBackend(Scheduler& scheduler, AvahiOptions options)
 }
 
 AvahiBackend::~AvahiBackend() = default;
+
+std::unique_ptr<AvailabilityWatch> AvahiBackend::watchAvailability(AvailabilityWatch::Handler handler) {
+    Q_ASSERT(onMainThread());
+    return std::make_unique<AvahiAvailabilityWatch>(connection_, std::move(handler));
+}
 
 std::unique_ptr<Registration> AvahiBackend::registerService(const ServiceName& service, std::uint16_t port,
                                                             const TxtRecord& txt,

@@ -31,6 +31,7 @@ public:
     AvahiBackend(const AvahiBackend&) = delete;
     AvahiBackend& operator=(const AvahiBackend&) = delete;
 
+    std::unique_ptr<AvailabilityWatch> watchAvailability(AvailabilityWatch::Handler handler) override;
     std::unique_ptr<Registration> registerService(const ServiceName& service, std::uint16_t port,
                                                   const TxtRecord& txt,
                                                   Registration::Handler handler) override;

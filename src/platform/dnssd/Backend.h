@@ -60,10 +60,24 @@ public:
     virtual ~Resolve() = default;
 };
 
+// Whether the discovery service answers. Watching starts with one call of the handler with the current
+// availability and then calls it on every change; destroying the watch stops it.
+enum class Availability { Running, NotRunning };
+
+class AvailabilityWatch {
+public:
+    using Handler = std::function<void(Availability)>;
+    virtual ~AvailabilityWatch() = default;
+};
+
 // A DNS-SD implementation: Avahi for real use, or the in-process registry for tests.
 class Backend {
 public:
     virtual ~Backend() = default;
+
+    // NotRunning while the discovery daemon (or the bus that reaches it) does not answer; browsers then
+    // wait and registrations are withheld until it returns.
+    virtual std::unique_ptr<AvailabilityWatch> watchAvailability(AvailabilityWatch::Handler handler) = 0;
 
     virtual std::unique_ptr<Registration> registerService(const ServiceName& service, std::uint16_t port,
                                                           const TxtRecord& txt, Registration::Handler handler) = 0;

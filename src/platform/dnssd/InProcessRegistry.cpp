@@ -1,5 +1,6 @@
 #include "platform/dnssd/InProcessRegistry.h"
 
+#include "platform/dnssd/AvailabilityReporter.h"
 #include "platform/dnssd/DnsError.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/MainThread.h"
@@ -11,7 +12,8 @@ namespace tavrin::dnssd {
 
 namespace {
 class InProcessBrowser;
-}
+class InProcessAvailabilityWatch;
+} // namespace
 
 // The registered services of one registry, shared with the objects it handed out.
 class InProcessDirectory {
@@ -74,11 +76,18 @@ public:
     void addBrowser(InProcessBrowser& browser) { browsers_.push_back(&browser); }
     void removeBrowser(InProcessBrowser& browser) { std::erase(browsers_, &browser); }
 
+    Availability availability() const { return availability_; }
+    void setAvailability(Availability availability);
+    void addWatch(InProcessAvailabilityWatch& watch) { watches_.push_back(&watch); }
+    void removeWatch(InProcessAvailabilityWatch& watch) { std::erase(watches_, &watch); }
+
 private:
     void changed(const QString& type);
 
     std::map<EntryId, Entry> entries_;
     std::vector<InProcessBrowser*> browsers_;
+    std::vector<InProcessAvailabilityWatch*> watches_;
+    Availability availability_ = Availability::Running;
     EntryId nextId_ = 1;
 };
 
@@ -149,6 +158,23 @@ private:
     Lifetime lifetime_;
 };
 
+class InProcessAvailabilityWatch final : public AvailabilityWatch {
+public:
+    InProcessAvailabilityWatch(std::shared_ptr<InProcessDirectory> directory, Handler handler)
+        : directory_(std::move(directory)), reporter_(std::move(handler)) {
+        directory_->addWatch(*this);
+        refresh();
+    }
+
+    ~InProcessAvailabilityWatch() override { directory_->removeWatch(*this); }
+
+    void refresh() { reporter_.report(directory_->availability()); }
+
+private:
+    std::shared_ptr<InProcessDirectory> directory_;
+    AvailabilityReporter reporter_;
+};
+
 class InProcessResolve final : public Resolve {
 public:
     InProcessResolve(std::shared_ptr<InProcessDirectory> directory, const ServiceName& service,
@@ -188,9 +214,26 @@ void InProcessDirectory::changed(const QString& type) {
     }
 }
 
+void InProcessDirectory::setAvailability(Availability availability) {
+    availability_ = availability;
+    for (auto* watch : watches_) {
+        watch->refresh();
+    }
+}
+
 InProcessRegistry::InProcessRegistry() : directory_(std::make_shared<InProcessDirectory>()) {}
 
 InProcessRegistry::~InProcessRegistry() = default;
+
+std::unique_ptr<AvailabilityWatch> InProcessRegistry::watchAvailability(AvailabilityWatch::Handler handler) {
+    Q_ASSERT(onMainThread());
+    return std::make_unique<InProcessAvailabilityWatch>(directory_, std::move(handler));
+}
+
+void InProcessRegistry::setAvailability(Availability availability) {
+    Q_ASSERT(onMainThread());
+    directory_->setAvailability(availability);
+}
 
 std::unique_ptr<Registration> InProcessRegistry::registerService(const ServiceName& service,
                                                                  std::uint16_t port, const TxtRecord& txt,

@@ -14,6 +14,8 @@ class InProcessDirectory;
 // name and type fails with DnsError::NameConflict.
 //
 // The objects it hands out may outlive it; they keep working against the same set of services.
+// It is always running unless a test says otherwise with setAvailability (which only the availability
+// watches hear: registrations and browsers carry on).
 class InProcessRegistry final : public Backend {
 public:
     static constexpr const char* kInterfaceName = "lo";
@@ -22,6 +24,9 @@ public:
     ~InProcessRegistry() override;
     InProcessRegistry(const InProcessRegistry&) = delete;
     InProcessRegistry& operator=(const InProcessRegistry&) = delete;
+
+    std::unique_ptr<AvailabilityWatch> watchAvailability(AvailabilityWatch::Handler handler) override;
+    void setAvailability(Availability availability);
 
     std::unique_ptr<Registration> registerService(const ServiceName& service, std::uint16_t port,
                                                   const TxtRecord& txt,

@@ -36,12 +36,14 @@ protected:
     std::unique_ptr<AvahiBackend> backend;
 };
 
-TEST_F(AvahiWithoutDaemonTest, BrowserWaitsWithADnsErrorAndRegistrationsWaitSilently) {
+TEST_F(AvahiWithoutDaemonTest, BrowserWaitsWithADnsErrorRegistrationsWaitSilentlyAndTheDaemonIsNotRunning) {
     BrowseRecorder browsed;
     RegistrationRecorder registered;
+    AvailabilityRecorder watched;
     auto browser = backend->browse(kType, true, browsed.onState(), browsed.onResults());
     auto registration =
         backend->registerService({QStringLiteral("alpha"), kType}, 4242, {}, registered.handler());
+    auto watch = backend->watchAvailability(watched.handler());
     EXPECT_TRUE(browsed.states.empty()) << "reported inside the call";
     ASSERT_TRUE(runPostedWork());
 
@@ -56,6 +58,7 @@ TEST_F(AvahiWithoutDaemonTest, BrowserWaitsWithADnsErrorAndRegistrationsWaitSile
     EXPECT_EQ(browsed.states, waiting);
     EXPECT_TRUE(browsed.resultSets.empty());
     EXPECT_TRUE(registered.events.empty());
+    EXPECT_EQ(watched.reports, std::vector{Availability::NotRunning});
 }
 
 TEST_F(AvahiWithoutDaemonTest, ResolveFailsWhenItsTimeIsUp) {

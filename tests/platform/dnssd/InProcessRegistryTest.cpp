@@ -165,6 +165,24 @@ TEST_F(InProcessRegistryTest, DestroyedObjectsGetNoCallbacks) {
     EXPECT_EQ(resolved.calls, 0);
 }
 
+TEST_F(InProcessRegistryTest, AvailabilityWatchHearsTheCurrentStateThenEachChangeOnce) {
+    AvailabilityRecorder watched;
+    AvailabilityRecorder dropped;
+    auto watch = registry.watchAvailability(watched.handler());
+    auto droppedWatch = registry.watchAvailability(dropped.handler());
+    EXPECT_TRUE(watched.reports.empty()) << "reported inside the call";
+    droppedWatch.reset();
+
+    registry.setAvailability(Availability::NotRunning);
+    registry.setAvailability(Availability::NotRunning);
+    registry.setAvailability(Availability::Running);
+    ASSERT_TRUE(runPostedWork());
+    const std::vector<Availability> expected{Availability::Running, Availability::NotRunning,
+                                             Availability::Running};
+    EXPECT_EQ(watched.reports, expected);
+    EXPECT_TRUE(dropped.reports.empty());
+}
+
 TEST(InProcessRegistry, ObjectsMayOutliveTheRegistry) {
     auto registry = std::make_unique<InProcessRegistry>();
     BrowseRecorder browsed;

@@ -77,6 +77,15 @@ struct ResolveRecorder {
     }
 };
 
+// Collects what an availability watch reports.
+struct AvailabilityRecorder {
+    std::vector<Availability> reports;
+
+    AvailabilityWatch::Handler handler() {
+        return [this](Availability availability) { reports.push_back(availability); };
+    }
+};
+
 inline Registration::Handler ignoreEvents() {
     return [](Registration::Event, std::optional<net::Error>) {};
 }
