@@ -9,6 +9,7 @@ import re
 import selectors
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -191,6 +192,16 @@ class Host:
     def start_bus(self):
         config = self.write("bus.conf", BUS_CONFIG.format(socket=self.bus_socket))
         self.bus = self.lab.daemon(self, "dbus", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"])
+        # A daemon started before the bus listens cannot register and gives up.
+        wait_until(f"the bus on {self.letter}", self.bus_listens)
+
+    def bus_listens(self):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(self.bus_socket)
+                return True
+            except OSError:
+                return False
 
     def stop_bus(self):
         log(f"stopping the bus on {self.letter}")
