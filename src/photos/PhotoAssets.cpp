@@ -2,6 +2,8 @@
 
 #include "platform/uttype/UTType.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 
@@ -130,6 +132,30 @@ bool isPng(const Asset& asset) {
     }
     const auto type = UTType::fromIdentifier(original->typeIdentifier);
     return type && type->conforms(UTType::png());
+}
+
+
+QString abbreviatedDate(const QDate& date, const QLocale& locale) {
+    // Qt has no abbreviated style: the long one without its weekday and with the month's short name.
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[\\s,\\x{060C}]*|[\\s,\\x{060C}]*d{4}"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, format.trimmed());
+}
+
+QString photoTitle(const Asset& asset, const QLocale& locale) {
+    const bool video = asset.mediaType == photostore::MediaType::Video;
+    if (!asset.creationDate || !asset.creationDate->isValid()) {
+        return video ? QCoreApplication::translate("PhotoAssets", "Video")
+                     : QCoreApplication::translate("PhotoAssets", "Photo");
+    }
+    const QDateTime local = asset.creationDate->toLocalTime();
+    const QString date = abbreviatedDate(local.date(), locale) + QStringLiteral(", ") +
+                         locale.toString(local.time(), QLocale::ShortFormat);
+    return (video ? QCoreApplication::translate("PhotoAssets", "Video, %1")
+                  : QCoreApplication::translate("PhotoAssets", "Photo, %1"))
+        .arg(date);
 }
 
 } // namespace tavrin::photos

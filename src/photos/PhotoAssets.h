@@ -4,6 +4,7 @@
 #include "platform/photostore/FetchResult.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -58,5 +59,10 @@ private:
 const photostore::AssetResource* originalMediaResource(const photostore::Asset& asset);
 // Whether an image asset's original is a PNG file.
 bool isPng(const photostore::Asset& asset);
+// The spoken title of an asset: "Photo, " or "Video, " and its creation date in `locale`'s abbreviated
+// date and short time, in local time; "Photo" or "Video" alone without a date.
+QString photoTitle(const photostore::Asset& asset, const QLocale& locale = QLocale());
+// `locale`'s date with an abbreviated month and no weekday ("Dec 18, 2026").
+QString abbreviatedDate(const QDate& date, const QLocale& locale);
 
 } // namespace tavrin::photos

@@ -120,5 +120,36 @@ TEST(PhotoAssetsTest, OriginalResourceIsTheFirstOfTheAssetsKind) {
     EXPECT_TRUE(isPng(image));
 }
 
+TEST(PhotoAssetsTest, TitleNamesTheKindAndTheCreationDate) {
+    const QDateTime created(QDate(2026, 12, 18), QTime(20, 5), Qt::LocalTime);
+    struct Case {
+        photostore::MediaType type;
+        std::optional<QDateTime> created;
+        QLocale locale;
+        QString title;
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {photostore::MediaType::Image, created, english, QStringLiteral("Photo, Dec 18, 2026, 8:05 PM")},
+        {photostore::MediaType::Video, created, english, QStringLiteral("Video, Dec 18, 2026, 8:05 PM")},
+        {photostore::MediaType::Unknown, created, german, QStringLiteral("Photo, 18. Dez. 2026, 20:05")},
+        {photostore::MediaType::Image, created, QLocale(QLocale::Japanese, QLocale::Japan),
+         QStringLiteral("Photo, 2026年12月18日, 20:05")},
+        {photostore::MediaType::Video, std::nullopt, english, QStringLiteral("Video")},
+        {photostore::MediaType::Unknown, std::nullopt, english, QStringLiteral("Photo")},
+    };
+    for (const Case& c : cases) {
+        Asset asset;
+        asset.mediaType = c.type;
+        asset.creationDate = c.created;
+        EXPECT_EQ(photoTitle(asset, c.locale), c.title);
+    }
+    // Shown in local time whatever zone the date was stored in.
+    Asset stored;
+    stored.creationDate = created.toUTC();
+    EXPECT_EQ(photoTitle(stored, english), QStringLiteral("Photo, Dec 18, 2026, 8:05 PM"));
+}
+
 } // namespace
 } // namespace tavrin::photos::test
