@@ -33,9 +33,26 @@ using ffmpeg::Frame;
 using ffmpeg::Packet;
 using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 
+// The containers a movie file can be (MPEG-4 and QuickTime, AVI, Matroska and WebM). Left to probe
+// freely, a playlist or file list under a movie's name would open whatever files it lists.
+constexpr const char* kMovieDemuxers = "mov,avi,matroska";
+
 Format openFormat(const QString& path) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    raw->format_whitelist = av_strdup(kMovieDemuxers);
+    raw->protocol_whitelist = av_strdup("file");
+    if (raw->format_whitelist == nullptr || raw->protocol_whitelist == nullptr) {
+        avformat_free_context(raw);
+        return nullptr;
+    }
+    // "file:" keeps a colon in the name from being read as another protocol. On failure the call
+    // frees the context itself.
+    const QByteArray url = "file:" + path.toUtf8();
+    const int opened = avformat_open_input(&raw, url.constData(), nullptr, nullptr);
+    if (opened < 0) {
         return nullptr;
     }
     Format format(raw);

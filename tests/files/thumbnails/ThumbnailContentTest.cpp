@@ -4,6 +4,7 @@
 #include "files/thumbnails/ImageDecoding.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
 #include "files/thumbnails/ThumbnailProvider.h"
+#include "files/thumbnails/VideoFrame.h"
 #include "platform/settings/AppContainer.h"
 
 #include <QUuid>
@@ -171,6 +172,24 @@ TEST_F(ThumbnailContentTest, GivesTypeIconsWhenThereIsNoContentToDraw) {
         const ThumbnailPtr made = wait(provider_.load({gone, 2.0}));
         EXPECT_TRUE(made->usesSystemIcon());
         EXPECT_FALSE(made->image().isNull());
+    }
+}
+
+TEST(VideoFrameTest, OnlyMovieContainersAreOpened) {
+    tavrin::test::TestFolder folder;
+    const QString movie = folder.file(QStringLiteral("segment.mp4"));
+    writeMp4(movie, QColor(220, 20, 20));
+    ASSERT_FALSE(videoFirstFrame(movie, 100).isNull());
+    // Playlists and lists of files that merely carry a movie's name: each would open the movie it names.
+    const QByteArray disguised[] = {
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nsegment.mp4\n#EXT-X-ENDLIST\n",
+        "ffconcat version 1.0\nfile segment.mp4\n",
+    };
+    for (const QByteArray& bytes : disguised) {
+        SCOPED_TRACE(bytes.constData());
+        const QString path = folder.file(QStringLiteral("clip.mp4"));
+        writeBytes(path, bytes);
+        EXPECT_TRUE(videoFirstFrame(path, 100).isNull());
     }
 }
 
