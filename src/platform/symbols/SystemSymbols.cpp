@@ -1,0 +1,91 @@
+#include "platform/symbols/SystemSymbols.h"
+
+#include "platform/runtime/Log.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <array>
+
+namespace tavrin::symbols {
+namespace {
+
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "Symbols");
+    return logger;
+}
+
+// Icons of the Adwaita theme (resources/symbols/README.md).
+constexpr std::array table{
+    SymbolEntry{"camera.fill", "camera-photo-symbolic"},
+    SymbolEntry{"checkmark", "object-select-symbolic"},
+    SymbolEntry{"clipboard", "edit-paste-symbolic"},
+    SymbolEntry{"desktopcomputer", "computer-symbolic"},
+    SymbolEntry{"doc", "x-office-document-symbolic"},
+    SymbolEntry{"doc.badge.plus", "document-new-symbolic"},
+    SymbolEntry{"doc.fill", "x-office-document-symbolic"},
+    SymbolEntry{"doc.fill.badge.plus", "document-new-symbolic"},
+    SymbolEntry{"doc.text", "text-x-generic-symbolic"},
+    SymbolEntry{"doc.zipper", "package-x-generic-symbolic"},
+    SymbolEntry{"exclamationmark.circle", "emblem-important-symbolic"},
+    SymbolEntry{"exclamationmark.circle.fill", "emblem-important-symbolic"},
+    SymbolEntry{"film", "video-x-generic-symbolic"},
+    SymbolEntry{"folder", "folder-symbolic"},
+    SymbolEntry{"iphone", "phone-symbolic"},
+    SymbolEntry{"link", "insert-link-symbolic"},
+    SymbolEntry{"photo", "image-x-generic-symbolic"},
+    SymbolEntry{"photo.on.rectangle", "emblem-photos-symbolic"},
+    SymbolEntry{"play.fill", "media-playback-start-symbolic"},
+    SymbolEntry{"text.alignleft", "format-justify-left-symbolic"},
+    SymbolEntry{"video", "camera-video-symbolic"},
+    SymbolEntry{"waveform", "audio-x-generic-symbolic"},
+    SymbolEntry{"xmark", "window-close-symbolic"},
+};
+
+QString resourcePath(const char* icon) {
+    return QStringLiteral(":/tavrin/symbols/%1.svg").arg(QLatin1String(icon));
+}
+
+QImage draw(const QString& path, QSize size, QColor tint) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid()) {
+        log().error("Symbol icon {} could not be read", path);
+        return image;
+    }
+    QPainter painter(&image);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    if (tint.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), tint);
+    }
+    return image;
+}
+
+} // namespace
+
+std::span<const SymbolEntry> symbolTable() {
+    return table;
+}
+
+std::optional<QString> symbolIconPath(QStringView name) {
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const SymbolEntry& entry) { return QLatin1String(entry.name) == name; });
+    if (found == table.end()) {
+        return std::nullopt;
+    }
+    return resourcePath(found->icon);
+}
+
+QImage renderSymbol(QStringView name, QSize size, QColor tint) {
+    const std::optional<QString> path = symbolIconPath(name);
+    if (!path) {
+        log().error("Unknown system symbol \"{}\"", name.toString());
+        return draw(resourcePath("dialog-question-symbolic"), size, tint);
+    }
+    return draw(*path, size, tint);
+}
+
+} // namespace tavrin::symbols
