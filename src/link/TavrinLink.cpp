@@ -4,6 +4,7 @@
 #include "CubeTrial.h"
 #include "FileReceipt.h"
 #include "IncomingFile.h"
+#include "LinkDefaults.h"
 #include "MacCubePairing.h"
 #include "OutgoingFileReader.h"
 #include "platform/runtime/MainThread.h"
@@ -263,7 +264,7 @@ void TavrinLink::maintainConnection() {
         }
     } else if ((role_ == Role::Phone && !phonePeer_) ||
                (phonePeer_ &&
-                environment_.defaults.boolValue(QStringLiteral("phonePeerListens.") + key->serviceName()))) {
+                environment_.defaults.boolValue(phonePeerListensKey(*key)))) {
         if (!listener_) {
             // A PIN attempt is found among the pairing services the desktop peer tries in turn.
             listen(*key,

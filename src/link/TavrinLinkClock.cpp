@@ -2,12 +2,13 @@
 // answers it trusts; the answering side keeps its own clock.
 
 #include "TavrinLink.h"
+#include "LinkDefaults.h"
 
 namespace tavrin::link {
 
 bool TavrinLink::isListeningPhonePeer() const {
     return phonePeer_ && pairedKey_ &&
-           environment_.defaults.boolValue(QStringLiteral("phonePeerListens.") + pairedKey_->serviceName());
+           environment_.defaults.boolValue(phonePeerListensKey(*pairedKey_));
 }
 
 void TavrinLink::probeClock(const ConnectionPtr& connection) {

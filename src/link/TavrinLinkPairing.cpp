@@ -2,6 +2,7 @@
 // revoking and removing a pairing, and the bookkeeping of pending unpairings.
 
 #include "CubeTrial.h"
+#include "LinkDefaults.h"
 #include "MacCubePairing.h"
 #include "TavrinLink.h"
 
@@ -56,7 +57,7 @@ bool TavrinLink::beginPhonePairing(const QString& secret, bool listens, bool req
         setIssue(QStringLiteral("This iPhone is no longer available to pair."));
         return false;
     }
-    environment_.defaults.set(QStringLiteral("phonePeerListens.") + key->serviceName(), listens);
+    environment_.defaults.set(phonePeerListensKey(*key), listens);
     if (!keychain_.storeRevocation(*key)) {
         setIssue(QStringLiteral("Couldn’t prepare iPhone pairing in Keychain."));
         return false;

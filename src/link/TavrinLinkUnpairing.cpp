@@ -4,6 +4,7 @@
 
 #include "Constants.h"
 #include "TavrinLink.h"
+#include "LinkDefaults.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ QString serviceType() {
 QString TavrinLink::forgetServiceName(const PairingKey& key, bool ownListener) const {
     // The two ends of a pairing use opposite words, so each finds the other's listener by its name.
     const bool ownWordIsMac =
-        phonePeer_ ? environment_.defaults.boolValue(QStringLiteral("phonePeerListens.") + key.serviceName())
+        phonePeer_ ? environment_.defaults.boolValue(phonePeerListensKey(key))
                    : role_ == Role::Mac;
     const bool mac = ownListener ? ownWordIsMac : !ownWordIsMac;
     return QStringLiteral("forget-") + (mac ? QStringLiteral("mac") : QStringLiteral("phone")) +

@@ -13,6 +13,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
 
 import hashlib
 import os
+import re
 import signal
 import sys
 
@@ -67,22 +68,35 @@ def scenario(lab):
     desk.expect(r"status: connected", timeout=40)
     desk.expect(r"peer: Ana phone")
 
-    # A file from the phone lands in the desk's Downloads, byte for byte, under a safe name.
+    # A batch from the phone lands in the desk's Downloads, byte for byte, under safe names: a path with
+    # spaces, quoted, and an empty file; a missing file is left out with the reason.
     payload = os.urandom(300_000)
-    sent = os.path.join(a.folder, "holiday.bin")
+    sent = os.path.join(a.folder, "holiday photo.bin")
     with open(sent, "wb") as file:
         file.write(payload)
-    phone.send(f"send {sent}")
-    desk.expect(r"received: holiday\.bin")
-    phone.expect(r"sent: holiday\.bin.*")
-    received = os.path.join(b.folder, "data", "Downloads", "holiday.bin")
-    with open(received, "rb") as file:
+    empty = os.path.join(a.folder, "empty.txt")
+    open(empty, "w").close()
+    missing = os.path.join(a.folder, "missing.bin")
+    phone.send(f'send "{sent}" {missing} {empty}')
+    phone.expect(rf"not sent: {re.escape(missing)}: no such file")
+    phone.expect(r"sending: holiday photo\.bin 100% \(300000 of 300000 bytes\)")
+    desk.expect(r"received: holiday photo\.bin")
+    phone.expect(r"sent: holiday photo\.bin \(300000 bytes, saved after \d+\.\d\d s\)")
+    desk.expect(r"received: empty\.txt")
+    phone.expect(r"sent: empty\.txt \(0 bytes, confirmed after \d+\.\d\d s\)")
+    downloads = os.path.join(b.folder, "data", "Downloads")
+    with open(os.path.join(downloads, "holiday photo.bin"), "rb") as file:
         if hashlib.sha256(file.read()).digest() != hashlib.sha256(payload).digest():
             raise Failure("the received file differs from the sent one")
+    if os.path.getsize(os.path.join(downloads, "empty.txt")) != 0:
+        raise Failure("the empty file arrived with content")
+    if os.stat(downloads).st_mode & 0o777 != 0o700:
+        raise Failure(f"Downloads has mode {os.stat(downloads).st_mode & 0o777:o}")
 
     # Clipboard text goes to the desk, and the desk's comes back when the phone pastes its card.
-    phone.send("clip hello from the phone")
-    desk.expect(r"clipboard text: hello from the phone")
+    # Text from the peer reaches the terminal with its control characters escaped.
+    phone.send("clip hello from the phone\x1b[2J")
+    desk.expect(r"clipboard text: hello from the phone\\x1b\[2J")
     phone.expect(r"clipboard: Copied to Mac")
     desk.send("clip hello from the desk")
     phone.expect(r"clipboard offer: hello from the desk")

@@ -122,12 +122,17 @@ const Command* findCommand(const QString& name) {
 
 QString usage() {
     QString text =
-        QStringLiteral("usage: tavrin-files [--data DIR] COMMAND [ARGUMENT]\n"
+        QStringLiteral("usage: tavrin-files [--data DIR] COMMAND [ARGUMENT...]\n"
                        "Works on the file library of the container at DIR (default: the standard one).\n");
+    const auto call = [](const Command& command) {
+        return QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.arguments));
+    };
+    qsizetype width = 0;
     for (const Command& command : kCommands) {
-        const QString call =
-            QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.arguments));
-        text += QStringLiteral("  %1%2\n").arg(call.leftJustified(16), QLatin1String(command.summary));
+        width = std::max(width, call(command).size());
+    }
+    for (const Command& command : kCommands) {
+        text += QStringLiteral("  %1  %2\n").arg(call(command).leftJustified(width), QLatin1String(command.summary));
     }
     text += QStringLiteral("IDs are printed by list: document:NAME or reference:UUID.\n");
     return text;

@@ -1,6 +1,7 @@
 // tavrin-files: the file library of a container on the command line, to try it by hand.
 
 #include "FilesCommands.h"
+#include "ToolArguments.h"
 #include "files/FileServices.h"
 #include "files/TavrinFileLibrary.h"
 #include "platform/runtime/Cancellation.h"
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    if (tools::asksForHelp(QCoreApplication::arguments())) {
+        out << filestool::usage();
+        return 0;
+    }
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString root = AppContainer::standardRoot();
     if (arguments.size() >= 2 && arguments.front() == QLatin1String("--data")) {
@@ -29,13 +34,23 @@ int main(int argc, char** argv) {
     }
     const filestool::Command* command =
         arguments.isEmpty() ? nullptr : filestool::findCommand(arguments.front());
-    if (!command || arguments.size() - 1 != command->argumentCount) {
-        err << filestool::usage();
-        return 2;
+    if (!command) {
+        return tools::wrongUse(err, QStringLiteral("tavrin-files"),
+                               arguments.isEmpty() ? QStringLiteral("a command is needed")
+                                                   : QStringLiteral("unknown command %1").arg(arguments.front()),
+                               filestool::usage());
     }
-    const auto container = AppContainer::open(root);
+    if (arguments.size() - 1 != command->argumentCount) {
+        return tools::wrongUse(err, QStringLiteral("tavrin-files"),
+                               QStringLiteral("%1 takes %2 argument(s)")
+                                   .arg(QLatin1String(command->name))
+                                   .arg(command->argumentCount),
+                               filestool::usage());
+    }
+    QString problem;
+    const auto container = AppContainer::open(root, &problem);
     if (!container) {
-        err << "tavrin-files: cannot use the data folder " << root << '\n';
+        err << "tavrin-files: cannot use the data folder " << root << ": " << problem << '\n';
         return 1;
     }
 

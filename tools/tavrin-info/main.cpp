@@ -1,6 +1,7 @@
 // Prints what this installation is: its container folders, the bundle values in force and the device
 // identity a peer will see. Creates the container on first use.
 
+#include "ToolArguments.h"
 #include "platform/settings/AppContainer.h"
 #include "platform/settings/Bundle.h"
 #include "platform/settings/Defaults.h"
@@ -11,15 +12,37 @@
 
 using namespace tavrin;
 
+namespace {
+
+QString usage() {
+    return QStringLiteral("usage: tavrin-info [--data DIR]\n"
+                          "Prints the data folder at DIR (default: the standard one), creating it on first\n"
+                          "use, the bundle values in force and the device identity a peer sees.\n");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QString root = AppContainer::standardRoot();
-    const auto container = AppContainer::open(root);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (tools::asksForHelp(arguments)) {
+        out << usage();
+        return 0;
+    }
+    QString root = AppContainer::standardRoot();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--data")) {
+        root = arguments[2];
+    } else if (arguments.size() != 1) {
+        return tools::wrongUse(err, QStringLiteral("tavrin-info"),
+                               QStringLiteral("unexpected argument %1").arg(arguments[1]), usage());
+    }
+    QString problem;
+    const auto container = AppContainer::open(root, &problem);
     if (!container) {
-        err << "tavrin-info: cannot create the data folder " << root << Qt::endl;
+        err << "tavrin-info: cannot use the data folder " << root << ": " << problem << Qt::endl;
         return 1;
     }
     const Defaults defaults(container->preferencesFile());

@@ -1,5 +1,7 @@
 #include "DragStreamer.h"
 
+#include "FileSender.h"
+
 #include <QImageReader>
 #include <cmath>
 #include <numbers>
@@ -33,12 +35,18 @@ void DragStreamer::stream(const QString& imagePath) {
         say_(QStringLiteral("drag refused: the peer takes no previews now"));
         return;
     }
+    if (const auto reason = unreadableReason(imagePath)) {
+        say_(QStringLiteral("drag refused: %1: %2").arg(imagePath, *reason));
+        return;
+    }
     QImageReader reader(imagePath);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kLargestSourceSide || size.height() > kLargestSourceSide) {
-        say_(QStringLiteral("drag refused: %1 is no picture of at most %2 pixels a side")
-                 .arg(imagePath)
-                 .arg(kLargestSourceSide));
+    if (!size.isValid()) {
+        say_(QStringLiteral("drag refused: %1: not a picture (%2)").arg(imagePath, reader.errorString()));
+        return;
+    }
+    if (size.width() > kLargestSourceSide || size.height() > kLargestSourceSide) {
+        say_(QStringLiteral("drag refused: %1: larger than %2 pixels a side").arg(imagePath).arg(kLargestSourceSide));
         return;
     }
     const QImage image = reader.read();
@@ -70,14 +78,6 @@ void DragStreamer::step() {
     link_.releaseFilePreview(now);
     link_.finishFilePreview(now + kFinishAfterRelease);
     say_(QStringLiteral("drag released"));
-}
-
-std::optional<QString> dragCommandPath(const QString& line) {
-    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() != 2 || words.first() != QLatin1String("drag")) {
-        return std::nullopt;
-    }
-    return words.last();
 }
 
 PreviewPrinter::PreviewPrinter(link::TavrinLink& link, DragStreamer::Say say)

@@ -36,9 +36,6 @@ private:
     ScheduledWork timer_;
 };
 
-// The image path of a "drag IMAGE" line, or nothing for another line.
-std::optional<QString> dragCommandPath(const QString& line);
-
 // Prints the peer's drags as they arrive: the first pose, picture, item list, release and end.
 class PreviewPrinter {
 public:

@@ -4,9 +4,26 @@
 
 namespace tavrin::peer {
 
+std::optional<QString> unreadableReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral("no such file");
+    }
+    if (info.isDir()) {
+        return QStringLiteral("a folder, not a file");
+    }
+    if (!info.isFile()) {
+        return QStringLiteral("not a regular file");
+    }
+    if (!info.isReadable()) {
+        return QStringLiteral("not readable (permission denied)");
+    }
+    return std::nullopt;
+}
+
 void FileSender::send(const QStringList& paths) {
     if (sending_) {
-        say_(QStringLiteral("send refused: a batch is being sent"));
+        output_.say(QStringLiteral("send refused: a batch is being sent"));
         return;
     }
     detach(sendBatch(paths));
@@ -14,12 +31,28 @@ void FileSender::send(const QStringList& paths) {
 
 Task<> FileSender::sendBatch(QStringList paths) {
     const auto watch = lifetime_.watch();
+    QStringList ready;
+    for (const QString& path : paths) {
+        if (const auto reason = unreadableReason(path)) {
+            output_.say(QStringLiteral("not sent: %1: %2").arg(path, *reason));
+        } else {
+            ready.append(path);
+        }
+    }
     sending_ = true;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype i = 0; i < ready.size(); ++i) {
         link::FileSend request;
-        request.path = paths[i];
-        request.name = QFileInfo(paths[i]).fileName();
-        request.final = i + 1 == paths.size();
+        request.path = ready[i];
+        request.name = QFileInfo(ready[i]).fileName();
+        request.allowEmpty = true;
+        request.final = i + 1 == ready.size();
+        const qint64 size = QFileInfo(ready[i]).size();
+        auto sent = std::make_shared<qint64>(0);
+        request.onChunkProcessed = lifetime_.guard([this, sent, size, name = request.name](std::int64_t bytes) {
+            *sent += bytes;
+            output_.progress(name, *sent, size);
+        });
+        const double started = clock_.mediaTime();
         std::optional<double> confirmation;
         std::optional<QString> failure;
         try {
@@ -34,23 +67,23 @@ Task<> FileSender::sendBatch(QStringList paths) {
         if (!watch.alive()) {
             co_return;
         }
+        output_.endProgress();
         if (failure) {
-            say_(QStringLiteral("send failed: %1: %2").arg(request.name, *failure));
+            output_.say(QStringLiteral("send failed: %1: %2").arg(request.name, *failure));
+            for (qsizetype rest = i + 1; rest < ready.size(); ++rest) {
+                output_.say(QStringLiteral("not sent: %1: the batch stopped at %2")
+                                .arg(QFileInfo(ready[rest]).fileName(), request.name));
+            }
             break;
         }
-        say_(QStringLiteral("sent: %1%2")
-                 .arg(request.name, confirmation ? QStringLiteral(" (confirmed)") : QString()));
+        // Only the file that closes a batch carries the peer's confirmation time.
+        output_.say(QStringLiteral("sent: %1 (%2 bytes, %3 after %4 s)")
+                        .arg(request.name)
+                        .arg(size)
+                        .arg(confirmation ? QStringLiteral("confirmed") : QStringLiteral("saved"))
+                        .arg(clock_.mediaTime() - started, 0, 'f', 2));
     }
     sending_ = false;
-}
-
-std::optional<QStringList> sendCommandPaths(const QString& line) {
-    QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() < 2 || words.first() != QLatin1String("send")) {
-        return std::nullopt;
-    }
-    words.removeFirst();
-    return words;
 }
 
 } // namespace tavrin::peer

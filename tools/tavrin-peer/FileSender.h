@@ -1,19 +1,23 @@
 #pragma once
 
+#include "PeerOutput.h"
 #include "link/TavrinLink.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Lifetime.h"
 
 #include <QStringList>
-#include <functional>
+#include <optional>
 
 namespace tavrin::peer {
 
-// Sends files over a link one after another as one batch, reporting each outcome as a line.
+// Sends files over a link one after another as one batch, showing each file's progress and reporting
+// every file's outcome as a line: sent (with the time the peer took to confirm it), failed, or not sent
+// and why. Files that cannot be sent at all are left out before the batch starts, so the peer never
+// waits for a file that will not come.
 class FileSender {
 public:
-    using Say = std::function<void(const QString&)>;
-
-    FileSender(link::TavrinLink& link, Say say) : link_(link), say_(std::move(say)) {}
+    FileSender(link::TavrinLink& link, PeerOutput& output, const Clock& clock)
+        : link_(link), output_(output), clock_(clock) {}
 
     // Ignored, with a line saying so, while an earlier batch is still being sent.
     void send(const QStringList& paths);
@@ -22,12 +26,13 @@ private:
     Task<> sendBatch(QStringList paths);
 
     link::TavrinLink& link_;
-    Say say_;
+    PeerOutput& output_;
+    const Clock& clock_;
     bool sending_ = false;
     Lifetime lifetime_;
 };
 
-// The paths of a "send PATH..." line (separated by spaces), or nothing for another line.
-std::optional<QStringList> sendCommandPaths(const QString& line);
+// Why the file at `path` cannot be read, or nothing when it can (an empty file can).
+std::optional<QString> unreadableReason(const QString& path);
 
 } // namespace tavrin::peer

@@ -10,10 +10,21 @@ namespace {
 
 constexpr int kOfferPollMilliseconds = 1500;
 
-const QString kClip = QStringLiteral("clip ");
-const QString kClipFile = QStringLiteral("clip-file ");
-
 } // namespace
+
+QString describeOffer(const link::ClipboardPreview& preview) {
+    switch (preview.kind) {
+    case link::ClipboardPreview::Kind::Text:
+        return preview.text.value_or(QString());
+    case link::ClipboardPreview::Kind::Link:
+        return QStringLiteral("a link %1").arg(preview.text.value_or(QString())).trimmed();
+    case link::ClipboardPreview::Kind::Image:
+        return QStringLiteral("a picture");
+    case link::ClipboardPreview::Kind::Document:
+        return preview.text ? QStringLiteral("a document (%1)").arg(*preview.text) : QStringLiteral("a document");
+    }
+    return {};
+}
 
 QString describeContents(const link::ClipboardContents& contents) {
     QStringList items;
@@ -48,7 +59,7 @@ PeerClipboard::PeerClipboard(link::TavrinLink& link, pasteboard::MemoryPasteboar
     if (link_.role() == link::Role::Phone) {
         QObject::connect(&clipboard, &link::ClipboardExchange::macOfferChanged, &link_, [this] {
             const auto& offer = link_.clipboard().macOffer();
-            say_(offer ? QStringLiteral("clipboard offer: %1").arg(offer->preview.text.value_or(QString()))
+            say_(offer ? QStringLiteral("clipboard offer: %1").arg(describeOffer(offer->preview))
                        : QStringLiteral("clipboard offer: none"));
         });
         clipboard.setClipboardTabVisible(true);
@@ -57,36 +68,31 @@ PeerClipboard::PeerClipboard(link::TavrinLink& link, pasteboard::MemoryPasteboar
     }
 }
 
-bool PeerClipboard::handle(const QString& command) {
-    if (command == QLatin1String("paste")) {
-        if (link_.role() != link::Role::Phone || !link_.clipboard().macOffer()) {
-            say_(QStringLiteral("nothing to paste"));
-        } else {
-            dragCard(link::ClipboardDirection::ToPhone);
-        }
-        return true;
+void PeerClipboard::paste() {
+    if (link_.role() != link::Role::Phone || !link_.clipboard().macOffer()) {
+        say_(QStringLiteral("nothing to paste"));
+    } else {
+        dragCard(link::ClipboardDirection::ToPhone);
     }
-    if (command.startsWith(kClip)) {
-        put({{{QStringLiteral("public.utf8-plain-text"), command.mid(kClip.size()).toUtf8()}}});
-        return true;
-    }
-    if (!command.startsWith(kClipFile)) {
-        return false;
-    }
-    const QString path = command.mid(kClipFile.size());
+}
+
+void PeerClipboard::copyText(const QString& text) {
+    put({{{QStringLiteral("public.utf8-plain-text"), text.toUtf8()}}});
+}
+
+void PeerClipboard::copyFile(const QString& path) {
     const auto type = UTType::fromFilenameExtension(QFileInfo(path).suffix());
     if (!type || !link::clipboard::supportedTypes().contains(type->identifier())) {
         say_(QStringLiteral("clip refused: no clipboard type for %1").arg(path));
-        return true;
+        return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        say_(QStringLiteral("clip refused: cannot read %1").arg(path));
-        return true;
+        say_(QStringLiteral("clip refused: cannot read %1: %2").arg(path, file.errorString()));
+        return;
     }
     // One byte over the limit is enough to refuse it.
     put({{{type->identifier(), file.read(link::clipboard::kMaxTotalBytes + 1)}}});
-    return true;
 }
 
 void PeerClipboard::put(const link::ClipboardContents& contents) {

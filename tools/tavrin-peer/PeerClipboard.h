@@ -20,8 +20,11 @@ public:
 
     PeerClipboard(link::TavrinLink& link, pasteboard::MemoryPasteboard& pasteboard, Say say);
 
-    // Handles "clip TEXT", "clip-file PATH" and "paste"; false for any other line.
-    bool handle(const QString& command);
+    // Puts text, or a file of a clipboard type, on the pasteboard (the phone role drags it over).
+    void copyText(const QString& text);
+    void copyFile(const QString& path);
+    // Phone role: copies the desktop's offered clipboard.
+    void paste();
 
 private:
     void put(const link::ClipboardContents& contents);
@@ -32,6 +35,9 @@ private:
     Say say_;
     QTimer offerPoll_;
 };
+
+// What an offered clipboard holds: its text, or the kind of thing it is.
+QString describeOffer(const link::ClipboardPreview& preview);
 
 // A line describing contents: each item's types and sizes.
 QString describeContents(const link::ClipboardContents& contents);

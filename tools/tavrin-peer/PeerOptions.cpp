@@ -1,18 +1,32 @@
 #include "PeerOptions.h"
 
+#include "PeerCommand.h"
+
 namespace tavrin::peer {
 
 QString peerUsage() {
     return QStringLiteral(
-        "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer] [--cube] [--name NAME]\n"
-        "                   [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
-        "Runs one link with its own data folder and prints its status and events, one per line.\n"
-        "A pairing code given with --code-file (or --code) is stored in the folder's keychain first.\n"
-        "The line \"forget\" on standard input forgets the pairing on both sides (the peer when it is\n"
-        "reachable). The line \"send FILE...\" sends files (paths without spaces) as one batch; the mac\n"
-        "role stores received files in the folder's Downloads.\n"
-        "--cube pairs an unpaired link by handing the cube over: the mac role advertises itself as a cube\n"
-        "target and hands each cube back; the phone role hands its cube to the one it finds.\n");
+               "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer [--listen]] [--cube]\n"
+               "                   [--name NAME] [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
+               "Runs one link with its own data folder and prints its status and events, one per line.\n"
+               "  --role ROLE       phone (listens; keeps what it receives in the photo and file libraries)\n"
+               "                    or mac (the desktop side: dials, keeps received files in Downloads)\n"
+               "  --data DIR        the data folder: keychain, settings, libraries, Downloads\n"
+               "  --name NAME       the device name the peer shows\n"
+               "  --code-file FILE  store the pairing code on the first line of FILE (\"-\": standard input)\n"
+               "                    in the folder's keychain first; FILE must be readable only by you\n"
+               "  --code CODE       the same with the code itself; other users of the machine can see it\n"
+               "                    in the process list, so prefer --code-file\n"
+               "  --phone-peer      run the link between two phones\n"
+               "  --listen          with --phone-peer and a code: this phone listens, the other dials;\n"
+               "                    give it on exactly one of the two phones\n"
+               "  --cube            pair an unpaired link by handing the cube over: the mac role advertises\n"
+               "                    itself as a cube target and hands each cube back; the phone role hands\n"
+               "                    its cube to the one it finds\n"
+               "  --run-for SECONDS stop after that long\n"
+               "Commands on standard input, one a line (reading stops at the end of the input, the link\n"
+               "keeps running until quit, Ctrl-C or SIGTERM):\n") +
+           peerCommandsHelp();
 }
 
 ParsedOptions parsePeerOptions(const QStringList& arguments) {
@@ -28,6 +42,10 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
         };
         if (argument == QLatin1String("--phone-peer")) {
             options.phonePeer = true;
+            continue;
+        }
+        if (argument == QLatin1String("--listen")) {
+            options.listen = true;
             continue;
         }
         if (argument == QLatin1String("--cube")) {
@@ -68,6 +86,9 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
     }
     if (!roleGiven || options.dataFolder.isEmpty()) {
         return {std::nullopt, QStringLiteral("--role and --data are required")};
+    }
+    if (options.listen && !(options.phonePeer && (options.code || options.codeSource))) {
+        return {std::nullopt, QStringLiteral("--listen goes with --phone-peer and a pairing code")};
     }
     return {options, {}};
 }

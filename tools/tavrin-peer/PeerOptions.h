@@ -12,6 +12,8 @@ namespace tavrin::peer {
 struct PeerOptions {
     link::Role role = link::Role::Mac;
     bool phonePeer = false;
+    // On a phone-peer link given a code: this phone runs the listener and the other dials it.
+    bool listen = false;
     // Pair by handing the cube over (an unpaired link only).
     bool cube = false;
     QString dataFolder;

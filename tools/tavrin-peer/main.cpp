@@ -1,14 +1,19 @@
 // tavrin-peer: runs one link of either role, headless, with its own data folder. It is the desktop side
 // of the link for trying the application, and the peer of the end-to-end tests.
 
+#include "CodeFile.h"
 #include "CommandReader.h"
 #include "CubeHandOver.h"
 #include "DragStreamer.h"
 #include "FileSender.h"
 #include "PeerClipboard.h"
+#include "PeerCommand.h"
 #include "PeerOptions.h"
+#include "PeerOutput.h"
 #include "SignalWatcher.h"
+#include "ToolArguments.h"
 #include "files/TavrinFileLibrary.h"
+#include "link/LinkDefaults.h"
 #include "link/LinkKeychain.h"
 #include "link/NetLinkNetwork.h"
 #include "link/PairingKey.h"
@@ -31,31 +36,45 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using namespace tavrin;
 
 namespace {
 
-void say(const QString& line) {
-    QTextStream out(stdout);
-    out << line << Qt::endl;
-}
+// The code given on the command line or read from its file; fails with a line for standard error.
+struct CodeSource {
+    std::optional<QString> code;
+    QString problem;
+};
 
-std::optional<QString> readCode(const peer::PeerOptions& options) {
+CodeSource readCode(const peer::PeerOptions& options) {
     if (options.code) {
-        return options.code->trimmed();
+        return {options.code->trimmed(), {}};
     }
     if (!options.codeSource) {
-        return std::nullopt;
+        return {};
     }
-    QFile file;
-    const bool opened = *options.codeSource == QLatin1String("-")
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(*options.codeSource), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        return QString();
+    const auto read = peer::readCodeFile(*options.codeSource);
+    return {read.code, read.problem};
+}
+
+QString receptionLine(const link::FileReception& event) {
+    switch (event.kind) {
+    case link::FileReception::Kind::Started:
+        return QStringLiteral("receiving");
+    case link::FileReception::Kind::Saved:
+        return QStringLiteral("received: %1").arg(event.name);
+    case link::FileReception::Kind::PhotoSaveFailed:
+        return event.permissionDenied
+                   ? QStringLiteral("reception failed: %1: adding to the photo library is not allowed (allow it "
+                                    "with tavrin-photos access add-only authorized)")
+                         .arg(event.name)
+                   : QStringLiteral("reception failed: %1: the photo library refused it").arg(event.name);
+    case link::FileReception::Kind::Interrupted:
+        return QStringLiteral("reception interrupted: the peer stopped sending or the connection ended");
     }
-    return QString::fromUtf8(file.readLine(256)).trimmed();
+    return {};
 }
 
 QString roleItemsWord(const peer::PeerOptions& options) {
@@ -63,10 +82,21 @@ QString roleItemsWord(const peer::PeerOptions& options) {
 }
 
 // Runs the link until a signal or the --run-for time; returns the exit code.
-int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
-    auto container = AppContainer::open(options.dataFolder);
+int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher, peer::PeerOutput& output) {
+    const auto say = [&output](const QString& line) { output.say(line); };
+    QString problem;
+    auto container = AppContainer::open(options.dataFolder, &problem);
+    // The desktop role's received files; private like the rest of the folder.
+    const QString downloads = container ? container->root() + QStringLiteral("/Downloads") : QString();
+    if (container && options.role == link::Role::Mac) {
+        if (auto why = AppContainer::makePrivateFolder(downloads)) {
+            problem = *why;
+            container.reset();
+        }
+    }
     if (!container) {
-        QTextStream(stderr) << "tavrin-peer: cannot use the data folder " << options.dataFolder << '\n';
+        QTextStream(stderr) << "tavrin-peer: cannot use the data folder " << options.dataFolder << ": " << problem
+                            << '\n';
         return 1;
     }
     Defaults defaults(container->preferencesFile());
@@ -78,7 +108,12 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     Keychain keychain(keychainFolder(*container), bundle.identifierOrFallback(),
                       sharedGroup ? QStringList{*sharedGroup} : QStringList{});
 
-    if (const auto code = readCode(options)) {
+    const auto source = readCode(options);
+    if (!source.code && !source.problem.isEmpty()) {
+        QTextStream(stderr) << "tavrin-peer: " << source.problem << '\n';
+        return 2;
+    }
+    if (const auto& code = source.code) {
         const auto key = link::PairingKey::fromSaved(*code);
         if (!key) {
             QTextStream(stderr)
@@ -91,6 +126,12 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
             return 1;
         }
         say(QStringLiteral("pairing stored: %1").arg(key->serviceName()));
+        if (options.phonePeer) {
+            // Which phone listens is part of the pairing, as when two phones pair by the cube.
+            defaults.set(link::phonePeerListensKey(*key), options.listen);
+            say(options.listen ? QStringLiteral("phone peer: this phone listens")
+                               : QStringLiteral("phone peer: this phone dials (the other runs with --listen)"));
+        }
     }
 
     // The phone role keeps what it receives as the application does: photos and videos in the photo
@@ -125,7 +166,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     link::TavrinLink link(options.role, false, options.phonePeer,
                           link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
                                                 photoAccess, Device::current(&defaults),
-                                                container->root() + QStringLiteral("/Downloads"),
+                                                downloads,
                                                 container->tmp(), incomingFiles.get(), &pasteboard});
 
     QObject::connect(&link, &link::TavrinLink::statusChanged, &link, [&] {
@@ -141,32 +182,24 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &link, [&] {
         say(QStringLiteral("peer: %1").arg(link.peerDisplayName().value_or(QStringLiteral("(none)"))));
     });
+    bool issueShown = false;
     QObject::connect(&link, &link::TavrinLink::issueChanged, &link, [&] {
         if (link.issue()) {
             say(QStringLiteral("issue: %1").arg(*link.issue()));
+        } else if (issueShown) {
+            say(QStringLiteral("issue cleared"));
         }
+        issueShown = link.issue().has_value();
     });
     QObject::connect(&link, &link::TavrinLink::pairingCompleted, &link,
-                     [] { say(QStringLiteral("pairing completed")); });
-    QObject::connect(&link, &link::TavrinLink::pairingForgotten, &link, [](const QString& service) {
+                     [&] { say(QStringLiteral("pairing completed")); });
+    QObject::connect(&link, &link::TavrinLink::pairingForgotten, &link, [&](const QString& service) {
         say(QStringLiteral("pairing forgotten: %1").arg(service));
     });
 
-    QObject::connect(&link, &link::TavrinLink::receptionEvent, &link, [](const link::FileReception& event) {
-        switch (event.kind) {
-        case link::FileReception::Kind::Started:
-            say(QStringLiteral("receiving"));
-            break;
-        case link::FileReception::Kind::Saved:
-            say(QStringLiteral("received: %1").arg(event.name));
-            break;
-        case link::FileReception::Kind::PhotoSaveFailed:
-        case link::FileReception::Kind::Interrupted:
-            say(QStringLiteral("reception failed"));
-            break;
-        }
-    });
-    peer::FileSender sender(link, say);
+    QObject::connect(&link, &link::TavrinLink::receptionEvent, &link,
+                     [&](const link::FileReception& event) { say(receptionLine(event)); });
+    peer::FileSender sender(link, output, clock);
     peer::CubeHandOver handOver(link, say);
     peer::PeerClipboard clipboard(link, pasteboard, say);
     peer::DragStreamer drags(link, scheduler, say);
@@ -180,24 +213,48 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher) {
     if (options.runFor) {
         QTimer::singleShot(static_cast<int>(*options.runFor * 1000), &link, stop);
     }
-    // Standard input that carried the code has no commands.
+    // Standard input that carried the code has no commands. At its end the link keeps running, so a
+    // service manager may start the program with no input at all.
     std::unique_ptr<peer::CommandReader> commands;
     if (options.codeSource != QStringLiteral("-")) {
         commands = std::make_unique<peer::CommandReader>();
-        QObject::connect(commands.get(), &peer::CommandReader::command, &link, [&](const QString& command) {
-            if (command == QLatin1String("forget")) {
+        QObject::connect(commands.get(), &peer::CommandReader::command, &link, [&](const QString& line) {
+            const auto parsed = peer::parsePeerCommand(line);
+            if (!parsed.command) {
+                say(parsed.error);
+                return;
+            }
+            const QStringList& arguments = parsed.command->arguments;
+            switch (parsed.command->kind) {
+            case peer::PeerCommand::Kind::Help:
+                for (const QString& help : peer::peerCommandsHelp().split(u'\n', Qt::SkipEmptyParts)) {
+                    say(help);
+                }
+                break;
+            case peer::PeerCommand::Kind::Quit:
+                stop();
+                break;
+            case peer::PeerCommand::Kind::Forget:
                 // Forgets locally at once; the peer is told when it can be reached.
                 if (!link.revokePairing()) {
                     say(QStringLiteral("nothing to forget"));
                 }
-            } else if (const auto paths = peer::sendCommandPaths(command)) {
-                sender.send(*paths);
-            } else if (clipboard.handle(command)) {
-                // A clipboard command.
-            } else if (const auto image = peer::dragCommandPath(command)) {
-                drags.stream(*image);
-            } else {
-                say(QStringLiteral("unknown command: %1").arg(command));
+                break;
+            case peer::PeerCommand::Kind::Send:
+                sender.send(arguments);
+                break;
+            case peer::PeerCommand::Kind::Drag:
+                drags.stream(arguments.front());
+                break;
+            case peer::PeerCommand::Kind::Clip:
+                clipboard.copyText(arguments.front());
+                break;
+            case peer::PeerCommand::Kind::ClipFile:
+                clipboard.copyFile(arguments.front());
+                break;
+            case peer::PeerCommand::Kind::Paste:
+                clipboard.paste();
+                break;
             }
         });
     }
@@ -231,15 +288,21 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that every thread leaves the signals to it.
     peer::SignalWatcher watcher;
 
+    QTextStream out(stdout);
+    peer::PeerOutput output(out, ::isatty(STDOUT_FILENO) == 1);
+    if (tools::asksForHelp(QCoreApplication::arguments())) {
+        out << peer::peerUsage();
+        return 0;
+    }
     const auto parsed = peer::parsePeerOptions(QCoreApplication::arguments());
     if (!parsed.options) {
-        QTextStream(stderr) << "tavrin-peer: " << parsed.error << '\n' << peer::peerUsage();
-        return 2;
+        QTextStream err(stderr);
+        return tools::wrongUse(err, QStringLiteral("tavrin-peer"), parsed.error, peer::peerUsage());
     }
-    const int result = runPeer(*parsed.options, watcher);
+    const int result = runPeer(*parsed.options, watcher, output);
     // Work the network objects left queued as they closed runs while the application still exists.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    say(QStringLiteral("stopped"));
+    output.say(QStringLiteral("stopped"));
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include "PhotosCommand.h"
 #include "PhotosTool.h"
+#include "ToolArguments.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/AppContainer.h"
 
@@ -16,14 +17,19 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    if (tools::asksForHelp(app.arguments())) {
+        out << photos_tool::photosUsage();
+        return 0;
+    }
     const auto parsed = photos_tool::parsePhotosCommand(app.arguments(), AppContainer::standardRoot());
     if (!parsed.command) {
-        err << "tavrin-photos: " << parsed.error << '\n' << photos_tool::photosUsage();
-        return 2;
+        return tools::wrongUse(err, QStringLiteral("tavrin-photos"), parsed.error, photos_tool::photosUsage());
     }
-    const auto container = AppContainer::open(parsed.command->dataFolder);
+    QString problem;
+    const auto container = AppContainer::open(parsed.command->dataFolder, &problem);
     if (!container) {
-        err << "tavrin-photos: cannot create the data folder " << parsed.command->dataFolder << Qt::endl;
+        err << "tavrin-photos: cannot use the data folder " << parsed.command->dataFolder << ": " << problem
+            << Qt::endl;
         return 1;
     }
     const QString folder = photostore::PhotoStore::libraryFolder(container->root());

@@ -3,35 +3,63 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace tavrin {
 namespace {
 
-// Creates `path` and its missing parents with mode 0700, and tightens an existing folder to 0700.
-bool makePrivateFolder(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    QString parent = QFileInfo(path).path();
-    if (parent != path && !QFileInfo(parent).isDir() && !makePrivateFolder(parent)) {
-        return false;
+// Why `path` cannot be used, from the errno of the call that failed on it.
+QString folderProblem(const QString& path, int error) {
+    switch (error) {
+    case EACCES:
+        return QStringLiteral("%1 is not writable").arg(QFileInfo(path).path());
+    case EPERM:
+        return QStringLiteral("%1 is not owned by you").arg(path);
+    case ENOTDIR:
+        return QStringLiteral("%1 is not a folder").arg(QFileInfo(path).path());
+    default:
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    return (info.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }
 
 } // namespace
 
-std::optional<AppContainer> AppContainer::open(const QString& root) {
+std::optional<QString> AppContainer::makePrivateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !QFileInfo(parent).isDir()) {
+        if (auto problem = makePrivateFolder(parent)) {
+            return problem;
+        }
+    }
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return folderProblem(path, errno);
+    }
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        return folderProblem(path, errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return QStringLiteral("%1 is a symbolic link, not a folder").arg(path);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return QStringLiteral("%1 is not a folder").arg(path);
+    }
+    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+        return folderProblem(path, errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<AppContainer> AppContainer::open(const QString& root, QString* problem) {
     AppContainer container(QDir::cleanPath(QDir(root).absolutePath()));
     for (const auto& folder : {container.root(), container.documents(), container.tmp(), container.library(),
                                container.caches(), container.library() + QStringLiteral("/Preferences")}) {
-        if (!makePrivateFolder(folder)) {
+        if (auto why = makePrivateFolder(folder)) {
+            if (problem != nullptr) {
+                *problem = *why;
+            }
             return std::nullopt;
         }
     }

@@ -10,8 +10,13 @@ namespace tavrin {
 // system, so received files can be renamed into place.
 class AppContainer {
 public:
-    // Opens (creating as needed) the container at `root`. Returns nothing when a folder cannot be made.
-    static std::optional<AppContainer> open(const QString& root);
+    // Opens (creating as needed) the container at `root`. Returns nothing when a folder cannot be made,
+    // and then says why in `problem` (when given), in words a person acts on.
+    static std::optional<AppContainer> open(const QString& root, QString* problem = nullptr);
+
+    // Creates `path` and its missing parents with mode 0700, and tightens an existing folder to 0700.
+    // Returns why it cannot, or nothing on success.
+    static std::optional<QString> makePrivateFolder(const QString& path);
 
     // The application's container: $XDG_DATA_HOME/tavrin-vask, or ~/.local/share/tavrin-vask.
     static QString standardRoot();

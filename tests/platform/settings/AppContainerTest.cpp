@@ -41,13 +41,28 @@ TEST(AppContainer, TightensAnExistingOpenFolder) {
     EXPECT_EQ(modeOf(root), 0700u);
 }
 
-TEST(AppContainer, FailsWhenAFolderIsAFile) {
+TEST(AppContainer, SaysWhyAFolderCannotBeUsed) {
     test::TestFolder folder;
     const auto root = folder.file(QStringLiteral("blocked"));
     ASSERT_EQ(::mkdir(QFile::encodeName(root).constData(), 0700), 0);
     QFile blocker(root + QStringLiteral("/Documents"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    EXPECT_FALSE(AppContainer::open(root));
+    ASSERT_EQ(::symlink("/nowhere", QFile::encodeName(folder.file(QStringLiteral("link"))).constData()), 0);
+
+    const struct {
+        QString root;
+        QString problem;
+    } cases[] = {
+        {root, root + QStringLiteral("/Documents is not a folder")},
+        {root + QStringLiteral("/Documents/inner"), root + QStringLiteral("/Documents is not a folder")},
+        {folder.file(QStringLiteral("link")), folder.file(QStringLiteral("link")) +
+                                                  QStringLiteral(" is a symbolic link, not a folder")},
+    };
+    for (const auto& c : cases) {
+        QString problem;
+        EXPECT_FALSE(AppContainer::open(c.root, &problem)) << c.root.toStdString();
+        EXPECT_EQ(problem, c.problem);
+    }
 }
 
 TEST(AppContainer, StandardRootFollowsXdgDataHome) {

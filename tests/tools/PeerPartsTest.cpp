@@ -1,0 +1,147 @@
+#include "CodeFile.h"
+#include "FileSender.h"
+#include "PeerCommand.h"
+#include "PeerOptions.h"
+#include "PeerOutput.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace tavrin::peer {
+namespace {
+
+using Kind = PeerCommand::Kind;
+
+TEST(PeerCommand, ParsesEveryCommandAndRefusesWrongUse) {
+    const struct {
+        QString line;
+        std::optional<Kind> kind;
+        QStringList arguments;
+    } cases[] = {
+        {QStringLiteral("send a.bin \"my photo.jpg\""), Kind::Send, {QStringLiteral("a.bin"), QStringLiteral("my photo.jpg")}},
+        {QStringLiteral("drag 'a picture.png'"), Kind::Drag, {QStringLiteral("a picture.png")}},
+        {QStringLiteral("clip  \"quoted\"  text "), Kind::Clip, {QStringLiteral(" \"quoted\"  text")}},
+        {QStringLiteral("clip-file \"notes file.txt\""), Kind::ClipFile, {QStringLiteral("notes file.txt")}},
+        {QStringLiteral("paste"), Kind::Paste, {}},
+        {QStringLiteral("forget"), Kind::Forget, {}},
+        {QStringLiteral("help"), Kind::Help, {}},
+        {QStringLiteral("quit"), Kind::Quit, {}},
+        {QStringLiteral("send"), std::nullopt, {}},
+        {QStringLiteral("send \"open"), std::nullopt, {}},
+        {QStringLiteral("drag a b"), std::nullopt, {}},
+        {QStringLiteral("clip"), std::nullopt, {}},
+        {QStringLiteral("quit now"), std::nullopt, {}},
+        {QStringLiteral("sendx a"), std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parsePeerCommand(c.line);
+        ASSERT_EQ(parsed.command.has_value(), c.kind.has_value()) << c.line.toStdString();
+        if (parsed.command) {
+            EXPECT_EQ(parsed.command->kind, *c.kind) << c.line.toStdString();
+            EXPECT_EQ(parsed.command->arguments, c.arguments) << c.line.toStdString();
+        } else {
+            EXPECT_FALSE(parsed.error.isEmpty());
+        }
+    }
+}
+
+TEST(PeerCommand, HelpListsEveryCommand) {
+    const QString help = peerCommandsHelp();
+    for (const char* name : {"send", "drag", "clip", "clip-file", "paste", "forget", "help", "quit"}) {
+        EXPECT_TRUE(help.contains(QStringLiteral("  %1 ").arg(QLatin1String(name)))) << name;
+    }
+}
+
+QString writeFile(const test::TestFolder& folder, const char* name, const QByteArray& content, mode_t mode) {
+    const QString path = folder.file(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    return path;
+}
+
+TEST(CodeFile, ReadsAPrivateFileAndRefusesTheRestWithTheReason) {
+    test::TestFolder folder;
+    const QString code = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    const QString good = writeFile(folder, "good", code.toUtf8() + "\nignored\n", 0600);
+    const QString open = writeFile(folder, "open", code.toUtf8(), 0644);
+    const QString groupWritable = writeFile(folder, "group", code.toUtf8(), 0620);
+
+    const auto read = readCodeFile(good);
+    EXPECT_EQ(read.code, code);
+
+    const struct {
+        QString path;
+        QString problem;
+    } refused[] = {
+        {folder.file(QStringLiteral("missing")), QStringLiteral("does not exist")},
+        {open, QStringLiteral("can be read or changed by other users (mode 0644); make it private with: chmod 600 ")},
+        {groupWritable, QStringLiteral("(mode 0620)")},
+        {folder.path(), QStringLiteral("is not a regular file")},
+    };
+    for (const auto& c : refused) {
+        const auto result = readCodeFile(c.path);
+        EXPECT_FALSE(result.code) << c.path.toStdString();
+        EXPECT_TRUE(result.problem.contains(c.problem)) << result.problem.toStdString();
+        EXPECT_FALSE(result.problem.contains(code));
+    }
+}
+
+TEST(PeerOptions, ListenGoesWithAPhonePeerCode) {
+    const QStringList base{QStringLiteral("tavrin-peer"), QStringLiteral("--role"), QStringLiteral("phone"),
+                           QStringLiteral("--data"), QStringLiteral("/tmp/x")};
+    const auto with = [&](const QStringList& more) { return parsePeerOptions(base + more); };
+
+    const auto listening =
+        with({QStringLiteral("--phone-peer"), QStringLiteral("--listen"), QStringLiteral("--code-file"), QStringLiteral("f")});
+    ASSERT_TRUE(listening.options);
+    EXPECT_TRUE(listening.options->listen);
+    EXPECT_FALSE(with({QStringLiteral("--phone-peer"), QStringLiteral("--code-file"), QStringLiteral("f")}).options->listen);
+    EXPECT_FALSE(with({QStringLiteral("--listen"), QStringLiteral("--code-file"), QStringLiteral("f")}).options);
+    EXPECT_FALSE(with({QStringLiteral("--phone-peer"), QStringLiteral("--listen")}).options);
+}
+
+TEST(PeerOutput, PlainProgressLinesAtEachQuarterAndEscapedText) {
+    QString text;
+    QTextStream stream(&text);
+    PeerOutput output(stream, false);
+    for (const qint64 sent : {10, 30, 49, 50, 99, 100}) {
+        output.progress(QStringLiteral("a\x1b.bin"), sent, 100);
+    }
+    output.endProgress();
+    output.progress(QStringLiteral("empty"), 0, 0);
+    output.progress(QStringLiteral("b"), 100, 100);
+    EXPECT_EQ(text, QStringLiteral("sending: a\\x1b.bin 25% (30 of 100 bytes)\n"
+                                   "sending: a\\x1b.bin 50% (50 of 100 bytes)\n"
+                                   "sending: a\\x1b.bin 75% (99 of 100 bytes)\n"
+                                   "sending: a\\x1b.bin 100% (100 of 100 bytes)\n"
+                                   "sending: b 100% (100 of 100 bytes)\n"));
+}
+
+TEST(PeerOutput, TerminalBarIsRedrawnInPlaceAndClearedBeforeALine) {
+    QString text;
+    QTextStream stream(&text);
+    PeerOutput output(stream, true);
+    output.progress(QStringLiteral("f"), 50, 100);
+    output.say(QStringLiteral("status: connected"));
+    output.say(QStringLiteral("again"));
+    EXPECT_EQ(text, QStringLiteral("\r[###############               ]  50% f\x1b[K\r\x1b[Kstatus: connected\nagain\n"));
+}
+
+TEST(FileSender, SaysWhyAFileCannotBeRead) {
+    test::TestFolder folder;
+    const QString empty = writeFile(folder, "empty", {}, 0600);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file(QStringLiteral("fifo"))).constData(), 0600), 0);
+    EXPECT_EQ(unreadableReason(empty), std::nullopt);
+    EXPECT_EQ(unreadableReason(folder.file(QStringLiteral("missing"))), QStringLiteral("no such file"));
+    EXPECT_EQ(unreadableReason(folder.path()), QStringLiteral("a folder, not a file"));
+    EXPECT_EQ(unreadableReason(folder.file(QStringLiteral("fifo"))), QStringLiteral("not a regular file"));
+}
+
+} // namespace
+} // namespace tavrin::peer

@@ -1,0 +1,40 @@
+#include "TerminalText.h"
+
+#include <QList>
+
+namespace tavrin::tools {
+namespace {
+
+bool isDirectionControl(uint c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+           c == 0x061C;
+}
+
+} // namespace
+
+QString escapeControlCharacters(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    const QList<uint> characters = text.toUcs4();
+    for (const uint c : characters) {
+        if (c == u'\\') {
+            escaped += QStringLiteral("\\\\");
+        } else if (c == u'\n') {
+            escaped += QStringLiteral("\\n");
+        } else if (c == u'\t') {
+            escaped += QStringLiteral("\\t");
+        } else if (c == u'\r') {
+            escaped += QStringLiteral("\\r");
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            escaped += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        } else if (isDirectionControl(c)) {
+            escaped += QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
+        } else {
+            const auto single = static_cast<char32_t>(c);
+            escaped += QString::fromUcs4(&single, 1);
+        }
+    }
+    return escaped;
+}
+
+} // namespace tavrin::tools
