@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <cerrno>
 #include <system_error>
 
@@ -34,7 +35,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
 
 CameraDraftDisk::CameraDraftDisk(const QString& supportFolder)
     : directory_(QDir(supportFolder).filePath(directoryName)),
-      legacyPath_(QDir(supportFolder).filePath(legacyName)) {}
+      legacyPath_(QDir(supportFolder).filePath(legacyName)), claims_(directory_) {}
 
 QString CameraDraftDisk::draftPath(QUuid id) const {
     return QDir(directory_).filePath(uuidText(id) + QStringLiteral(".plist"));
@@ -89,7 +90,7 @@ Task<std::vector<TavrinCapture>> CameraDraftDisk::restorePending() {
             }
             seen.insert(draft->first);
             // A capture being saved now is not restored, or it would be saved twice.
-            if (claimed_.contains(draft->first)) {
+            if (claims_.isClaimed(draft->first)) {
                 continue;
             }
             QImage image = QImage::fromData(draft->second, "JPEG");
@@ -131,25 +132,19 @@ Task<> CameraDraftDisk::discard(QUuid id) {
         }
         QFile::remove(draftPath(id));
         QFile::remove(markerPath(id));
-        claimed_.remove(id);
+        claims_.release(id);
     });
     co_await std::move(discarding);
 }
 
 Task<bool> CameraDraftDisk::claim(QUuid id) {
-    auto claiming = runOn(worker_, [this, id] {
-        if (claimed_.contains(id)) {
-            return false;
-        }
-        claimed_.insert(id);
-        return true;
-    });
+    auto claiming = runOn(worker_, [this, id] { return claims_.claim(id); });
     const bool claimed = co_await std::move(claiming);
     co_return claimed;
 }
 
 Task<> CameraDraftDisk::release(QUuid id) {
-    auto releasing = runOn(worker_, [this, id] { claimed_.remove(id); });
+    auto releasing = runOn(worker_, [this, id] { claims_.release(id); });
     co_await std::move(releasing);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "DraftClaims.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/SerialExecutor.h"
 
 #include <QImage>
-#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -20,8 +20,8 @@ struct TavrinCapture {
 
 // Camera captures kept on disk until they are in the photo library, so each reaches it exactly once:
 // one draft per capture, and a marker holding the identifier the library promised while it commits.
-// Files are touched in order on the store's worker; it also keeps the captures being saved right now,
-// which restoring skips.
+// Files are touched in order on the store's worker. Captures being saved right now are claimed, once
+// per drafts folder whoever opens it, and restoring skips them.
 class CameraDraftDisk {
 public:
     static inline const QString directoryName = QStringLiteral("TavrinVaskCameraDrafts");
@@ -40,7 +40,7 @@ public:
     // Removes the draft and marker, and ends the capture's claim.
     Task<> discard(QUuid id);
 
-    // Marks the capture as being saved; false when it is already.
+    // Marks the capture as being saved; false when it is already, through this object or another.
     Task<bool> claim(QUuid id);
     Task<> release(QUuid id);
 
@@ -62,7 +62,7 @@ private:
 
     QString directory_;
     QString legacyPath_;
-    QSet<QUuid> claimed_; // worker only
+    DraftClaims claims_; // worker only
     SerialExecutor worker_{"camera-drafts"};
 };
 

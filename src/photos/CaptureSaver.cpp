@@ -70,6 +70,9 @@ Task<QString> CaptureSaver::saveCapture(photostore::PhotoStore& store, CameraDra
     }
     std::exception_ptr failure;
     try {
+        // Stored only once claimed: a restore in between would hand the capture out a second time.
+        auto storing = drafts.store(capture, token);
+        co_await std::move(storing);
         auto saving = saveClaimed(store, drafts, std::move(capture), std::move(slot), std::move(token));
         QString identifier = co_await std::move(saving);
         co_return identifier;

@@ -19,9 +19,11 @@ using CaptureSlot = IdentifierBox;
 // and while another save of it runs (the draft store's claim).
 class CaptureSaver {
 public:
-    // The asset's local identifier. The capture stays claimed until the draft is discarded. Throws
-    // ImportFailure (PendingConfirmation when an earlier attempt cannot be confirmed or the capture is
-    // being saved already; PermissionDenied; UnsupportedFormat), PhotoStoreFailure and CancellationError.
+    // Claims the capture, stores its draft (unless stored already), then saves it; the asset's local
+    // identifier. The capture stays claimed until the draft is discarded. Throws ImportFailure
+    // (PendingConfirmation when an earlier attempt cannot be confirmed or the capture is being saved
+    // already; PermissionDenied; UnsupportedFormat), PhotoStoreFailure, std::system_error for the
+    // draft's disk and CancellationError.
     static Task<QString> saveCapture(photostore::PhotoStore& store, CameraDraftDisk& drafts,
                                      TavrinCapture capture, std::shared_ptr<CaptureSlot> slot,
                                      CancellationToken token = {});

@@ -208,5 +208,38 @@ TEST_F(CaptureSavingTest, CaptureBeingSavedIsNotRestoredNorSavedTwice) {
     EXPECT_TRUE(finish(drafts.restorePending()).value->empty());
 }
 
+TEST_F(CaptureSavingTest, TheClaimIsOnePerFolderAndTakenBeforeTheDraftIsStored) {
+    std::function<void(AuthorizationStatus)> answerPrompt;
+    Library prompting({.askForAccess = [&](AccessLevel, auto answer) { answerPrompt = std::move(answer); }});
+    prompting.setStatus(AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
+    CameraDraftDisk drafts(support.path());
+    CameraDraftDisk other(support.path()); // as a rebuilt gallery opens it
+    const TavrinCapture taken = capture();
+
+    Outcome<QString> first;
+    bool firstDone = false;
+    auto running = capture(CaptureSaver::saveCapture(*prompting.app, drafts, taken, slot), first, firstDone);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return bool(answerPrompt); }));
+    EXPECT_TRUE(QFile::exists(drafts.draftPath(taken.id)));
+    EXPECT_TRUE(finish(other.restorePending()).value->empty());
+    EXPECT_FALSE(*finish(other.claim(taken.id)).value);
+
+    answerPrompt(AuthorizationStatus::Authorized);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return firstDone; }));
+    ASSERT_FALSE(first.error) << first.message();
+    EXPECT_TRUE(finish(other.restorePending()).value->empty()) << "claimed until discarded";
+    finish(drafts.discard(taken.id));
+
+    // A claim ends with whoever held it, as with a process that stopped mid-save.
+    const TavrinCapture later = capture();
+    {
+        CameraDraftDisk stopped(support.path());
+        ASSERT_TRUE(*finish(stopped.claim(later.id)).value);
+        ASSERT_FALSE(finish(stopped.store(later)).error);
+        EXPECT_TRUE(finish(other.restorePending()).value->empty());
+    }
+    EXPECT_EQ(idsOf(*finish(other.restorePending()).value), std::vector{later.id});
+}
+
 } // namespace
 } // namespace tavrin::photos::test

@@ -28,22 +28,6 @@ const Logger& keychainLog() {
 // The file is shared with another process; anything larger is not ours. Reads stop just past it.
 constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }

@@ -1,8 +1,31 @@
 #pragma once
 
 #include <cstddef>
+#include <unistd.h>
+#include <utility>
 
 namespace tavrin {
+
+// Owns one file descriptor and closes it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 // Writes all `size` bytes to `fd`, again after interruptions and short writes. On failure errno says why.
 bool writeAll(int fd, const char* data, std::size_t size);
