@@ -474,7 +474,7 @@ void MacCubePairing::handleAsPhone(const MacCubeMessage& message, const QUuid& a
         back.returnHeight = returned->height;
         back.returnEdgePose = trial().trialEdgePose();
         trial().setPhoneTrial(back);
-        beginPairing(key, std::nullopt, session.peerPublicKey());
+        beginPairing(key, std::nullopt, session);
     } else {
         fail(kConnectFailed);
     }
@@ -507,7 +507,7 @@ void MacCubePairing::handleAsMac(const MacCubeMessage& message, const QUuid& att
             fail(kConnectFailed);
             return;
         }
-        beginPairing(session.keys()->pairing, session.endpoint(accepted->port), session.peerPublicKey());
+        beginPairing(session.keys()->pairing, session.endpoint(accepted->port), session);
     } else {
         fail(kConnectFailed);
     }
@@ -528,11 +528,14 @@ bool MacCubePairing::sendReturn(std::uint8_t height) {
 }
 
 void MacCubePairing::beginPairing(const PairingKey& key, std::optional<net::Endpoint> endpoint,
-                                  const QByteArray& peerKey) {
+                                  const MacCubeSession& session) {
     // The peer's key came from an unauthenticated record or greeting: its fingerprint lets a user or an
-    // administrator tell which device the pairing was made with.
+    // administrator tell which device the pairing was made with, by comparing it with the one the other
+    // device logs as its own.
     link_.phonePairingLog_.info("Cube pairing begins with peer key {}",
-                                keyFingerprint(peerKey).toStdString());
+                                keyFingerprint(session.peerPublicKey()).toStdString());
+    link_.phonePairingLog_.info("Cube pairing key of this device {}",
+                                keyFingerprint(session.ownPublicKey()).toStdString());
     pairingKey_ = key;
     link_.startPairing(key, kPairingTimeout, std::nullopt);
     if (endpoint) {

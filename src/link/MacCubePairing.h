@@ -103,8 +103,9 @@ private:
     void handleAsPhone(const MacCubeMessage& message, const QUuid& attempt, MacCubeSession& session);
     void handleAsMac(const MacCubeMessage& message, const QUuid& attempt, MacCubeSession& session);
     void sessionClosedByItself();
+    // Logs the fingerprints of both sides' session keys, so that the two devices can be compared.
     void beginPairing(const PairingKey& key, std::optional<net::Endpoint> endpoint,
-                      const QByteArray& peerKey);
+                      const MacCubeSession& session);
     void acceptOn(std::uint16_t port, const PairingKey& key);
     void expireAttempt(double seconds);
     void fail(const QString& issue);

@@ -45,6 +45,13 @@ QByteArray MacCubeSession::peerPublicKey() const {
     return receiverKey_;
 }
 
+QByteArray MacCubeSession::ownPublicKey() const {
+    if (receiver_) {
+        return receiver_->key ? receiver_->key->publicKeyRaw() : QByteArray();
+    }
+    return hello_ ? hello_->publicKey : QByteArray();
+}
+
 MacCubeSession::MacCubeSession(std::shared_ptr<LinkConnection> connection, MacCubeIdentity receiver)
     : connection_(std::move(connection)), receiver_(std::move(receiver)) {}
 

@@ -54,6 +54,9 @@ public:
     const std::optional<MacCubeKeys>& keys() const { return keys_; }
     // The other side's key agreement key: the advertised one when dialling, the greeting's when listening.
     QByteArray peerPublicKey() const;
+    // This side's key agreement key, the one the peer sees: the identity's when listening, the
+    // greeting's when dialling.
+    QByteArray ownPublicKey() const;
 
     MessageHandler onMessage;
     std::function<void()> onClose;

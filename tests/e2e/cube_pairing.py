@@ -50,6 +50,15 @@ def scenario(lab):
         services.append(process.expect(r"paired: (tavrin-vask-[0-9a-f]{24})").group(1))
     if services[0] != services[1]:
         raise Failure(f"the two sides stored different pairings: {services}")
+    # Each side logs its own key's fingerprint in the form the other logs it, so a person can compare them.
+    fingerprint = r"((?:[0-9a-f]{2}:){7}[0-9a-f]{2})"
+    for process, other in ((phone, desk), (desk, phone)):
+        seen = [re.search(rf"Cube pairing begins with peer key {fingerprint}", line) for line in other.lines]
+        own = [re.search(rf"Cube pairing key of this device {fingerprint}", line) for line in process.lines]
+        seen = [match.group(1) for match in seen if match]
+        own = [match.group(1) for match in own if match]
+        if not own or own != seen:
+            raise Failure(f"{process.label} logged its key as {own}, the other saw {seen}")
     phone.expect(r"cube: back")
     phone.expect(r"peer: Studio desk")
     desk.expect(r"peer: Ana phone")

@@ -90,6 +90,10 @@ TEST_F(CubeSession, BothSidesDeriveTheSameCodeAndOpenEachOthersMessages) {
     EXPECT_EQ(accepted->keys()->pairing, phone->keys()->pairing);
     EXPECT_EQ(phone->keys()->pairing.code().size(), 32);
     EXPECT_EQ(accepted->peerPublicKey(), phone->hello()->publicKey);
+    // Each side's own key is what the other sees, so their fingerprints can be compared.
+    EXPECT_EQ(accepted->ownPublicKey(), phone->peerPublicKey());
+    EXPECT_EQ(phone->ownPublicKey(), accepted->peerPublicKey());
+    EXPECT_EQ(phone->ownPublicKey().size(), 32);
 
     accepted->send(cube::Received{});
     scheduler.advance(0);
