@@ -1,0 +1,49 @@
+#pragma once
+
+#include "GestureHandler.h"
+#include "platform/runtime/Scheduler.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace tavrin::ui {
+
+// An invisible item that feeds its area's touches to a model's gesture recognizers. The mouse counts as
+// one touch. Positions are in window coordinates; times are the handler's media clock when the event
+// arrives. A lost grab cancels the gestures.
+class GestureArea : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tavrin::ui::GestureHandler* handler READ handler WRITE setHandler NOTIFY handlerChanged)
+
+public:
+    // The touch id given to the mouse; touch ids from Qt are never negative.
+    static constexpr int kMousePointId = -1;
+
+    explicit GestureArea(QQuickItem* parent = nullptr);
+
+    GestureHandler* handler() const { return handler_; }
+    void setHandler(GestureHandler* handler);
+
+Q_SIGNALS:
+    void handlerChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void touchEvent(QTouchEvent* event) override;
+    void touchUngrabEvent() override;
+
+private:
+    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition);
+    void cancel();
+    void armDeadline();
+
+    QPointer<GestureHandler> handler_;
+    ScheduledWork deadline_;
+};
+
+} // namespace tavrin::ui

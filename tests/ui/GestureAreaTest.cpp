@@ -1,0 +1,91 @@
+#include "platform/gestures/Recognizers.h"
+#include "ui/GestureArea.h"
+
+#include <QPointingDevice>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavrin::ui {
+namespace {
+
+using gestures::GestureRecognizer;
+using gestures::GestureState;
+
+// A hold of 0.145 s within 11 points and a tap that waits for it, logging what they report.
+class HoldAndTap final : public GestureHandler {
+public:
+    HoldAndTap() {
+        auto& hold = set_.add<gestures::LongPressRecognizer>(0.145, 11);
+        auto& tap = set_.add<gestures::TapRecognizer>();
+        set_.requireToFail(tap, hold);
+        hold.onAction = [this](const GestureRecognizer& r) { log.push_back(describe("hold", r)); };
+        tap.onAction = [this](const GestureRecognizer& r) { log.push_back(describe("tap", r)); };
+    }
+
+    gestures::GestureSet& gestureSet() override { return set_; }
+    Scheduler& scheduler() override { return clock; }
+
+    ManualScheduler clock;
+    std::vector<std::string> log;
+
+private:
+    static std::string describe(const char* name, const GestureRecognizer& r) {
+        const char* states[] = {"possible", "began", "changed", "ended", "cancelled", "failed"};
+        return std::string(name) + " " + states[static_cast<int>(r.state())] + " " +
+               std::to_string(qRound(r.location().x())) + "," + std::to_string(qRound(r.location().y()));
+    }
+    gestures::GestureSet set_;
+};
+
+struct Stage {
+    QQuickWindow window;
+    GestureArea area;
+    HoldAndTap handler;
+
+    Stage() {
+        window.resize(300, 300);
+        area.setParentItem(window.contentItem());
+        area.setPosition({50, 50});
+        area.setSize({200, 200});
+        area.setHandler(&handler);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+using Log = std::vector<std::string>;
+
+TEST(GestureArea, MouseHoldBeginsAfterItsDurationInWindowCoordinates) {
+    Stage stage;
+    QTest::mousePress(&stage.window, Qt::LeftButton, {}, QPoint(100, 120));
+    stage.handler.clock.advance(0.144);
+    EXPECT_TRUE(stage.handler.log.empty());
+    stage.handler.clock.advance(0.001);
+    QTest::mouseMove(&stage.window, QPoint(130, 120));
+    QTest::mouseRelease(&stage.window, Qt::LeftButton, {}, QPoint(130, 120));
+    EXPECT_EQ(stage.handler.log, (Log{"hold began 100,120", "hold changed 130,120", "hold ended 130,120"}));
+}
+
+TEST(GestureArea, TouchTapAndCancelledTouch) {
+    Stage stage;
+    // Ours to delete: the test library leaves the devices it makes to the caller.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* screen = device.get();
+    QTest::touchEvent(&stage.window, screen).press(0, QPoint(80, 80));
+    stage.handler.clock.advance(0.05);
+    QTest::touchEvent(&stage.window, screen).release(0, QPoint(80, 80));
+    EXPECT_EQ(stage.handler.log, (Log{"tap ended 80,80"}));
+
+    QTest::touchEvent(&stage.window, screen).press(1, QPoint(90, 90));
+    stage.handler.clock.advance(0.2);
+    stage.area.setHandler(nullptr);
+    EXPECT_EQ(stage.handler.log, (Log{"tap ended 80,80", "hold began 90,90", "hold cancelled 90,90"}))
+        << "a handler taken away hears its gestures cancelled";
+}
+
+} // namespace
+} // namespace tavrin::ui
