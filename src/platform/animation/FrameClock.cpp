@@ -36,7 +36,7 @@ void FrameClock::Subscription::reset() {
 
 FrameClock::Subscription FrameClock::subscribe(double minimumInterval, FrameHandler onFrame) {
     auto subscriber = std::make_shared<Subscriber>(
-        Subscriber{nextId_++, std::max(minimumInterval, 0.0), std::move(onFrame)});
+        Subscriber{nextId_++, std::max(minimumInterval, displayInterval_), std::move(onFrame)});
     subscribers_.emplace(subscriber->id, subscriber);
     return Subscription(this, subscriber);
 }

@@ -49,13 +49,16 @@ public:
         std::shared_ptr<Subscriber> subscriber_;
     };
 
-    explicit FrameClock(Scheduler& scheduler) : scheduler_(scheduler) {}
+    // Frames come at most once per display interval, whatever a subscriber asks for.
+    explicit FrameClock(Scheduler& scheduler, double displayInterval = kSixtyHertz)
+        : scheduler_(scheduler), displayInterval_(displayInterval) {}
     FrameClock(const FrameClock&) = delete;
     FrameClock& operator=(const FrameClock&) = delete;
     // Subscriptions must not outlive their clock.
     ~FrameClock() = default;
 
-    // The subscriber starts asleep; wake() it when it starts animating.
+    // The subscriber starts asleep; wake() it when it starts animating. An interval of 0 asks for every
+    // display frame.
     [[nodiscard]] Subscription subscribe(double minimumInterval, FrameHandler onFrame);
 
     // A suspended clock gives no frames; resuming gives the animating subscribers their frames again.
@@ -83,6 +86,7 @@ private:
     void runFrame();
 
     Scheduler& scheduler_;
+    double displayInterval_;
     std::uint64_t nextId_ = 0;
     std::map<std::uint64_t, std::shared_ptr<Subscriber>> subscribers_;
     bool suspended_ = false;

@@ -69,6 +69,16 @@ TEST(FrameClock, EachSubscriberGetsItsOwnMinimumInterval) {
     EXPECT_EQ(motion.framesSince(start), (std::vector<double>{0, 33.333, 66.667, 100}));
 }
 
+TEST(FrameClock, NoMinimumIntervalMeansEveryDisplayFrame) {
+    ManualScheduler scheduler;
+    FrameClock clock(scheduler);
+    Recorder everyFrame(clock, 0);
+    const double start = scheduler.now();
+    everyFrame.animateUntil(start + 0.04);
+    scheduler.advance(1.0);
+    EXPECT_EQ(everyFrame.framesSince(start), (std::vector<double>{0, 16.667, 33.333, 50}));
+}
+
 TEST(FrameClock, WakingWhileRunningKeepsTheCadence) {
     ManualScheduler scheduler;
     FrameClock clock(scheduler);
