@@ -174,6 +174,27 @@ TEST(GestureSet, VelocityIsDisplacementOverTimeAndDropsAfterAPause) {
     EXPECT_EQ(velocities[2], QPointF(0, 0));
 }
 
+TEST(GestureSet, RecognizerPastPossibleIsNotAskedAboutNewTouches) {
+    GestureSet set;
+    auto& hold = set.add<LongPressRecognizer>(0.1, 10);
+    std::vector<QPointF> asked;
+    hold.shouldReceive = [&](QPointF position) {
+        asked.push_back(position);
+        return true;
+    };
+    set.handle({PointerPhase::Pressed, 1, {1, 1}, 0});
+    set.timePassed(0.1);
+    ASSERT_EQ(hold.state(), GestureState::Began);
+    set.handle({PointerPhase::Pressed, 2, {50, 50}, 0.2});
+    set.handle({PointerPhase::Released, 1, {1, 1}, 0.3});
+    set.handle({PointerPhase::Pressed, 3, {70, 70}, 0.4});
+    EXPECT_EQ(asked, (std::vector<QPointF>{{1, 1}})) << "while touch 2 is down nothing starts over";
+    set.handle({PointerPhase::Released, 2, {50, 50}, 0.5});
+    set.handle({PointerPhase::Released, 3, {70, 70}, 0.5});
+    set.handle({PointerPhase::Pressed, 4, {9, 9}, 1});
+    EXPECT_EQ(asked, (std::vector<QPointF>{{1, 1}, {9, 9}})) << "asked again once all touches were up";
+}
+
 TEST(GestureSet, CancelAllEndsActiveGesturesAndStartsOver) {
     GestureSet set;
     auto& hold = set.add<LongPressRecognizer>(0.1, 10);
