@@ -1,6 +1,7 @@
 #include "VideoFrame.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/FfmpegLog.h"
 #include "ImageDecoding.h"
 
 #include <QTransform>
@@ -38,6 +39,7 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 constexpr const char* kMovieDemuxers = "mov,avi,matroska";
 
 Format openFormat(const QString& path) {
+    ffmpeg::routeLogThroughOurs();
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
         return nullptr;

@@ -1,6 +1,7 @@
 #include "MovieReader.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/FfmpegLog.h"
 
 #include <QIODevice>
 #include <QTransform>
@@ -140,6 +141,7 @@ ffmpeg::Frame firstFrame(AVFormatContext& format, AVCodecContext& codec, int str
 } // namespace
 
 std::optional<MovieReader::Movie> MovieReader::read(QIODevice& device) {
+    ffmpeg::routeLogThroughOurs();
     auto* buffer = static_cast<uint8_t*>(av_malloc(ioBufferSize));
     if (buffer == nullptr) {
         return std::nullopt;

@@ -34,6 +34,17 @@ protected:
     tavrin::test::TestFolder files;
 };
 
+TEST_F(PhotosToolTest, ABrokenMovieIsRefusedWithOurLineAlone) {
+    // An MPEG-4 file type box and nothing after it: the demuxer finds no movie box.
+    const QByteArray header = QByteArray::fromHex("00000018667479706d703432000000006d703432") +
+                              QByteArray::fromHex("69736f6d");
+    const QString broken = writeFile(QStringLiteral("broken.mp4"), header + QByteArray(64, '\0'));
+
+    const ToolRun added = photos({QStringLiteral("add"), broken});
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_EQ(added.err.toStdString(), QStringLiteral("tavrin-photos: %1: not a photo or video\n").arg(broken).toStdString());
+}
+
 TEST_F(PhotosToolTest, FillsAndInspectsALibraryTheApplicationSees) {
     const QString picture = writeFile(QStringLiteral("beach.jpg"), image("jpeg", {16, 12}));
     const QString clip = files.file(QStringLiteral("clip.mp4"));
