@@ -61,8 +61,17 @@ void Scheduler::fire(const std::shared_ptr<ScheduledWork::Entry>& entry) {
     // Keep a copy: the work may cancel or drop its own handle while it runs.
     auto work = entry->work;
     if (entry->interval > 0) {
+        // Repeats missed while nothing ran (a suspend, a long turn) make this one run; the next keeps the
+        // cadence's phase.
+        const double now = clock().continuousTime();
         entry->due += entry->interval;
-        arm(entry, std::max(0.0, entry->due - clock().continuousTime()));
+        if (entry->due <= now) {
+            entry->due += std::floor((now - entry->due) / entry->interval) * entry->interval;
+            if (entry->due <= now) {
+                entry->due += entry->interval;
+            }
+        }
+        arm(entry, std::max(0.0, entry->due - now));
     } else {
         entry->cancelled = true;
         entry->work = nullptr;

@@ -48,7 +48,8 @@ public:
     virtual const Clock& clock() const = 0;
 
     [[nodiscard]] ScheduledWork after(double seconds, std::function<void()> work);
-    // First run one interval from now, then every interval (measured from when each run was due).
+    // First run one interval from now, then every interval (measured from when each run was due). Repeats
+    // missed while the work could not run are coalesced into one run.
     [[nodiscard]] ScheduledWork every(double interval, std::function<void()> work);
 
 protected:

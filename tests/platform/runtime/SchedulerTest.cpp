@@ -88,6 +88,23 @@ TEST(ManualScheduler, RepeatingWorkKeepsItsCadenceAndCanCancelItself) {
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+// A suspend moves the clock on while nothing runs: the repeats missed meanwhile make one run, and the
+// cadence keeps its phase.
+TEST(ManualScheduler, RepeatsMissedDuringASuspendRunOnce) {
+    ManualScheduler scheduler;
+    const double start = scheduler.now();
+    std::vector<double> times;
+    auto tick = scheduler.every(1.0, [&] { times.push_back(scheduler.now() - start); });
+    scheduler.advance(0.5);
+    scheduler.manualClock().advance(61.0);
+    scheduler.runDue();
+    EXPECT_EQ(times, (std::vector<double>{61.5}));
+    scheduler.advanceTo(start + 61.9);
+    EXPECT_EQ(times.size(), 1u);
+    scheduler.advanceTo(start + 63.0);
+    EXPECT_EQ(times, (std::vector<double>{61.5, 62.0, 63.0}));
+}
+
 TEST(ManualScheduler, ZeroDelayWorkWaitsForTheSchedulerToTurn) {
     ManualScheduler scheduler;
     bool ran = false;
@@ -116,6 +133,20 @@ TEST(QtScheduler, RunsOnTheEventLoopAndHonoursCancel) {
     test::runEventLoopUntil([] { return false; }, 0.05);
     EXPECT_EQ(ran, std::vector<int>{1});
     EXPECT_EQ(ticks, 3);
+}
+
+// The same on Qt timers, over a clock that jumps before the first run is due. Missed repeats run back
+// to back within a few turns of the loop; the next real repeat is an interval away.
+TEST(QtScheduler, RepeatsMissedDuringASuspendRunOnce) {
+    ManualClock clock;
+    QtScheduler scheduler(clock);
+    int runs = 0;
+    auto tick = scheduler.every(0.01, [&] { ++runs; });
+    clock.advance(60.0);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return runs > 0; }));
+    test::runEventLoopUntil([] { return false; }, 0.03);
+    // Each later run is armed further away, as the clock stands still; 6,000 would be missed repeats.
+    EXPECT_LT(runs, 10);
 }
 
 TEST(Schedulers, ReleasedWorkStillRuns) {
