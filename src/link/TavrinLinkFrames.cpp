@@ -176,8 +176,11 @@ void TavrinLink::handleSnapshot(std::uint8_t byte, const ConnectionPtr& connecti
         }
         probeClock(connection);
         advertiseSharePort(connection);
-        trial_->resumePhoneTrial();
         clipboard_->linkConnected();
+        if (connection != connection_) {
+            return;
+        }
+        trial_->resumePhoneTrial();
         if (connection != connection_) {
             return;
         }

@@ -1,10 +1,12 @@
 #include "link/ClipboardContents.h"
+#include "link/CubeTrial.h"
 #include "link/FileMessage.h"
 #include "support/LinkHarness.h"
 #include "support/PairedLinks.h"
 #include "support/PhoneWithRawDesk.h"
 #include "support/SentFrames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -185,6 +187,29 @@ protected:
 
     ClipboardExchange& clipboard() { return link->clipboard(); }
 };
+
+TEST_F(PhoneWithRawDesk, OnConnectingQueuedClipboardContentsGoBeforeTheCubeTrialResumes) {
+    link = phone.makeLink(Role::Phone);
+    link->setActive(true);
+    link->clipboard().setClipboardTabVisible(true);
+    link->clipboard().stagePhoneClipboard(kText, {}, 0);
+    ASSERT_TRUE(dragAndDrop(link->clipboard(), ClipboardDirection::ToMac));
+    PhoneTrial sending;
+    sending.id = QUuid::createUuid();
+    sending.peer = key.serviceName();
+    sending.stage = PhoneTrial::Stage::Sending;
+    link->trial().updatePhoneTrial(sending);
+    scheduler.advance(1.0);
+
+    peer = RawPeer::connectAsDesk(network, scheduler, key, desk.bundle());
+    ASSERT_EQ(link->status(), Status::Connected);
+    const auto types = parseSentFrames(peer->received()).types;
+    const auto clipboard = std::find(types.begin(), types.end(), FileMessage::Clipboard);
+    const auto trial = std::find(types.begin(), types.end(), FileMessage::Trial);
+    ASSERT_NE(clipboard, types.end());
+    ASSERT_NE(trial, types.end());
+    EXPECT_LT(clipboard, trial);
+}
 
 TEST_F(ClipboardWithRawDesk, AMissingAnswerEndsAtExactlyTwentyFiveSeconds) {
     const struct {

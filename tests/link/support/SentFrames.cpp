@@ -19,6 +19,7 @@ SentFrames parseSentFrames(const QByteArray& bytes) {
     std::int64_t remaining = 0;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto type = static_cast<FileMessage>(bytes[i]);
+        sent.types.push_back(type);
         switch (type) {
         case FileMessage::Snapshot:
             sent.snapshots.push_back(static_cast<std::uint8_t>(bytes[i + 1]));

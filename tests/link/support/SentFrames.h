@@ -2,6 +2,7 @@
 
 #include "link/ClipboardMessage.h"
 #include "link/FileHeader.h"
+#include "link/FileMessage.h"
 #include "link/PreviewMessage.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@ namespace tavrin::link::test {
 
 // The frames in what a link sent to a peer the test plays (one of version 11 or later).
 struct SentFrames {
+    std::vector<FileMessage> types; // of every frame, in order
     std::vector<std::uint8_t> snapshots;
     std::vector<FileHeader> headers;
     std::vector<qsizetype> chunkSizes; // the file chunks that follow the headers
