@@ -159,8 +159,14 @@ bool LinkKeychain::deleteRevocation(const PairingKey& key) {
 }
 
 void LinkKeychain::dropRevocation(const PairingKey& key) {
-    if (!deleteRevocation(key)) {
-        droppedRevocations_.insert(key.code());
+    if (deleteRevocation(key)) {
+        return;
+    }
+    droppedRevocations_.insert(key.code());
+    // The memory of the drop ends with the process; a pairing written after the request makes it void
+    // after a restart too.
+    if (readPairing() == key) {
+        storePairing(key);
     }
 }
 

@@ -40,7 +40,8 @@ public:
     // Deletes the item; the result only says whether it went.
     bool deleteRevocation(const PairingKey& key);
     // Deletes the item of a request that is void (the pairing was confirmed or saved afresh). A failed
-    // deletion is remembered and retried, and the item is never taken for a request meanwhile.
+    // deletion is remembered and retried, and the item is never taken for a request meanwhile; the saved
+    // pairing of that key is written again, so the item is older than it after a restart as well.
     void dropRevocation(const PairingKey& key);
     void retryDroppedRevocations();
     // A live request to unpair `key` is stored.

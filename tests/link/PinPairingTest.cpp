@@ -22,6 +22,8 @@ protected:
     Device desk{scheduler, network, QStringLiteral("Studio Mac")};
     std::unique_ptr<TavrinLink> phoneLink = phone.makeLink(Role::Phone);
     std::unique_ptr<TavrinLink> deskLink = desk.makeLink(Role::Mac);
+
+    double handOverWithoutDialling();
 };
 
 TEST_F(PinPairing, ThePermanentCodeIsHandedOverAndCarriesTheNextConnection) {
@@ -63,12 +65,12 @@ TEST_F(PinPairing, AWrongPinNeverYieldsACode) {
     EXPECT_EQ(phoneLink->issue(), QStringLiteral("Mac not found. Check the gate code and local network."));
 }
 
-TEST_F(PinPairing, ACodeWhoseConnectionNeverComesIsRevokedAfterThirtySeconds) {
+// The desk's side of the exchange, played by the test: it hands over a code, takes the port and never
+// dials it. Returns when the phone saved the code.
+double PinPairing::handOverWithoutDialling() {
     phoneLink->setActive(true);
-    ASSERT_TRUE(phoneLink->beginPinPairing(kPin, 20.0));
+    EXPECT_TRUE(phoneLink->beginPinPairing(kPin, 20.0));
     scheduler.advance(1.0);
-    // The desk's side of the exchange, played by the test: it hands over a code, takes the port and
-    // never dials it.
     const auto pin = *PairingKey::pin(kPin);
     RawPeer handingOver(network,
                         net::ServiceEndpoint{{QStringLiteral("tavrin-vask-pair-") + pin.serviceDigits(),
@@ -76,25 +78,39 @@ TEST_F(PinPairing, ACodeWhoseConnectionNeverComesIsRevokedAfterThirtySeconds) {
                                              {}},
                         pin.tlsSettings({}, desk.bundle()));
     scheduler.runDue();
-    ASSERT_TRUE(handingOver.isReady());
+    EXPECT_TRUE(handingOver.isReady());
     EXPECT_EQ(handingOver.tlsMetadata()->cipherSuite, kCipherEcdhePskChaCha20Poly1305);
     handingOver.send(kTestCode.toUtf8());
     scheduler.runDue();
-    const double saved = scheduler.now();
-    ASSERT_TRUE(phoneLink->pairedKey());
+    EXPECT_TRUE(phoneLink->pairedKey());
     EXPECT_EQ(phoneLink->pairedKey()->code(), kTestCode);
-    ASSERT_EQ(handingOver.received().size(), 2) << "the port of the listener for the new code";
+    EXPECT_EQ(handingOver.received().size(), 2) << "the port of the listener for the new code";
     const auto port = static_cast<std::uint16_t>(readBigEndian(handingOver.received()));
     const auto ports = network.listeningPorts();
     EXPECT_NE(std::find(ports.begin(), ports.end(), port), ports.end());
     handingOver.cancel();
+    return scheduler.now();
+}
 
+TEST_F(PinPairing, ACodeWhoseConnectionNeverComesIsRevokedAfterThirtySeconds) {
+    const double saved = handOverWithoutDialling();
+    ASSERT_TRUE(phoneLink->pairedKey());
     scheduler.advanceTo(saved + 29.0);
     EXPECT_TRUE(phoneLink->pairedKey());
     scheduler.advanceTo(saved + 30.0);
     EXPECT_FALSE(phoneLink->pairedKey());
     EXPECT_EQ(phoneLink->issue(),
               QStringLiteral("Pairing did not finish. Check the local network and try again."));
+    EXPECT_EQ(phoneLink->revocations().size(), 1u) << "the desk is told to forget the code";
+}
+
+TEST_F(PinPairing, AbandoningWhileTheCodeIsHandedOverRevokesIt) {
+    handOverWithoutDialling();
+    ASSERT_TRUE(phoneLink->completingPairing());
+    phoneLink->abandonPairing();
+    EXPECT_FALSE(phoneLink->pairedKey());
+    EXPECT_EQ(phoneLink->status(), Status::Unpaired);
+    EXPECT_FALSE(LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true).readPairing());
     EXPECT_EQ(phoneLink->revocations().size(), 1u) << "the desk is told to forget the code";
 }
 

@@ -412,6 +412,98 @@ TEST_F(PhonePairing, AnUnconfirmedPairingIsUndoneAfterARestart) {
     EXPECT_EQ(forgotten, key.serviceName());
 }
 
+// Both phones pair awaiting confirmation; `failedRemoval` makes the keychain refuse the listening phone's
+// deletion of its pending request once, when it confirms.
+class ConfirmedPhonePairing : public PhonePairing, public ::testing::WithParamInterface<bool> {
+protected:
+    void pairAwaitingConfirmation() {
+        listening->setActive(true);
+        dialling->setActive(true);
+        ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, true, std::nullopt, nullptr));
+        ASSERT_TRUE(dialling->beginPhonePairing(kTestCode, false, true, std::nullopt, nullptr));
+        advance(3.0);
+        ASSERT_EQ(listening->status(), Status::Connected);
+        ASSERT_EQ(dialling->status(), Status::Connected);
+        ASSERT_TRUE(peerItems(phone).hasRevocation(key));
+    }
+
+    void restart() {
+        listening.reset();
+        dialling.reset();
+        listening = phone.makeLink(Role::Phone, false, true);
+        dialling = other.makeLink(Role::Phone, false, true);
+        listening->setActive(true);
+        dialling->setActive(true);
+        advance(10.0);
+    }
+
+    std::unique_ptr<TavrinLink> listening = phone.makeLink(Role::Phone, false, true);
+    std::unique_ptr<TavrinLink> dialling = other.makeLink(Role::Phone, false, true);
+};
+
+TEST_P(ConfirmedPhonePairing, AConfirmedPairingSurvivesARestartOnBothPhones) {
+    pairAwaitingConfirmation();
+    listening->confirmPhonePairing(QStringLiteral("ffeeddccbbaa99887766554433221100"));
+    EXPECT_TRUE(peerItems(phone).hasRevocation(key)) << "another code confirms nothing";
+
+    if (GetParam()) {
+        phone.keychain().injectFault(Keychain::Operation::Remove, KeychainStatus::InputOutput);
+    }
+    listening->confirmPhonePairing(kTestCode);
+    dialling->confirmPhonePairing(kTestCode);
+    EXPECT_FALSE(peerItems(phone).hasRevocation(key));
+    EXPECT_FALSE(peerItems(other).hasRevocation(key));
+
+    restart();
+    EXPECT_EQ(listening->pairedKey(), key);
+    EXPECT_EQ(dialling->pairedKey(), key);
+    EXPECT_TRUE(listening->revocations().empty());
+    EXPECT_EQ(listening->status(), Status::Connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovalFailingOnce, ConfirmedPhonePairing, ::testing::Bool());
+
+TEST_F(ConfirmedPhonePairing, AbandoningAnUnconfirmedPairingUndoesItOnBothPhones) {
+    pairAwaitingConfirmation();
+    listening->abandonPhonePairing(QStringLiteral("ffeeddccbbaa99887766554433221100"));
+    EXPECT_EQ(listening->pairedKey(), key) << "another code abandons nothing";
+
+    listening->abandonPhonePairing(kTestCode);
+    EXPECT_FALSE(listening->pairedKey());
+    EXPECT_EQ(listening->status(), Status::Unpaired);
+    advance(5.0);
+    EXPECT_FALSE(dialling->pairedKey()) << "told through the forget service";
+    EXPECT_TRUE(listening->revocations().empty()) << "the other phone answered";
+
+    restart();
+    EXPECT_FALSE(listening->pairedKey());
+    EXPECT_FALSE(dialling->pairedKey());
+}
+
+TEST_F(ConfirmedPhonePairing, AbandoningBeforeThePeerIsReachedEndsTheAttemptAndQueuesItsUnpairing) {
+    listening->setActive(true);
+    ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, true, std::nullopt, nullptr));
+    listening->abandonPhonePairing(kTestCode);
+    EXPECT_EQ(listening->status(), Status::Unpaired);
+    ASSERT_EQ(listening->revocations().size(), 1u);
+    EXPECT_EQ(listening->revocations().front(), key);
+
+    ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
+    listening->abandonPhonePairing(kTestCode);
+    EXPECT_EQ(listening->status(), Status::Pairing) << "only an attempt awaiting confirmation";
+    listening->abandonPairing();
+    EXPECT_EQ(listening->status(), Status::Unpaired);
+    EXPECT_FALSE(listening->pairedKey());
+}
+
+TEST_F(ConfirmedPhonePairing, AbandonPairingLeavesACompletedPairingAlone) {
+    pairAwaitingConfirmation();
+    listening->confirmPhonePairing(kTestCode);
+    listening->abandonPairing();
+    EXPECT_EQ(listening->pairedKey(), key);
+    EXPECT_EQ(listening->status(), Status::Connected);
+}
+
 TEST_F(PhonePairing, RevokingTwiceKeepsOneRequestAndOnlyTheSavedKeyIsRemoved) {
     peerItems(phone).storePairing(key);
     phone.defaults().set(QStringLiteral("phonePeerListens.") + key.serviceName(), true);
