@@ -22,3 +22,13 @@ if(TAVRIN_SANITIZE)
     target_compile_options(tavrin_build_options INTERFACE ${_sanitizers})
     target_link_options(tavrin_build_options INTERFACE ${_sanitizers})
 endif()
+
+# The QML compiler's generated C++ shadows its own parameters; our sources keep -Wshadow.
+function(tavrin_relax_generated_qml target)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "qmlcache/")
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-shadow)
+        endif()
+    endforeach()
+endfunction()

@@ -1,8 +1,8 @@
-#include "CodeFile.h"
 #include "FileSender.h"
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
+#include "session/CodeFile.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -12,6 +12,8 @@
 
 namespace tavrin::peer {
 namespace {
+
+using session::readCodeFile;
 
 using Kind = PeerCommand::Kind;
 

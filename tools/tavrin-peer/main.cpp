@@ -1,7 +1,6 @@
 // tavrin-peer: runs one link of either role, headless, with its own data folder. It is the desktop side
 // of the link for trying the application, and the peer of the end-to-end tests.
 
-#include "CodeFile.h"
 #include "CommandReader.h"
 #include "CubeHandOver.h"
 #include "DragStreamer.h"
@@ -10,25 +9,13 @@
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
-#include "SignalWatcher.h"
 #include "ToolArguments.h"
-#include "files/TavrinFileLibrary.h"
-#include "link/LinkDefaults.h"
-#include "link/LinkKeychain.h"
-#include "link/NetLinkNetwork.h"
 #include "link/PairingKey.h"
 #include "link/TavrinLink.h"
-#include "platform/dnssd/BackendFactory.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/net/Network.h"
-#include "platform/photostore/PhotoStore.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/Scheduler.h"
-#include "platform/settings/AppContainer.h"
-#include "platform/settings/Bundle.h"
-#include "platform/settings/Defaults.h"
-#include "platform/settings/Device.h"
-#include "storage/LibraryIncomingFileStore.h"
+#include "platform/pasteboard/MemoryPasteboard.h"
+#include "session/CodeFile.h"
+#include "session/LinkSession.h"
+#include "session/SignalWatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,7 +42,7 @@ CodeSource readCode(const peer::PeerOptions& options) {
     if (!options.codeSource) {
         return {};
     }
-    const auto read = peer::readCodeFile(*options.codeSource);
+    const auto read = session::readCodeFile(*options.codeSource);
     return {read.code, read.problem};
 }
 
@@ -77,97 +64,32 @@ QString receptionLine(const link::FileReception& event) {
     return {};
 }
 
-QString roleItemsWord(const peer::PeerOptions& options) {
-    return options.phonePeer ? QStringLiteral("phone-peer") : link::roleWord(options.role);
-}
-
 // Runs the link until a signal or the --run-for time; returns the exit code.
-int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher, peer::PeerOutput& output) {
+int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, peer::PeerOutput& output) {
     const auto say = [&output](const QString& line) { output.say(line); };
-    QString problem;
-    auto container = AppContainer::open(options.dataFolder, &problem);
-    // The desktop role's received files; private like the rest of the folder.
-    const QString downloads = container ? container->root() + QStringLiteral("/Downloads") : QString();
-    if (container && options.role == link::Role::Mac) {
-        if (auto why = AppContainer::makePrivateFolder(downloads)) {
-            problem = *why;
-            container.reset();
-        }
-    }
-    if (!container) {
-        QTextStream(stderr) << "tavrin-peer: cannot use the data folder " << options.dataFolder << ": " << problem
-                            << '\n';
-        return 1;
-    }
-    Defaults defaults(container->preferencesFile());
-    if (options.deviceName) {
-        defaults.set(Device::nameDefaultsKey(), *options.deviceName);
-    }
-    const Bundle bundle = Bundle::load(container->bundleOverridesFile());
-    const auto sharedGroup = sharedAccessGroup(bundle);
-    Keychain keychain(keychainFolder(*container), bundle.identifierOrFallback(),
-                      sharedGroup ? QStringList{*sharedGroup} : QStringList{});
-
     const auto source = readCode(options);
     if (!source.code && !source.problem.isEmpty()) {
         QTextStream(stderr) << "tavrin-peer: " << source.problem << '\n';
         return 2;
     }
-    if (const auto& code = source.code) {
-        const auto key = link::PairingKey::fromSaved(*code);
-        if (!key) {
-            QTextStream(stderr)
-                << "tavrin-peer: the pairing code must be 32 or 24 lower-case hex characters\n";
-            return 2;
-        }
-        link::LinkKeychain items(keychain, bundle, roleItemsWord(options), !options.phonePeer);
-        if (!items.storePairing(*key)) {
-            QTextStream(stderr) << "tavrin-peer: could not store the pairing in the keychain\n";
-            return 1;
-        }
-        say(QStringLiteral("pairing stored: %1").arg(key->serviceName()));
+    pasteboard::MemoryPasteboard pasteboard;
+    auto opened = session::LinkSession::open({options.role, options.phonePeer, options.dataFolder, options.deviceName,
+                                              source.code, options.listen},
+                                             pasteboard);
+    if (!opened.session) {
+        QTextStream(stderr) << "tavrin-peer: " << opened.error << '\n';
+        return opened.exitCode;
+    }
+    if (opened.storedPairing) {
+        say(QStringLiteral("pairing stored: %1").arg(*opened.storedPairing));
         if (options.phonePeer) {
-            // Which phone listens is part of the pairing, as when two phones pair by the cube.
-            defaults.set(link::phonePeerListensKey(*key), options.listen);
             say(options.listen ? QStringLiteral("phone peer: this phone listens")
                                : QStringLiteral("phone peer: this phone dials (the other runs with --listen)"));
         }
     }
-
-    // The phone role keeps what it receives as the application does: photos and videos in the photo
-    // library of the data folder, other files in its Documents.
-    std::unique_ptr<photostore::PhotoStore> photoStore;
-    std::unique_ptr<files::TavrinFileLibrary> fileLibrary;
-    std::unique_ptr<storage::LibraryIncomingFileStore> incomingFiles;
-    if (options.role == link::Role::Phone) {
-        const QString photoFolder = photostore::PhotoStore::libraryFolder(container->root());
-        photoStore = photostore::PhotoStore::open(photoFolder, {});
-        if (!photoStore) {
-            QTextStream(stderr) << "tavrin-peer: cannot open the photo library in " << photoFolder << '\n';
-            return 1;
-        }
-        fileLibrary =
-            std::make_unique<files::TavrinFileLibrary>(files::FileLibraryStore::Locations::of(*container),
-                                                       files::FileServices::standard(container->root()));
-        incomingFiles = std::make_unique<storage::LibraryIncomingFileStore>(*photoStore, *fileLibrary);
-    }
-
-    SystemClock clock;
-    QtScheduler discoveryScheduler(clock);
-    auto discovery = dnssd::makeBackend(dnssd::backendKindFromEnvironment(), discoveryScheduler);
-    net::Network network(discovery.get());
-    // Declared after the network: the link's scheduler goes first, and with it the network objects the
-    // link left to be destroyed on a later turn, while the network still runs.
-    QtScheduler scheduler(clock);
-    link::NetLinkNetwork linkNetwork(network, *discovery);
-    link::DefaultsPhotoAccess photoAccess(defaults);
-    pasteboard::MemoryPasteboard pasteboard;
-
-    link::TavrinLink link(options.role, false, options.phonePeer,
-                          link::LinkEnvironment{scheduler, linkNetwork, keychain, defaults, bundle,
-                                                photoAccess, Device::current(&defaults),
-                                                downloads,
-                                                container->tmp(), incomingFiles.get(), &pasteboard});
+    link::TavrinLink& link = opened.session->link();
+    Scheduler& scheduler = opened.session->scheduler();
+    const Clock& clock = opened.session->clock();
 
     QObject::connect(&link, &link::TavrinLink::statusChanged, &link, [&] {
         say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
@@ -209,7 +131,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher, peer
         link.setActive(false);
         QCoreApplication::quit();
     };
-    QObject::connect(&watcher, &peer::SignalWatcher::terminationRequested, &link, stop);
+    QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &link, stop);
     if (options.runFor) {
         QTimer::singleShot(static_cast<int>(*options.runFor * 1000), &link, stop);
     }
@@ -286,7 +208,7 @@ int runPeer(const peer::PeerOptions& options, peer::SignalWatcher& watcher, peer
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Before any thread starts, so that every thread leaves the signals to it.
-    peer::SignalWatcher watcher;
+    session::SignalWatcher watcher;
 
     QTextStream out(stdout);
     peer::PeerOutput output(out, ::isatty(STDOUT_FILENO) == 1);

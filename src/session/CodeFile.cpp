@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tavrin::peer {
+namespace tavrin::session {
 namespace {
 
 constexpr qint64 kMaxLine = 256;
@@ -58,4 +58,4 @@ CodeFileRead readCodeFile(const QString& path) {
     return {firstLine(file), {}};
 }
 
-} // namespace tavrin::peer
+} // namespace tavrin::session

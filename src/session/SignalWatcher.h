@@ -5,13 +5,17 @@
 
 class QSocketNotifier;
 
-namespace tavrin::peer {
+namespace tavrin::session {
 
 // Turns SIGINT and SIGTERM into a Qt signal on the main thread (through a signalfd), so the program
 // can shut down cleanly from its event loop.
 class SignalWatcher final : public QObject {
     Q_OBJECT
 public:
+    // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts later. Call it
+    // first in main when threads may start before the watcher exists (a GUI application's do).
+    static void blockTerminationSignals();
+
     explicit SignalWatcher(QObject* parent = nullptr);
     ~SignalWatcher() override;
 
@@ -23,4 +27,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-} // namespace tavrin::peer
+} // namespace tavrin::session

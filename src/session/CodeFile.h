@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace tavrin::peer {
+namespace tavrin::session {
 
 struct CodeFileRead {
     std::optional<QString> code; // the first line, trimmed; not yet checked as a pairing code
@@ -14,4 +14,4 @@ struct CodeFileRead {
 // owner may read is refused, as a private key would be: the code is the pairing's only secret.
 CodeFileRead readCodeFile(const QString& path);
 
-} // namespace tavrin::peer
+} // namespace tavrin::session

@@ -5,15 +5,29 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace tavrin::peer {
+namespace tavrin::session {
 
-SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
+namespace {
+
+sigset_t terminationSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    // Blocked in this thread before any other starts, so every thread inherits the mask.
+    return signals;
+}
+
+} // namespace
+
+void SignalWatcher::blockTerminationSignals() {
+    const sigset_t signals = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
+    const sigset_t signals = terminationSignals();
+    // Blocked in this thread before any other starts, so every thread inherits the mask.
+    blockTerminationSignals();
     descriptor_ = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (descriptor_ < 0) {
         return;
@@ -34,4 +48,4 @@ SignalWatcher::~SignalWatcher() {
     }
 }
 
-} // namespace tavrin::peer
+} // namespace tavrin::session

@@ -1,0 +1,49 @@
+#include "AppOptions.h"
+
+#include "HandedUrl.h"
+
+namespace tavrin::app {
+
+QString appUsage() {
+    return QStringLiteral(
+        "usage: tavrin-vask [--data DIR] [--name NAME] [--code-file FILE|-] [tavrin-vask://...]\n"
+        "Runs the phone application: the phone role of the link, with its data under DIR\n"
+        "(default $XDG_DATA_HOME/tavrin-vask). A pairing code in FILE (32 or 24 lower-case hex\n"
+        "characters) is stored first. One application runs per data folder: a later start hands its\n"
+        "URL to the running one and exits.\n");
+}
+
+ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder) {
+    AppOptions options;
+    options.dataFolder = standardDataFolder;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(QLatin1String("--"))) {
+            const auto url = handedUrl(argument);
+            if (!url || options.url) {
+                return {std::nullopt, QStringLiteral("%1 is not one tavrin-vask:// URL").arg(argument)};
+            }
+            options.url = url;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            return {std::nullopt, QStringLiteral("%1 needs a value").arg(argument)};
+        }
+        const QString& value = arguments[++i];
+        if (argument == QLatin1String("--data")) {
+            options.dataFolder = value;
+        } else if (argument == QLatin1String("--name")) {
+            options.deviceName = value;
+        } else if (argument == QLatin1String("--code-file")) {
+            options.codeSource = value;
+        } else {
+            return {std::nullopt, QStringLiteral("unknown option %1").arg(argument)};
+        }
+    }
+    if (options.dataFolder.isEmpty()) {
+        return {std::nullopt, QStringLiteral("--data needs a folder")};
+    }
+    return {options, {}};
+}
+
+} // namespace tavrin::app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace tavrin::app {
+
+// tavrin-vask's command line.
+struct AppOptions {
+    QString dataFolder;
+    std::optional<QString> deviceName;
+    // A file holding the pairing code, or "-" for standard input. Never printed.
+    std::optional<QString> codeSource;
+    // A tavrin-vask:// URL to open (from the desktop's URL handler).
+    std::optional<QUrl> url;
+};
+
+struct ParsedAppOptions {
+    std::optional<AppOptions> options;
+    QString error; // when options is empty
+};
+
+ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder);
+
+QString appUsage();
+
+} // namespace tavrin::app

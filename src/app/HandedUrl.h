@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace tavrin::app {
+
+// The application's own URLs, tavrin-vask://..., as the desktop or a second start hands them over.
+inline constexpr qsizetype kMaximumHandedUrlLength = 2048;
+
+// The URL when text is one of ours: the tavrin-vask scheme, a valid URL, at most 2048 characters.
+std::optional<QUrl> handedUrl(const QString& text);
+
+// What a second start sends the running one: one line, the URL or nothing (bring the window up).
+QByteArray handOverMessage(const std::optional<QUrl>& url);
+
+// Reads one hand-over message (without its line end). Nothing when the message is malformed; an
+// empty URL when the message only asks for the window.
+std::optional<std::optional<QUrl>> readHandOverMessage(const QByteArray& line);
+
+} // namespace tavrin::app

@@ -1,0 +1,139 @@
+// tavrin-vask: the phone application. It runs the phone role of the link under a phone-sized window.
+
+#include "AppOptions.h"
+#include "LinkStatusModel.h"
+#include "SingleInstance.h"
+#include "platform/pasteboard/SystemPasteboard.h"
+#include "platform/settings/AppContainer.h"
+#include "session/CodeFile.h"
+#include "session/LinkSession.h"
+#include "session/SignalWatcher.h"
+#include "ui/DeviceProfile.h"
+#include "ui/ScreenShooter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+
+using namespace tavrin;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "local.tavrin-vask.App")
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int fail(const QString& message, int code) {
+    QTextStream(stderr) << "tavrin-vask: " << message << '\n';
+    return code;
+}
+
+int runApplication(const app::AppOptions& options, session::SignalWatcher& watcher) {
+    QString problem;
+    if (!AppContainer::open(options.dataFolder, &problem)) {
+        return fail(QStringLiteral("cannot use the data folder %1: %2").arg(options.dataFolder, problem), 1);
+    }
+    app::SingleInstance instance(options.dataFolder);
+    switch (instance.claim()) {
+    case app::SingleInstance::Claim::Running:
+        break;
+    case app::SingleInstance::Claim::Elsewhere:
+        if (instance.handOver(options.url)) {
+            return 0;
+        }
+        return fail(QStringLiteral("another tavrin-vask holds %1 and does not answer").arg(options.dataFolder), 1);
+    case app::SingleInstance::Claim::Failed:
+        return fail(QStringLiteral("cannot claim the data folder %1").arg(options.dataFolder), 1);
+    }
+
+    session::SessionOptions sessionOptions{link::Role::Phone, false, options.dataFolder, options.deviceName,
+                                           std::nullopt};
+    if (options.codeSource) {
+        auto read = session::readCodeFile(*options.codeSource);
+        if (!read.code) {
+            return fail(read.problem, 2);
+        }
+        sessionOptions.pairingCode = std::move(read.code);
+    }
+    pasteboard::SystemPasteboard pasteboard(QGuiApplication::clipboard());
+    auto opened = session::LinkSession::open(sessionOptions, pasteboard);
+    if (!opened.session) {
+        return fail(opened.error, opened.exitCode);
+    }
+    if (opened.storedPairing) {
+        qCInfo(lcApp).noquote() << "pairing stored:" << *opened.storedPairing;
+    }
+    link::TavrinLink& link = opened.session->link();
+
+    app::LinkStatusModel status;
+    status.follow(link);
+    QObject::connect(&status, &app::LinkStatusModel::changed, &status, [&status] {
+        qCInfo(lcApp).noquote() << "status:" << status.statusText()
+                                << (status.peerName().isEmpty() ? QString() : QStringLiteral("peer: ") + status.peerName());
+    });
+    ui::DeviceProfile device(ui::PhoneProfile::midSizePhone());
+
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("status"), QVariant::fromValue(&status)},
+                                 {QStringLiteral("device"), QVariant::fromValue(&device)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        return fail(QStringLiteral("the window could not be made"), 1);
+    }
+    QObject::connect(&instance, &app::SingleInstance::handedOver, window, [window](const std::optional<QUrl>& url) {
+        if (url) {
+            qCInfo(lcApp).noquote() << "opened" << url->toDisplayString();
+        }
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+    if (options.url) {
+        qCInfo(lcApp).noquote() << "opened" << options.url->toDisplayString();
+    }
+
+    // Closing the window or a signal ends the application; the link says goodbye first.
+    QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &link, [] { QGuiApplication::quit(); });
+    QObject::connect(qApp, &QGuiApplication::aboutToQuit, &link, [&link] { link.setActive(false); });
+    link.setActive(true);
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!hasDisplay()) {
+        return fail(QStringLiteral("no display to open the window on; the headless phone is tavrin-peer --role phone"),
+                    1);
+    }
+    // The windowing system's reader thread starts with the application object.
+    session::SignalWatcher::blockTerminationSignals();
+    ui::ScreenShooter::useOpenGL();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("tavrin-vask"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-vask"));
+    session::SignalWatcher watcher;
+
+    const auto parsed = app::parseAppOptions(QGuiApplication::arguments(), AppContainer::standardRoot());
+    if (!parsed.options) {
+        QTextStream(stderr) << "tavrin-vask: " << parsed.error << '\n' << app::appUsage();
+        return 2;
+    }
+    const int result = runApplication(*parsed.options, watcher);
+    // Work the network objects left queued as they closed runs while the application still exists.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}

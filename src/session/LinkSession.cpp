@@ -1,0 +1,110 @@
+#include "LinkSession.h"
+
+#include "files/TavrinFileLibrary.h"
+#include "link/LinkDefaults.h"
+#include "link/LinkKeychain.h"
+#include "link/PairingKey.h"
+#include "platform/dnssd/BackendFactory.h"
+#include "platform/photostore/PhotoStore.h"
+#include "platform/settings/Device.h"
+#include "storage/LibraryIncomingFileStore.h"
+
+
+namespace tavrin::session {
+
+namespace {
+
+QString roleItemsWord(const SessionOptions& options) {
+    return options.phonePeer ? QStringLiteral("phone-peer") : link::roleWord(options.role);
+}
+
+QString downloadsFolder(const AppContainer& container) {
+    return container.root() + QStringLiteral("/Downloads");
+}
+
+Keychain openKeychain(const AppContainer& container, const Bundle& bundle) {
+    const auto sharedGroup = sharedAccessGroup(bundle);
+    return Keychain(keychainFolder(container), bundle.identifierOrFallback(),
+                    sharedGroup ? QStringList{*sharedGroup} : QStringList{});
+}
+
+} // namespace
+
+LinkSession::LinkSession(const SessionOptions& options, AppContainer container)
+    : container_(std::move(container)),
+      defaults_(container_.preferencesFile()),
+      bundle_(Bundle::load(container_.bundleOverridesFile())),
+      keychain_(openKeychain(container_, bundle_)),
+      discoveryScheduler_(clock_),
+      discovery_(dnssd::makeBackend(dnssd::backendKindFromEnvironment(), discoveryScheduler_)),
+      network_(discovery_.get()),
+      scheduler_(clock_),
+      linkNetwork_(network_, *discovery_),
+      photoAccess_(defaults_) {
+    if (options.deviceName) {
+        defaults_.set(Device::nameDefaultsKey(), *options.deviceName);
+    }
+}
+
+LinkSession::~LinkSession() {
+    // The link goes before the stores it publishes into and the network it runs on.
+    link_.reset();
+}
+
+LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard::Pasteboard& pasteboard) {
+    QString problem;
+    auto container = AppContainer::open(options.dataFolder, &problem);
+    // The desktop role's received files; private like the rest of the folder.
+    if (container && options.role == link::Role::Mac) {
+        if (auto why = AppContainer::makePrivateFolder(downloadsFolder(*container))) {
+            problem = *why;
+            container.reset();
+        }
+    }
+    if (!container) {
+        return {nullptr, QStringLiteral("cannot use the data folder %1: %2").arg(options.dataFolder, problem), 1, {}};
+    }
+    std::unique_ptr<LinkSession> session(new LinkSession(options, std::move(*container)));
+
+    std::optional<QString> storedPairing;
+    if (options.pairingCode) {
+        const auto key = link::PairingKey::fromSaved(options.pairingCode->trimmed());
+        if (!key) {
+            return {nullptr, QStringLiteral("the pairing code must be 32 or 24 lower-case hex characters"), 2, {}};
+        }
+        link::LinkKeychain items(session->keychain_, session->bundle_, roleItemsWord(options), !options.phonePeer);
+        if (!items.storePairing(*key)) {
+            return {nullptr, QStringLiteral("could not store the pairing in the keychain"), 1, {}};
+        }
+        storedPairing = key->serviceName();
+        if (options.phonePeer) {
+            // Which phone listens is part of the pairing, as when two phones pair by the cube.
+            session->defaults_.set(link::phonePeerListensKey(*key), options.listen);
+        }
+    }
+
+    // The phone role keeps what it receives as a phone does: photos and videos in the photo library of
+    // the data folder, other files in its Documents.
+    if (options.role == link::Role::Phone) {
+        const QString photoFolder = photostore::PhotoStore::libraryFolder(session->container_.root());
+        session->photoStore_ = photostore::PhotoStore::open(photoFolder, {});
+        if (!session->photoStore_) {
+            return {nullptr, QStringLiteral("cannot open the photo library in %1").arg(photoFolder), 1, {}};
+        }
+        session->fileLibrary_ = std::make_unique<files::TavrinFileLibrary>(
+            files::FileLibraryStore::Locations::of(session->container_),
+            files::FileServices::standard(session->container_.root()));
+        session->incomingFiles_ =
+            std::make_unique<storage::LibraryIncomingFileStore>(*session->photoStore_, *session->fileLibrary_);
+    }
+
+    session->link_ = std::make_unique<link::TavrinLink>(
+        options.role, false, options.phonePeer,
+        link::LinkEnvironment{session->scheduler_, session->linkNetwork_, session->keychain_, session->defaults_,
+                              session->bundle_, session->photoAccess_, Device::current(&session->defaults_),
+                              downloadsFolder(session->container_),
+                              session->container_.tmp(), session->incomingFiles_.get(), &pasteboard});
+    return {std::move(session), {}, 0, storedPairing};
+}
+
+} // namespace tavrin::session

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "link/LinkTypes.h"
+#include "link/NetLinkNetwork.h"
+#include "link/PhotoAccess.h"
+#include "link/TavrinLink.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/net/Network.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/settings/AppContainer.h"
+#include "platform/settings/Bundle.h"
+#include "platform/settings/Defaults.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace tavrin::dnssd {
+class Backend;
+}
+namespace tavrin::files {
+class TavrinFileLibrary;
+}
+namespace tavrin::photostore {
+class PhotoStore;
+}
+namespace tavrin::pasteboard {
+class Pasteboard;
+}
+namespace tavrin::storage {
+class LibraryIncomingFileStore;
+}
+
+namespace tavrin::session {
+
+struct SessionOptions {
+    link::Role role = link::Role::Phone;
+    // The link between two phones rather than to a desktop.
+    bool phonePeer = false;
+    QString dataFolder;
+    // Stored as the device name default before the link starts.
+    std::optional<QString> deviceName;
+    // A pairing code stored in the keychain before the link starts. Never logged.
+    std::optional<QString> pairingCode;
+    // On a phone-peer link given a code: this phone runs the listener and the other dials it.
+    bool listen = false;
+};
+
+// One device's link with everything it runs on, made from a data folder: the keychain, the user
+// defaults, the bundle values, real discovery and network, and on the phone role the photo library and
+// the file library that keep what arrives. The headless peer and the application both run it, so the
+// phone is the same device in either. The link starts inactive.
+class LinkSession {
+public:
+    struct Opened {
+        std::unique_ptr<LinkSession> session;
+        // When the session is missing: what went wrong, and the exit code it deserves (2 for bad input).
+        QString error;
+        int exitCode = 0;
+        // The service name of the pairing stored from the options' code.
+        std::optional<QString> storedPairing;
+    };
+
+    // The pasteboard stays the caller's and must outlive the session.
+    static Opened open(const SessionOptions& options, pasteboard::Pasteboard& pasteboard);
+
+    ~LinkSession();
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+
+    link::TavrinLink& link() { return *link_; }
+    Scheduler& scheduler() { return scheduler_; }
+    const Clock& clock() const { return clock_; }
+    const AppContainer& container() const { return container_; }
+
+private:
+    LinkSession(const SessionOptions& options, AppContainer container);
+
+    AppContainer container_;
+    Defaults defaults_;
+    Bundle bundle_;
+    Keychain keychain_;
+    std::unique_ptr<photostore::PhotoStore> photoStore_;
+    std::unique_ptr<files::TavrinFileLibrary> fileLibrary_;
+    std::unique_ptr<storage::LibraryIncomingFileStore> incomingFiles_;
+    SystemClock clock_;
+    QtScheduler discoveryScheduler_;
+    std::unique_ptr<dnssd::Backend> discovery_;
+    net::Network network_;
+    // Declared after the network: the link's scheduler goes first, and with it the network objects the
+    // link left to be destroyed on a later turn, while the network still runs.
+    QtScheduler scheduler_;
+    link::NetLinkNetwork linkNetwork_;
+    link::DefaultsPhotoAccess photoAccess_;
+    std::unique_ptr<link::TavrinLink> link_;
+};
+
+} // namespace tavrin::session

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+class QQmlEngine;
+
+namespace tavrin::ui {
+
+// One screen to render: a QML type of a module, made with the given initial properties (its models in
+// the state to show), laid out at a size in logical points and drawn at a scale (pixels per point).
+struct ShotRequest {
+    QString module;
+    QString type;
+    QVariantMap properties;
+    QSize size;
+    double scale = 1.0;
+};
+
+struct ShotResult {
+    QImage image; // size × scale pixels; null on failure
+    QString error;
+};
+
+// Renders screens to images through a real window on the OpenGL backend, as the application draws
+// them. A type that is a Window is rendered as it is; any other item is placed in a window of its own.
+class ScreenShooter {
+public:
+    // Call before the application object exists: picks OpenGL for every Qt Quick window.
+    static void useOpenGL();
+    // Whether the platform can show windows (a display, not the offscreen platform).
+    static bool canRender();
+
+    explicit ScreenShooter(QQmlEngine& engine);
+
+    ShotResult render(const ShotRequest& request);
+
+    // Writes the image as NAME.png under folder (made when missing); returns the path, or empty.
+    static QString save(const QImage& image, const QString& folder, const QString& name);
+
+private:
+    QQmlEngine& engine_;
+};
+
+} // namespace tavrin::ui

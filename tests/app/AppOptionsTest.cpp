@@ -1,0 +1,80 @@
+#include "app/AppOptions.h"
+#include "app/HandedUrl.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin::app;
+
+namespace {
+
+TEST(HandedUrl, TakesOnlyValidUrlsOfOurScheme) {
+    const struct {
+        QString text;
+        bool taken;
+    } cases[] = {
+        {QStringLiteral("tavrin-vask://settings"), true},
+        {QStringLiteral("tavrin-vask://open?item=3"), true},
+        {QStringLiteral("TAVRIN-VASK://settings"), true}, // schemes are case-insensitive
+        {QStringLiteral("https://example.org"), false},
+        {QStringLiteral("tavrin-vask"), false},
+        {QStringLiteral("/tmp/file"), false},
+        {QStringLiteral("tavrin-vask://host name"), false},
+        {QString(), false},
+        {QStringLiteral("tavrin-vask://") + QString(kMaximumHandedUrlLength, QLatin1Char('a')), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(handedUrl(c.text).has_value(), c.taken) << c.text.toStdString();
+    }
+}
+
+TEST(HandedUrl, HandOverMessagesRoundTripAndRejectOthers) {
+    const auto url = handedUrl(QStringLiteral("tavrin-vask://open?name=caf%C3%A9"));
+    ASSERT_TRUE(url);
+    QByteArray message = handOverMessage(url);
+    ASSERT_TRUE(message.endsWith('\n'));
+    message.chop(1);
+    EXPECT_EQ(readHandOverMessage(message), std::optional<std::optional<QUrl>>(url));
+
+    QByteArray empty = handOverMessage(std::nullopt);
+    empty.chop(1);
+    EXPECT_EQ(readHandOverMessage(empty), std::optional<std::optional<QUrl>>(std::optional<QUrl>()));
+
+    for (const QByteArray& bad : {QByteArray("https://example.org"), QByteArray("tavrin-vask://a b"),
+                                 QByteArray("tavrin-vask://caf\xc3\xa9"), QByteArray("tavrin-vask://a\r")}) {
+        EXPECT_FALSE(readHandOverMessage(bad)) << bad.toStdString();
+    }
+}
+
+TEST(AppOptions, ParsesTheCommandLine) {
+    const auto parsed = parseAppOptions({QStringLiteral("tavrin-vask"), QStringLiteral("--data"), QStringLiteral("/d"),
+                                         QStringLiteral("--code-file"), QStringLiteral("/c"), QStringLiteral("--name"),
+                                         QStringLiteral("Ana"), QStringLiteral("tavrin-vask://settings")},
+                                        QStringLiteral("/standard"));
+    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.options->dataFolder, QStringLiteral("/d"));
+    EXPECT_EQ(parsed.options->codeSource, QStringLiteral("/c"));
+    EXPECT_EQ(parsed.options->deviceName, QStringLiteral("Ana"));
+    EXPECT_EQ(parsed.options->url, QUrl(QStringLiteral("tavrin-vask://settings")));
+
+    const auto plain = parseAppOptions({QStringLiteral("tavrin-vask")}, QStringLiteral("/standard"));
+    ASSERT_TRUE(plain.options);
+    EXPECT_EQ(plain.options->dataFolder, QStringLiteral("/standard"));
+    EXPECT_FALSE(plain.options->url);
+}
+
+TEST(AppOptions, RejectsWhatItDoesNotKnow) {
+    const QStringList bad[] = {
+        {QStringLiteral("tavrin-vask"), QStringLiteral("--data")},
+        {QStringLiteral("tavrin-vask"), QStringLiteral("--colour"), QStringLiteral("red")},
+        {QStringLiteral("tavrin-vask"), QStringLiteral("https://example.org")},
+        {QStringLiteral("tavrin-vask"), QStringLiteral("tavrin-vask://a"), QStringLiteral("tavrin-vask://b")},
+        {QStringLiteral("tavrin-vask"), QStringLiteral("--data"), QString()},
+    };
+    for (const auto& arguments : bad) {
+        const auto parsed = parseAppOptions(arguments, QStringLiteral("/standard"));
+        EXPECT_FALSE(parsed.options) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+} // namespace
