@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,20 +36,66 @@ bool isTrimmed(QChar c) {
 
 } // namespace
 
-std::unique_ptr<PartialFile> PartialFile::create(const QString& folder) {
-    const QString path =
-        folder + u'/' + kPartialPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kPartialSuffix;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+namespace {
+
+// The file made and locked, or why not.
+struct LockedFile {
+    int fd = -1;
+    bool tryAnotherName = false;
+};
+
+// Makes the file and locks it. A link clearing stale files may open it between the two and delete it
+// under its own lock; the name must still be the locked file's, else another name is tried.
+LockedFile createLocked(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        return nullptr;
+        return {-1, errno == EEXIST};
     }
-    std::unique_ptr<PartialFile> made(new PartialFile(folder, path, fd));
-    // The umask may only take bits away; the mode must be exactly owner read and write.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        return nullptr;
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
+        ::lstat(name.constData(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        ::close(fd);
+        return {-1, true};
     }
-    return made;
+    return {fd, false};
+}
+
+QString newPartialPath(const QString& folder) {
+    return folder + u'/' + kPartialPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kPartialSuffix;
+}
+
+} // namespace
+
+std::unique_ptr<PartialFile> PartialFile::create(const QString& folder) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString path = newPartialPath(folder);
+        const LockedFile locked = createLocked(path);
+        if (locked.fd < 0) {
+            if (locked.tryAnotherName) {
+                continue;
+            }
+            return nullptr;
+        }
+        const int fd = locked.fd;
+        const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lock < 0) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(path).constData());
+            return nullptr;
+        }
+        std::unique_ptr<PartialFile> made(new PartialFile(folder, path, fd, lock));
+        // The umask may only take bits away; the mode must be exactly owner read and write.
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+            return nullptr;
+        }
+        return made;
+    }
+    return nullptr;
 }
 
 PartialFile::~PartialFile() {
@@ -56,6 +103,8 @@ PartialFile::~PartialFile() {
         ::close(fd_);
         ::unlink(QFile::encodeName(path_).constData());
     }
+    // Last, so the file is never unlocked while it is still ours.
+    ::close(lock_);
 }
 
 IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
@@ -114,10 +163,23 @@ int IncomingFile::removeStalePartialFiles(const QString& folder) {
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     int removed = 0;
     for (const QString& name : names) {
-        if (partialName.match(name).hasMatch() &&
-            ::unlink(QFile::encodeName(folder + u'/' + name).constData()) == 0) {
+        if (!partialName.match(name).hasMatch()) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            // Ours are regular files; anything else under such a name is no reception's.
+            if (errno == ELOOP && ::unlink(path.constData()) == 0) {
+                ++removed;
+            }
+            continue;
+        }
+        // A live reception holds the lock; the file is deleted under ours, so its maker sees it gone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0) {
             ++removed;
         }
+        ::close(fd);
     }
     return removed;
 }
@@ -128,6 +190,7 @@ void IncomingFile::openPartialFile(std::unique_ptr<PartialFile> partial, std::sh
     }
     temporaryPath_ = partial->path();
     writer_ = std::make_unique<PartialFileWriter>(partial->takeDescriptor(), std::move(writer));
+    partial_ = std::move(partial);
 }
 
 void IncomingFile::append(const QByteArray& bytes, qsizetype length) {
@@ -166,6 +229,7 @@ Task<std::optional<QString>> IncomingFile::finishWriting() {
 
 FileReception IncomingFile::didPublish(const QString& path) {
     temporaryPath_.reset();
+    partial_.reset();
     savedPath_ = path;
     return FileReception::saved(QFileInfo(path).fileName(), Destination::Files, std::nullopt, std::nullopt,
                                 true);

@@ -15,8 +15,10 @@
 
 namespace tavrin::link {
 
-// A hidden partial file ".tavrin-vask-<UUID>.part" (mode 0600), made exclusively in its folder. It is
-// closed and deleted with this object unless its descriptor was taken, and with it the file.
+// A hidden partial file ".tavrin-vask-<UUID>.part" (mode 0600), made exclusively in its folder. Links of a
+// role share that folder, so the file is locked for as long as this object lives: a link clearing the
+// partial files an earlier run left knows it by the lock and leaves it. It is closed and deleted with
+// this object unless its descriptor was taken; then the file is the taker's to delete.
 class PartialFile {
 public:
     // Null when the file cannot be made.
@@ -27,16 +29,17 @@ public:
 
     const QString& folder() const { return folder_; }
     const QString& path() const { return path_; }
-    // The caller owns the descriptor and the file from now on.
+    // The caller owns the descriptor from now on; closing it keeps the lock, which goes with this object.
     int takeDescriptor() { return std::exchange(fd_, -1); }
 
 private:
-    PartialFile(QString folder, QString path, int fd)
-        : folder_(std::move(folder)), path_(std::move(path)), fd_(fd) {}
+    PartialFile(QString folder, QString path, int fd, int lock)
+        : folder_(std::move(folder)), path_(std::move(path)), fd_(fd), lock_(lock) {}
 
     QString folder_;
     QString path_;
     int fd_ = -1;
+    int lock_ = -1; // a second descriptor of the same open file, which holds the lock
 };
 
 // The one file being received: a hidden partial file ".tavrin-vask-<UUID>.part" (mode 0600) that the
@@ -63,7 +66,8 @@ public:
     static QString safeFilename(const QString& name, const QString& fallback);
     // "Photo" on the mac role, "File" on the phone role.
     static QString fallbackName(Role role);
-    // Deletes partial files an earlier run left in `folder`; returns how many.
+    // Deletes the partial files in `folder` that no live reception holds (an earlier run left them);
+    // returns how many.
     static int removeStalePartialFiles(const QString& folder);
 
     // Counts the bytes and queues them for writing while there is a partial file; after a write error
@@ -99,6 +103,8 @@ private:
     QString filename_;
     std::optional<QString> directory_;
     std::optional<QString> temporaryPath_;
+    // Kept for its lock until the file is published or deleted.
+    std::unique_ptr<PartialFile> partial_;
     std::unique_ptr<PartialFileWriter> writer_;
     bool written_ = false;
     std::int64_t remaining_ = 0;

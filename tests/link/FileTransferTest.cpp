@@ -459,6 +459,43 @@ TEST_F(FilesBetweenLinks, ACutReceptionIsInterruptedAndLeavesNoPartialFile) {
     }
 }
 
+// Links of one role share the folder of partial files, and activating one clears the partial files an
+// earlier run left there; those of a reception under way on another link are not among them.
+TEST_F(FilesBetweenLinks, ActivatingAnotherLinkMidReceptionKeepsThePartialFile) {
+    const struct {
+        const char* name;
+        Role receiver;
+    } cases[] = {{"the desk receives", Role::Mac}, {"the phone receives", Role::Phone}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(drive([&] {
+            return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected;
+        }));
+        const bool deskReceives = c.receiver == Role::Mac;
+        Device& receiving = deskReceives ? desk : phone;
+        const QString folder = deskReceives ? desk.downloadsFolder() : phone.temporaryFolder();
+        std::vector<FileReception>& events = deskReceives ? deskEvents : phoneEvents;
+        events.clear();
+        const QByteArray content = pattern(1 << 20);
+        FileSend send = request(QStringLiteral("big.bin"), content);
+        int chunks = 0;
+        send.onChunkProcessed = [&](std::int64_t) { ++chunks; };
+        SendOutcome outcome;
+        auto task = runSend(deskReceives ? *phoneLink : *deskLink, send, {}, outcome);
+        ASSERT_TRUE(drive([&] { return !events.empty() && chunks > 1; }));
+        ASSERT_EQ(partialFiles(folder).size(), 1u) << "the reception is under way";
+
+        receiving.makeLink(c.receiver)->setActive(true);
+        EXPECT_EQ(partialFiles(folder).size(), 1u);
+        ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.error, std::nullopt);
+        const QString saved = deskReceives ? desk.downloadsFolder() + QStringLiteral("/big.bin")
+                                           : files.file(QStringLiteral("Documents/big.bin"));
+        EXPECT_EQ(FakeStore::readAll(saved), content);
+        QFile::remove(saved);
+    }
+}
+
 // While a batch waits for its next file, one partial file is made ahead; the next file is written into it,
 // and neither the batch's end nor a cut leaves one behind.
 TEST_F(FilesBetweenLinks, ABatchUsesAPartialFileMadeAheadAndLeavesNone) {

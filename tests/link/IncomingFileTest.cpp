@@ -30,6 +30,10 @@ std::optional<QString> finishWriting(IncomingFile& file) {
     return test::wait(file.finishWriting());
 }
 
+FileReception publish(IncomingFile& file) {
+    return file.publish();
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -157,7 +161,7 @@ TEST_F(IncomingFileTest, WithoutAFolderNothingIsCreatedAndTheFileCannotFinish) {
         EXPECT_FALSE(file.temporaryPath());
         file.append("x");
         EXPECT_FALSE(finishWriting(file));
-        EXPECT_EQ(file.publish(), FileReception::interrupted());
+        EXPECT_EQ(publish(file), FileReception::interrupted());
     }
     EXPECT_TRUE(QDir(tmp()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
@@ -178,7 +182,7 @@ TEST_F(IncomingFileTest, PublishingPlacesTheSafeNameInTheFolderBesideExistingFil
         IncomingFile file(header(QStringLiteral("../../photo.jpg"), 3), Role::Mac, downloads, downloads);
         file.append("new");
         ASSERT_TRUE(finishWriting(file));
-        EXPECT_EQ(file.publish(), FileReception::saved(QStringLiteral("_.._photo (2).jpg"),
+        EXPECT_EQ(publish(file), FileReception::saved(QStringLiteral("_.._photo (2).jpg"),
                                                        Destination::Files, std::nullopt, std::nullopt, true));
         ASSERT_TRUE(file.savedPath());
         saved = *file.savedPath();
@@ -194,7 +198,7 @@ TEST_F(IncomingFileTest, PublishingNeedsAFinishedFile) {
     const QString downloads = root.file(QStringLiteral("Downloads"));
     IncomingFile file(header(QStringLiteral("a.txt"), 2), Role::Mac, downloads, downloads);
     file.append("ab");
-    EXPECT_EQ(file.publish(), FileReception::interrupted());
+    EXPECT_EQ(publish(file), FileReception::interrupted());
 }
 
 TEST_F(IncomingFileTest, StalePartialFilesOfAnEarlierRunAreRemovedAndNothingElse) {
@@ -217,6 +221,27 @@ TEST_F(IncomingFileTest, StalePartialFilesOfAnEarlierRunAreRemovedAndNothingElse
     QStringList expected = kept;
     expected.sort();
     EXPECT_EQ(left, expected);
+}
+
+// Another link of the role shares the folder: the partial files of its receptions, written or made ahead,
+// are live and stay.
+TEST_F(IncomingFileTest, PartialFilesOfLiveReceptionsAreNotStale) {
+    IncomingFile written(header(QStringLiteral("a.txt"), 2), Role::Mac, tmp(), tmp());
+    written.append("ab");
+    ASSERT_TRUE(finishWriting(written));
+    IncomingFile writing(header(QStringLiteral("b.txt"), 2), Role::Mac, tmp(), tmp());
+    const auto spare = PartialFile::create(tmp());
+    ASSERT_TRUE(spare);
+    writeFile(tmp() + QStringLiteral("/.tavrin-vask-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                  QStringLiteral(".part"),
+              "old");
+
+    EXPECT_EQ(IncomingFile::removeStalePartialFiles(tmp()), 1);
+    EXPECT_TRUE(QFileInfo::exists(*writing.temporaryPath()));
+    EXPECT_TRUE(QFileInfo::exists(spare->path()));
+    const FileReception published = publish(written);
+    EXPECT_EQ(published.kind, FileReception::Kind::Saved);
+    EXPECT_EQ(contents(tmp() + QStringLiteral("/a.txt")), "ab");
 }
 
 } // namespace
