@@ -86,13 +86,14 @@ public:
             }
             disk->post([reading, file, library, piece = std::move(piece)] {
                 file->append(piece);
-                if (!file->written()) {
-                    postToMain([reading, library] {
-                        if (reading->settle(readFailed())) {
-                            library->cancelDataRequest(reading->request);
-                        }
-                    });
-                }
+                const bool written = file->written();
+                postToMain([reading, library, written] {
+                    if (!written && reading->settle(readFailed())) {
+                        library->cancelDataRequest(reading->request);
+                    } else if (!reading->outcome) {
+                        library->releaseDataPiece(reading->request);
+                    }
+                });
             });
         };
         const auto onEnd = [reading = reading_, file = file_,
@@ -107,7 +108,8 @@ public:
                 postToMain([reading, written] { reading->settle(written ? nullptr : readFailed()); });
             });
         };
-        reading_->request = library_.requestData(resource_, onData, onEnd);
+        reading_->request =
+            library_.requestData(resource_, onData, onEnd, PhotoResourceWriter::piecesInFlight);
         registration_ = token_.onCancel([reading = reading_, library = &library_] {
             if (reading->settle(std::make_exception_ptr(CancellationError()))) {
                 library->cancelDataRequest(reading->request);

@@ -13,6 +13,10 @@ namespace tavrin::photos {
 // the main thread.
 class PhotoResourceWriter {
 public:
+    // Pieces read from the library and not yet written: a slow disk holds up the reading instead of
+    // queueing the whole original in memory.
+    static constexpr int piecesInFlight = 4;
+
     // Returns once the whole resource is in a new file at `path`. Throws
     // FileTransferFailure(ReadFailed) when the file cannot be made or written or the library cannot
     // deliver the data, and CancellationError when `token` is cancelled first (the library's request is

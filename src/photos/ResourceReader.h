@@ -10,8 +10,9 @@ class ResourceReader {
 public:
     virtual ~ResourceReader() = default;
     virtual photostore::RequestId requestData(const photostore::AssetResource& resource,
-                                              photostore::DataHandler onData,
-                                              photostore::Completion completion) = 0;
+                                              photostore::DataHandler onData, photostore::Completion completion,
+                                              int piecesAhead) = 0;
+    virtual void releaseDataPiece(photostore::RequestId id) = 0;
     virtual void cancelDataRequest(photostore::RequestId id) = 0;
 };
 
@@ -20,11 +21,11 @@ class StoreResourceReader final : public ResourceReader {
 public:
     explicit StoreResourceReader(photostore::PhotoStore& store) : store_(store) {}
 
-    photostore::RequestId requestData(const photostore::AssetResource& resource,
-                                      photostore::DataHandler onData,
-                                      photostore::Completion completion) override {
-        return store_.requestData(resource, std::move(onData), std::move(completion));
+    photostore::RequestId requestData(const photostore::AssetResource& resource, photostore::DataHandler onData,
+                                      photostore::Completion completion, int piecesAhead) override {
+        return store_.requestData(resource, std::move(onData), std::move(completion), piecesAhead);
     }
+    void releaseDataPiece(photostore::RequestId id) override { store_.releaseDataPiece(id); }
     void cancelDataRequest(photostore::RequestId id) override { store_.cancelDataRequest(id); }
 
 private:

@@ -1,4 +1,5 @@
 #include "photos/PhotoSender.h"
+#include "photos/PhotoResourceWriter.h"
 
 #include "PhotosTestSupport.h"
 #include "link/FileTransferError.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <utility>
 #include <vector>
@@ -72,7 +74,7 @@ public:
 class StalledReader final : public ResourceReader {
 public:
     photostore::RequestId requestData(const photostore::AssetResource&, photostore::DataHandler onData,
-                                      photostore::Completion completion) override {
+                                      photostore::Completion completion, int) override {
         const photostore::RequestId id = static_cast<photostore::RequestId>(requested.size() + 1);
         requested.push_back(id);
         completions_.emplace(id, std::move(completion));
@@ -82,6 +84,7 @@ public:
         });
         return id;
     }
+    void releaseDataPiece(photostore::RequestId) override {}
     void cancelDataRequest(photostore::RequestId id) override {
         cancelled.push_back(id);
         if (const auto found = completions_.find(id); found != completions_.end()) {
@@ -98,6 +101,36 @@ public:
 
 private:
     std::map<photostore::RequestId, photostore::Completion> completions_;
+};
+
+// The store's data requests, counting the pieces handed out and not yet released.
+class CountingReader final : public ResourceReader {
+public:
+    explicit CountingReader(photostore::PhotoStore& store) : store_(store) {}
+
+    photostore::RequestId requestData(const photostore::AssetResource& resource, photostore::DataHandler onData,
+                                      photostore::Completion completion, int piecesAhead) override {
+        auto counted = [this, onData = std::move(onData)](QByteArray piece) {
+            maximum = std::max(maximum, ++unreleased);
+            if (onFirstPiece) {
+                std::exchange(onFirstPiece, {})();
+            }
+            onData(std::move(piece));
+        };
+        return store_.requestData(resource, std::move(counted), std::move(completion), piecesAhead);
+    }
+    void releaseDataPiece(photostore::RequestId id) override {
+        --unreleased;
+        store_.releaseDataPiece(id);
+    }
+    void cancelDataRequest(photostore::RequestId id) override { store_.cancelDataRequest(id); }
+
+    int unreleased = 0;
+    int maximum = 0;
+    std::function<void()> onFirstPiece;
+
+private:
+    photostore::PhotoStore& store_;
 };
 
 // An asset that exists only as a value, with one photo resource the library does not hold.
@@ -202,6 +235,37 @@ TEST_F(PhotoSenderTest, CancellingDuringAResourceReadCancelsTheRequestsAndLeaves
     EXPECT_EQ(cancelled, stalled.requested);
     EXPECT_TRUE(link.received.empty());
     EXPECT_EQ(leftOver(), QStringList());
+}
+
+TEST_F(PhotoSenderTest, ASlowDiskHoldsUpReadingInsteadOfQueueingTheOriginal) {
+    const QByteArray bytes = media::noisePng(48 * 1000); // about 48 pieces
+    const AssetRef big = library.add(bytes);
+    const AssetRef small = library.add(media::image("png", QSize(4, 4)));
+    CountingReader reader(*library.app);
+    SerialExecutor disk("slow-disk");
+    std::promise<void> diskFree;
+    reader.onFirstPiece = [&disk, free = diskFree.get_future().share()] { disk.post([free] { free.wait(); }); };
+    const QString path = QDir(temporary.path()).filePath(QStringLiteral("staged"));
+
+    Outcome<void> outcome;
+    bool done = false;
+    auto running = capture(PhotoResourceWriter::write(reader, disk, big->resources[0], path, {}), outcome, done);
+    EXPECT_TRUE(runEventLoopUntil([&] { return reader.maximum > 0; }));
+    // The store gets many turns meanwhile: reading the small asset again and again takes its worker.
+    for (int round = 0; round < 5; ++round) {
+        waitFor<bool>([&](auto finished) {
+            library.app->requestData(small->resources[0], [](QByteArray) {},
+                                     [finished](auto) { finished(true); });
+        });
+    }
+    EXPECT_EQ(reader.maximum, PhotoResourceWriter::piecesInFlight);
+    diskFree.set_value();
+
+    ASSERT_TRUE(runEventLoopUntil([&] { return done; }));
+    ASSERT_FALSE(outcome.error) << outcome.message();
+    QFile staged(path);
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(staged.readAll(), bytes);
 }
 
 TEST_F(PhotoSenderTest, AnOriginalThatCannotBeReadSendsNothing) {

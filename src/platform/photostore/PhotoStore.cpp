@@ -27,6 +27,10 @@ struct PhotoStore::ReadState {
     std::unique_ptr<QIODevice> device;
     std::function<void(QByteArray)> deliverPiece;
     std::function<void(std::optional<PhotoError>)> deliverEnd;
+    // Pacing, on the media worker only: pieces read and not yet released, and whether reading waits.
+    int piecesAhead = 0;
+    int unreleased = 0;
+    bool parked = false;
 };
 
 namespace {
@@ -306,12 +310,14 @@ void PhotoStore::stopCachingImagesForAllAssets() {
     mediaWorker_.post([loader = loader_.get()] { loader->stopCachingAll(); });
 }
 
-RequestId PhotoStore::requestData(const AssetResource& resource, DataHandler onData, Completion completion) {
+RequestId PhotoStore::requestData(const AssetResource& resource, DataHandler onData, Completion completion,
+                                  int piecesAhead) {
     const RequestId id = nextRequestId_++;
     auto state = std::make_shared<ReadState>();
     state->storageKey = resource.storageKey;
     state->chunkSize = std::max<qint64>(options_.resourceChunkSize, 1);
-    state->cancelled = dataRequests_.add(id, {std::move(onData), std::move(completion)});
+    state->piecesAhead = std::max(piecesAhead, 0);
+    state->cancelled = dataRequests_.add(id, {std::move(onData), std::move(completion), state});
     state->deliverPiece = [piece = lifetime_.guard([this, id](QByteArray bytes) {
         if (auto* request = dataRequests_.find(id)) {
             request->onData(std::move(bytes));
@@ -341,14 +347,33 @@ void PhotoStore::readNext(const std::shared_ptr<ReadState>& state) {
             return;
         }
     }
+    if (state->piecesAhead > 0 && state->unreleased >= state->piecesAhead) {
+        state->parked = true; // releaseDataPiece reads on
+        return;
+    }
     const QByteArray piece = state->device->read(state->chunkSize);
     if (piece.isEmpty()) {
         state->deliverEnd(state->device->atEnd() ? std::nullopt : std::optional(PhotoError::Storage));
         return;
     }
+    ++state->unreleased;
     state->deliverPiece(piece);
     // One piece per turn, so other requests on the worker are not held up by a long file.
     mediaWorker_.post([this, state] { readNext(state); });
+}
+
+void PhotoStore::releaseDataPiece(RequestId id) {
+    const DataRequest* request = dataRequests_.find(id);
+    if (request == nullptr) {
+        return;
+    }
+    mediaWorker_.post([this, state = request->state] {
+        --state->unreleased;
+        if (state->parked) {
+            state->parked = false;
+            readNext(state);
+        }
+    });
 }
 
 void PhotoStore::cancelDataRequest(RequestId id) {

@@ -133,8 +133,12 @@ public:
     void stopCachingImagesForAllAssets();
 
     // A resource's bytes in order, in pieces of `resourceChunkSize`, then one completion. Cancelling
-    // completes it with UserCancelled and no piece comes after.
-    RequestId requestData(const AssetResource& resource, DataHandler onData, Completion completion);
+    // completes it with UserCancelled and no piece comes after. With `piecesAhead` above 0 no more than
+    // that many delivered pieces are left unreleased (releaseDataPiece) before the next is read, so a
+    // slow consumer holds only a few in memory.
+    RequestId requestData(const AssetResource& resource, DataHandler onData, Completion completion,
+                          int piecesAhead = 0);
+    void releaseDataPiece(RequestId id);
     void cancelDataRequest(RequestId id);
 
     // Runs `block` on the worker, then commits what it asked for atomically: everything or nothing.
@@ -143,12 +147,13 @@ public:
 
 private:
     struct PendingChange;
+    struct ReadState;
     struct DataRequest {
         DataHandler onData;
         Completion completion;
+        std::shared_ptr<ReadState> state;
     };
     using ImageRequest = std::variant<ImageHandler, ImageDataHandler>;
-    struct ReadState;
 
     PhotoStore(std::unique_ptr<Catalog> catalog, LibraryContent content, Options options);
 
