@@ -4,6 +4,7 @@
 #include "files/FileName.h"
 #include "files/FileStatus.h"
 #include "files/TavrinFileEntry.h"
+#include "platform/symbols/SystemSymbols.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -80,6 +81,7 @@ TEST_P(EntrySymbol, FollowsTheFirstTypeTheFileConformsTo) {
                           std::nullopt,
                           true};
     EXPECT_EQ(entry.symbol(), QString::fromLatin1(GetParam().symbol)) << GetParam().name;
+    EXPECT_TRUE(symbols::symbolIconPath(entry.symbol()).has_value()) << "the screens cannot draw it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EntrySymbol,
