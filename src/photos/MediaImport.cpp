@@ -77,6 +77,21 @@ bool hasVideoTrack(const QString& path) {
     return file.open(QIODevice::ReadOnly) && photostore::MovieReader::read(file).has_value();
 }
 
+// What the file is: its type, none when it is not a photo or a video that plays. Reads the file.
+struct Probe {
+    std::optional<UTType> type;
+    bool isVideo = false;
+};
+
+Probe probe(const QString& path, const QString& name) {
+    const std::optional<UTType> nameType = mediaTypeOfName(name);
+    if (nameType && nameType->conforms(UTType::movie())) {
+        return {hasVideoTrack(path) ? nameType : std::nullopt, true};
+    }
+    // A still image is typed by its bytes, not by its name.
+    return {imageTypeOf(path, name), false};
+}
+
 void requireAccess(AuthorizationStatus status) {
     if (!photostore::grantsAccess(status)) {
         throw ImportFailure(ImportError::PermissionDenied);
@@ -85,8 +100,9 @@ void requireAccess(AuthorizationStatus status) {
 
 } // namespace
 
-Task<QString> MediaImport::importTrialCube(photostore::PhotoStore& store, QString artworkPath,
-                                           QString temporaryFolder, CancellationToken token) {
+Task<QString> MediaImport::importTrialCube(photostore::PhotoStore& store, SerialExecutor& prober,
+                                           QString artworkPath, QString temporaryFolder,
+                                           CancellationToken token) {
     if (store.authorizationStatus(AccessLevel::ReadWrite) == AuthorizationStatus::NotDetermined) {
         auto prompt = requestAuthorization(store, AccessLevel::ReadWrite);
         co_await prompt; // the import's own checks decide
@@ -95,10 +111,11 @@ Task<QString> MediaImport::importTrialCube(photostore::PhotoStore& store, QStrin
     const ScratchFolder folder(temporaryFolder);
     const QString name = QFileInfo(artworkPath).fileName();
     const QString copy = folder.file(name);
-    if (!QFile::copy(artworkPath, copy)) {
+    auto copying = runOn(prober, [artworkPath, copy] { return QFile::copy(artworkPath, copy); });
+    if (!co_await copying) {
         throw std::system_error(EIO, std::generic_category(), "cannot copy the artwork");
     }
-    auto importing = importMediaIfNeeded(store, copy, name, token);
+    auto importing = importMediaIfNeeded(store, prober, copy, name, token);
     const std::optional<QString> identifier = co_await std::move(importing);
     if (!identifier) {
         throw ImportFailure(ImportError::UnsupportedFormat);
@@ -106,12 +123,14 @@ Task<QString> MediaImport::importTrialCube(photostore::PhotoStore& store, QStrin
     co_return *identifier;
 }
 
-Task<std::optional<QString>> MediaImport::importMediaIfNeeded(photostore::PhotoStore& store, QString path,
+Task<std::optional<QString>> MediaImport::importMediaIfNeeded(photostore::PhotoStore& store,
+                                                              SerialExecutor& prober, QString path,
                                                               QString name, CancellationToken token) {
-    const std::optional<UTType> nameType = mediaTypeOfName(name);
-    const bool isVideo = nameType && nameType->conforms(UTType::movie());
-    // A still image is typed by its bytes, not by its name.
-    const std::optional<UTType> type = isVideo ? nameType : imageTypeOf(path, name);
+    auto probing = runOn(prober, [path, name] { return probe(path, name); });
+    const Probe found = co_await probing;
+    token.checkCancellation();
+    const std::optional<UTType>& type = found.type;
+    const bool isVideo = found.isVideo;
     if (!type) {
         co_return std::nullopt;
     }
@@ -121,13 +140,6 @@ Task<std::optional<QString>> MediaImport::importMediaIfNeeded(photostore::PhotoS
     }
 
     const ImportLink importLink(path, *extension);
-    if (isVideo) {
-        const bool playable = hasVideoTrack(importLink.path());
-        token.checkCancellation();
-        if (!playable) {
-            co_return std::nullopt;
-        }
-    }
 
     requireAccess(store.authorizationStatus(AccessLevel::ReadWrite));
     if (store.authorizationStatus(AccessLevel::AddOnly) == AuthorizationStatus::NotDetermined) {

@@ -108,9 +108,11 @@ public:
     }
 
     // See MediaImport.
-    static Task<std::optional<QString>> importMediaIfNeeded(photostore::PhotoStore& store, QString path,
+    static Task<std::optional<QString>> importMediaIfNeeded(photostore::PhotoStore& store,
+                                                            SerialExecutor& prober, QString path,
                                                             QString name, CancellationToken token = {}) {
-        return MediaImport::importMediaIfNeeded(store, std::move(path), std::move(name), std::move(token));
+        return MediaImport::importMediaIfNeeded(store, prober, std::move(path), std::move(name),
+                                                std::move(token));
     }
     // See PhotoSender: the originals of `assets` through `through`, the Mac link or the other phone's.
     Task<std::optional<double>> send(std::vector<photostore::AssetRef> assets, std::vector<QUuid> previewIDs,
@@ -120,9 +122,10 @@ public:
                             std::move(token));
     }
 
-    static Task<QString> importTrialCube(photostore::PhotoStore& store, QString artworkPath,
-                                         QString temporaryFolder, CancellationToken token = {}) {
-        return MediaImport::importTrialCube(store, std::move(artworkPath), std::move(temporaryFolder),
+    static Task<QString> importTrialCube(photostore::PhotoStore& store, SerialExecutor& prober,
+                                         QString artworkPath, QString temporaryFolder,
+                                         CancellationToken token = {}) {
+        return MediaImport::importTrialCube(store, prober, std::move(artworkPath), std::move(temporaryFolder),
                                             std::move(token));
     }
 

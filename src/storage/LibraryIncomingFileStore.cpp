@@ -10,8 +10,8 @@ namespace tavrin::storage {
 Task<std::optional<QString>> LibraryIncomingFileStore::importMedia(QString path, QString name,
                                                                    CancellationToken token) {
     try {
-        auto importing = photos::MediaImport::importMediaIfNeeded(photos_, std::move(path), std::move(name),
-                                                                  std::move(token));
+        auto importing = photos::MediaImport::importMediaIfNeeded(photos_, prober_, std::move(path),
+                                                                  std::move(name), std::move(token));
         co_return co_await std::move(importing);
     } catch (const CancellationError&) {
         throw;

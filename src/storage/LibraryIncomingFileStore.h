@@ -3,6 +3,7 @@
 #include "files/TavrinFileLibrary.h"
 #include "link/IncomingFileStore.h"
 #include "platform/photostore/PhotoStore.h"
+#include "platform/runtime/SerialExecutor.h"
 
 namespace tavrin::storage {
 
@@ -22,6 +23,7 @@ public:
 private:
     photostore::PhotoStore& photos_;
     files::TavrinFileLibrary& files_;
+    SerialExecutor prober_{"media-probe"}; // reads received media off the main thread
 };
 
 } // namespace tavrin::storage

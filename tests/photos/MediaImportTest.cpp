@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <future>
 #include <system_error>
 
 namespace tavrin::photos::test {
@@ -33,7 +35,7 @@ protected:
 
     Outcome<std::optional<QString>> import(const QString& path, const QString& name,
                                            CancellationToken token = {}) {
-        return finish(MediaImport::importMediaIfNeeded(*library.app, path, name, token));
+        return finish(MediaImport::importMediaIfNeeded(*library.app, prober, path, name, token));
     }
 
     // The received file alone is left in its folder.
@@ -43,6 +45,7 @@ protected:
 
     tavrin::test::TestFolder folder;
     Library library;
+    SerialExecutor prober{"test-prober"};
 };
 
 TEST_F(MediaImportTest, ImageIsTypedByItsBytesAndKeepsItsReceivedName) {
@@ -151,10 +154,33 @@ TEST_F(MediaImportTest, UndeterminedAddOnlyAccessIsAskedForOnce) {
     const QString path = write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
 
     const auto outcome =
-        finish(MediaImport::importMediaIfNeeded(*prompted.app, path, QStringLiteral("photo.jpg")));
+        finish(MediaImport::importMediaIfNeeded(*prompted.app, prober, path, QStringLiteral("photo.jpg")));
     ASSERT_FALSE(outcome.error) << outcome.message();
     EXPECT_TRUE(outcome.value && *outcome.value);
     EXPECT_EQ(asked, std::vector{AccessLevel::AddOnly});
+}
+
+TEST_F(MediaImportTest, TheFileIsReadOnTheProberNotTheCallersThread) {
+    const QString still = write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
+    const QString movie = folder.file(QStringLiteral("clip.mov"));
+    ASSERT_TRUE(media::writeMovie(movie, {}));
+    for (const QString& path : {still, movie}) {
+        SCOPED_TRACE(path.toStdString());
+        std::promise<void> proberFree;
+        prober.post([free = proberFree.get_future().share()] { free.wait(); });
+        Outcome<std::optional<QString>> outcome;
+        bool done = false;
+        auto running = capture(MediaImport::importMediaIfNeeded(*library.app, prober, path,
+                                                                QFileInfo(path).fileName()),
+                               outcome, done);
+        // Nothing is read while the prober is busy, and the caller's thread is not held up.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no link made yet";
+        EXPECT_FALSE(done);
+        proberFree.set_value();
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return done; }));
+        ASSERT_FALSE(outcome.error) << outcome.message();
+        EXPECT_TRUE(outcome.value && *outcome.value);
+    }
 }
 
 TEST_F(MediaImportTest, FailuresOfTheLinkAndCancellationArePassedOn) {
@@ -181,13 +207,13 @@ TEST_F(MediaImportTest, TrialCubeAsksForReadWriteAccessAndCleansUp) {
     tavrin::test::TestFolder scratch;
     const QString artwork = write(QStringLiteral("cube.png"), media::image("png", QSize(16, 16)));
 
-    const auto saved = finish(MediaImport::importTrialCube(*prompted.app, artwork, scratch.path()));
+    const auto saved = finish(MediaImport::importTrialCube(*prompted.app, prober, artwork, scratch.path()));
     ASSERT_FALSE(saved.error) << saved.message();
     EXPECT_EQ(asked, std::vector{AccessLevel::ReadWrite});
     EXPECT_EQ(prompted.asset(*saved.value)->resources[0].originalFilename, QStringLiteral("cube.png"));
 
     const QString text = write(QStringLiteral("cube.txt"), "no artwork");
-    const auto refused = finish(MediaImport::importTrialCube(*prompted.app, text, scratch.path()));
+    const auto refused = finish(MediaImport::importTrialCube(*prompted.app, prober, text, scratch.path()));
     EXPECT_EQ(refused.errorAs<ImportFailure>()->error(), ImportError::UnsupportedFormat);
     EXPECT_TRUE(QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
     EXPECT_TRUE(QFile::exists(artwork));

@@ -54,7 +54,24 @@ std::optional<QString> heifTypeOf(QIODevice& device) {
     return std::nullopt;
 }
 
-// A HEIF file read into memory, its primary image ready to decode.
+// libheif reading straight from a device, so what a header needs is all that is read.
+int64_t devicePosition(void* device) {
+    return static_cast<QIODevice*>(device)->pos();
+}
+int readDevice(void* data, size_t size, void* device) {
+    return static_cast<QIODevice*>(device)->read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
+}
+int seekDevice(int64_t position, void* device) {
+    return static_cast<QIODevice*>(device)->seek(position) ? 0 : 1;
+}
+heif_reader_grow_status deviceHasSize(int64_t size, void* device) {
+    return size <= static_cast<QIODevice*>(device)->size() ? heif_reader_grow_status_size_reached
+                                                           : heif_reader_grow_status_size_beyond_eof;
+}
+constexpr heif_reader deviceReader{1, devicePosition, readDevice, seekDevice, deviceHasSize};
+
+// A HEIF file with its primary image: read into memory to decode, or read from the device for its
+// header alone.
 class HeifImage {
 public:
     static std::unique_ptr<HeifImage> open(QIODevice& device) {
@@ -65,13 +82,19 @@ public:
         heif_context_set_maximum_image_size_limit(image->context_.get(), ImageDecoder::maxSide);
         const heif_error read = heif_context_read_from_memory_without_copy(
             image->context_.get(), image->data_.constData(), std::size_t(image->data_.size()), nullptr);
-        heif_image_handle* handle = nullptr;
-        if (read.code != heif_error_Ok ||
-            heif_context_get_primary_image_handle(image->context_.get(), &handle).code != heif_error_Ok) {
+        return image->openPrimary(read) ? std::move(image) : nullptr;
+    }
+
+    // Only for size(): the image reads from `device`, which must outlive it.
+    static std::unique_ptr<HeifImage> openHeader(QIODevice& device) {
+        // Refused as decoding would refuse it.
+        if (device.size() > ImageDecoder::maxHeifBytes || device.isSequential() || !device.seek(0)) {
             return nullptr;
         }
-        image->handle_.reset(handle);
-        return image;
+        auto image = std::unique_ptr<HeifImage>(new HeifImage({}));
+        heif_context_set_maximum_image_size_limit(image->context_.get(), ImageDecoder::maxSide);
+        const heif_error read = heif_context_read_from_reader(image->context_.get(), &deviceReader, &device, nullptr);
+        return image->openPrimary(read) ? std::move(image) : nullptr;
     }
 
     QSize size() const {
@@ -98,6 +121,16 @@ public:
     }
 
 private:
+    bool openPrimary(heif_error read) {
+        heif_image_handle* handle = nullptr;
+        if (read.code != heif_error_Ok ||
+            heif_context_get_primary_image_handle(context_.get(), &handle).code != heif_error_Ok) {
+            return false;
+        }
+        handle_.reset(handle);
+        return true;
+    }
+
     explicit HeifImage(QByteArray data)
         : data_(std::move(data)), context_(heif_context_alloc(), heif_context_free),
           handle_(nullptr, heif_image_handle_release) {}
@@ -142,7 +175,7 @@ QSize ImageDecoder::scaledSize(QSize size, QSize target, ContentMode mode) {
 
 std::optional<ImageDecoder::Header> ImageDecoder::readHeader(QIODevice& device) {
     if (const auto heifType = heifTypeOf(device)) {
-        const auto image = HeifImage::open(device);
+        const auto image = HeifImage::openHeader(device);
         if (!image || !withinLimits(image->size())) {
             return std::nullopt;
         }

@@ -19,7 +19,8 @@ public:
     // Larger images are refused.
     static constexpr int maxSide = 32768;
     static constexpr qint64 maxPixels = 64LL * 1000 * 1000;
-    // HEIC files are read whole into memory; larger ones are refused.
+    // HEIC files are read whole into memory to decode (their header alone is read from the device);
+    // larger ones are refused.
     static constexpr qint64 maxHeifBytes = 256LL * 1024 * 1024;
 
     struct Header {

@@ -4,6 +4,9 @@
 #include "support/MediaFixtures.h"
 
 #include <QBuffer>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace tavrin::photostore::test {
@@ -33,6 +36,48 @@ TEST(ImageDecoderTest, HeicIsReadThroughLibheif) {
     const QRgb centre = picture->pixel(16, 12);
     EXPECT_NEAR(qRed(centre), 200, 20);
     EXPECT_NEAR(qGreen(centre), 40, 20);
+}
+
+// A HEIC file whose image data box is followed by `padding` zero bytes it claims as its own, counting
+// what is read of it; the padding takes no memory.
+class PaddedHeic final : public QIODevice {
+public:
+    explicit PaddedHeic(qint64 padding) : bytes_(heicFixture()), padding_(padding) {
+        // The data box comes last: its length grows by the padding.
+        const qint64 box = bytes_.lastIndexOf("mdat") - 4;
+        const quint32 length = qFromBigEndian<quint32>(bytes_.constData() + box) + quint32(padding);
+        qToBigEndian(length, bytes_.data() + box);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return bytes_.size() + padding_; }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 wanted) override {
+        const qint64 count = std::clamp<qint64>(size() - pos(), 0, wanted);
+        const qint64 real = std::clamp<qint64>(bytes_.size() - pos(), 0, count);
+        std::memcpy(data, bytes_.constData() + pos(), std::size_t(real));
+        std::memset(data + real, 0, std::size_t(count - real));
+        bytesRead += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 padding_;
+};
+
+TEST(ImageDecoderTest, HeicHeaderReadsOnlyWhatItNeeds) {
+    PaddedHeic file(8 << 20);
+    const auto facts = ImageDecoder::readHeader(file);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->pixelSize, QSize(64, 48));
+    EXPECT_LT(file.bytesRead, 64 * 1024);
+
+    PaddedHeic oversized(ImageDecoder::maxHeifBytes);
+    EXPECT_FALSE(ImageDecoder::readHeader(oversized)) << "refused as decoding would refuse it";
+    EXPECT_LT(oversized.bytesRead, 64 * 1024);
 }
 
 TEST(ImageDecoderTest, PixelSizeIsCheckedBeforeDecoding) {
