@@ -315,9 +315,6 @@ void TavrinLink::stopTransport() {
     disconnect();
     retire(std::shared_ptr<LinkListener>(std::move(listener_)));
     retire(std::shared_ptr<LinkBrowser>(std::move(browser_)));
-    for (auto& pending : pendingIncoming_) {
-        retire(std::move(pending.connection));
-    }
     pendingIncoming_.clear();
     endpoints_.clear();
     phonePeerEndpoints_.clear();

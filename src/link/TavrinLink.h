@@ -13,6 +13,7 @@
 #include "OutgoingPreview.h"
 #include "PairingKey.h"
 #include "PeerClock.h"
+#include "PendingHandshakes.h"
 #include "PhotoAccess.h"
 #include "PreviewArrival.h"
 #include "PreviewMessage.h"
@@ -293,7 +294,6 @@ private:
     void connectToPhone();
     void connectToShareReceiver(const PairingKey& key);
     void dialPhonePeer(const PairingKey& key);
-    void dropPendingIncoming(const LinkConnection* connection);
     std::optional<QString> localNetworkIssue() const;
 
     // Frames (TavrinLinkFrames.cpp).
@@ -396,7 +396,12 @@ private:
     QString forgetServiceName(const PairingKey& key, bool ownListener) const;
     void listenForRevocation(const PairingKey& key);
     void sendRevocation(const PairingKey& key);
+    void acceptRevocation(const ConnectionPtr& connection, const PairingKey& key);
     void exchangeRevocation(const ConnectionPtr& connection, const PairingKey& key, bool sending);
+    // The exchange's time limit, and its end when the connection fails.
+    void watchRevocation(const ConnectionPtr& connection, const PairingKey& key, bool sending);
+    // On a ready connection: the protocol check, then the request (when sending) and the one-byte answer.
+    void beginRevocationExchange(const ConnectionPtr& connection, const PairingKey& key, bool sending);
     void receiveForgetRequest(const ConnectionPtr& connection, const PairingKey& key, const QByteArray& data);
     void receiveForgetReply(const ConnectionPtr& connection, const PairingKey& key, const QByteArray& data);
     bool isCurrentRevocation(const LinkConnection* connection, const QString& serviceName,
@@ -465,13 +470,15 @@ private:
     std::map<QString, RevocationExchange> revocationConnections_;
     std::optional<RevocationExchange> incomingRevocation_;
 
-    // Incoming connections still in their TLS handshake. They never take or contest the connection slot
-    // before they are authenticated, and each has its own time limit.
-    struct PendingIncoming {
-        ConnectionPtr connection;
-        ScheduledWork deadline;
-    };
-    std::vector<PendingIncoming> pendingIncoming_;
+    // Incoming connections still in their TLS handshake, on the link's listener and on the forget
+    // listener. They never take or contest a slot before they are authenticated.
+    PendingHandshakes pendingIncoming_{environment_.scheduler,
+                                       {.total = 8, .perSource = 2, .handshakeLimit = 5.0},
+                                       [this](ConnectionPtr connection) { retire(std::move(connection)); }};
+    PendingHandshakes pendingRevocations_{
+        environment_.scheduler,
+        {.total = 8, .perSource = 2, .handshakeLimit = 4.0},
+        [this](ConnectionPtr connection) { retire(std::move(connection)); }};
 
     // Per connection.
     bool shareSession_ = false;

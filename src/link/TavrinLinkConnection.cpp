@@ -14,9 +14,6 @@ namespace {
 constexpr double kRetryAfterFailure = 2.0;
 constexpr double kNamedShareServiceDelay = 2.0;
 constexpr double kLegacyShareInterval = 3.0;
-// Unauthenticated incoming connections: how many may wait for their handshake, and for how long.
-constexpr std::size_t kMaxPendingIncoming = 8;
-constexpr double kIncomingHandshakeLimit = 5.0;
 // The discovery service's "policy denied" error: local network access is refused.
 constexpr int kDnsPolicyDenied = -65570;
 
@@ -59,17 +56,7 @@ void TavrinLink::attach(const ConnectionPtr& connection, const PairingKey& key, 
 }
 
 void TavrinLink::acceptIncoming(const ConnectionPtr& connection, const PairingKey& key, bool sharing) {
-    if (pendingIncoming_.size() >= kMaxPendingIncoming) {
-        // The oldest waiter has had the longest to finish its handshake.
-        retire(std::move(pendingIncoming_.front().connection));
-        pendingIncoming_.erase(pendingIncoming_.begin());
-    }
-    const LinkConnection* raw = connection.get();
-    PendingIncoming pending{
-        connection, environment_.scheduler.after(kIncomingHandshakeLimit,
-                                                 lifetime_.guard([this, raw] { dropPendingIncoming(raw); }))};
-    pendingIncoming_.push_back(std::move(pending));
-
+    pendingIncoming_.admit(connection);
     std::weak_ptr<LinkConnection> weak = connection;
     connection->setStateHandler(
         lifetime_.guard([this, weak, key, sharing](ConnectionState state, std::optional<net::Error> error) {
@@ -81,21 +68,13 @@ void TavrinLink::acceptIncoming(const ConnectionPtr& connection, const PairingKe
                 handleConnectionState(strong, key, sharing, state, error);
                 return;
             }
-            const auto found = std::find_if(pendingIncoming_.begin(), pendingIncoming_.end(),
-                                            [&](const auto& p) { return p.connection == strong; });
-            if (found == pendingIncoming_.end()) {
-                return;
-            }
             if (state == ConnectionState::Failed || state == ConnectionState::Cancelled) {
-                retire(std::move(found->connection));
-                pendingIncoming_.erase(found);
+                pendingIncoming_.drop(strong.get());
                 return;
             }
-            if (state != ConnectionState::Ready) {
+            if (state != ConnectionState::Ready || !pendingIncoming_.release(strong.get())) {
                 return;
             }
-            // Still referenced by `strong` and, if promoted, by connection_.
-            pendingIncoming_.erase(found);
             if (connection_ && pairingHandoff_.lock() == connection_) {
                 disconnect();
             }
@@ -109,16 +88,6 @@ void TavrinLink::acceptIncoming(const ConnectionPtr& connection, const PairingKe
             connectionReady(strong, key, sharing);
         }));
     connection->start();
-}
-
-void TavrinLink::dropPendingIncoming(const LinkConnection* connection) {
-    const auto found = std::find_if(pendingIncoming_.begin(), pendingIncoming_.end(),
-                                    [&](const auto& p) { return p.connection.get() == connection; });
-    if (found != pendingIncoming_.end()) {
-        auto doomed = std::move(found->connection);
-        pendingIncoming_.erase(found);
-        retire(std::move(doomed));
-    }
 }
 
 void TavrinLink::handleConnectionState(const ConnectionPtr& connection, const PairingKey& key, bool sharing,

@@ -47,15 +47,41 @@ void TavrinLink::listenForRevocation(const PairingKey& key) {
             }
         }));
     listener->setConnectionHandler(lifetime_.guard([this, listener, key](ConnectionPtr connection) {
-        // One incoming exchange at a time.
-        if (listener != revocationListener_.get() || incomingRevocation_) {
+        if (listener != revocationListener_.get()) {
             retire(std::move(connection));
             return;
         }
-        incomingRevocation_ = RevocationExchange{connection, {}};
-        exchangeRevocation(connection, key, false);
+        acceptRevocation(connection, key);
     }));
     listener->start();
+}
+
+void TavrinLink::acceptRevocation(const ConnectionPtr& connection, const PairingKey& key) {
+    // Only a connection that completed TLS with our key takes the one incoming exchange.
+    pendingRevocations_.admit(connection);
+    std::weak_ptr<LinkConnection> weak = connection;
+    connection->setStateHandler(
+        lifetime_.guard([this, weak, key](ConnectionState state, std::optional<net::Error>) {
+            auto strong = weak.lock();
+            if (!strong) {
+                return;
+            }
+            if (state == ConnectionState::Failed || state == ConnectionState::Cancelled) {
+                pendingRevocations_.drop(strong.get());
+                return;
+            }
+            if (state != ConnectionState::Ready || !pendingRevocations_.release(strong.get())) {
+                return;
+            }
+            if (incomingRevocation_) {
+                retire(strong);
+                return;
+            }
+            incomingRevocation_ = RevocationExchange{strong, {}};
+            watchRevocation(strong, key, false);
+            beginRevocationExchange(strong, key, false);
+        }));
+    connection->start();
 }
 
 void TavrinLink::sendRevocation(const PairingKey& key) {
@@ -78,6 +104,11 @@ bool TavrinLink::isCurrentRevocation(const LinkConnection* connection, const QSt
 }
 
 void TavrinLink::exchangeRevocation(const ConnectionPtr& connection, const PairingKey& key, bool sending) {
+    watchRevocation(connection, key, sending);
+    connection->start();
+}
+
+void TavrinLink::watchRevocation(const ConnectionPtr& connection, const PairingKey& key, bool sending) {
     const LinkConnection* raw = connection.get();
     const QString name = key.serviceName();
     RevocationExchange& exchange = sending ? revocationConnections_[name] : *incomingRevocation_;
@@ -93,40 +124,43 @@ void TavrinLink::exchangeRevocation(const ConnectionPtr& connection, const Pairi
             }
             if (state == ConnectionState::Failed || state == ConnectionState::Cancelled) {
                 finishRevocation(strong.get(), name);
-                return;
+            } else if (state == ConnectionState::Ready) {
+                beginRevocationExchange(strong, key, sending);
             }
-            if (state != ConnectionState::Ready) {
-                return;
-            }
-            const auto metadata = strong->tlsMetadata();
-            if (!metadata || metadata->cipherSuite != key.cipherSuite() ||
-                metadata->applicationProtocol != protocols::kForget) {
-                finishRevocation(strong.get(), name);
-                return;
-            }
-            if (sending) {
-                strong->send(QByteArray(1, static_cast<char>(constants::kForgetRequest)),
-                             lifetime_.guard([this, weak, name](std::optional<net::Error> error) {
-                                 if (auto sent = weak.lock(); sent && error) {
-                                     finishRevocation(sent.get(), name);
-                                 }
-                             }));
-            }
-            strong->receive(1, lifetime_.guard([this, weak, key, name, sending](
-                                                   const QByteArray& data, std::optional<net::Error> error) {
-                auto current = weak.lock();
-                if (!current || !isCurrentRevocation(current.get(), name, sending)) {
-                    return;
-                }
-                const QByteArray byte = error ? QByteArray() : data;
-                if (sending) {
-                    receiveForgetReply(current, key, byte);
-                } else {
-                    receiveForgetRequest(current, key, byte);
-                }
-            }));
         }));
-    connection->start();
+}
+
+void TavrinLink::beginRevocationExchange(const ConnectionPtr& connection, const PairingKey& key,
+                                         bool sending) {
+    const QString name = key.serviceName();
+    const auto metadata = connection->tlsMetadata();
+    if (!metadata || metadata->cipherSuite != key.cipherSuite() ||
+        metadata->applicationProtocol != protocols::kForget) {
+        finishRevocation(connection.get(), name);
+        return;
+    }
+    std::weak_ptr<LinkConnection> weak = connection;
+    if (sending) {
+        connection->send(QByteArray(1, static_cast<char>(constants::kForgetRequest)),
+                         lifetime_.guard([this, weak, name](std::optional<net::Error> error) {
+                             if (auto sent = weak.lock(); sent && error) {
+                                 finishRevocation(sent.get(), name);
+                             }
+                         }));
+    }
+    connection->receive(1, lifetime_.guard([this, weak, key, name, sending](const QByteArray& data,
+                                                                            std::optional<net::Error> error) {
+        auto current = weak.lock();
+        if (!current || !isCurrentRevocation(current.get(), name, sending)) {
+            return;
+        }
+        const QByteArray byte = error ? QByteArray() : data;
+        if (sending) {
+            receiveForgetReply(current, key, byte);
+        } else {
+            receiveForgetRequest(current, key, byte);
+        }
+    }));
 }
 
 void TavrinLink::receiveForgetRequest(const ConnectionPtr& connection, const PairingKey& key,
@@ -173,6 +207,7 @@ void TavrinLink::finishRevocation(const LinkConnection* connection, const QStrin
 void TavrinLink::stopRevocationTransport() {
     retire(std::shared_ptr<LinkListener>(std::move(revocationListener_)));
     revocationListenerKey_.reset();
+    pendingRevocations_.clear();
     if (incomingRevocation_) {
         retire(std::move(incomingRevocation_->connection));
         incomingRevocation_.reset();

@@ -252,6 +252,24 @@ TEST_F(LinkPair, IdleConnectionsDoNotKeepTheRealPeerOut) {
     EXPECT_EQ(phoneLink->status(), Status::Connected);
 }
 
+TEST_F(LinkPair, AFloodFromAnotherAddressCannotPushOutTheRealPeersHandshake) {
+    auto phoneLink = phone.makeLink(Role::Phone);
+    phoneLink->setActive(true);
+    advance(1.0);
+    const net::Endpoint service =
+        net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}};
+    RawPeer realDesk(network, service, key.tlsSettings({}, desk.bundle()));
+    std::vector<std::shared_ptr<LinkConnection>> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(
+            network.makeSilentConnection(service, *net::Host::parse(QStringLiteral("10.0.0.66"))));
+        flood.back()->start();
+    }
+    scheduler.runDue();
+    EXPECT_TRUE(realDesk.isReady()) << "its handshake completed in the middle of the flood";
+    EXPECT_LE(phoneLink->pendingIncomingCount(), 2u) << "one address holds at most its own share";
+}
+
 TEST_F(LinkPair, WithoutPairingTheTickDoesNothing) {
     Device fresh(scheduler, network, QStringLiteral("New phone"));
     auto link = fresh.makeLink(Role::Phone);

@@ -137,7 +137,8 @@ TEST_F(Unpairing, ASecondIncomingExchangeIsRefusedWhileOneRuns) {
     ASSERT_TRUE(first.isReady());
     RawPeer second(network, service, revoking(key));
     scheduler.runDue();
-    EXPECT_FALSE(second.isReady());
+    EXPECT_TRUE(second.endedStream()) << "closed once authenticated, the slot being taken";
+    EXPECT_EQ(first.lastState(), ConnectionState::Ready);
 
     scheduler.advance(4.0);
     EXPECT_TRUE(first.endedStream()) << "a silent exchange ends after 4 s on the listening side too";
@@ -145,6 +146,25 @@ TEST_F(Unpairing, ASecondIncomingExchangeIsRefusedWhileOneRuns) {
     scheduler.runDue();
     EXPECT_TRUE(third.isReady());
     EXPECT_EQ(link->pairedKey(), key);
+}
+
+TEST_F(Unpairing, HostsWithoutTheCodeCannotHoldTheListenerAgainstARealUnpairing) {
+    auto link = activePhone();
+    const auto service = forgetService(QStringLiteral("phone"), key);
+    // Idle connections that never start TLS, opened again as fast as they are closed.
+    std::vector<std::shared_ptr<LinkConnection>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(network.makeSilentConnection(service));
+        idle.back()->start();
+        scheduler.runDue();
+    }
+    RawPeer holder(network, service, revoking(key));
+    scheduler.runDue();
+    ASSERT_TRUE(holder.isReady());
+    holder.send(kRequest);
+    scheduler.runDue();
+    EXPECT_EQ(holder.received(), kReply);
+    EXPECT_FALSE(link->pairedKey());
 }
 
 TEST_F(Unpairing, AnExchangeWithASilentPeerEndsAfterFourSeconds) {

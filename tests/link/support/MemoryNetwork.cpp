@@ -11,8 +11,12 @@ namespace {
 constexpr int kDnsNoSuchRecord = -65554;
 constexpr int kTlsHandshakeFailure = 40;
 
+net::Host loopbackHost() {
+    return *net::IPv4Address::parse(QStringLiteral("127.0.0.1"));
+}
+
 net::Endpoint loopback(std::uint16_t port) {
-    return net::Endpoint(net::HostPort{*net::IPv4Address::parse(QStringLiteral("127.0.0.1")), port});
+    return net::Endpoint(net::HostPort{loopbackHost(), port});
 }
 
 class MemoryConnection;
@@ -110,6 +114,8 @@ public:
     }
 
     void stallHandshake() { silent_ = true; }
+    // The address the listening side sees it come from.
+    void comeFrom(net::Host source) { source_ = std::move(source); }
 
     void connectTo(const std::shared_ptr<MemoryConnection>& peer, std::uint16_t remotePort) {
         peer_ = peer;
@@ -216,6 +222,7 @@ private:
     bool isServer_;
     std::uint16_t localPort_;
     std::uint16_t remotePort_ = 0;
+    net::Host source_ = loopbackHost();
     std::weak_ptr<MemoryConnection> peer_;
     StateHandler stateHandler_;
     bool started_ = false;
@@ -257,8 +264,8 @@ public:
 
 void MemoryConnection::acceptInto(ListenerCore& listener) {
     const auto clientPort = network_->nextEphemeral++;
-    auto server =
-        std::make_shared<MemoryConnection>(network_, loopback(clientPort), listener.tls, true, listener.port);
+    auto server = std::make_shared<MemoryConnection>(
+        network_, net::Endpoint(net::HostPort{source_, clientPort}), listener.tls, true, listener.port);
     server->connectTo(shared_from_this(), clientPort);
     connectTo(server, listener.port);
     auto handler = listener.connectionHandler;
@@ -431,10 +438,14 @@ std::shared_ptr<LinkConnection> MemoryNetwork::makeConnection(const net::Endpoin
     return std::make_shared<MemoryConnection>(state_, to, tls, false, state_->nextEphemeral++);
 }
 
-std::shared_ptr<LinkConnection> MemoryNetwork::makeSilentConnection(const net::Endpoint& to) {
+std::shared_ptr<LinkConnection> MemoryNetwork::makeSilentConnection(const net::Endpoint& to,
+                                                                    std::optional<net::Host> from) {
     auto connection =
         std::make_shared<MemoryConnection>(state_, to, TlsSettings{}, false, state_->nextEphemeral++);
     connection->stallHandshake();
+    if (from) {
+        connection->comeFrom(*from);
+    }
     return connection;
 }
 

@@ -26,8 +26,9 @@ public:
     std::unique_ptr<LinkBrowser> makeBrowser(const QString& type, bool includeTxt) override;
 
     // A connection that reaches the listener but never starts its TLS handshake, like a host that opens
-    // a TCP connection and sends nothing.
-    std::shared_ptr<LinkConnection> makeSilentConnection(const net::Endpoint& to);
+    // a TCP connection and sends nothing; from 127.0.0.1 unless `from` says otherwise.
+    std::shared_ptr<LinkConnection> makeSilentConnection(const net::Endpoint& to,
+                                                         std::optional<net::Host> from = std::nullopt);
 
     // Connections dialled so far, for tests that watch what the link does.
     std::size_t connectionsMade() const { return connectionsMade_; }
