@@ -10,6 +10,7 @@
 #include "session/SignalWatcher.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScreenShooter.h"
+#include "ui/services/SymbolImageProvider.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 
 Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_servicesPlugin)
 
 using namespace tavrin;
 
@@ -84,6 +86,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     ui::DeviceProfile device(ui::PhoneProfile::midSizePhone());
 
     QQmlApplicationEngine engine;
+    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
     engine.setInitialProperties({{QStringLiteral("status"), QVariant::fromValue(&status)},
                                  {QStringLiteral("device"), QVariant::fromValue(&device)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
