@@ -16,6 +16,8 @@ constexpr double kTickInterval = 1.0;
 constexpr double kKeepAliveInterval = 2.0;
 constexpr double kSilenceLimit = 7.0;
 constexpr double kReconnectDelay = 1.0;
+// How long a cause must last before the link reports it.
+constexpr double kProblemDelay = 2.0;
 
 } // namespace
 
@@ -67,6 +69,31 @@ void TavrinLink::setIssue(std::optional<QString> issue) {
     if (issue_ != issue) {
         issue_ = std::move(issue);
         Q_EMIT issueChanged();
+    }
+}
+
+void TavrinLink::updateProblem() {
+    // Only a dialling side sees the others' services; results arrive one by one, so a mismatch counts
+    // once it has lasted.
+    std::vector<QString> names;
+    for (const auto& endpoint : endpoints_) {
+        if (endpoint.service()) {
+            names.push_back(endpoint.service()->service.name);
+        }
+    }
+    const bool differs = active_ && pairedKey_ && !sharingOnly_ && browser_ && status_ != Status::Connected &&
+                         onlyOtherPairingsSeen(names, pairedKey_->serviceName());
+    if (!differs) {
+        peerCodeDiffersSince_.reset();
+    } else if (!peerCodeDiffersSince_) {
+        peerCodeDiffersSince_ = now();
+    }
+    const auto problem = peerCodeDiffersSince_ && now() - *peerCodeDiffersSince_ >= kProblemDelay
+                             ? std::optional(LinkProblem::PeerCodeDiffers)
+                             : std::nullopt;
+    if (problem_ != problem) {
+        problem_ = problem;
+        Q_EMIT problemChanged();
     }
 }
 
@@ -191,6 +218,7 @@ void TavrinLink::maintainConnection() {
     }
     maintainRevocations();
     macCube_->updateListener();
+    updateProblem();
     if (!active_) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "IncomingFileStore.h"
 #include "IncomingPreview.h"
 #include "LinkKeychain.h"
+#include "LinkProblem.h"
 #include "LinkNetwork.h"
 #include "LinkTypes.h"
 #include "OutgoingPreview.h"
@@ -106,6 +107,8 @@ public:
     // Published state.
     Status status() const { return status_; }
     const std::optional<QString>& issue() const { return issue_; }
+    // What keeps a paired link from connecting, once it has lasted two seconds; none otherwise.
+    const std::optional<LinkProblem>& problem() const { return problem_; }
     const std::optional<QString>& peerDisplayName() const { return peerDisplayName_; }
     const std::optional<QString>& shareDestinationName() const { return shareDestinationName_; }
     const std::optional<double>& remoteTavrinPull() const { return remoteTavrinPull_; }
@@ -222,6 +225,7 @@ public:
 Q_SIGNALS:
     void statusChanged();
     void issueChanged();
+    void problemChanged();
     void peerDisplayNameChanged();
     void shareDestinationNameChanged();
     void remoteTavrinPullChanged();
@@ -270,6 +274,7 @@ private:
     // Published setters: assign and notify only on change.
     void setStatus(Status status);
     void setIssue(std::optional<QString> issue);
+    void updateProblem();
     void setPeerDisplayName(std::optional<QString> name);
     void setShareDestinationName(std::optional<QString> name);
     void setRemoteTavrinPull(std::optional<double> pull);
@@ -420,6 +425,8 @@ private:
     // Published.
     Status status_ = Status::Unpaired;
     std::optional<QString> issue_;
+    std::optional<LinkProblem> problem_;
+    std::optional<double> peerCodeDiffersSince_;
     std::optional<QString> peerDisplayName_;
     std::optional<QString> shareDestinationName_;
     std::optional<double> remoteTavrinPull_;

@@ -73,6 +73,8 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     const Clock& clock() const { return clock_; }
     const AppContainer& container() const { return container_; }
+    // The discovery the link runs on; its availability watch tells whether the daemon answers.
+    dnssd::Backend& discovery() { return *discovery_; }
 
 private:
     LinkSession(const SessionOptions& options, AppContainer container);

@@ -71,6 +71,55 @@ TEST_F(LinkPair, DifferentCodesNeverConnect) {
     EXPECT_EQ(deskLink->status(), Status::Disconnected);
 }
 
+TEST_F(LinkPair, APeerWithAnotherCodeIsReportedOnceItLastsAndClearedWhenTheRightOneComes) {
+    const QString otherCode = QStringLiteral("ffeeddccbbaa99887766554433221100");
+    desk.storePairing(Role::Mac, otherCode);
+    auto phoneLink = phone.makeLink(Role::Phone);
+    auto deskLink = desk.makeLink(Role::Mac);
+    int changes = 0;
+    QObject::connect(deskLink.get(), &TavrinLink::problemChanged, [&] { ++changes; });
+    phoneLink->setActive(true);
+    deskLink->setActive(true);
+
+    advance(1.0);
+    EXPECT_EQ(deskLink->problem(), std::nullopt) << "results may still be coming";
+    advance(2.0);
+    EXPECT_EQ(deskLink->problem(), LinkProblem::PeerCodeDiffers);
+    EXPECT_EQ(phoneLink->problem(), std::nullopt) << "the listening side sees no one";
+    advance(10.0);
+    EXPECT_EQ(changes, 1) << "reported once";
+
+    Device rightPhone{scheduler, network, QStringLiteral("Bo’s phone")};
+    rightPhone.storePairing(Role::Phone, otherCode);
+    auto rightLink = rightPhone.makeLink(Role::Phone);
+    rightLink->setActive(true);
+    advance(3.0);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+    EXPECT_EQ(deskLink->problem(), std::nullopt);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(LinkProblem, OnlyAnotherPairingsServiceCountsAsADifferentCode) {
+    const QString ours = QStringLiteral("tavrin-vask-0123456789abcdef01234567");
+    const QString other = QStringLiteral("tavrin-vask-fedcba9876543210fedcba98");
+    const struct {
+        std::vector<QString> names;
+        bool differs;
+    } cases[] = {
+        {{}, false},
+        {{other}, true},
+        {{other, ours}, false},
+        {{ours}, false},
+        {{QStringLiteral("tavrin-vask-pair-0123456789abcdef01234567")}, false},
+        {{QStringLiteral("tavrin-share-fedcba9876543210fedcba98")}, false},
+        {{QStringLiteral("tavrin-vask-FEDCBA9876543210FEDCBA98")}, false},
+        {{QStringLiteral("tavrin-vask-fedcba9876543210fedcba9")}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(onlyOtherPairingsSeen(c.names, ours), c.differs) << c.names.size();
+    }
+}
+
 // A desktop peer played by the test, byte by byte.
 class RawDesk : public LinkPair {
 protected:

@@ -2,6 +2,7 @@
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
+#include "ProblemPrinter.h"
 #include "session/CodeFile.h"
 #include "support/TestFolder.h"
 
@@ -133,6 +134,23 @@ TEST(PeerOutput, TerminalBarIsRedrawnInPlaceAndClearedBeforeALine) {
     output.say(QStringLiteral("status: connected"));
     output.say(QStringLiteral("again"));
     EXPECT_EQ(text, QStringLiteral("\r[###############               ]  50% f\x1b[K\r\x1b[Kstatus: connected\nagain\n"));
+}
+
+TEST(ProblemPrinter, SaysEachCauseOnceAsItStartsAndOnceAsItEnds) {
+    QStringList lines;
+    ProblemPrinter problems([&](const QString& line) { lines.append(line); });
+    using link::LinkProblem;
+    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    problems.set(LinkProblem::DiscoveryNotRunning, true);
+    problems.set(LinkProblem::DiscoveryNotRunning, true);
+    problems.set(LinkProblem::PeerCodeDiffers, true);
+    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("problem: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
+                         QStringLiteral("problem: ") + link::problemText(LinkProblem::PeerCodeDiffers),
+                         QStringLiteral("problem cleared: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
+                     }));
 }
 
 TEST(FileSender, SaysWhyAFileCannotBeRead) {

@@ -9,9 +9,11 @@
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
+#include "ProblemPrinter.h"
 #include "ToolArguments.h"
 #include "link/PairingKey.h"
 #include "link/TavrinLink.h"
+#include "platform/dnssd/Backend.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "session/CodeFile.h"
 #include "session/LinkSession.h"
@@ -112,6 +114,14 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
             say(QStringLiteral("issue cleared"));
         }
         issueShown = link.issue().has_value();
+    });
+    // Each cause that keeps the link from connecting, once as it starts and once as it ends.
+    peer::ProblemPrinter problems(say);
+    QObject::connect(&link, &link::TavrinLink::problemChanged, &link, [&] {
+        problems.set(link::LinkProblem::PeerCodeDiffers, link.problem() == link::LinkProblem::PeerCodeDiffers);
+    });
+    const auto discoveryWatch = opened.session->discovery().watchAvailability([&](dnssd::Availability availability) {
+        problems.set(link::LinkProblem::DiscoveryNotRunning, availability == dnssd::Availability::NotRunning);
     });
     QObject::connect(&link, &link::TavrinLink::pairingCompleted, &link,
                      [&] { say(QStringLiteral("pairing completed")); });
