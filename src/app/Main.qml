@@ -9,6 +9,7 @@ Window {
 
     required property LinkStatusModel status
     required property DeviceProfile device
+    required property Environment environment
 
     width: device.windowWidth
     height: device.windowHeight
@@ -21,6 +22,6 @@ Window {
         anchors.fill: parent
         status: window.status
         topInset: window.device.topInset
-        dark: false
+        environment: window.environment
     }
 }

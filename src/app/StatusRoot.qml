@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.app
+import tavrin.ui
 
 // The plain root: the link's status and the peer's name, below the top safe area.
 Rectangle {
@@ -7,7 +8,8 @@ Rectangle {
 
     required property LinkStatusModel status
     required property real topInset
-    required property bool dark
+    required property Environment environment
+    readonly property bool dark: environment.dark
 
     color: dark ? "black" : "white"
 
@@ -21,16 +23,17 @@ Rectangle {
             width: parent.width
             text: root.status.statusText
             color: root.dark ? "white" : "black"
-            font.pixelSize: 34
+            font.pixelSize: root.environment.scaled(34)
             font.weight: Font.Bold
-            elide: Text.ElideRight
+            // Large text sizes wrap the word rather than cut letters off.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         Text {
             width: parent.width
             visible: text.length > 0
             text: root.status.peerName
             color: root.dark ? "#ebebf5" : "#3c3c43"
-            font.pixelSize: 17
+            font.pixelSize: root.environment.scaled(17)
             elide: Text.ElideRight
         }
     }

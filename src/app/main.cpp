@@ -8,7 +8,9 @@
 #include "session/CodeFile.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
+#include "ui/DesktopEnvironment.h"
 #include "ui/DeviceProfile.h"
+#include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
 #include "ui/services/SymbolImageProvider.h"
 
@@ -79,21 +81,26 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
 
     app::LinkStatusModel status;
     status.follow(link);
+    // What the window shows, also in the log, for whoever runs it from a terminal or a script.
     QObject::connect(&status, &app::LinkStatusModel::changed, &status, [&status] {
-        qCInfo(lcApp).noquote() << "status:" << status.statusText()
-                                << (status.peerName().isEmpty() ? QString() : QStringLiteral("peer: ") + status.peerName());
+        qCInfo(lcApp).noquote() << (status.peerName().isEmpty()
+                                        ? QStringLiteral("status: %1").arg(status.statusText())
+                                        : QStringLiteral("status: %1, peer: %2").arg(status.statusText(), status.peerName()));
     });
     ui::DeviceProfile device(ui::PhoneProfile::midSizePhone());
+    ui::Environment environment;
 
     QQmlApplicationEngine engine;
     engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
     engine.setInitialProperties({{QStringLiteral("status"), QVariant::fromValue(&status)},
-                                 {QStringLiteral("device"), QVariant::fromValue(&device)}});
+                                 {QStringLiteral("device"), QVariant::fromValue(&device)},
+                                 {QStringLiteral("environment"), QVariant::fromValue(&environment)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }
+    ui::DesktopEnvironment desktop(environment, *window, QDBusConnection::sessionBus());
     QObject::connect(&instance, &app::SingleInstance::handedOver, window, [window](const std::optional<QUrl>& url) {
         if (url) {
             qCInfo(lcApp).noquote() << "opened" << url->toDisplayString();
@@ -129,6 +136,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-vask"));
     session::SignalWatcher watcher;
 
+    if (QGuiApplication::arguments().contains(QStringLiteral("--help"))) {
+        QTextStream(stdout) << app::appUsage();
+        return 0;
+    }
     const auto parsed = app::parseAppOptions(QGuiApplication::arguments(), AppContainer::standardRoot());
     if (!parsed.options) {
         QTextStream(stderr) << "tavrin-vask: " << parsed.error << '\n' << app::appUsage();

@@ -1,5 +1,6 @@
 #include "app/LinkStatusModel.h"
 #include "ui/DeviceProfile.h"
+#include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
 
 #include <QColor>
@@ -27,6 +28,13 @@ int firstInkRow(const QImage& image, QColor background) {
     return -1;
 }
 
+// The rows from the first with ink to the last.
+int inkHeight(const QImage& image, QColor background) {
+    const int top = firstInkRow(image, background);
+    const int bottom = image.height() - 1 - firstInkRow(image.mirrored(false, true), background);
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
 struct StatusRootTest : ::testing::Test {
     void SetUp() override {
         if (!ui::ScreenShooter::canRender()) {
@@ -36,11 +44,12 @@ struct StatusRootTest : ::testing::Test {
     }
 
     ui::ShotResult shoot(double topInset, bool dark, double scale) {
+        environment.setColorScheme(dark ? ui::Environment::ColorScheme::Dark : ui::Environment::ColorScheme::Light);
         ui::ScreenShooter shooter(engine);
         auto shot = shooter.render({QStringLiteral("tavrin.app"), QStringLiteral("StatusRoot"),
                                     {{QStringLiteral("status"), QVariant::fromValue(&status)},
                                      {QStringLiteral("topInset"), topInset},
-                                     {QStringLiteral("dark"), dark}},
+                                     {QStringLiteral("environment"), QVariant::fromValue(&environment)}},
                                     QSize(393, 852), scale});
         EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
         if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty() && !shot.image.isNull()) {
@@ -52,6 +61,7 @@ struct StatusRootTest : ::testing::Test {
 
     QQmlEngine engine;
     app::LinkStatusModel status;
+    ui::Environment environment;
 };
 
 TEST_F(StatusRootTest, TheStatusSitsBelowTheTopSafeArea) {
@@ -73,6 +83,16 @@ TEST_F(StatusRootTest, TheDarkSchemeDrawsLightOnBlack) {
     ASSERT_FALSE(shot.image.isNull());
     EXPECT_EQ(QColor(shot.image.pixel(10, 10)), QColor(Qt::black));
     EXPECT_GE(firstInkRow(shot.image, Qt::black), 59 + 24);
+}
+
+TEST_F(StatusRootTest, TheTextFollowsTheTextSize) {
+    status.show(link::Status::Connected, std::nullopt);
+    const int regular = inkHeight(shoot(59, false, 1).image, Qt::white);
+    environment.setTextSize(ui::Environment::TextSize::Accessibility3);
+    const int large = inkHeight(shoot(59, false, 1).image, Qt::white);
+    ASSERT_GT(regular, 10);
+    // Body text grows from 17 to 40 points there, and the status wraps rather than losing letters.
+    EXPECT_GT(large, 2 * regular);
 }
 
 TEST_F(StatusRootTest, ThePeerNameLineShowsOnlyWithAName) {
@@ -101,10 +121,12 @@ TEST(MainWindow, IsTheSizeOfTheProfile) {
     QQmlEngine engine;
     app::LinkStatusModel status;
     ui::DeviceProfile device(ui::PhoneProfile::midSizePhone());
+    ui::Environment environment;
     ui::ScreenShooter shooter(engine);
     const auto shot = shooter.render({QStringLiteral("tavrin.app"), QStringLiteral("Main"),
                                       {{QStringLiteral("status"), QVariant::fromValue(&status)},
-                                       {QStringLiteral("device"), QVariant::fromValue(&device)}},
+                                       {QStringLiteral("device"), QVariant::fromValue(&device)},
+                                       {QStringLiteral("environment"), QVariant::fromValue(&environment)}},
                                       QSize(393, 852), 1});
     ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
     EXPECT_EQ(shot.image.size(), QSize(393, 852));

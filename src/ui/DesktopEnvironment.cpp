@@ -1,0 +1,129 @@
+#include "DesktopEnvironment.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tavrin::ui {
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kInterface = QStringLiteral("org.gnome.desktop.interface");
+
+struct PortalKey {
+    QString group;
+    QString key;
+};
+
+const PortalKey kPortalKeys[] = {
+    {kAppearance, QStringLiteral("color-scheme")},
+    {kAppearance, QStringLiteral("contrast")},
+    {kInterface, QStringLiteral("enable-animations")},
+};
+
+// The portal wraps its values in one or more variants.
+QVariant unwrapped(QVariant value) {
+    while (value.canConvert<QDBusVariant>()) {
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    }
+    return value;
+}
+
+std::optional<uint> portalNumber(const QVariant& value) {
+    if (value.typeId() != QMetaType::UInt && value.typeId() != QMetaType::Int) {
+        return std::nullopt;
+    }
+    return value.toUInt();
+}
+
+} // namespace
+
+Environment::ScenePhase scenePhaseFor(Qt::ApplicationState state, QWindow::Visibility visibility) {
+    if (visibility == QWindow::Hidden || visibility == QWindow::Minimized) {
+        return Environment::ScenePhase::Background;
+    }
+    switch (state) {
+    case Qt::ApplicationActive:
+        return Environment::ScenePhase::Active;
+    case Qt::ApplicationInactive:
+        return Environment::ScenePhase::Inactive;
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        break;
+    }
+    return Environment::ScenePhase::Background;
+}
+
+void applyPortalSetting(Environment& environment, const QString& group, const QString& key, const QVariant& wrapped) {
+    const QVariant value = unwrapped(wrapped);
+    if (group == kAppearance && key == QLatin1String("color-scheme")) {
+        // 1 is "prefer dark"; "prefer light" and "no preference" both draw light.
+        if (const auto number = portalNumber(value)) {
+            environment.setColorScheme(*number == 1 ? Environment::ColorScheme::Dark : Environment::ColorScheme::Light);
+        }
+    } else if (group == kAppearance && key == QLatin1String("contrast")) {
+        if (const auto number = portalNumber(value)) {
+            environment.setIncreasedContrast(*number == 1);
+        }
+    } else if (group == kInterface && key == QLatin1String("enable-animations")) {
+        if (value.typeId() == QMetaType::Bool) {
+            environment.setReduceMotion(!value.toBool());
+        }
+    }
+}
+
+DesktopEnvironment::DesktopEnvironment(Environment& environment, QWindow& window, QDBusConnection bus, QObject* parent)
+    : QObject(parent),
+      environment_(environment),
+      window_(&window),
+      bus_(bus),
+      portal_(std::move(bus), {kPortalService, kPortalPath, kSettingsInterface}, QStringLiteral("Appearance settings")) {
+    followWindow();
+    readPortal();
+}
+
+void DesktopEnvironment::followWindow() {
+    const auto update = [this] {
+        if (!window_) {
+            return;
+        }
+        environment_.setScenePhase(scenePhaseFor(QGuiApplication::applicationState(), window_->visibility()));
+        environment_.setDisplayScale(window_->devicePixelRatio());
+    };
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, update);
+    connect(window_, &QWindow::visibilityChanged, this, update);
+    connect(window_, &QWindow::screenChanged, this, update);
+    update();
+}
+
+void DesktopEnvironment::readPortal() {
+    // Changes first, so that none made while the values are read is missed.
+    if (bus_.isConnected()) {
+        bus_.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(portalSettingChanged(QDBusMessage)));
+    }
+    for (const auto& [group, key] : kPortalKeys) {
+        portal_.call(this, QStringLiteral("Read"), {group, key},
+                     [this, group = group, key = key](std::optional<QDBusMessage> reply) {
+                         if (reply && !reply->arguments().isEmpty()) {
+                             applyPortalSetting(environment_, group, key, reply->arguments().constFirst());
+                         }
+                     });
+    }
+}
+
+void DesktopEnvironment::portalSettingChanged(const QDBusMessage& message) {
+    // SettingChanged(namespace, key, value); anything else is not the portal's.
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].typeId() == QMetaType::QString &&
+        arguments[1].typeId() == QMetaType::QString) {
+        applyPortalSetting(environment_, arguments[0].toString(), arguments[1].toString(), arguments[2]);
+    }
+}
+
+} // namespace tavrin::ui

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The application and a desktop peer on two hosts with real Avahi: tavrin-vask (the phone, drawing
+offscreen) and tavrin-peer (the desktop) pair through the same code file, reach connected and show each
+other's name. A second start of the application on the same data folder hands its URL to the running
+one and exits; the running one ends cleanly on SIGINT, and the desktop sees it go.
+
+Usage: app_peer.py TAVRIN_VASK TAVRIN_PEER
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
+"""
+
+import os
+import signal
+import sys
+
+from lab import Failure, main
+from link_peers import CODE, peer, peer_env, start_hosts
+
+PREFIX = "tvapp"
+LOG = r"(?:local\.tavrin-vask\.App: )?"
+
+
+def application(lab, host, label, *arguments):
+    data = os.path.join(host.folder, "data")
+    runtime = os.path.join(host.folder, "run-user")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(peer_env(host), QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+    return host.program(label, [lab.program, "--data", data, *arguments], env=env)
+
+
+def scenario(lab):
+    a, b = start_hosts(lab)
+    code_file = a.write("code", CODE + "\n")
+    os.chmod(code_file, 0o600)
+    app = application(lab, a, "app", "--name", "Ana phone", "--code-file", code_file)
+    lab.program = PEER
+    desk = peer(lab, b, "mac", "Studio desk")
+
+    app.expect(LOG + r"pairing stored: tavrin-vask-[0-9a-f]{24}")
+    app.expect(LOG + r"status: connected, peer: Studio desk", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    desk.expect(r"peer: Ana phone")
+
+    lab.program = APP
+    second = application(lab, a, "app-2", "tavrin-vask://settings")
+    if second.finish() != 0:
+        raise Failure("a second start on the same data folder did not hand over and exit")
+    app.expect(LOG + r"opened tavrin-vask://settings")
+
+    app.popen.send_signal(signal.SIGINT)
+    code = app.popen.wait(timeout=15)
+    if code != 0:
+        raise Failure(f"the application ended with {code} on SIGINT")
+    desk.expect(r"status: disconnected", timeout=20)
+
+    for process in lab.processes:
+        if any(CODE in line for line in process.lines):
+            raise Failure(f"{process.label} printed the pairing code")
+
+
+if __name__ == "__main__":
+    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    sys.exit(main(PREFIX, scenario, __doc__))

@@ -1,0 +1,50 @@
+#include "RootShots.h"
+
+namespace tavrin::shot {
+
+namespace {
+
+using link::Status;
+using ui::Environment;
+
+void connected(ShotModels& models) {
+    models.status.show(Status::Connected, QStringLiteral("Studio desk"));
+}
+
+} // namespace
+
+const std::vector<NamedShot>& namedShots() {
+    static const std::vector<NamedShot> shots{
+        {QStringLiteral("root"), QStringLiteral("connected"), connected},
+        {QStringLiteral("root"), QStringLiteral("connected-dark"),
+         [](ShotModels& models) {
+             connected(models);
+             models.environment.setColorScheme(Environment::ColorScheme::Dark);
+         }},
+        {QStringLiteral("root"), QStringLiteral("connected-large-text"),
+         [](ShotModels& models) {
+             connected(models);
+             models.environment.setTextSize(Environment::TextSize::Accessibility3);
+         }},
+        {QStringLiteral("root"), QStringLiteral("disconnected"),
+         [](ShotModels& models) { models.status.show(Status::Disconnected, std::nullopt); }},
+        {QStringLiteral("root"), QStringLiteral("unpaired"),
+         [](ShotModels& models) { models.status.show(Status::Unpaired, std::nullopt); }},
+        {QStringLiteral("window"), QStringLiteral("connected"), connected},
+    };
+    return shots;
+}
+
+ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double scale) {
+    const QSize size = models.device.profile().windowSize.toSize();
+    QVariantMap properties{{QStringLiteral("status"), QVariant::fromValue(&models.status)},
+                           {QStringLiteral("environment"), QVariant::fromValue(&models.environment)}};
+    if (shot.screen == QLatin1String("window")) {
+        properties.insert(QStringLiteral("device"), QVariant::fromValue(&models.device));
+        return {QStringLiteral("tavrin.app"), QStringLiteral("Main"), properties, size, scale};
+    }
+    properties.insert(QStringLiteral("topInset"), models.device.topInset());
+    return {QStringLiteral("tavrin.app"), QStringLiteral("StatusRoot"), properties, size, scale};
+}
+
+} // namespace tavrin::shot

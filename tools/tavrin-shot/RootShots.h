@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/LinkStatusModel.h"
+#include "ui/DeviceProfile.h"
+#include "ui/Environment.h"
+#include "ui/ScreenShooter.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace tavrin::shot {
+
+// The models a screen is shown with; a named state sets them up.
+struct ShotModels {
+    app::LinkStatusModel status;
+    ui::Environment environment;
+    ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
+};
+
+struct NamedShot {
+    QString screen;
+    QString state;
+    std::function<void(ShotModels&)> prepare;
+};
+
+// Every screen and state the tool can render.
+const std::vector<NamedShot>& namedShots();
+
+// The request for a named shot over its models, at a scale.
+ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double scale);
+
+} // namespace tavrin::shot
