@@ -1,4 +1,5 @@
 #include "FileSender.h"
+#include "PeerClipboard.h"
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
@@ -151,6 +152,22 @@ TEST(ProblemPrinter, SaysEachCauseOnceAsItStartsAndOnceAsItEnds) {
                          QStringLiteral("problem: ") + link::problemText(LinkProblem::PeerCodeDiffers),
                          QStringLiteral("problem cleared: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
                      }));
+}
+
+TEST(PeerClipboard, AnOfferSaysWhatKindOfThingItHolds) {
+    using Preview = link::ClipboardPreview::Kind;
+    const struct {
+        link::ClipboardPreview preview;
+        QString said;
+    } cases[] = {
+        {{Preview::Text, QStringLiteral("hello"), std::nullopt}, QStringLiteral("hello")},
+        {{Preview::Link, QStringLiteral("https://example.org/"), std::nullopt}, QStringLiteral("a link https://example.org/")},
+        {{Preview::Image, std::nullopt, QByteArray("png")}, QStringLiteral("a picture")},
+        {{Preview::Document, std::nullopt, std::nullopt}, QStringLiteral("a document")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describeOffer(c.preview), c.said);
+    }
 }
 
 TEST(FileSender, SaysWhyAFileCannotBeRead) {

@@ -26,6 +26,12 @@ void FileSender::send(const QStringList& paths) {
         output_.say(QStringLiteral("send refused: a batch is being sent"));
         return;
     }
+    if (!link_.hasInteractivePhotoAccess()) {
+        // The link then refuses every file as if the peer were away; say what the user can change.
+        output_.say(QStringLiteral("send refused: this phone has no access to its photo library, which sending "
+                                   "needs (tavrin-photos --data DIR access read-write authorized)"));
+        return;
+    }
     detach(sendBatch(paths));
 }
 

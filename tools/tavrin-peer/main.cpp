@@ -131,6 +131,11 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
 
     QObject::connect(&link, &link::TavrinLink::receptionEvent, &link,
                      [&](const link::FileReception& event) { say(receptionLine(event)); });
+    QObject::connect(&link, &link::TavrinLink::photoFallback, &link, [&](const QString& name, bool permissionDenied) {
+        say(QStringLiteral("kept in Documents instead of the photo library: %1 (%2)")
+                .arg(name, permissionDenied ? QStringLiteral("adding photos is not allowed")
+                                            : QStringLiteral("the photo library refused it")));
+    });
     peer::FileSender sender(link, output, clock);
     peer::CubeHandOver handOver(link, say);
     peer::PeerClipboard clipboard(link, pasteboard, say);
