@@ -87,7 +87,7 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
     // the data folder, other files in its Documents.
     if (options.role == link::Role::Phone) {
         const QString photoFolder = photostore::PhotoStore::libraryFolder(session->container_.root());
-        session->photoStore_ = photostore::PhotoStore::open(photoFolder, {});
+        session->photoStore_ = photostore::PhotoStore::openNow(photoFolder, {});
         if (!session->photoStore_) {
             return {nullptr, QStringLiteral("cannot open the photo library in %1").arg(photoFolder), 1, {}};
         }

@@ -56,7 +56,7 @@ protected:
     tavrin::test::TestFolder folder;
     std::optional<AppContainer> container = AppContainer::open(folder.file(QStringLiteral("phone")));
     std::unique_ptr<photostore::PhotoStore> photoStore =
-        photostore::PhotoStore::open(photostore::PhotoStore::libraryFolder(container->root()), {});
+        photostore::PhotoStore::openNow(photostore::PhotoStore::libraryFolder(container->root()), {});
     files::TavrinFileLibrary fileLibrary{files::FileLibraryStore::Locations::of(*container),
                                          files::FileServices::standard(container->root())};
     LibraryIncomingFileStore incoming{*photoStore, fileLibrary};

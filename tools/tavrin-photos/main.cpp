@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     const QString folder = photostore::PhotoStore::libraryFolder(container->root());
     // The command is the user's own: a deletion asked for on the command line is confirmed.
-    auto store = photostore::PhotoStore::open(
+    auto store = photostore::PhotoStore::openNow(
         folder, {.client = photostore::Client::Owner,
                  .confirmDeletion = [](std::vector<photostore::AssetRef>, std::function<void(bool)> answer) {
                      answer(true);

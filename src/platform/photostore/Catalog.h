@@ -22,8 +22,8 @@ public:
 // transactions. Several stores (in one process or several) may share one storage; a commit of any of
 // them is seen by the others as an outside change.
 //
-// Used from one thread (the store's worker), except openResource, which any thread may call, and watch,
-// which is called once on the main thread before the worker starts.
+// Used from one thread at a time (the store's worker), except openResource, which any thread may call,
+// and watch, which is called once on the main thread.
 class Catalog {
 public:
     virtual ~Catalog() = default;
@@ -33,10 +33,11 @@ public:
     // The revision stored now.
     virtual std::optional<qint64> revision() = 0;
 
-    // A write transaction: begin, then any number of storeResource, then write, then commit or rollback.
-    // No other store commits in between.
-    virtual std::optional<PhotoError> begin() = 0;
+    // A write transaction: any number of storeResource (before the lock, so copying a large file
+    // holds nobody up), then begin, write, then commit or rollback. No other store commits between
+    // begin and commit. A rollback, or a begin that fails, drops the stored resources too.
     virtual std::optional<PhotoError> storeResource(const QString& key, const ResourceSource& source) = 0;
+    virtual std::optional<PhotoError> begin() = 0;
     // Records `edit`; `after` is the content it leads to (for revisions, sequences and dates).
     virtual std::optional<PhotoError> write(const CatalogEdit& edit, const LibraryContent& after) = 0;
     virtual std::optional<PhotoError> commit() = 0;

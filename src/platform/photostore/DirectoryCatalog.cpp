@@ -3,6 +3,7 @@
 #include "platform/runtime/Descriptors.h"
 #include "platform/runtime/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +26,6 @@ const Logger& log() {
 }
 
 constexpr int schemaVersion = 1;
-// A commit of another process holds the write lock for at most the time to copy its files.
-constexpr int busyTimeoutMilliseconds = 30000;
 
 const char* const schema = R"sql(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
@@ -75,6 +75,11 @@ bool isStorageKey(const QString& key) {
         }
     }
     return true;
+}
+
+PhotoError errorOf(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PhotoError::Busy : PhotoError::Storage;
 }
 
 class Statement {
@@ -141,27 +146,30 @@ private:
     bool failed_ = false;
 };
 
-// A new file at `path` (never an existing one), filled by `fill` and made durable.
-template <class Fill> bool writeNewFile(const QString& path, Fill fill) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = fill(fd);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+// A staged file stays locked while the change that wrote it runs: an opening that can lock it knows
+// its writer is gone.
+bool lockStaged(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-bool copyFile(const QString& source, const QString& target) {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
+// A new file at `path` (never an existing one), filled by `fill` and made durable; open and locked.
+template <class Fill> FileDescriptor writeNewFile(const QString& path, Fill fill) {
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid() || !lockStaged(fd.get()) || !fill(fd.get()) || ::fsync(fd.get()) != 0) {
+        return FileDescriptor();
     }
-    const bool ok = writeNewFile(target, [in](int out) {
+    return fd;
+}
+
+FileDescriptor copyFile(const QString& source, const QString& target) {
+    const FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        return FileDescriptor();
+    }
+    return writeNewFile(target, [&in](int out) {
         char buffer[64 * 1024];
         for (;;) {
-            const ssize_t read = ::read(in, buffer, sizeof buffer);
+            const ssize_t read = ::read(in.get(), buffer, sizeof buffer);
             if (read == 0) {
                 return true;
             }
@@ -171,22 +179,19 @@ bool copyFile(const QString& source, const QString& target) {
             }
         }
     });
-    ::close(in);
-    return ok;
 }
 
 // A hard link shares the moved file's storage; syncing it makes sure the data is on disk before the
 // records that name it are.
-bool linkFile(const QString& source, const QString& target) {
+FileDescriptor linkFile(const QString& source, const QString& target) {
     if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
-        return false;
+        return FileDescriptor();
     }
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
+    FileDescriptor fd(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid() || !lockStaged(fd.get()) || ::fsync(fd.get()) != 0) {
+        return FileDescriptor();
     }
-    return synced;
+    return fd;
 }
 
 bool syncFolder(const QString& path) {
@@ -219,11 +224,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<DirectoryCatalog> DirectoryCatalog::open(const QString& folder) {
+std::variant<std::unique_ptr<DirectoryCatalog>, PhotoError> DirectoryCatalog::open(const QString& folder,
+                                                                                 int lockWaitMilliseconds) {
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!makePrivateFolder(root) || !makePrivateFolder(root + QStringLiteral("/Originals"))) {
+    if (!makePrivateFolder(root) || !makePrivateFolder(root + QStringLiteral("/Originals")) ||
+        !makePrivateFolder(root + QStringLiteral("/Staging"))) {
         log().error("Cannot create the photo library folder {}", root);
-        return nullptr;
+        return PhotoError::Storage;
     }
     sqlite3* database = nullptr;
     const QByteArray path = QFile::encodeName(root + QStringLiteral("/catalog.sqlite"));
@@ -231,19 +238,25 @@ std::unique_ptr<DirectoryCatalog> DirectoryCatalog::open(const QString& folder) 
         SQLITE_OK) {
         log().error("Cannot open the photo catalog {}: {}", path, sqlite3_errmsg(database));
         sqlite3_close(database);
-        return nullptr;
+        return PhotoError::Storage;
     }
     std::unique_ptr<DirectoryCatalog> catalog(new DirectoryCatalog(root, database));
-    sqlite3_busy_timeout(database, busyTimeoutMilliseconds);
-    if (!catalog->execute("PRAGMA journal_mode=WAL") || !catalog->execute("PRAGMA synchronous=FULL") ||
-        !catalog->execute("PRAGMA foreign_keys=ON") || !catalog->createSchema() ||
-        !catalog->removeOrphans()) {
-        return nullptr;
+    catalog->lockWaitMilliseconds_ = lockWaitMilliseconds;
+    sqlite3_busy_timeout(database, lockWaitMilliseconds);
+    if (const int code = catalog->run("PRAGMA journal_mode=WAL"); code != SQLITE_OK) {
+        return errorOf(code);
     }
+    if (!catalog->execute("PRAGMA synchronous=FULL") || !catalog->execute("PRAGMA foreign_keys=ON")) {
+        return PhotoError::Storage;
+    }
+    if (!catalog->createSchema()) {
+        return sqlite3_errcode(database) == SQLITE_BUSY ? PhotoError::Busy : PhotoError::Storage;
+    }
+    catalog->removeOrphans();
     QFile stamp(catalog->stampPath());
     if (!stamp.exists() && !stamp.open(QIODevice::WriteOnly)) {
         log().error("Cannot create {}", catalog->stampPath());
-        return nullptr;
+        return PhotoError::Storage;
     }
     return catalog;
 }
@@ -252,23 +265,32 @@ DirectoryCatalog::DirectoryCatalog(QString folder, sqlite3* database)
     : folder_(std::move(folder)), database_(database) {}
 
 DirectoryCatalog::~DirectoryCatalog() {
-    if (inTransaction_) {
-        rollback();
-    }
+    rollback();
     sqlite3_close(database_);
 }
 
-bool DirectoryCatalog::execute(const char* sql) {
+int DirectoryCatalog::run(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(database_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const int code = sqlite3_exec(database_, sql, nullptr, nullptr, &message);
+    if (code != SQLITE_OK) {
         log().error("Catalog statement failed: {}", message != nullptr ? message : "unknown error");
         sqlite3_free(message);
-        return false;
     }
-    return true;
+    return code;
+}
+
+bool DirectoryCatalog::execute(const char* sql) {
+    return run(sql) == SQLITE_OK;
 }
 
 bool DirectoryCatalog::createSchema() {
+    {
+        // A library made already opens without the write lock.
+        Statement current(database_, "PRAGMA user_version");
+        if (current.next() && current.integer(0) == schemaVersion) {
+            return true;
+        }
+    }
     if (!execute("BEGIN IMMEDIATE")) {
         return false;
     }
@@ -284,8 +306,21 @@ bool DirectoryCatalog::createSchema() {
 }
 
 bool DirectoryCatalog::removeOrphans() {
-    // Under the write lock, so no other process is between writing its files and committing them.
-    if (!execute("BEGIN IMMEDIATE")) {
+    const QDir staging(folder_ + QStringLiteral("/Staging"));
+    for (const QString& name : staging.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = QFile::encodeName(staging.filePath(name));
+        const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+        if (fd.valid() && lockStaged(fd.get())) {
+            log().info("Removing {}, staged by a change that never committed", name);
+            ::unlink(path.constData());
+        }
+    }
+    // Under the write lock, so no other process is between placing its files and committing them. Not
+    // worth a wait: while another change holds the lock, the next opening removes them.
+    sqlite3_busy_timeout(database_, 0);
+    const int locked = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(database_, lockWaitMilliseconds_);
+    if (locked != SQLITE_OK) {
         return false;
     }
     QSet<QString> known;
@@ -308,6 +343,10 @@ bool DirectoryCatalog::removeOrphans() {
 
 QString DirectoryCatalog::originalPath(const QString& key) const {
     return folder_ + QStringLiteral("/Originals/") + key;
+}
+
+QString DirectoryCatalog::stagingPath(const QString& key) const {
+    return folder_ + QStringLiteral("/Staging/") + key;
 }
 
 QString DirectoryCatalog::stampPath() const {
@@ -399,31 +438,36 @@ std::optional<qint64> DirectoryCatalog::revision() {
 }
 
 std::optional<PhotoError> DirectoryCatalog::begin() {
-    if (!execute("BEGIN IMMEDIATE")) {
-        return PhotoError::Storage;
+    if (const int code = run("BEGIN IMMEDIATE"); code != SQLITE_OK) {
+        return errorOf(code);
     }
     inTransaction_ = true;
-    storedInTransaction_.clear();
     return std::nullopt;
 }
 
 std::optional<PhotoError> DirectoryCatalog::storeResource(const QString& key, const ResourceSource& source) {
-    const QString target = originalPath(key);
-    bool stored = false;
+    const QString target = stagingPath(key);
+    FileDescriptor stored;
     if (const auto* data = std::get_if<QByteArray>(&source.from)) {
         stored = writeNewFile(target, [data](int fd) {
             return writeAll(fd, data->constData(), static_cast<std::size_t>(data->size()));
         });
     } else {
         const QString& path = std::get<QString>(source.from);
-        stored = (source.moveFile && linkFile(path, target)) || copyFile(path, target);
+        if (source.moveFile) {
+            stored = linkFile(path, target);
+        }
+        if (!stored.valid()) {
+            QFile::remove(target);
+            stored = copyFile(path, target);
+        }
     }
-    if (!stored) {
+    if (!stored.valid()) {
         log().error("Cannot store a resource in {}: {}", folder_, std::strerror(errno));
         QFile::remove(target);
         return PhotoError::Storage;
     }
-    storedInTransaction_.append(key);
+    staged_.emplace(key, std::move(stored));
     return std::nullopt;
 }
 
@@ -487,12 +531,17 @@ std::optional<PhotoError> DirectoryCatalog::write(const CatalogEdit& edit, const
 }
 
 std::optional<PhotoError> DirectoryCatalog::commit() {
-    if (!syncFolder(folder_ + QStringLiteral("/Originals")) || !execute("COMMIT")) {
+    bool placed = true;
+    for (const auto& [key, locked] : staged_) {
+        placed = placed && ::rename(QFile::encodeName(stagingPath(key)).constData(),
+                                    QFile::encodeName(originalPath(key)).constData()) == 0;
+    }
+    if (!placed || !syncFolder(folder_ + QStringLiteral("/Originals")) || !execute("COMMIT")) {
         rollback();
         return PhotoError::Storage;
     }
     inTransaction_ = false;
-    storedInTransaction_.clear();
+    staged_.clear();
     // Rewritten in place: watchers of the file keep watching it.
     QFile stamp(stampPath());
     if (stamp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -502,12 +551,15 @@ std::optional<PhotoError> DirectoryCatalog::commit() {
 }
 
 void DirectoryCatalog::rollback() {
-    execute("ROLLBACK");
-    inTransaction_ = false;
-    for (const auto& key : std::as_const(storedInTransaction_)) {
+    if (inTransaction_) {
+        execute("ROLLBACK");
+        inTransaction_ = false;
+    }
+    for (const auto& [key, locked] : staged_) {
+        QFile::remove(stagingPath(key));
         QFile::remove(originalPath(key));
     }
-    storedInTransaction_.clear();
+    staged_.clear();
 }
 
 std::unique_ptr<QIODevice> DirectoryCatalog::openResource(const QString& key) const {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Catalog.h"
+#include "platform/runtime/Descriptors.h"
 
 #include <QStringList>
+#include <map>
 #include <memory>
+#include <variant>
 
 struct sqlite3;
 
@@ -11,12 +14,18 @@ namespace tavrin::photostore {
 
 // A library in a folder: "catalog.sqlite" holds the records, "Originals" one file per resource named by
 // its storage key, and "changes" is rewritten after every commit so that other processes notice it.
-// Resource files are written before the records that name them are committed; files left by a
-// transaction that never committed (a crash) are removed when the folder is next opened.
+// Resource files are written and synced in "Staging" before the write lock is taken, and renamed into
+// "Originals" under it, just before the records that name them are committed. A staged file stays
+// locked while its change runs. Files left by a change that never committed (a crash) are removed when
+// the folder is next opened: staged ones its writer no longer locks, and placed ones unknown to the
+// records (when the write lock is free then).
 class DirectoryCatalog final : public Catalog {
 public:
-    // Opens or creates the library in `folder` (mode 0700); none, logged, when it cannot.
-    static std::unique_ptr<DirectoryCatalog> open(const QString& folder);
+    // Opens or creates the library in `folder` (mode 0700); Busy when another change holds it longer
+    // than `lockWaitMilliseconds` (only a library being created needs the lock to open), Storage
+    // (logged) when it cannot be opened.
+    static std::variant<std::unique_ptr<DirectoryCatalog>, PhotoError> open(const QString& folder,
+                                                                           int lockWaitMilliseconds);
     ~DirectoryCatalog() override;
 
     std::optional<LibraryContent> read() override;
@@ -34,13 +43,18 @@ private:
     bool createSchema();
     bool removeOrphans();
     bool execute(const char* sql);
+    // The SQLite result code of `sql`, failures logged.
+    int run(const char* sql);
     QString originalPath(const QString& key) const;
+    QString stagingPath(const QString& key) const;
     QString stampPath() const;
 
     QString folder_;
     sqlite3* database_;
     bool inTransaction_ = false;
-    QStringList storedInTransaction_;
+    // Stored for the transaction to come or under way, each held open and locked while it is staged.
+    std::map<QString, FileDescriptor> staged_;
+    int lockWaitMilliseconds_ = 0;
 };
 
 } // namespace tavrin::photostore

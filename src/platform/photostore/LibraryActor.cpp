@@ -119,13 +119,19 @@ LibraryActor::prepare(const std::function<void(ChangeRequest&)>& block) const {
 }
 
 std::variant<LibraryActor::Committed, PhotoError> LibraryActor::commit(Prepared change) {
-    if (const auto error = catalog_.begin()) {
-        return *error;
-    }
     const auto fail = [this](PhotoError error) {
         catalog_.rollback();
         return error;
     };
+    // Copied and made durable before the write lock: the locked part is the records alone.
+    for (const auto& [key, source] : change.resources) {
+        if (const auto error = catalog_.storeResource(key, source)) {
+            return fail(*error);
+        }
+    }
+    if (const auto error = catalog_.begin()) {
+        return fail(*error);
+    }
     // Another store may have committed since our content was read.
     auto current = content_;
     const auto revision = catalog_.revision();
@@ -145,11 +151,6 @@ std::variant<LibraryActor::Committed, PhotoError> LibraryActor::commit(Prepared 
     qint64 sequence = current->nextSequence();
     for (auto& record : change.edit.insertions) {
         record.sequence = sequence++;
-    }
-    for (const auto& [key, source] : change.resources) {
-        if (const auto error = catalog_.storeResource(key, source)) {
-            return fail(*error);
-        }
     }
     auto after = std::make_shared<const LibraryContent>(rules::applied(*current, change.edit, now()));
     if (const auto error = catalog_.write(change.edit, *after)) {

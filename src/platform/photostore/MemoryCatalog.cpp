@@ -48,9 +48,7 @@ MemoryCatalog::MemoryCatalog(std::shared_ptr<MemoryLibrary::Shared> library)
     : library_(std::move(library)), transaction_(library_->catalog, std::defer_lock) {}
 
 MemoryCatalog::~MemoryCatalog() {
-    if (transaction_.owns_lock()) {
-        rollback();
-    }
+    rollback();
 }
 
 std::optional<LibraryContent> MemoryCatalog::read() {
@@ -72,7 +70,6 @@ std::optional<qint64> MemoryCatalog::revision() {
 std::optional<PhotoError> MemoryCatalog::begin() {
     transaction_.lock();
     written_.reset();
-    storedInTransaction_.clear();
     return std::nullopt;
 }
 
@@ -127,7 +124,9 @@ void MemoryCatalog::rollback() {
     }
     storedInTransaction_.clear();
     written_.reset();
-    transaction_.unlock();
+    if (transaction_.owns_lock()) {
+        transaction_.unlock();
+    }
 }
 
 std::unique_ptr<QIODevice> MemoryCatalog::openResource(const QString& key) const {

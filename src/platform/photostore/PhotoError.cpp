@@ -6,6 +6,8 @@ QString description(PhotoError error) {
     switch (error) {
     case PhotoError::Storage:
         return QStringLiteral("The photo library couldn’t be read or written.");
+    case PhotoError::Busy:
+        return QStringLiteral("The photo library is busy. Try again.");
     case PhotoError::UserCancelled:
         return QStringLiteral("The operation was cancelled.");
     case PhotoError::IdentifierNotFound:

@@ -9,6 +9,8 @@ namespace tavrin::photostore {
 enum class PhotoError : int {
     // The catalog or a resource file could not be read or written.
     Storage = -1,
+    // Another change held the library for longer than a change waits; trying again may succeed.
+    Busy = -2,
     // The user declined (a deletion confirmation), or the request was cancelled.
     UserCancelled = 3072,
     // No asset with the identifier, or not one this client may see.

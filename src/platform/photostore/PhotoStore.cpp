@@ -6,6 +6,7 @@
 #include "LibraryContent.h"
 #include "MediaLoader.h"
 #include "MemoryCatalog.h"
+#include "platform/runtime/Log.h"
 #include "platform/runtime/MainThread.h"
 #include "platform/settings/AppContainer.h"
 
@@ -61,28 +62,80 @@ QString PhotoStore::standardFolder() {
     return libraryFolder(AppContainer::standardRoot());
 }
 
-std::unique_ptr<PhotoStore> PhotoStore::open(const QString& folder, Options options) {
-    auto catalog = DirectoryCatalog::open(folder);
-    auto content = catalog ? catalog->read() : std::nullopt;
+namespace {
+
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "PhotoStore");
+    return logger;
+}
+
+// The catalog of `folder` and its content, or why they could not be had.
+struct OpenedCatalog {
+    std::unique_ptr<DirectoryCatalog> catalog;
+    std::optional<LibraryContent> content;
+    std::optional<PhotoError> error;
+};
+
+OpenedCatalog openCatalog(const QString& folder, int lockWaitMilliseconds) {
+    auto opened = DirectoryCatalog::open(folder, lockWaitMilliseconds);
+    if (auto* error = std::get_if<PhotoError>(&opened)) {
+        return {nullptr, std::nullopt, *error};
+    }
+    auto catalog = std::move(std::get<std::unique_ptr<DirectoryCatalog>>(opened));
+    auto content = catalog->read();
     if (!content) {
+        return {nullptr, std::nullopt, PhotoError::Storage};
+    }
+    return {std::move(catalog), std::move(content), std::nullopt};
+}
+
+} // namespace
+
+void PhotoStore::open(const QString& folder, Options options, OpenHandler opened) {
+    const int lockWait = options.lockWaitMilliseconds;
+    // Held by the work in flight until the handler takes it; destroyed on the main thread either way.
+    auto store = std::make_shared<std::unique_ptr<PhotoStore>>(new PhotoStore(std::move(options)));
+    PhotoStore* raw = store->get();
+    raw->catalogWorker_.post([folder, lockWait, store, opened = std::move(opened)]() mutable {
+        auto result = std::make_shared<OpenedCatalog>(openCatalog(folder, lockWait));
+        postToMain([store = std::move(store), opened = std::move(opened), result = std::move(result)] {
+            if (result->error) {
+                store->reset();
+                opened(nullptr, result->error);
+                return;
+            }
+            (*store)->start(std::move(result->catalog), std::move(*result->content));
+            opened(std::move(*store), std::nullopt);
+        });
+    });
+}
+
+std::unique_ptr<PhotoStore> PhotoStore::openNow(const QString& folder, Options options) {
+    auto opened = openCatalog(folder, options.lockWaitMilliseconds);
+    if (opened.error) {
+        log().error("Cannot open the photo library in {}: {}", folder, description(*opened.error));
         return nullptr;
     }
-    return std::unique_ptr<PhotoStore>(
-        new PhotoStore(std::move(catalog), std::move(*content), std::move(options)));
+    auto store = std::unique_ptr<PhotoStore>(new PhotoStore(std::move(options)));
+    store->start(std::move(opened.catalog), std::move(*opened.content));
+    return store;
 }
 
 std::unique_ptr<PhotoStore> PhotoStore::open(const MemoryLibrary& library, Options options) {
     auto catalog = std::make_unique<MemoryCatalog>(library.shared());
     auto content = catalog->read();
-    return std::unique_ptr<PhotoStore>(
-        new PhotoStore(std::move(catalog), std::move(*content), std::move(options)));
+    auto store = std::unique_ptr<PhotoStore>(new PhotoStore(std::move(options)));
+    store->start(std::move(catalog), std::move(*content));
+    return store;
 }
 
-PhotoStore::PhotoStore(std::unique_ptr<Catalog> catalog, LibraryContent content, Options options)
-    : options_(std::move(options)), catalog_(std::move(catalog)),
-      content_(std::make_shared<const LibraryContent>(std::move(content))),
-      actor_(std::make_unique<LibraryActor>(*catalog_, content_, options_.client, options_.beforeCommit)),
-      loader_(std::make_unique<MediaLoader>(*catalog_)) {
+PhotoStore::PhotoStore(Options options) : options_(std::move(options)) {}
+
+void PhotoStore::start(std::unique_ptr<Catalog> catalog, LibraryContent content) {
+    catalog_ = std::move(catalog);
+    content_ = std::make_shared<const LibraryContent>(std::move(content));
+    actor_ = std::make_unique<LibraryActor>(*catalog_, content_, options_.client, options_.beforeCommit);
+    loader_ = std::make_unique<MediaLoader>(*catalog_);
     // May be called on any thread; the store is touched only on the main thread, while it lives.
     watch_ = catalog_->watch([this, alive = lifetime_.watch()] {
         postToMain([this, alive] {

@@ -82,15 +82,24 @@ public:
         // For tests of crash safety: runs on the catalog worker inside each change's transaction, after
         // everything is written and just before the commit.
         std::function<void()> beforeCommit;
+        // How long a change (or the creation of a library) waits for another one holding the library
+        // before it fails with Busy. Changes hold it only to write their records.
+        int lockWaitMilliseconds = 5000;
     };
+    // The opened store, or why it could not be opened (Busy: try again).
+    using OpenHandler = std::function<void(std::unique_ptr<PhotoStore> store, std::optional<PhotoError> error)>;
 
     // The library folder of the application container at `containerRoot`.
     static QString libraryFolder(const QString& containerRoot);
     // The library folder of the standard application container.
     static QString standardFolder();
 
-    // A store over the library in `folder`, created if missing; none (logged) when it cannot be opened.
-    static std::unique_ptr<PhotoStore> open(const QString& folder, Options options);
+    // A store over the library in `folder`, created if missing, opened and read on the store's own
+    // worker: the handler is called later on the main thread.
+    static void open(const QString& folder, Options options, OpenHandler opened);
+    // The same, opened and read on the calling thread: for tools that have nothing else to do meanwhile.
+    // None (logged) when it cannot be opened.
+    static std::unique_ptr<PhotoStore> openNow(const QString& folder, Options options);
     // A store over a library in memory.
     static std::unique_ptr<PhotoStore> open(const MemoryLibrary& library, Options options);
 
@@ -155,7 +164,9 @@ private:
     };
     using ImageRequest = std::variant<ImageHandler, ImageDataHandler>;
 
-    PhotoStore(std::unique_ptr<Catalog> catalog, LibraryContent content, Options options);
+    explicit PhotoStore(Options options);
+    // Takes the catalog opened and read; the store works from here on.
+    void start(std::unique_ptr<Catalog> catalog, LibraryContent content);
 
     std::optional<PhotoError> readError(const QString& localIdentifier) const;
     void fetch(FetchQuery query, FetchHandler handler);

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     std::mutex mutex;
     QString placeholder;
-    auto store = PhotoStore::open(QString::fromLocal8Bit(argv[1]),
+    auto store = PhotoStore::openNow(QString::fromLocal8Bit(argv[1]),
                                   {.client = Client::Owner, .beforeCommit = [&] {
                                        {
                                            std::lock_guard lock(mutex);

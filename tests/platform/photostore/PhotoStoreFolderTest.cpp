@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <sqlite3.h>
 
 namespace tavrin::photostore::test {
 namespace {
@@ -14,8 +15,11 @@ protected:
     QStringList originals() const {
         return QDir(folder() + QStringLiteral("/Originals")).entryList(QDir::Files | QDir::Hidden);
     }
+    QStringList staged() const {
+        return QDir(folder() + QStringLiteral("/Staging")).entryList(QDir::Files | QDir::Hidden);
+    }
     std::unique_ptr<PhotoStore> openOwner() {
-        auto store = PhotoStore::open(folder(), {.client = Client::Owner});
+        auto store = PhotoStore::openNow(folder(), {.client = Client::Owner});
         EXPECT_TRUE(store);
         return store;
     }
@@ -55,15 +59,48 @@ TEST_F(PhotoStoreFolder, ProcessKilledBeforeTheCommitLeavesNoAsset) {
     helper.kill();
     ASSERT_TRUE(helper.waitForFinished());
     EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(originals().size(), 1);
+    EXPECT_EQ(staged().size(), 1);
 
     auto store = openOwner();
     EXPECT_TRUE(fetch(*store)->isEmpty());
-    EXPECT_EQ(originals(), QStringList()) << "the unfinished change's file is removed";
+    EXPECT_EQ(staged(), QStringList()) << "the unfinished change's file is removed";
+    EXPECT_EQ(originals(), QStringList());
     const auto created = create(*store, photo(png));
     EXPECT_FALSE(created.error);
     EXPECT_NE(created.identifier, placeholder);
     EXPECT_EQ(identifiers(fetch(*store)), QStringList{created.identifier});
+}
+
+TEST_F(PhotoStoreFolder, AnotherWriterHoldingTheLibraryHoldsUpNoOpeningAndMakesChangesBusy) {
+    ASSERT_FALSE(create(*openOwner(), photo(png)).error);
+    // Another process in the middle of a change.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder() + QStringLiteral("/catalog.sqlite")).constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::unique_ptr<PhotoStore> store;
+    std::optional<PhotoError> openError;
+    bool opened = false;
+    PhotoStore::open(folder(), {.client = Client::Owner, .lockWaitMilliseconds = 0},
+                     [&](std::unique_ptr<PhotoStore> made, std::optional<PhotoError> error) {
+                         store = std::move(made);
+                         openError = error;
+                         opened = true;
+                     });
+    EXPECT_FALSE(opened) << "opened on the store's worker, not in the call";
+    ASSERT_TRUE(runEventLoopUntil([&] { return opened; }));
+    ASSERT_TRUE(store) << (openError ? description(*openError).toStdString() : "");
+    EXPECT_EQ(fetch(*store)->count(), 1u);
+
+    EXPECT_EQ(create(*store, photo(png)).error, PhotoError::Busy);
+    EXPECT_EQ(staged(), QStringList()) << "the busy change's file is dropped";
+    EXPECT_EQ(originals().size(), 1);
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(create(*store, photo(png)).error) << "a busy change may be tried again";
+    EXPECT_EQ(fetch(*store)->count(), 2u);
 }
 
 TEST_F(PhotoStoreFolder, PreCachedImagesNeedNoFile) {

@@ -69,7 +69,7 @@ TEST_F(PhotosToolTest, FillsAndInspectsALibraryTheApplicationSees) {
         {QStringLiteral("access"), QStringLiteral("read-write"), QStringLiteral("limited"), pictureId});
     EXPECT_EQ(access.out, QStringLiteral("read-write: limited\n"));
     // An application on the same folder sees the selection.
-    auto app = PhotoStore::open(PhotoStore::libraryFolder(root.path()), {});
+    auto app = PhotoStore::openNow(PhotoStore::libraryFolder(root.path()), {});
     ASSERT_TRUE(app);
     EXPECT_EQ(app->authorizationStatus(AccessLevel::ReadWrite), AuthorizationStatus::Limited);
     EXPECT_EQ(identifiers(fetch(*app)), QStringList{pictureId});

@@ -125,8 +125,16 @@ struct InMemory {
 struct InFolder {
     static constexpr bool onDisk = true;
     QString folder() const { return root.file(QStringLiteral("PhotoLibrary")); }
+    // Opened on the store's worker, as the application opens it.
     std::unique_ptr<PhotoStore> open(PhotoStore::Options options) {
-        return PhotoStore::open(folder(), std::move(options));
+        std::unique_ptr<PhotoStore> store;
+        bool done = false;
+        PhotoStore::open(folder(), std::move(options), [&](std::unique_ptr<PhotoStore> opened, auto) {
+            store = std::move(opened);
+            done = true;
+        });
+        EXPECT_TRUE(tavrin::test::runEventLoopUntil([&] { return done; }));
+        return store;
     }
     tavrin::test::TestFolder root;
 };
