@@ -39,6 +39,9 @@ inline constexpr std::string_view kCubePhoneToMacLabel = "phone";
 inline constexpr std::string_view kCubeMacToPhoneLabel = "mac";
 inline constexpr std::string_view kCubePairingLabel = "pairing";
 
+// The salt of the phone-to-phone pairing proof (14 characters).
+inline constexpr std::string_view kPhonePairingSalt = "tavrin-phone-1";
+
 inline QString text(std::string_view constant) {
     return QString::fromLatin1(constant.data(), static_cast<qsizetype>(constant.size()));
 }

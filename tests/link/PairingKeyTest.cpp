@@ -24,6 +24,7 @@ TEST(Constants, HaveTheLengthsEveryDeviceAgreesOn) {
     EXPECT_EQ(constants::kCubePhoneToMacLabel.size(), 5u);
     EXPECT_EQ(constants::kCubeMacToPhoneLabel.size(), 3u);
     EXPECT_EQ(constants::kCubePairingLabel.size(), 7u);
+    EXPECT_EQ(constants::kPhonePairingSalt.size(), 14u);
 }
 
 TEST(PairingKey, AcceptsOnlyLowerCaseHexOf32Or24Characters) {
