@@ -1,24 +1,18 @@
 // tavrin-vask: the phone application. It runs the phone role of the link under a phone-sized window.
 
 #include "AppOptions.h"
-#include "LinkStatusModel.h"
+#include "PhoneWindow.h"
 #include "SingleInstance.h"
 #include "platform/pasteboard/SystemPasteboard.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
-#include "ui/DesktopEnvironment.h"
-#include "ui/DeviceProfile.h"
-#include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
-#include "ui/services/SymbolImageProvider.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QTextStream>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -79,43 +73,22 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     }
     link::TavrinLink& link = opened.session->link();
 
-    app::LinkStatusModel status;
-    status.follow(link);
-    // What the window shows, also in the log, for whoever runs it from a terminal or a script.
-    QObject::connect(&status, &app::LinkStatusModel::changed, &status, [&status] {
-        qCInfo(lcApp).noquote() << (status.peerName().isEmpty()
-                                        ? QStringLiteral("status: %1").arg(status.statusText())
-                                        : QStringLiteral("status: %1, peer: %2").arg(status.statusText(), status.peerName()));
-    });
-    ui::DeviceProfile device(ui::PhoneProfile::midSizePhone());
-    ui::Environment environment;
-
-    QQmlApplicationEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
-    engine.setInitialProperties({{QStringLiteral("status"), QVariant::fromValue(&status)},
-                                 {QStringLiteral("device"), QVariant::fromValue(&device)},
-                                 {QStringLiteral("environment"), QVariant::fromValue(&environment)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
-    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (!window) {
+    app::PhoneWindow phone(link, ui::PhoneProfile::midSizePhone(), QDBusConnection::sessionBus());
+    if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }
-    ui::DesktopEnvironment desktop(environment, *window, QDBusConnection::sessionBus());
-    QObject::connect(&instance, &app::SingleInstance::handedOver, window, [window](const std::optional<QUrl>& url) {
-        if (url) {
-            qCInfo(lcApp).noquote() << "opened" << url->toDisplayString();
-        }
-        window->show();
-        window->raise();
-        window->requestActivate();
-    });
+    QObject::connect(&instance, &app::SingleInstance::handedOver, phone.window(),
+                     [&phone](const std::optional<QUrl>& url) {
+                         if (url) {
+                             qCInfo(lcApp).noquote() << "opened" << url->toDisplayString();
+                         }
+                         phone.raise();
+                     });
     if (options.url) {
         qCInfo(lcApp).noquote() << "opened" << options.url->toDisplayString();
     }
-
-    // Closing the window or a signal ends the application; the link says goodbye first.
+    // A signal ends the application as closing the window does.
     QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &link, [] { QGuiApplication::quit(); });
-    QObject::connect(qApp, &QGuiApplication::aboutToQuit, &link, [&link] { link.setActive(false); });
     link.setActive(true);
     return QGuiApplication::exec();
 }

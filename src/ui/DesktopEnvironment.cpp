@@ -108,6 +108,10 @@ void DesktopEnvironment::readPortal() {
                      SLOT(portalSettingChanged(QDBusMessage)));
     }
     for (const auto& [group, key] : kPortalKeys) {
+        // Without a bus one attempt tells the log; the others would say the same.
+        if (!bus_.isConnected() && &group != &kPortalKeys[0].group) {
+            break;
+        }
         portal_.call(this, QStringLiteral("Read"), {group, key},
                      [this, group = group, key = key](std::optional<QDBusMessage> reply) {
                          if (reply && !reply->arguments().isEmpty()) {
