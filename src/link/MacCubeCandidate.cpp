@@ -1,9 +1,9 @@
 #include "MacCubeCandidate.h"
 
 #include "Constants.h"
+#include "DisplayOrder.h"
 #include "TextClusters.h"
 
-#include <QCollator>
 #include <algorithm>
 
 namespace tavrin::link {
@@ -89,16 +89,8 @@ std::vector<MacCubeTarget> sortedMacCubeTargets(const std::map<QUuid, MacCubeCan
     for (const auto& [id, candidate] : candidates) {
         targets.push_back(candidate.target);
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(targets.begin(), targets.end(), [&](const auto& a, const auto& b) {
-        const int order = collator.compare(a.name, b.name);
-        if (order != 0) {
-            return order < 0;
-        }
-        return uuidText(a.id) < uuidText(b.id);
-    });
+    sortForDisplay(targets, [](const MacCubeTarget& target) { return target.name; },
+                   [](const MacCubeTarget& target) { return target.id; });
     return targets;
 }
 
