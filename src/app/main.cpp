@@ -47,6 +47,8 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
         break;
     case app::SingleInstance::Claim::Elsewhere:
         if (instance.handOver(options.url)) {
+            // Whatever else this start was given (a code, a name) is for a start of its own.
+            QTextStream(stdout) << "tavrin-vask: already running for " << options.dataFolder << "; handed over to it\n";
             return 0;
         }
         return fail(QStringLiteral("another tavrin-vask holds %1 and does not answer").arg(options.dataFolder), 1);
