@@ -1,5 +1,6 @@
 #include "IncomingFile.h"
 
+#include "link/FileMessage.h"
 #include "link/TavrinFilePublication.h"
 #include "link/TextClusters.h"
 #include "platform/runtime/MainThread.h"
@@ -108,10 +109,11 @@ PartialFile::~PartialFile() {
 }
 
 IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
-                           const QString& partialFolder, std::shared_ptr<SerialExecutor> writer,
+                           const QString& partialFolder, std::shared_ptr<SerialExecutor> worker,
                            std::unique_ptr<PartialFile> spare)
-    : filename_(safeFilename(header.name, fallbackName(role))), remaining_(header.size),
-      previewID_(header.previewID), itemID_(header.itemID), isFinal_(header.isFinal()) {
+    : filename_(safeFilename(header.name, fallbackName(role))), worker_(std::move(worker)),
+      remaining_(header.size), previewID_(header.previewID), itemID_(header.itemID),
+      isFinal_(header.isFinal()) {
     if (!directory || !(QFileInfo(*directory).isDir() || QDir().mkpath(*directory))) {
         return;
     }
@@ -119,7 +121,8 @@ IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QS
     if (!spare || spare->folder() != partialFolder) {
         spare = PartialFile::create(partialFolder);
     }
-    openPartialFile(std::move(spare), std::move(writer));
+    openPartialFile(std::move(spare), header.size > kFileChunkBytes ? PartialFileWriter::Writes::OnWorker
+                                                                     : PartialFileWriter::Writes::AtOnce);
 }
 
 IncomingFile::~IncomingFile() {
@@ -184,12 +187,12 @@ int IncomingFile::removeStalePartialFiles(const QString& folder) {
     return removed;
 }
 
-void IncomingFile::openPartialFile(std::unique_ptr<PartialFile> partial, std::shared_ptr<SerialExecutor> writer) {
+void IncomingFile::openPartialFile(std::unique_ptr<PartialFile> partial, PartialFileWriter::Writes writes) {
     if (!partial) {
         return;
     }
     temporaryPath_ = partial->path();
-    writer_ = std::make_unique<PartialFileWriter>(partial->takeDescriptor(), std::move(writer));
+    writer_ = std::make_unique<PartialFileWriter>(partial->takeDescriptor(), worker_, writes);
     partial_ = std::move(partial);
 }
 
@@ -235,15 +238,25 @@ FileReception IncomingFile::didPublish(const QString& path) {
                                 true);
 }
 
-FileReception IncomingFile::publish() {
+Task<FileReception> IncomingFile::publish() {
     if (!temporaryPath_ || !directory_ || !written_) {
-        return FileReception::interrupted();
+        co_return FileReception::interrupted();
     }
-    try {
-        return didPublish(TavrinFilePublication::publish(*temporaryPath_, filename_, *directory_));
-    } catch (const std::exception&) {
-        return FileReception::interrupted();
+    auto placing = [source = *temporaryPath_, name = filename_, folder = *directory_]() -> std::optional<QString> {
+        try {
+            return TavrinFilePublication::publish(source, name, folder);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    std::optional<QString> placed;
+    if (worker_) {
+        auto onWorker = runOn(*worker_, std::move(placing));
+        placed = co_await onWorker;
+    } else {
+        placed = placing();
     }
+    co_return placed ? didPublish(*placed) : FileReception::interrupted();
 }
 
 } // namespace tavrin::link

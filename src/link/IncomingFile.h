@@ -52,10 +52,11 @@ public:
     // when missing; nothing when the platform gives none, and then no partial file is made either.
     // `partialFolder` holds the partial file: the base folder itself on the mac role, the container's
     // tmp on the phone role (the same file system as Documents, so publishing is a rename). The chunks
-    // are written on `writer`, or at once when it is null. A `spare` partial file made ahead in the same
-    // folder is used instead of a new one.
+    // of a file of more than one chunk are written on `worker`, smaller ones at once, which saves the
+    // trips; syncing the file and publishing it run on `worker` whatever the size. Without a worker all
+    // of it runs at once. A `spare` partial file made ahead in the same folder is used instead of a new one.
     IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
-                 const QString& partialFolder, std::shared_ptr<SerialExecutor> writer = nullptr,
+                 const QString& partialFolder, std::shared_ptr<SerialExecutor> worker = nullptr,
                  std::unique_ptr<PartialFile> spare = nullptr);
     IncomingFile(const IncomingFile&) = delete;
     IncomingFile& operator=(const IncomingFile&) = delete;
@@ -85,8 +86,9 @@ public:
     // Records the publication; the event's confirmation time and batch end are the caller's to fill in.
     FileReception didPublish(const QString& path);
     // Places the finished file in the base folder under the safe name or the next free numbered one
-    // (mac role). Interrupted when there is no partial file or folder, or the move fails.
-    FileReception publish();
+    // (mac role), and syncs the folder. Interrupted when there is no partial file or folder, or the move
+    // fails. The caller keeps this record alive until it resumes.
+    Task<FileReception> publish();
 
     const QString& filename() const { return filename_; }
     const std::optional<QString>& directory() const { return directory_; }
@@ -98,13 +100,14 @@ public:
     bool isFinal() const { return isFinal_; }
 
 private:
-    void openPartialFile(std::unique_ptr<PartialFile> partial, std::shared_ptr<SerialExecutor> writer);
+    void openPartialFile(std::unique_ptr<PartialFile> partial, PartialFileWriter::Writes writes);
 
     QString filename_;
     std::optional<QString> directory_;
     std::optional<QString> temporaryPath_;
     // Kept for its lock until the file is published or deleted.
     std::unique_ptr<PartialFile> partial_;
+    std::shared_ptr<SerialExecutor> worker_;
     std::unique_ptr<PartialFileWriter> writer_;
     bool written_ = false;
     std::int64_t remaining_ = 0;

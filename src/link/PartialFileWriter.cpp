@@ -14,7 +14,7 @@ namespace tavrin::link {
 struct PartialFileWriter::State {
     explicit State(int file) : fd(file) {}
 
-    // Worker only.
+    // On the worker, or on the main thread while writes go at once (the worker then only closes).
     int fd = -1;
     bool failed = false;
 
@@ -25,7 +25,7 @@ struct PartialFileWriter::State {
     std::function<void()> roomWaiter;
 
     void writeOut(const QByteArray& bytes, std::size_t length);
-    bool close();
+    bool close(bool sync);
 };
 
 void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t length) {
@@ -51,16 +51,17 @@ void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t len
     }
 }
 
-bool PartialFileWriter::State::close() {
+bool PartialFileWriter::State::close(bool sync) {
     if (fd < 0) {
         return false;
     }
+    const bool synced = !sync || failed || ::fsync(fd) == 0;
     const bool closed = ::close(std::exchange(fd, -1)) == 0;
-    return closed && !failed;
+    return synced && closed && !failed;
 }
 
-PartialFileWriter::PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker)
-    : state_(std::make_shared<State>(fd)), worker_(std::move(worker)) {}
+PartialFileWriter::PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker, Writes writes)
+    : state_(std::make_shared<State>(fd)), worker_(std::move(worker)), writes_(writes) {}
 
 PartialFileWriter::~PartialFileWriter() {
     if (finished_) {
@@ -71,11 +72,12 @@ PartialFileWriter::~PartialFileWriter() {
         state_->abandoned = true;
         state_->roomWaiter = nullptr;
     }
+    // An abandoned file is deleted: nothing to sync.
     if (!worker_) {
-        state_->close();
+        state_->close(false);
         return;
     }
-    worker_->post([state = state_] { state->close(); });
+    worker_->post([state = state_] { state->close(false); });
 }
 
 void PartialFileWriter::write(QByteArray bytes, qsizetype length) {
@@ -87,7 +89,7 @@ void PartialFileWriter::write(QByteArray bytes, qsizetype length) {
         const std::lock_guard lock(state_->mutex);
         state_->backlog += count;
     }
-    if (!worker_) {
+    if (!worker_ || writes_ == Writes::AtOnce) {
         state_->writeOut(bytes, count);
         return;
     }
@@ -116,9 +118,9 @@ Task<bool> PartialFileWriter::finish() {
     }
     finished_ = true;
     if (!worker_) {
-        co_return state_->close();
+        co_return state_->close(true);
     }
-    auto closing = [state = state_] { return state->close(); };
+    auto closing = [state = state_] { return state->close(true); };
     auto onWorker = runOn(*worker_, std::move(closing));
     co_return co_await onWorker;
 }

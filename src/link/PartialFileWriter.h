@@ -11,17 +11,20 @@
 namespace tavrin::link {
 
 // Writes a reception's partial file in order: on a worker, so the main thread does not wait on the disk
-// for a large file, or at once on the calling thread (no worker), which saves the trips for a small one.
-// A failed write ends the writing: later bytes are dropped and finish() reports the failure. Called on the
-// main thread.
+// for a large file, or at once on the calling thread, which saves the trips for a small one. Finishing
+// syncs the file to the disk before closing it, on the worker, so a receipt never promises bytes a power
+// cut could still take. A failed write ends the writing: later bytes are dropped and finish() reports the
+// failure. Called on the main thread.
 class PartialFileWriter {
 public:
     // While this many bytes wait to be written, the receiver should stop taking more from the network.
     static constexpr std::size_t kBacklogLimit = 4 * 1024 * 1024;
 
+    enum class Writes { OnWorker, AtOnce };
+
     // Takes `fd`, open for writing. The worker may be shared with other writers; its work runs in order.
     // Without one, every call does its work before it returns.
-    PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker);
+    PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker, Writes writes = Writes::OnWorker);
     PartialFileWriter(const PartialFileWriter&) = delete;
     PartialFileWriter& operator=(const PartialFileWriter&) = delete;
     // Without finish(), the bytes still waiting are dropped and the file is closed (on the worker).
@@ -34,7 +37,8 @@ public:
     // Runs `resume` on a later turn of the main thread once the backlog is under the limit (at once
     // when it already is). One waiter at a time; a new one replaces the old.
     void whenRoom(std::function<void()> resume);
-    // Closes the file after every write; true when each write and the close succeeded. Only once.
+    // Syncs and closes the file after every write; true when each write, the sync and the close
+    // succeeded. Only once.
     Task<bool> finish();
 
 private:
@@ -42,6 +46,7 @@ private:
 
     std::shared_ptr<State> state_;
     std::shared_ptr<SerialExecutor> worker_;
+    Writes writes_;
     bool finished_ = false;
 };
 

@@ -13,6 +13,16 @@
 namespace tavrin::link {
 namespace {
 
+// So the new name survives a power cut, not only the file's bytes. Best effort: some file systems cannot
+// sync a folder, and the file is in place either way.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // An extension this long leaves no room for a base; it is then kept as part of the base.
 constexpr qsizetype kMaxTailBytes = TavrinFilePublication::kMaxNameBytes / 2;
 
@@ -73,6 +83,7 @@ QString TavrinFilePublication::publish(const QString& source, const QString& nam
         }
         try {
             move(source, destination);
+            syncFolder(folder);
             return destination;
         } catch (const std::system_error& failure) {
             if (failure.code() != std::errc::file_exists) {

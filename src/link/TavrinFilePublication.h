@@ -8,7 +8,8 @@
 namespace tavrin::link {
 
 // Moves a finished file into a folder under its name, or the first free name of the series
-// "name.ext", "name (2).ext", "name (3).ext", ..., never replacing a file that is there.
+// "name.ext", "name (2).ext", "name (3).ext", ..., never replacing a file that is there, and syncs the
+// folder, so the name survives a power cut. It waits on the disk: call it off the main thread.
 class TavrinFilePublication {
 public:
     // The longest file name the file system takes, in UTF-8 bytes.

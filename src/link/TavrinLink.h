@@ -352,7 +352,7 @@ private:
     // The next frame: its type byte when it came with the chunk, else read now.
     void continueAfterChunk(const ConnectionPtr& connection, const PairingKey& key,
                             std::optional<std::uint8_t> nextType);
-    std::shared_ptr<SerialExecutor> writerFor(std::int64_t size);
+    std::shared_ptr<SerialExecutor> fileWorker();
     void prepareSparePartialFile();
     // Once the last byte is written: publishes (desktop) or stores (phone), then answers the sender.
     Task<> finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file);

@@ -44,12 +44,9 @@ std::optional<QString> TavrinLink::incomingFilesFolder() const {
     return role_ == Role::Mac ? environment_.downloadsFolder : environment_.temporaryFolder;
 }
 
-// A file of more than one chunk is written on a worker the receptions share, so the main thread does not
-// wait on the disk; a smaller one at once, which saves the worker's trips when files come one by one.
-std::shared_ptr<SerialExecutor> TavrinLink::writerFor(std::int64_t size) {
-    if (size <= kFileChunkBytes) {
-        return nullptr;
-    }
+// The worker the receptions share: it writes large files, so the main thread does not wait on the disk,
+// and syncs and places every file.
+std::shared_ptr<SerialExecutor> TavrinLink::fileWorker() {
     if (!fileWritingWorker_) {
         fileWritingWorker_ = std::make_shared<SerialExecutor>("incoming-file");
     }
@@ -70,7 +67,7 @@ void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const Pairin
             nextBatchFileBy_.reset();
             const auto folder = incomingFilesFolder();
             incomingFile_ = std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()),
-                                                           writerFor(header->size), std::move(sparePartialFile_));
+                                                           fileWorker(), std::move(sparePartialFile_));
             receivingBatch_ = true;
             updateTransferActivity();
             const auto preview = previewFor(*incomingFile_);
@@ -170,7 +167,12 @@ Task<> TavrinLink::finishReceiving(std::weak_ptr<LinkConnection> connection, std
         co_return;
     }
     if (role_ == Role::Mac) {
-        acknowledge(file->publish(), current);
+        auto publishing = file->publish();
+        const FileReception published = co_await std::move(publishing);
+        const ConnectionPtr still = connection.lock();
+        if (watch.alive() && still && still == connection_ && incomingFile_ == file) {
+            acknowledge(published, still);
+        }
         co_return;
     }
     incomingSave_ = std::make_unique<CancellationSource>();

@@ -31,7 +31,7 @@ std::optional<QString> finishWriting(IncomingFile& file) {
 }
 
 FileReception publish(IncomingFile& file) {
-    return file.publish();
+    return test::wait(file.publish());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
