@@ -156,6 +156,53 @@ TEST_F(SendToRawDesk, ReceiptTimes) {
     }
 }
 
+// Desks below version 11: version 2 knows neither the final mark nor item ids and answers with the saved
+// byte alone; version 4 has the final mark, not batches, so a batch that fails cannot be interrupted by a
+// frame and its connection ends instead.
+TEST_F(SendToRawDesk, OlderDesksGetTheHeaderTheyKnowAndAFailedBatchEndsTheConnection) {
+    const struct {
+        int version;
+        std::optional<bool> final;
+        QByteArray savedAnswer;
+        std::optional<double> confirmation;
+    } cases[] = {
+        {2, std::nullopt, QByteArray(1, '\x03'), std::nullopt},
+        {4, false, savedAnswer(0), std::nullopt},
+    };
+    const QString path = writeFile(files, QStringLiteral("g.jpg"), pattern(20));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        connect(protocols::file(c.version));
+        ASSERT_EQ(link->status(), Status::Connected);
+        FileSend first = request(path, false);
+        first.itemID = QUuid::createUuid();
+        SendOutcome outcome;
+        auto task = runSend(*link, first, {}, outcome);
+        ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 20; }));
+        const SentFrames sent = parseSentFrames(peer->takeReceived());
+        ASSERT_EQ(sent.headers.size(), 1u);
+        EXPECT_EQ(sent.headers[0].final, c.final);
+        EXPECT_EQ(sent.headers[0].itemID, std::nullopt);
+        peer->send(c.savedAnswer);
+        ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.error, std::nullopt);
+        EXPECT_EQ(outcome.confirmation, c.confirmation);
+
+        // The batch's next file fails.
+        SendOutcome second;
+        auto secondTask = runSend(*link, request(path, false), {}, second);
+        ASSERT_TRUE(drive([&] { return parseSentFrames(peer->received()).content.size() == 20; }));
+        peer->takeReceived();
+        peer->send(QByteArray("\x04", 1));
+        ASSERT_TRUE(drive([&] { return second.finished; }));
+        EXPECT_EQ(second.error, FileTransferError::SaveFailed);
+        scheduler.runDue();
+        EXPECT_EQ(parseSentFrames(peer->takeReceived()).batchInterruptions, 0);
+        EXPECT_EQ(link->status() == Status::Connected, c.version == 2)
+            << "version 4 ends a batch only with its connection";
+    }
+}
+
 TEST_F(SendToRawDesk, FilesThatCannotBeSentFailBeforeAnyFrame) {
     const QString empty = writeFile(files, QStringLiteral("empty"), {});
     QDir(files.path()).mkdir(QStringLiteral("folder"));
@@ -625,6 +672,21 @@ TEST_F(ReceiveFromRawDesk, MalformedFileFramesEndTheConnection) {
         scheduler.runDue();
         EXPECT_EQ(link->status(), Status::Disconnected);
     }
+}
+
+TEST_F(ReceiveFromRawDesk, ACutInTheMiddleOfAChunkInterruptsAndLeavesNoPartialFile) {
+    sendHeader(FileHeader{QStringLiteral("cut.bin"), 100000, std::nullopt, true, std::nullopt});
+    peer->send(QByteArray(1, '\x02') + pattern(30000));
+    scheduler.runDue();
+    ASSERT_EQ(partialFiles(phone.temporaryFolder()).size(), 1u);
+    ASSERT_EQ(events.size(), 1u);
+
+    peer->cancel();
+    ASSERT_TRUE(drive([&] { return link->status() == Status::Disconnected; }));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], FileReception::interrupted());
+    EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
+    EXPECT_TRUE(QDir(files.file(QStringLiteral("Documents"))).isEmpty());
 }
 
 TEST_F(ReceiveFromRawDesk, ABatchWaitsThirtySecondsForItsNextFileOrEndsOnRequest) {

@@ -13,6 +13,8 @@
 #include "support/TestFolder.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -74,6 +76,13 @@ TEST_F(Loopback, PhonePeersMeetAtVersionTen) {
 }
 
 TEST_F(Loopback, AFileArrivesInTheDesksDownloadsByteForByte) {
+    const struct {
+        QString sent;
+        QString saved;
+    } cases[] = {
+        {QStringLiteral("picture.heic"), QStringLiteral("picture.heic")},
+        {QStringLiteral("a/../../b"), QStringLiteral("a_.._.._b")},
+    };
     auto phoneLink = phone.makeLink(Role::Phone);
     auto deskLink = desk.makeLink(Role::Mac);
     phoneLink->setActive(true);
@@ -85,21 +94,29 @@ TEST_F(Loopback, AFileArrivesInTheDesksDownloadsByteForByte) {
         content[i] = static_cast<char>((i * 31 + i / 509) & 0xFF);
     }
     tavrin::test::TestFolder source;
-    QFile file(source.file(QStringLiteral("picture.heic")));
+    QFile file(source.file(QStringLiteral("source.bin")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
 
-    FileSend request;
-    request.path = file.fileName();
-    request.name = QStringLiteral("picture.heic");
-    SendOutcome outcome;
-    auto task = runSend(*phoneLink, request, {}, outcome);
-    ASSERT_TRUE(runEventLoopUntil([&] { return outcome.finished; }));
-    EXPECT_EQ(outcome.error, std::nullopt);
-    QFile received(desk.downloadsFolder() + QStringLiteral("/picture.heic"));
-    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
-    EXPECT_EQ(received.readAll(), content);
+    const QDir downloads(desk.downloadsFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent.toStdString());
+        FileSend request;
+        request.path = file.fileName();
+        request.name = c.sent;
+        SendOutcome outcome;
+        auto task = runSend(*phoneLink, request, {}, outcome);
+        ASSERT_TRUE(runEventLoopUntil([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.error, std::nullopt);
+        EXPECT_EQ(downloads.entryList(QDir::Files | QDir::Hidden), QStringList{c.saved});
+        QFile received(downloads.filePath(c.saved));
+        ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+        EXPECT_EQ(received.readAll(), content);
+        received.remove();
+        // Where the name's own path would have led.
+        EXPECT_FALSE(QFileInfo::exists(desk.downloadsFolder() + QStringLiteral("/../../b")));
+    }
 }
 
 TEST_F(Loopback, AnEmptyFileAndABatchArriveIdenticalAndTheFinalFileIsLanded) {

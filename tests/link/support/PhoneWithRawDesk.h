@@ -16,14 +16,15 @@ protected:
         phone.storePairing(Role::Phone, kTestCode);
     }
 
-    // A fresh phone link with the peer connected to it; what the peer received so far is dropped.
-    void connect() {
+    // A fresh phone link with the peer connected to it (offering only `protocol`, when given); what the
+    // peer received so far is dropped.
+    void connect(const std::optional<QString>& protocol = std::nullopt) {
         peer.reset();
         link.reset();
         link = phone.makeLink(Role::Phone);
         link->setActive(true);
         scheduler.advance(1.0);
-        peer = RawPeer::connectAsDesk(network, scheduler, key, desk.bundle());
+        peer = RawPeer::connectAsDesk(network, scheduler, key, desk.bundle(), protocol);
         ASSERT_EQ(link->status(), Status::Connected);
         peer->takeReceived();
     }

@@ -19,10 +19,14 @@ RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSetting
 }
 
 std::unique_ptr<RawPeer> RawPeer::connectAsDesk(LinkNetwork& network, ManualScheduler& scheduler,
-                                               const PairingKey& key, const Bundle& deskBundle) {
+                                               const PairingKey& key, const Bundle& deskBundle,
+                                               const std::optional<QString>& protocol) {
+    TlsSettings tls = key.tlsSettings({}, deskBundle);
+    if (protocol) {
+        tls.applicationProtocols = {*protocol};
+    }
     auto peer = std::make_unique<RawPeer>(
-        network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
-        key.tlsSettings({}, deskBundle));
+        network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}}, tls);
     scheduler.runDue();
     peer->send(QByteArray("\x00\x02", 2));
     scheduler.runDue();

@@ -18,9 +18,10 @@ public:
     ~RawPeer();
 
     // The desktop peer of the phone link listening under `key`: dialled, then its first snapshot sent,
-    // which makes the link connected.
+    // which makes the link connected. It offers the given application protocol only, else all of ours.
     static std::unique_ptr<RawPeer> connectAsDesk(LinkNetwork& network, ManualScheduler& scheduler,
-                                                  const PairingKey& key, const Bundle& deskBundle);
+                                                  const PairingKey& key, const Bundle& deskBundle,
+                                                  const std::optional<QString>& protocol = std::nullopt);
 
     void send(const QByteArray& bytes);
     void cancel();
