@@ -364,6 +364,7 @@ public:
     }
 
     Task<std::optional<QString>> importMedia(QString path, QString name, CancellationToken token) override {
+        ++importsStarted;
         if (hangs) {
             co_await sleepFor(scheduler_, 1e6, token);
         }
@@ -393,6 +394,7 @@ public:
     bool hangs = false;
     bool refuses = false;
     bool breaks = false;
+    int importsStarted = 0;
     std::vector<QByteArray> imported;
 
 private:
@@ -616,10 +618,12 @@ TEST_F(FilesBetweenLinks, ADeskWaitsTwoMinutesForTheReceiptThenTheCutLeavesNothi
     store.hangs = true;
     SendOutcome outcome;
     auto task = runSend(*deskLink, request(QStringLiteral("slow.jpg"), pattern(1000)), {}, outcome);
-    // Every byte is handed over and written; from here the desk waits for the phone's answer.
+    // Every byte is handed over, written and given to the store; from here the desk waits for the phone's
+    // answer.
     ASSERT_TRUE(drive([&] {
         const QStringList partial = partialFiles(phone.temporaryFolder());
-        return partial.size() == 1 && QFileInfo(phone.temporaryFolder() + u'/' + partial[0]).size() == 1000;
+        return store.importsStarted == 1 && partial.size() == 1 &&
+               QFileInfo(phone.temporaryFolder() + u'/' + partial[0]).size() == 1000;
     }));
     scheduler.advance(119.0);
     EXPECT_EQ(deskLink->status(), Status::Connected);
