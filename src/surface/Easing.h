@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cmath>
+
+namespace tavrin::surface {
+
+// min(x, 1) for x >= 0, else 0; not-a-number gives 0.
+inline double clamp01(double x) { return x >= 0 ? (x < 1 ? x : 1.0) : 0.0; }
+inline float clamp01f(float x) { return x >= 0 ? (x < 1 ? x : 1.0F) : 0.0F; }
+
+// The smoothstep of every fade and reopening, in single precision on a clamped value.
+inline float smoothstep(double x) {
+    const float c = static_cast<float>(clamp01(x));
+    return c * c * (3.0F - 2.0F * c);
+}
+
+} // namespace tavrin::surface

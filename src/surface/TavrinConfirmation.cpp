@@ -1,0 +1,19 @@
+#include "surface/TavrinConfirmation.h"
+
+#include "surface/Easing.h"
+
+#include <algorithm>
+
+namespace tavrin::surface {
+
+double TavrinConfirmation::closeStart() const { return std::max(startedAt + 0.2, holdUntil.value_or(startedAt)); }
+
+ConfirmationSample TavrinConfirmation::sample(double t, bool reduceMotion) const {
+    const float open = smoothstep((t - startedAt) / 0.2);
+    const float close = smoothstep((t - closeStart()) / closeDuration);
+    const float a = isGreenReceipt ? 1.27F : 0.72F;
+    const float b = isGreenReceipt ? 1.85F : 1.3F;
+    return {open, reduceMotion ? 0.0F : a * open - b * close, -1.0F, 1.0F - close};
+}
+
+} // namespace tavrin::surface

@@ -1,0 +1,39 @@
+#include "surface/FeedbackSink.h"
+#include "surface/RecordingFeedbackSink.h"
+
+#include "platform/haptics/RecordingHapticDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::surface {
+namespace {
+
+TEST(FeedbackCounter, EveryIncrementPlaysItsFeedback) {
+    RecordingFeedbackSink sink;
+    FeedbackCounter trialLift(sink, SensoryFeedback::impact(SensoryFeedback::Weight::medium, 0.75));
+    FeedbackCounter threshold(sink, SensoryFeedback::selection());
+    trialLift.increment();
+    threshold.increment();
+    trialLift.increment();
+    EXPECT_EQ(trialLift.count(), 2);
+    EXPECT_EQ(sink.played, (std::vector<std::string>{"impact medium 0.75", "selection", "impact medium 0.75"}));
+}
+
+TEST(HapticFeedbackSink, PlaysImpactsOnlyWithHaptics) {
+    haptics::RecordingHapticDevice device;
+    HapticFeedbackSink sink(device);
+    sink.play(SensoryFeedback::rigidImpact(1.0));
+    sink.play(SensoryFeedback::impact(SensoryFeedback::Weight::medium, 0.75));
+    sink.play(SensoryFeedback::rigidImpact(1.0));
+    sink.play(SensoryFeedback::success());
+    EXPECT_EQ(device.calls(), (std::vector<std::string>{"impact heavy: occurred", "impact medium: occurred",
+                                                         "impact heavy: occurred", "impact light: occurred"}));
+
+    haptics::RecordingHapticDevice without(false);
+    HapticFeedbackSink silent(without);
+    silent.play(SensoryFeedback::selection());
+    EXPECT_TRUE(without.calls().empty());
+}
+
+} // namespace
+} // namespace tavrin::surface
