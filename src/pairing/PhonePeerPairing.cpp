@@ -1,0 +1,526 @@
+#include "PhonePeerPairing.h"
+
+#include "NearbyPhones.h"
+#include "PairingLog.h"
+#include "link/Constants.h"
+
+#include <algorithm>
+
+namespace tavrin::pairing {
+namespace {
+
+const QString kLocalNetworkIssue = QStringLiteral("Check that Local Network access is enabled.");
+const QString kDiscoveryIssue = QStringLiteral("Couldn\u2019t look for nearby iPhones.");
+const QString kOfferListenerIssue = QStringLiteral("Couldn\u2019t open the iPhone tavrin.");
+const QString kTimedOutIssue = QStringLiteral("Pairing timed out.");
+const QString kTakenBackIssue = QStringLiteral("Other iPhone took back cube.");
+const QString kSentBackIssue = QStringLiteral("Other iPhone sent cube back.");
+
+QString serviceType() {
+    return link::constants::text(link::constants::kCubeServiceType);
+}
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+link::TlsSettings plainPeerToPeer() {
+    link::TlsSettings settings;
+    settings.peerToPeer = true;
+    return settings;
+}
+
+// A clamp in which NaN becomes the low end.
+double unitInterval(double value) {
+    return value >= 0 ? std::min(value, 1.0) : 0.0;
+}
+
+bool samePhone(const NearbyPhone& a, const NearbyPhone& b) {
+    return a.id == b.id && a.key == b.key;
+}
+
+} // namespace
+
+PhonePeerPairing::PhonePeerPairing(Environment environment) : env_(std::move(environment)) {}
+
+PhonePeerPairing::~PhonePeerPairing() {
+    if (browser_) {
+        browser_->cancel();
+    }
+    for (auto* listener : {presenceListener_.get(), listener_.get()}) {
+        if (listener != nullptr) {
+            listener->cancel();
+        }
+    }
+    for (auto& [key, ending] : endingOfferListeners_) {
+        ending.first->cancel();
+    }
+}
+
+QUuid PhonePeerPairing::processDiscoveryId() {
+    static const QUuid id = QUuid::createUuid();
+    return id;
+}
+
+std::optional<QByteArray> PhonePeerPairing::presenceKey() const {
+    if (!presenceKey_) {
+        return std::nullopt;
+    }
+    return presenceKey_->publicKeyRaw();
+}
+
+double PhonePeerPairing::now() const {
+    return env_.scheduler.clock().unixTime();
+}
+
+template <class T> void PhonePeerPairing::retire(std::shared_ptr<T> object) {
+    if (object) {
+        object->cancel();
+        env_.scheduler.after(0, [doomed = std::move(object)] {}).release();
+    }
+}
+
+void PhonePeerPairing::setIssue(std::optional<QString> issue) {
+    issue_ = std::move(issue);
+}
+
+// The switch.
+
+bool PhonePeerPairing::mayDiscover() const {
+    return discoveryActive_ && env_.photos.hasInteractiveAccess() && !env_.link.holdsPairingKey();
+}
+
+void PhonePeerPairing::restartDiscovery() {
+    if (mayDiscover()) {
+        startBrowsing();
+        startPresence();
+    }
+}
+
+void PhonePeerPairing::setDiscoveryActive(bool active, bool announcesWithdrawal) {
+    if (!active && !announcesWithdrawal) {
+        for (auto& [key, ending] : endingOfferListeners_) {
+            retire(ending.first);
+        }
+        endingOfferListeners_.clear();
+    }
+    if (discoveryActive_ == active) {
+        publish();
+        return;
+    }
+    discoveryActive_ = active;
+    if (active) {
+        restartDiscovery();
+    } else {
+        departOutgoing(DepartureReason::Withdrawn, std::nullopt, announcesWithdrawal);
+        stopDiscovery();
+    }
+    publish();
+}
+
+void PhonePeerPairing::warmNearbyDiscovery() {
+    if (browser_ && browserFailed_) {
+        stopBrowsing();
+    }
+    restartDiscovery();
+    publish();
+}
+
+void PhonePeerPairing::preparePresentation() {
+    visibleOfferId_.reset();
+    issue_.reset();
+    departure_.reset();
+    restartDiscovery();
+    publish();
+}
+
+void PhonePeerPairing::setVisibleOffer(std::optional<QByteArray> key) {
+    visibleOfferId_ = std::move(key);
+}
+
+void PhonePeerPairing::stopDiscovery() {
+    discoveryRetry_.cancel();
+    cancelNearbySelection();
+    retire(std::move(presenceListener_));
+    presenceKey_.reset();
+    stopBrowsing();
+}
+
+void PhonePeerPairing::stopBrowsing() {
+    nearbyPhones_.clear();
+    results_.clear();
+    discoveryTimeout_.cancel();
+    retire(std::move(browser_));
+    browserFailed_ = false;
+    offers_.clear();
+    visibleOfferId_.reset();
+}
+
+// Discovery and presence.
+
+void PhonePeerPairing::startBrowsing() {
+    if (!discoveryActive_ || browser_ || env_.link.holdsPairingKey()) {
+        return;
+    }
+    browser_ = BrowserPtr(env_.network.makeBrowser(serviceType(), true));
+    const auto* browser = browser_.get();
+    browser_->setResultsHandler(lifetime_.guard([this, browser](const std::vector<dnssd::BrowseResult>& results) {
+        if (browser == browser_.get()) {
+            resultsChanged(results);
+        }
+    }));
+    browser_->setStateHandler(lifetime_.guard([this, browser](link::BrowserState state, std::optional<net::Error> error) {
+        browserState(browser, state, std::move(error));
+    }));
+    browser_->start();
+}
+
+void PhonePeerPairing::browserState(const link::LinkBrowser* browser, link::BrowserState state,
+                                    std::optional<net::Error> error) {
+    if (browser != browser_.get()) {
+        return;
+    }
+    switch (state) {
+    case link::BrowserState::Waiting:
+        setIssue(kLocalNetworkIssue);
+        break;
+    case link::BrowserState::Failed:
+        pairingLog().error("iPhone discovery failed: {}", error ? error->description().toStdString() : std::string());
+        setIssue(kDiscoveryIssue);
+        retire(std::move(browser_));
+        retryDiscovery();
+        break;
+    case link::BrowserState::Ready:
+        if (searchingNearby_) {
+            setIssue(std::nullopt);
+        }
+        break;
+    }
+    publish();
+}
+
+void PhonePeerPairing::startPresence() {
+    if (presenceListener_) {
+        return;
+    }
+    auto made = env_.network.makeListener(plainPeerToPeer(), 0);
+    if (const auto* error = std::get_if<net::Error>(&made)) {
+        pairingLog().error("Could not announce iPhone availability: {}", error->description().toStdString());
+        retryDiscovery();
+        return;
+    }
+    if (!presenceKey_) {
+        auto key = crypto::X25519PrivateKey::generate();
+        if (!key) {
+            retryDiscovery();
+            return;
+        }
+        presenceKey_ = std::make_shared<const crypto::X25519PrivateKey>(std::move(*key));
+    }
+    presenceListener_ = ListenerPtr(std::move(std::get<0>(made)));
+    const auto* listener = presenceListener_.get();
+    // Held-cube previews arrive here; until they are shown, every connection is refused.
+    presenceListener_->setConnectionHandler([](std::shared_ptr<link::LinkConnection> connection) {
+        connection->cancel();
+    });
+    presenceListener_->setStateHandler(lifetime_.guard([this, listener](link::ListenerState state, std::optional<net::Error>) {
+        presenceState(listener, state);
+    }));
+    presenceListener_->start();
+}
+
+void PhonePeerPairing::presenceState(const link::LinkListener* listener, link::ListenerState state) {
+    if (listener != presenceListener_.get()) {
+        return;
+    }
+    if (state == link::ListenerState::Failed) {
+        retire(std::move(presenceListener_));
+        retryDiscovery();
+    } else if (state == link::ListenerState::Ready) {
+        presenceListener_->setService(link::ServiceAdvert{
+            uuidText(env_.discoveryId), serviceType(),
+            presenceRecord(env_.discoveryId, env_.displayName, presenceKey_->publicKeyRaw(),
+                           presenceListener_->port())});
+    }
+}
+
+void PhonePeerPairing::retryDiscovery() {
+    if (!discoveryActive_ || discoveryRetry_.isScheduled()) {
+        return;
+    }
+    discoveryRetry_ = env_.scheduler.after(kDiscoveryRetryDelay, lifetime_.guard([this] {
+        discoveryRetry_ = {};
+        restartDiscovery();
+        publish();
+    }));
+}
+
+void PhonePeerPairing::resultsChanged(const std::vector<dnssd::BrowseResult>& results) {
+    results_ = results;
+    updateNearbyPhones(results);
+    updateOffers(results);
+    publish();
+}
+
+void PhonePeerPairing::updateNearbyPhones(const std::vector<dnssd::BrowseResult>& results) {
+    nearbyPhones_ = pairing::nearbyPhones(results, env_.discoveryId);
+    if (!nearbyChoices_.empty() && !nearbyPhones_.empty()) {
+        nearbyChoices_ = nearbyPhones_;
+    }
+    collectNearbyPhones();
+}
+
+// Offers aimed at this phone.
+
+std::optional<Offer> PhonePeerPairing::observedOffer() const {
+    if (!visibleOfferId_) {
+        return std::nullopt;
+    }
+    const auto shown = std::find_if(offers_.begin(), offers_.end(),
+                                    [&](const Offer& offer) { return offer.key() == *visibleOfferId_; });
+    if (shown == offers_.end()) {
+        return std::nullopt;
+    }
+    return *shown;
+}
+
+void PhonePeerPairing::updateOffers(const std::vector<dnssd::BrowseResult>& results) {
+    const auto observed = observedOffer();
+    const auto pass = incoming_.read(results, IncomingOffers::Context{env_.discoveryId,
+                                                                      presenceKey_ ? presenceKey_->publicKeyRaw() : QByteArray(),
+                                                                      std::nullopt, std::nullopt, now()});
+    offers_ = pass.offers;
+    const auto stillListed = [&](const QByteArray& key) {
+        return std::any_of(offers_.begin(), offers_.end(), [&](const Offer& offer) { return offer.key() == key; });
+    };
+    if (observed && !outgoing_ && !stillListed(observed->key())) {
+        const auto ended = pass.ended.find(observed->key());
+        if (ended != pass.ended.end()) {
+            departIncoming(*observed, ended->second, true);
+        } else {
+            departIncoming(*observed, observed->expiresAt <= now() ? DepartureReason::Expired : DepartureReason::Withdrawn,
+                           true);
+        }
+    }
+    monitorIncomingDeadline();
+}
+
+void PhonePeerPairing::monitorIncomingDeadline() {
+    discoveryTimeout_.cancel();
+    const auto earliest = IncomingOffers::earliestExpiry(offers_, std::nullopt);
+    if (!earliest) {
+        return;
+    }
+    discoveryTimeout_ = env_.scheduler.after(std::max(0.0, *earliest - now()), lifetime_.guard([this] {
+        const auto observed = observedOffer();
+        if (observed && !outgoing_ && observed->expiresAt <= now()) {
+            departIncoming(*observed, DepartureReason::Expired, true);
+        }
+        incoming_.expire(offers_, std::nullopt, now());
+        monitorIncomingDeadline();
+        publish();
+    }));
+}
+
+void PhonePeerPairing::departIncoming(const Offer& offer, DepartureReason reason, bool remote) {
+    incoming_.dismiss(offer.key(), now());
+    departure_ = Departure{QUuid::createUuid(), offer.key(), reason, offer.record.height, offer.record.parkedAtUnix,
+                           false, offer.record.pose};
+    std::erase_if(offers_, [&](const Offer& listed) { return listed.key() == offer.key(); });
+    if (reason == DepartureReason::Expired) {
+        setIssue(kTimedOutIssue);
+    } else if (remote && reason == DepartureReason::Withdrawn) {
+        setIssue(kTakenBackIssue);
+    } else if (remote && reason == DepartureReason::Declined) {
+        setIssue(kSentBackIssue);
+    } else {
+        setIssue(std::nullopt);
+    }
+    restartDiscovery();
+}
+
+// A released cube.
+
+bool PhonePeerPairing::beginNearbyPairing(double height, std::optional<link::TavrinFilePreview::Pose> pose,
+                                          double pull) {
+    if (!env_.photos.hasInteractiveAccess() || !discoveryActive_ || parking_ || env_.link.holdsPairingKey()) {
+        return false;
+    }
+    warmNearbyDiscovery();
+    auto key = crypto::X25519PrivateKey::generate();
+    if (!key) {
+        return false;
+    }
+    parking_ = ParkedOffer{uuidText(QUuid::createUuid()),
+                           std::make_shared<const crypto::X25519PrivateKey>(std::move(*key)),
+                           unitInterval(height),
+                           pose,
+                           unitInterval(pull),
+                           now()};
+    searchingNearby_ = true;
+    issue_.reset();
+    departure_.reset();
+    nearbySearchTimeout_ = env_.scheduler.after(kNearbySearchLimit, lifetime_.guard([this] {
+        nearbySearchTimeout_ = {};
+        if (nearbyPhones_.empty()) {
+            departOutgoing(DepartureReason::NoNearbyPhones, std::nullopt, true);
+        }
+        publish();
+    }));
+    collectNearbyPhones();
+    publish();
+    return true;
+}
+
+void PhonePeerPairing::collectNearbyPhones() {
+    if (!searchingNearby_ || nearbyPhones_.empty() || nearbyCollection_.isScheduled()) {
+        return;
+    }
+    nearbyCollection_ = env_.scheduler.after(kNearbyCollection, lifetime_.guard([this] {
+        nearbyCollection_ = {};
+        if (nearbyPhones_.empty()) {
+            if (!nearbySearchTimeout_.isScheduled()) {
+                departOutgoing(DepartureReason::NoNearbyPhones, std::nullopt, true);
+            }
+        } else if (nearbyPhones_.size() == 1) {
+            if (parking_) {
+                const NearbyPhone target = nearbyPhones_.front();
+                cancelNearbySelection();
+                offer(target);
+            }
+        } else {
+            searchingNearby_ = false;
+            nearbyChoices_ = nearbyPhones_;
+        }
+        publish();
+    }));
+}
+
+bool PhonePeerPairing::chooseNearbyPhone(const NearbyPhone& phone) {
+    if (!parking_) {
+        return false;
+    }
+    const auto found = std::find_if(nearbyPhones_.begin(), nearbyPhones_.end(),
+                                    [&](const NearbyPhone& nearby) { return samePhone(nearby, phone); });
+    if (found == nearbyPhones_.end()) {
+        return false;
+    }
+    const NearbyPhone target = *found;
+    cancelNearbySelection();
+    offer(target);
+    publish();
+    return true;
+}
+
+void PhonePeerPairing::cancelNearbySelection() {
+    nearbySearchTimeout_.cancel();
+    nearbyCollection_.cancel();
+    searchingNearby_ = false;
+    nearbyChoices_.clear();
+}
+
+void PhonePeerPairing::withdrawOffer(const std::optional<QByteArray>& id) {
+    if (parking_ && (!id || *id == parking_->offerId())) {
+        departOutgoing(DepartureReason::Withdrawn, std::nullopt, true);
+        publish();
+    }
+}
+
+// The aimed offer.
+
+void PhonePeerPairing::offer(const NearbyPhone& target) {
+    if (outgoing_ || !parking_ || env_.link.holdsPairingKey()) {
+        return;
+    }
+    outgoing_ = OutgoingOffer{*parking_, target, now() + kOfferLifetime};
+    auto made = env_.network.makeListener(plainPeerToPeer(), 0);
+    if (std::holds_alternative<net::Error>(made)) {
+        departOutgoing(DepartureReason::Withdrawn, kOfferListenerIssue, true);
+        return;
+    }
+    issue_.reset();
+    departure_.reset();
+    listener_ = ListenerPtr(std::move(std::get<0>(made)));
+    const auto* listener = listener_.get();
+    listener_->setConnectionHandler(lifetime_.guard([this, listener](std::shared_ptr<link::LinkConnection> connection) {
+        if (listener == listener_.get() && outgoing_ && claimIntake_ != nullptr) {
+            claimIntake_->accept(std::move(connection), *outgoing_);
+        } else {
+            connection->cancel();
+        }
+    }));
+    listener_->setStateHandler(lifetime_.guard([this, listener](link::ListenerState state, std::optional<net::Error>) {
+        if (listener != listener_.get() || !outgoing_) {
+            return;
+        }
+        if (state == link::ListenerState::Ready) {
+            advertise(*outgoing_, *listener_, std::nullopt);
+        } else if (state == link::ListenerState::Failed) {
+            departOutgoing(DepartureReason::Withdrawn, kOfferListenerIssue, false);
+            publish();
+        }
+    }));
+    listener_->start();
+    offerTimeout_ = env_.scheduler.after(kOfferLifetime, lifetime_.guard([this] {
+        offerTimeout_ = {};
+        departOutgoing(DepartureReason::Expired, kTimedOutIssue, true);
+        publish();
+    }));
+}
+
+void PhonePeerPairing::advertise(const OutgoingOffer& offer, link::LinkListener& listener,
+                                 std::optional<DepartureReason> ended) {
+    const auto port = listener.port();
+    if (!port) {
+        return;
+    }
+    const auto& parked = offer.parking;
+    listener.setService(link::ServiceAdvert{
+        parked.serviceName, serviceType(),
+        offerRecord(env_.discoveryId, env_.displayName,
+                    OfferAdvert{parked.offerId(), offer.target.key, parked.height, parked.pull, parked.pose, *port,
+                                parked.parkedAtUnix, offer.expiresAt, ended})});
+}
+
+void PhonePeerPairing::resetOutgoing() {
+    offerTimeout_.cancel();
+    if (claimIntake_ != nullptr) {
+        claimIntake_->reset();
+    }
+    retire(std::move(listener_));
+    outgoing_.reset();
+    parking_.reset();
+    cancelNearbySelection();
+}
+
+void PhonePeerPairing::departOutgoing(DepartureReason reason, std::optional<QString> message,
+                                      bool announcesWithdrawal) {
+    if (!parking_) {
+        return;
+    }
+    const auto aimed = outgoing_;
+    ListenerPtr listener = std::move(listener_);
+    departure_ = Departure{QUuid::createUuid(), parking_->offerId(), reason, parking_->height,
+                           parking_->parkedAtUnix, true, parking_->pose};
+    resetOutgoing();
+    if (listener && announcesWithdrawal && aimed) {
+        // The listener keeps the record up a little longer, now saying why the offer ended, so the
+        // other phone tells its user instead of seeing the cube simply vanish.
+        advertise(*aimed, *listener, reason);
+        const auto* key = listener.get();
+        auto ending = env_.scheduler.after(kEndedOfferAnnouncement, lifetime_.guard([this, key] {
+            const auto found = endingOfferListeners_.find(key);
+            if (found != endingOfferListeners_.end()) {
+                retire(std::move(found->second.first));
+                endingOfferListeners_.erase(found);
+            }
+        }));
+        endingOfferListeners_[key] = {std::move(listener), std::move(ending)};
+    } else {
+        retire(std::move(listener));
+    }
+    setIssue(std::move(message));
+    restartDiscovery();
+}
+
+} // namespace tavrin::pairing

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "link/LinkNetwork.h"
+#include "link/PhotoAccess.h"
+#include "link/TavrinFilePreview.h"
+#include "pairing/CubeRecords.h"
+#include "pairing/IncomingOffers.h"
+#include "platform/crypto/X25519PrivateKey.h"
+#include "platform/runtime/Lifetime.h"
+#include "platform/runtime/Scheduler.h"
+
+#include <QObject>
+#include <QUuid>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrin::pairing {
+
+// What the controller needs to know of the phone-peer link.
+class PeerLinkState {
+public:
+    virtual ~PeerLinkState() = default;
+    // Once paired with another phone there is nothing left to discover.
+    virtual bool holdsPairingKey() const = 0;
+};
+
+// Why the last offered cube went away.
+struct Departure {
+    QUuid id;
+    QByteArray offerId;
+    DepartureReason reason;
+    double height = 0;
+    double parkedAtUnix = 0;
+    bool outgoing = false;
+    std::optional<link::TavrinFilePreview::Pose> pose;
+
+    bool operator==(const Departure&) const = default;
+};
+
+// This phone's cube while it is parked as an offer.
+struct ParkedOffer {
+    QString serviceName;
+    std::shared_ptr<const crypto::X25519PrivateKey> key;
+    double height = 0;
+    std::optional<link::TavrinFilePreview::Pose> pose;
+    double pull = 0;
+    double parkedAtUnix = 0;
+
+    QByteArray offerId() const { return key->publicKeyRaw(); }
+};
+
+// The parked cube aimed at one nearby phone.
+struct OutgoingOffer {
+    ParkedOffer parking;
+    NearbyPhone target;
+    double expiresAt = 0; // Unix seconds
+};
+
+// Takes the connections that reach an aimed offer's listener: the claims and pulls of the receiving
+// phone. Until that exchange exists, connections are refused.
+class ClaimIntake {
+public:
+    virtual ~ClaimIntake() = default;
+    virtual void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer& offer) = 0;
+    // The offer is gone: drop every connection taken for it.
+    virtual void reset() = 0;
+};
+
+// Pairs this phone with a nearby phone by handing it the cube: finds nearby phones on the cube service and
+// announces this one, reads the offers aimed at it, and parks a released cube as an offer for one phone.
+// Main thread only; every wait runs on the scheduler.
+class PhonePeerPairing final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        link::LinkNetwork& network;
+        Scheduler& scheduler;
+        const PeerLinkState& link;
+        const link::PhotoAccess& photos;
+        QUuid discoveryId;   // the same for the whole process
+        QString displayName; // this phone's name as others list it
+    };
+
+    // Timings of the flows, in seconds.
+    static constexpr double kDiscoveryRetryDelay = 1.0;
+    static constexpr double kNearbySearchLimit = 30.0;
+    static constexpr double kNearbyCollection = 1.5;
+    static constexpr double kOfferLifetime = 30.0;
+    static constexpr double kEndedOfferAnnouncement = 2.0;
+
+    explicit PhonePeerPairing(Environment environment);
+    ~PhonePeerPairing() override;
+
+    // Made once per process: names the presence service and every record this phone publishes.
+    static QUuid processDiscoveryId();
+
+    void setClaimIntake(ClaimIntake* intake) { claimIntake_ = intake; }
+
+    // Published state; `changed` follows every change.
+    const std::vector<Offer>& offers() const { return offers_; }
+    const std::optional<QString>& issue() const { return issue_; }
+    const std::optional<Departure>& departure() const { return departure_; }
+    bool searchingNearby() const { return searchingNearby_; }
+    const std::vector<NearbyPhone>& nearbyChoices() const { return nearbyChoices_; }
+    const std::vector<NearbyPhone>& nearbyPhones() const { return nearbyPhones_; }
+    const std::optional<ParkedOffer>& parking() const { return parking_; }
+    const std::optional<OutgoingOffer>& outgoing() const { return outgoing_; }
+    bool discovering() const { return browser_ != nullptr && presenceListener_ != nullptr; }
+    // The raw public key this phone announces, while discovery runs.
+    std::optional<QByteArray> presenceKey() const;
+
+    void setDiscoveryActive(bool active, bool announcesWithdrawal);
+    void warmNearbyDiscovery();
+    void preparePresentation();
+    // The offer the cube views show.
+    void setVisibleOffer(std::optional<QByteArray> key);
+
+    // A cube released toward the phone side: parks it and looks for the phone to offer it to.
+    bool beginNearbyPairing(double height, std::optional<link::TavrinFilePreview::Pose> pose, double pull);
+    bool chooseNearbyPhone(const NearbyPhone& phone);
+    // Takes this phone's parked cube back; with an id, only when it is the parked offer's.
+    void withdrawOffer(const std::optional<QByteArray>& id);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    using BrowserPtr = std::shared_ptr<link::LinkBrowser>;
+    using ListenerPtr = std::shared_ptr<link::LinkListener>;
+
+    double now() const;
+    bool mayDiscover() const;
+    void restartDiscovery();
+    void startBrowsing();
+    void startPresence();
+    void retryDiscovery();
+    void stopDiscovery();
+    void stopBrowsing();
+    void browserState(const link::LinkBrowser* browser, link::BrowserState state, std::optional<net::Error> error);
+    void presenceState(const link::LinkListener* listener, link::ListenerState state);
+    void resultsChanged(const std::vector<dnssd::BrowseResult>& results);
+    void updateNearbyPhones(const std::vector<dnssd::BrowseResult>& results);
+    void updateOffers(const std::vector<dnssd::BrowseResult>& results);
+    void monitorIncomingDeadline();
+    std::optional<Offer> observedOffer() const;
+
+    void collectNearbyPhones();
+    void cancelNearbySelection();
+    void offer(const NearbyPhone& target);
+    void advertise(const OutgoingOffer& offer, link::LinkListener& listener, std::optional<DepartureReason> ended);
+    void resetOutgoing();
+    void departOutgoing(DepartureReason reason, std::optional<QString> message, bool announcesWithdrawal);
+    void departIncoming(const Offer& offer, DepartureReason reason, bool remote);
+
+    template <class T> void retire(std::shared_ptr<T> object);
+    void setIssue(std::optional<QString> issue);
+    void publish() { Q_EMIT changed(); }
+
+    Environment env_;
+    ClaimIntake* claimIntake_ = nullptr;
+    Lifetime lifetime_;
+
+    bool discoveryActive_ = false;
+    BrowserPtr browser_;
+    bool browserFailed_ = false;
+    ListenerPtr presenceListener_;
+    std::shared_ptr<const crypto::X25519PrivateKey> presenceKey_;
+    ScheduledWork discoveryRetry_;
+    std::vector<dnssd::BrowseResult> results_;
+    std::vector<NearbyPhone> nearbyPhones_;
+
+    std::vector<Offer> offers_;
+    IncomingOffers incoming_;
+    ScheduledWork discoveryTimeout_;
+    std::optional<QByteArray> visibleOfferId_;
+
+    std::optional<QString> issue_;
+    std::optional<Departure> departure_;
+    bool searchingNearby_ = false;
+    std::vector<NearbyPhone> nearbyChoices_;
+    ScheduledWork nearbySearchTimeout_;
+    ScheduledWork nearbyCollection_;
+
+    std::optional<ParkedOffer> parking_;
+    std::optional<OutgoingOffer> outgoing_;
+    ListenerPtr listener_;
+    ScheduledWork offerTimeout_;
+    std::map<const link::LinkListener*, std::pair<ListenerPtr, ScheduledWork>> endingOfferListeners_;
+};
+
+} // namespace tavrin::pairing

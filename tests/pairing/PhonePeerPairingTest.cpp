@@ -1,0 +1,262 @@
+#include "pairing/PhonePeerPairing.h"
+#include "support/MemoryNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace tavrin::pairing {
+namespace {
+
+struct FakeLink final : PeerLinkState {
+    bool paired = false;
+    bool holdsPairingKey() const override { return paired; }
+};
+
+struct FakePhotos final : link::PhotoAccess {
+    bool granted = true;
+    bool hasInteractiveAccess() const override { return granted; }
+};
+
+// Records the connections that reach an aimed offer; the claim exchange itself lives elsewhere.
+struct RecordingIntake final : ClaimIntake {
+    std::vector<std::shared_ptr<link::LinkConnection>> accepted;
+    int resets = 0;
+    void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer&) override {
+        accepted.push_back(std::move(connection));
+    }
+    void reset() override { ++resets; }
+};
+
+struct Phone {
+    FakeLink link;
+    FakePhotos photos;
+    RecordingIntake intake;
+    PhonePeerPairing pairing;
+
+    Phone(link::LinkNetwork& network, Scheduler& scheduler, const QString& name)
+        : pairing({network, scheduler, link, photos, QUuid::createUuid(), name}) {
+        pairing.setClaimIntake(&intake);
+    }
+};
+
+class PhonePeerPairingTest : public ::testing::Test {
+protected:
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork network{scheduler};
+    std::deque<Phone> phones;
+
+    Phone& addPhone(const QString& name, bool discovering = true) {
+        auto& phone = phones.emplace_back(network, scheduler, name);
+        if (discovering) {
+            phone.pairing.setDiscoveryActive(true, true);
+        }
+        return phone;
+    }
+    void settle() { scheduler.advance(0.001); }
+
+    // Anna parks a cube, it goes to Ben, the only phone near her, and Ben's cube view shows it.
+    std::pair<Phone*, Phone*> offerShownOnBen() {
+        auto& anna = addPhone(QStringLiteral("Anna"));
+        auto& ben = addPhone(QStringLiteral("Ben"));
+        settle();
+        anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5);
+        scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
+        if (ben.pairing.offers().size() == 1) {
+            ben.pairing.setVisibleOffer(ben.pairing.offers()[0].key());
+        }
+        return {&anna, &ben};
+    }
+};
+
+std::vector<QString> names(const std::vector<NearbyPhone>& list) {
+    std::vector<QString> result;
+    for (const auto& phone : list) {
+        result.push_back(phone.name);
+    }
+    return result;
+}
+
+TEST_F(PhonePeerPairingTest, PhonesThatDiscoverListEachOtherButNeverThemselves) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    auto& ben = addPhone(QStringLiteral("Ben"));
+    auto& hidden = addPhone(QStringLiteral("No photos"), false);
+    hidden.photos.granted = false;
+    hidden.pairing.setDiscoveryActive(true, true);
+    auto& paired = addPhone(QStringLiteral("Paired"), false);
+    paired.link.paired = true;
+    paired.pairing.setDiscoveryActive(true, true);
+    settle();
+    EXPECT_EQ(names(anna.pairing.nearbyPhones()), std::vector{QStringLiteral("Ben")});
+    EXPECT_EQ(names(ben.pairing.nearbyPhones()), std::vector{QStringLiteral("Anna")});
+    EXPECT_EQ(ben.pairing.nearbyPhones()[0].key, *anna.pairing.presenceKey());
+    EXPECT_FALSE(ben.pairing.nearbyPhones()[0].previewEndpoints.empty());
+    EXPECT_FALSE(hidden.pairing.discovering());
+    EXPECT_FALSE(paired.pairing.discovering());
+
+    const auto firstKey = anna.pairing.presenceKey();
+    anna.pairing.setDiscoveryActive(false, true);
+    settle();
+    EXPECT_TRUE(ben.pairing.nearbyPhones().empty());
+    anna.pairing.setDiscoveryActive(true, true);
+    settle();
+    EXPECT_NE(anna.pairing.presenceKey(), firstKey) << "discovery that starts again announces a new key";
+}
+
+TEST_F(PhonePeerPairingTest, AReleasedCubeGoesToTheOnlyNearbyPhoneAfterTheCollection) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    auto& ben = addPhone(QStringLiteral("Ben"));
+    settle();
+    ASSERT_TRUE(anna.pairing.beginNearbyPairing(1.3, std::nullopt, std::nan("")));
+    EXPECT_FALSE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5)) << "a cube is already parked";
+    EXPECT_EQ(anna.pairing.parking()->height, 1.0);
+    EXPECT_EQ(anna.pairing.parking()->pull, 0.0);
+    EXPECT_TRUE(anna.pairing.searchingNearby());
+
+    scheduler.advance(PhonePeerPairing::kNearbyCollection - 0.001);
+    EXPECT_FALSE(anna.pairing.outgoing());
+    scheduler.advance(0.002);
+    ASSERT_TRUE(anna.pairing.outgoing());
+    EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Ben"));
+    EXPECT_FALSE(anna.pairing.searchingNearby());
+    settle();
+
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+    const auto& offer = ben.pairing.offers()[0];
+    EXPECT_EQ(offer.key(), anna.pairing.parking()->offerId());
+    EXPECT_EQ(offer.record.name, QStringLiteral("Anna"));
+    EXPECT_EQ(offer.record.height, 1.0);
+
+    // Whoever reaches the offer's listener is handed to the claim exchange.
+    auto claim = network.makeConnection(offer.routes.front(), link::TlsSettings{});
+    claim->start();
+    settle();
+    EXPECT_EQ(anna.intake.accepted.size(), 1u);
+}
+
+TEST_F(PhonePeerPairingTest, WithdrawingAnnouncesTheEndToTheReceivingPhone) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& anna = *annaPhone;
+    auto& ben = *benPhone;
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+    const QByteArray offerId = ben.pairing.offers()[0].key();
+
+    anna.pairing.withdrawOffer(QByteArray("another offer"));
+    EXPECT_TRUE(anna.pairing.parking()) << "another id withdraws nothing";
+    anna.pairing.withdrawOffer(std::nullopt);
+    ASSERT_TRUE(anna.pairing.departure());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Withdrawn);
+    EXPECT_TRUE(anna.pairing.departure()->outgoing);
+    EXPECT_GE(anna.intake.resets, 1);
+    settle();
+    ASSERT_TRUE(ben.pairing.departure());
+    EXPECT_EQ(ben.pairing.departure()->offerId, offerId);
+    EXPECT_EQ(ben.pairing.departure()->reason, DepartureReason::Withdrawn);
+    EXPECT_FALSE(ben.pairing.departure()->outgoing);
+    EXPECT_EQ(ben.pairing.issue(), QStringLiteral("Other iPhone took back cube."));
+    EXPECT_TRUE(ben.pairing.offers().empty());
+
+    // The record stays up for 2 s saying why the offer ended, then the listener goes.
+    std::vector<dnssd::BrowseResult> seen;
+    auto browser = network.makeBrowser(QStringLiteral("_tavrin-cube._tcp"), true);
+    browser->setResultsHandler([&](const std::vector<dnssd::BrowseResult>& results) { seen = results; });
+    browser->start();
+    settle();
+    const auto ended = [&] {
+        return std::count_if(seen.begin(), seen.end(), [](const dnssd::BrowseResult& result) {
+            return result.txt.contains(QStringLiteral("ended")) &&
+                   result.txt.at(QStringLiteral("ended")) == QStringLiteral("withdrawn");
+        });
+    };
+    EXPECT_EQ(ended(), 1);
+    scheduler.advance(PhonePeerPairing::kEndedOfferAnnouncement);
+    EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(PhonePeerPairingTest, OffersLapseOnBothPhonesWhenTheirLifetimeEnds) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& anna = *annaPhone;
+    auto& ben = *benPhone;
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+
+    scheduler.advance(PhonePeerPairing::kOfferLifetime - 0.02);
+    EXPECT_TRUE(anna.pairing.outgoing());
+    EXPECT_EQ(ben.pairing.offers().size(), 1u);
+    scheduler.advance(0.02);
+    ASSERT_TRUE(anna.pairing.departure());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Expired);
+    EXPECT_EQ(anna.pairing.issue(), QStringLiteral("Pairing timed out."));
+    settle();
+    ASSERT_TRUE(ben.pairing.departure());
+    EXPECT_EQ(ben.pairing.departure()->reason, DepartureReason::Expired);
+    EXPECT_EQ(ben.pairing.issue(), QStringLiteral("Pairing timed out."));
+}
+
+TEST_F(PhonePeerPairingTest, ACubeWithNoPhoneNearbyDepartsAfterThirtySeconds) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    settle();
+    ASSERT_TRUE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5));
+    scheduler.advance(PhonePeerPairing::kNearbySearchLimit - 0.001);
+    EXPECT_TRUE(anna.pairing.parking());
+    scheduler.advance(0.002);
+    EXPECT_FALSE(anna.pairing.parking());
+    ASSERT_TRUE(anna.pairing.departure());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::NoNearbyPhones);
+    EXPECT_FALSE(anna.pairing.searchingNearby());
+}
+
+TEST_F(PhonePeerPairingTest, APhoneThatAppearsDuringTheSearchGetsTheCube) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    settle();
+    anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5);
+    scheduler.advance(10);
+    addPhone(QStringLiteral("Ben"));
+    settle();
+    scheduler.advance(PhonePeerPairing::kNearbyCollection);
+    ASSERT_TRUE(anna.pairing.outgoing());
+    EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Ben"));
+    scheduler.advance(PhonePeerPairing::kNearbySearchLimit);
+    EXPECT_NE(anna.pairing.departure() ? anna.pairing.departure()->reason : DepartureReason::Expired,
+              DepartureReason::NoNearbyPhones);
+}
+
+TEST_F(PhonePeerPairingTest, SeveralNearbyPhonesOpenTheChooser) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    addPhone(QStringLiteral("Cleo"));
+    addPhone(QStringLiteral("Ben"));
+    auto& dan = addPhone(QStringLiteral("Dan"));
+    settle();
+    anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5);
+    scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
+    EXPECT_FALSE(anna.pairing.searchingNearby());
+    ASSERT_EQ(names(anna.pairing.nearbyChoices()),
+              (std::vector{QStringLiteral("Ben"), QStringLiteral("Cleo"), QStringLiteral("Dan")}));
+
+    NearbyPhone stale = anna.pairing.nearbyChoices()[1];
+    stale.key[0] = static_cast<char>(stale.key[0] ^ 1);
+    EXPECT_FALSE(anna.pairing.chooseNearbyPhone(stale));
+    EXPECT_EQ(anna.pairing.nearbyChoices().size(), 3u);
+
+    // A phone that leaves shrinks the chooser.
+    dan.pairing.setDiscoveryActive(false, true);
+    settle();
+    ASSERT_EQ(anna.pairing.nearbyChoices().size(), 2u);
+    EXPECT_TRUE(anna.pairing.chooseNearbyPhone(anna.pairing.nearbyChoices()[1]));
+    EXPECT_TRUE(anna.pairing.nearbyChoices().empty());
+    EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Cleo"));
+}
+
+TEST_F(PhonePeerPairingTest, SwitchingOffWithdrawsTheParkedCube) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    settle();
+    anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5);
+    anna.pairing.setDiscoveryActive(false, true);
+    EXPECT_FALSE(anna.pairing.parking());
+    ASSERT_TRUE(anna.pairing.departure());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Withdrawn);
+    EXPECT_FALSE(anna.pairing.discovering());
+    EXPECT_FALSE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5)) << "discovery is off";
+}
+
+} // namespace
+} // namespace tavrin::pairing
