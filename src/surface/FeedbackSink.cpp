@@ -21,6 +21,13 @@ std::string describe(const SensoryFeedback& feedback) {
     return text;
 }
 
+std::optional<SensoryFeedback> clipboardNoticeFeedback(std::optional<bool> noticeSucceeded, bool cardReleased) {
+    if (!noticeSucceeded.value_or(false)) {
+        return std::nullopt;
+    }
+    return cardReleased ? SensoryFeedback::rigidImpact(1.0) : SensoryFeedback::success();
+}
+
 void HapticFeedbackSink::play(const SensoryFeedback& feedback) {
     if (!device_.supportsHaptics()) {
         return;

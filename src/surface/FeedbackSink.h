@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavrin::surface {
@@ -55,6 +56,24 @@ private:
     SensoryFeedback feedback_;
     int count_ = 0;
 };
+
+// The surface's four feedback counters: a try-out lift, the invitation threshold, a drop's impact and a
+// success.
+struct SurfaceFeedback {
+    explicit SurfaceFeedback(FeedbackSink& sink)
+        : trialLift(sink, SensoryFeedback::impact(SensoryFeedback::Weight::medium, 0.75)),
+          invitationThreshold(sink, SensoryFeedback::selection()), dropImpact(sink, SensoryFeedback::rigidImpact(1.0)),
+          success(sink, SensoryFeedback::success()) {}
+
+    FeedbackCounter trialLift;
+    FeedbackCounter invitationThreshold;
+    FeedbackCounter dropImpact;
+    FeedbackCounter success;
+};
+
+// The workspace's feedback for a new clipboard notice: none for a missing or failed one, the drop's
+// rigid impact when the card was let go on the edge, else success.
+std::optional<SensoryFeedback> clipboardNoticeFeedback(std::optional<bool> noticeSucceeded, bool cardReleased);
 
 // Plays feedback as impacts of the haptics device (nothing on a device without haptics). The device's
 // impacts have a weight but no intensity or flexibility: a rigid impact is its heavy one, and a

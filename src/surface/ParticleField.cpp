@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#ifdef __FAST_MATH__
+#error "the particles must be the same in every build: never build them with -ffast-math"
+#endif
+
 namespace tavrin::surface {
 
 float particleHash(std::int64_t n) {

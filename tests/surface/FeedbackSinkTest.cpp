@@ -19,6 +19,24 @@ TEST(FeedbackCounter, EveryIncrementPlaysItsFeedback) {
     EXPECT_EQ(sink.played, (std::vector<std::string>{"impact medium 0.75", "selection", "impact medium 0.75"}));
 }
 
+TEST(SurfaceFeedback, EachCounterPlaysItsOwnFeedback) {
+    RecordingFeedbackSink sink;
+    SurfaceFeedback feedback(sink);
+    feedback.trialLift.increment();
+    feedback.invitationThreshold.increment();
+    feedback.dropImpact.increment();
+    feedback.success.increment();
+    EXPECT_EQ(sink.played,
+              (std::vector<std::string>{"impact medium 0.75", "selection", "impact medium rigid 1.00", "success"}));
+}
+
+TEST(ClipboardNoticeFeedback, OnlyASuccessfulNoticeIsFelt) {
+    EXPECT_EQ(clipboardNoticeFeedback(std::nullopt, true), std::nullopt);
+    EXPECT_EQ(clipboardNoticeFeedback(false, true), std::nullopt);
+    EXPECT_EQ(clipboardNoticeFeedback(true, true), SensoryFeedback::rigidImpact(1.0));
+    EXPECT_EQ(clipboardNoticeFeedback(true, false), SensoryFeedback::success());
+}
+
 TEST(HapticFeedbackSink, PlaysImpactsOnlyWithHaptics) {
     haptics::RecordingHapticDevice device;
     HapticFeedbackSink sink(device);
