@@ -3,11 +3,13 @@
 #include "support/TestFolder.h"
 #include "platform/haptics/NoHapticDevice.h"
 #include "platform/haptics/RecordingHapticDevice.h"
+#include "platform/runtime/MainThread.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,33 @@ TEST_F(TavrinHapticsTest, AFailedPatternLeavesItsFeatureSilent) {
     EXPECT_EQ(countContaining(calls, "transient 1/1"), 0);
     EXPECT_EQ(countContaining(calls, "make pattern"), 3) << "drop click once, buzz once, one tick";
     EXPECT_TRUE(containsLine(calls, "intensity 0.5"));
+}
+
+// Notes on which thread the engine is made.
+class ThreadNotingDevice final : public haptics::HapticDevice {
+public:
+    bool supportsHaptics() const override { return true; }
+    haptics::HapticResult<std::shared_ptr<haptics::HapticEngine>> makeEngine() override {
+        madeOnMainThread = onMainThread();
+        return inner.makeEngine();
+    }
+    std::unique_ptr<haptics::ImpactFeedback> makeImpactFeedback(haptics::ImpactFeedback::Style style) override {
+        return inner.makeImpactFeedback(style);
+    }
+
+    RecordingHapticDevice inner;
+    std::atomic<std::optional<bool>> madeOnMainThread;
+};
+
+TEST(TavrinHapticsEngine, IsMadeOffTheMainThreadAndHandedBackToIt) {
+    ManualClock clock;
+    ThreadNotingDevice device;
+    TavrinHaptics haptics(device, clock);
+    EXPECT_EQ(haptics.runningEngine(), nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return device.inner.waitingEngineStarts() == 1; }));
+    EXPECT_EQ(device.madeOnMainThread.load(), false);
+    ASSERT_TRUE(device.inner.finishEngineStart());
+    EXPECT_NE(haptics.runningEngine(), nullptr);
 }
 
 TEST(TavrinHapticsLifetime, AnEngineMadeAfterItsDriverIsGoneIsDropped) {
