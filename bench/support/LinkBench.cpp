@@ -101,6 +101,19 @@ void LoopbackLinks::connect() {
     });
 }
 
+double LoopbackLinks::reconnectMac() {
+    mac_.reset();
+    spinUntil([&] { return phone_->status() != link::Status::Connected; });
+    mac_ = macDevice_.makeLink();
+    QElapsedTimer timer;
+    timer.start();
+    mac_->setActive(true);
+    spinUntil([&] {
+        return phone_->status() == link::Status::Connected && mac_->status() == link::Status::Connected;
+    });
+    return seconds(timer);
+}
+
 RawPair connectRaw(net::Network& clientNetwork, net::Network& serverNetwork, const net::Parameters& parameters) {
     RawPair pair;
     auto created = net::Listener::create(serverNetwork, parameters, 0);

@@ -68,6 +68,10 @@ public:
 
     // Makes both links and waits until they are connected.
     void connect();
+    // Replaces the desktop's link with a new one once the phone has seen the old one go, and returns the
+    // seconds from the new one's activation to both links connected.
+    double reconnectMac();
+    dnssd::Backend& discovery() { return registry_; }
 
     net::Network& phoneNetwork() { return phoneNetwork_; }
     net::Network& macNetwork() { return macNetwork_; }

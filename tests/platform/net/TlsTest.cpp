@@ -1,5 +1,11 @@
 #include "Loopback.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tavrin::net::test {
 namespace {
 
@@ -129,6 +135,59 @@ TEST_F(TlsTest, PlainClientFailsAgainstATlsListener) {
     ASSERT_TRUE(runEventLoopUntil([&] { return !accepted.empty(); }));
     ASSERT_TRUE(waitFor(*accepted.front(), Connection::State::Failed));
     EXPECT_EQ(accepted.front()->error->domain, Error::Domain::Tls);
+}
+
+// A TCP connection from `from` (an address of the loopback network) that never sends a byte.
+class IdleSocket {
+public:
+    IdleSocket(const char* from, std::uint16_t port)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        const int result = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+        EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
+    }
+    ~IdleSocket() { ::close(fd_); }
+    IdleSocket(const IdleSocket&) = delete;
+    IdleSocket& operator=(const IdleSocket&) = delete;
+
+    bool closedByListener() const {
+        char byte = 0;
+        const auto read = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+        return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(TlsTest, ConnectionsBeyondTheHandshakeQuotaOfTheirAddressAreClosedAsTheyArrive) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(tlsParameters(), accepted);
+    std::vector<std::unique_ptr<IdleSocket>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<IdleSocket>("127.0.0.1", listener->port()));
+    }
+    const auto closed = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto& s) { return s->closedByListener(); });
+    };
+    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == 8 && closed() == 12; }))
+        << accepted.size() << " handed over, " << closed() << " closed";
+
+    IdleSocket otherHost("127.0.0.2", listener->port());
+    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == 9; })) << "another address still gets in";
+    EXPECT_FALSE(otherHost.closedByListener());
+
+    // Handshakes that end give their places back.
+    flood.clear();
+    auto client = dialLoopback(listener->port(), tlsParameters());
+    ASSERT_TRUE(waitFor(*client, Connection::State::Ready));
 }
 
 } // namespace

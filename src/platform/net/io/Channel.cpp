@@ -14,6 +14,9 @@ namespace {
 
 // Ciphertext read from the socket per call: many TLS records, so a bulk transfer takes few system calls.
 constexpr std::size_t kTlsReadChunk = 512 * 1024;
+// During the handshake, whose messages are small: one record at most, so a connection that never gets
+// further holds little memory.
+constexpr std::size_t kHandshakeReadChunk = 16 * 1024 + 512;
 // Ciphertext gathered from small pieces before it is written: about one full TLS record.
 constexpr std::size_t kWriteGathering = 16 * 1024;
 
@@ -144,14 +147,14 @@ private:
             return;
         case TlsSession::Status::NeedInput:
             flushOutput();
-            readCiphertext(
-                [self = shared_from_this(), this, done = std::move(done)](std::optional<Error> error) {
-                    if (error) {
-                        done(error);
-                    } else {
-                        stepHandshake(done);
-                    }
-                });
+            readCiphertext(kHandshakeReadChunk, [self = shared_from_this(), this,
+                                                 done = std::move(done)](std::optional<Error> error) {
+                if (error) {
+                    done(error);
+                } else {
+                    stepHandshake(done);
+                }
+            });
             return;
         case TlsSession::Status::Closed:
         case TlsSession::Status::Failed:
@@ -174,7 +177,7 @@ private:
                 break; // what was decrypted goes up now; the next read waits for more ciphertext
             }
             if (result.status == TlsSession::Status::NeedInput) {
-                readCiphertext([self = shared_from_this(), this](std::optional<Error> error) {
+                readCiphertext(kTlsReadChunk, [self = shared_from_this(), this](std::optional<Error> error) {
                     if (error) {
                         completeRead(false, error);
                     } else {
@@ -200,8 +203,8 @@ private:
 
     // Reads more ciphertext into the session; the end of the socket is not an error here, the session
     // turns it into Closed or Failed.
-    void readCiphertext(Done done) {
-        socket_.async_read_some(asio::buffer(session_->inputSpace(kTlsReadChunk), kTlsReadChunk),
+    void readCiphertext(std::size_t size, Done done) {
+        socket_.async_read_some(asio::buffer(session_->inputSpace(size), size),
                                 [self = shared_from_this(), this,
                                  done = std::move(done)](std::error_code error, std::size_t bytes) {
                                     session_->commitInput(bytes);

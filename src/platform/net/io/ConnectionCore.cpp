@@ -39,10 +39,12 @@ std::shared_ptr<ConnectionCore> ConnectionCore::outgoing(IoThread& io, const Par
 }
 
 std::shared_ptr<ConnectionCore> ConnectionCore::accepted(IoThread& io, asio::ip::tcp::socket socket,
-                                                         std::shared_ptr<const TlsContext> serverContext) {
+                                                         std::shared_ptr<const TlsContext> serverContext,
+                                                         std::unique_ptr<HandshakeQuota::Ticket> ticket) {
     // The listener already set the socket's options.
     auto core = std::make_shared<ConnectionCore>(io.context(), std::move(socket), std::nullopt,
                                                  std::move(serverContext), false);
+    core->handshakeTicket_ = std::move(ticket);
     io.track(core);
     return core;
 }
@@ -138,6 +140,7 @@ void ConnectionCore::startHandshake(asio::ip::tcp::socket socket) {
 
 void ConnectionCore::becomeReady() {
     phase_ = Phase::Ready;
+    handshakeTicket_.reset();
     emit(Connection::State::Ready);
     pumpSends();
     readAhead();
@@ -397,6 +400,7 @@ void ConnectionCore::drain() {
 
 void ConnectionCore::closeSocket() {
     std::error_code ignored;
+    handshakeTicket_.reset();
     lingerTimer_.cancel();
     if (dialer_) {
         dialer_->cancel();

@@ -6,6 +6,7 @@
 #include "platform/net/Parameters.h"
 #include "platform/net/io/Channel.h"
 #include "platform/net/io/Dialer.h"
+#include "platform/net/io/HandshakeQuota.h"
 #include "platform/net/io/IoThread.h"
 #include "platform/net/io/TlsContext.h"
 
@@ -42,8 +43,10 @@ public:
 
     static std::shared_ptr<ConnectionCore> outgoing(IoThread& io, const Parameters& parameters);
     // `serverContext` null for plain TCP.
+    // `ticket` is held until the handshake ends.
     static std::shared_ptr<ConnectionCore> accepted(IoThread& io, asio::ip::tcp::socket socket,
-                                                    std::shared_ptr<const TlsContext> serverContext);
+                                                    std::shared_ptr<const TlsContext> serverContext,
+                                                    std::unique_ptr<HandshakeQuota::Ticket> ticket);
 
     ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
                    std::optional<TlsOptions> tls, std::shared_ptr<const TlsContext> tlsContext, bool noDelay);
@@ -123,6 +126,7 @@ private:
     std::optional<asio::ip::tcp::socket> accepted_;
     std::shared_ptr<Dialer> dialer_;
     std::shared_ptr<Channel> channel_;
+    std::unique_ptr<HandshakeQuota::Ticket> handshakeTicket_;
 
     std::atomic<std::size_t> unwritten_{0};
     std::deque<PendingSend> sends_;

@@ -10,6 +10,11 @@ namespace tavrin::net::io {
 
 namespace {
 
+// Accepted connections before the end of their handshake. Above what the link keeps waiting (so its own
+// choice of whom to drop stands), low enough that a burst holds few descriptors and little memory.
+constexpr std::size_t kHandshakesPerSource = 8;
+constexpr std::size_t kHandshakesInAll = 64;
+
 // accept(2) failures that concern only the connection being accepted; the listener goes on.
 bool concernsOnlyThatConnection(const std::error_code& error) {
     switch (error.value()) {
@@ -75,7 +80,8 @@ ListenerCore::bind(IoThread& io, const Parameters& parameters, std::uint16_t por
 }
 
 ListenerCore::ListenerCore(IoThread& io, const Parameters& parameters)
-    : io_(io), tls_(parameters.tlsOptions()), noDelay_(parameters.noDelay()), acceptor_(io.context()) {}
+    : io_(io), tls_(parameters.tlsOptions()), noDelay_(parameters.noDelay()), acceptor_(io.context()),
+      handshakes_(std::make_shared<HandshakeQuota>(kHandshakesPerSource, kHandshakesInAll)) {}
 
 void ListenerCore::setSinks(StateSink state, ConnectionSink connection) {
     stateSink_ = std::move(state);
@@ -125,9 +131,11 @@ void ListenerCore::accept() {
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         }
         const auto remote = socket.remote_endpoint(error);
-        // A peer that is already gone is not worth handing over.
-        if (!error && self->connectionSink_) {
-            auto core = ConnectionCore::accepted(self->io_, std::move(socket), self->tlsContext_);
+        // A peer that is already gone is not worth handing over; one beyond the quota is closed here.
+        auto ticket = error ? nullptr : self->handshakes_->admit(remote.address());
+        if (ticket && self->connectionSink_) {
+            auto core =
+                ConnectionCore::accepted(self->io_, std::move(socket), self->tlsContext_, std::move(ticket));
             self->unclaimed_.push_back(core);
             postToMain([sink = self->connectionSink_, core = std::weak_ptr(core),
                         remote = hostPortFrom(remote)] { sink(core, remote); });

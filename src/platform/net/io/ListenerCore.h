@@ -5,6 +5,7 @@
 #include "platform/net/Listener.h"
 #include "platform/net/Parameters.h"
 #include "platform/net/io/ConnectionCore.h"
+#include "platform/net/io/HandshakeQuota.h"
 #include "platform/net/io/IoThread.h"
 #include "platform/net/io/TlsContext.h"
 
@@ -57,6 +58,7 @@ private:
     StateSink stateSink_;
     ConnectionSink connectionSink_;
     std::vector<std::shared_ptr<ConnectionCore>> unclaimed_;
+    std::shared_ptr<HandshakeQuota> handshakes_;
     bool started_ = false;
     bool closed_ = false;
 };
