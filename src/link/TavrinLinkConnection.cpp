@@ -100,7 +100,12 @@ void TavrinLink::handleConnectionState(const ConnectionPtr& connection, const Pa
         if (sharing) {
             // This platform reports no separate local-network refusal for a connection in progress.
             shareLog_.error("Share connection waiting: {}, local network denied: {}", code, false);
+            return;
         }
+        // A connection that could not reach the peer (refused at a port the peer left, or its record not
+        // found yet) never recovers by itself: dial again after the reconnect delay, which resolves anew,
+        // instead of holding it until the silence limit.
+        disconnect();
         return;
     case ConnectionState::Failed:
         if (sharing) {

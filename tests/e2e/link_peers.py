@@ -16,6 +16,7 @@ import os
 import re
 import signal
 import sys
+import time
 
 from lab import Failure, log, main
 
@@ -114,6 +115,18 @@ def scenario(lab):
     phone.expect(r"peer drag released at y 0\.700, fraction 1\.000")
     phone.expect(r"peer drag ended: .*")
 
+    # Both sides restart together and find each other again from the stored pairing, in about a second.
+    for process in (phone, desk):
+        process.popen.send_signal(signal.SIGTERM)
+    for process in (phone, desk):
+        stop(process)
+    restarted = time.monotonic()
+    phone = peer(lab, a, "phone", "Ana phone", run=2)
+    desk = peer(lab, b, "mac", "Studio desk", run=2)
+    phone.expect(r"status: connected", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    log(f"reconnected {time.monotonic() - restarted:.2f} s after restarting both sides")
+
     # The desk goes away; the phone forgets the pairing meanwhile and ends.
     stop(desk)
     phone.expect(r"status: disconnected")
@@ -124,10 +137,10 @@ def scenario(lab):
     stop(phone)
 
     # The request survives the restart and reaches the desk when it is back.
-    phone = peer(lab, a, "phone", "Ana phone", run=2)
+    phone = peer(lab, a, "phone", "Ana phone", run=3)
     phone.expect(r"status: unpaired")
     phone.expect(r"pending unpairings: 1")
-    desk = peer(lab, b, "mac", "Studio desk", run=2)
+    desk = peer(lab, b, "mac", "Studio desk", run=3)
     desk.expect(r"status: disconnected")
     desk.expect(r"status: unpaired", timeout=40)
     desk.expect(rf"pairing forgotten: {service}")
@@ -143,7 +156,8 @@ def scenario(lab):
 
 
 def stop(process):
-    process.popen.send_signal(signal.SIGTERM)
+    if process.popen.poll() is None:
+        process.popen.send_signal(signal.SIGTERM)
     process.expect(r"stopped")
     code = process.popen.wait(timeout=10)
     while process.read(0.5):

@@ -21,6 +21,19 @@ protected:
 
     void advance(double seconds) { scheduler.advance(seconds); }
 
+    struct Links {
+        std::unique_ptr<TavrinLink> phone;
+        std::unique_ptr<TavrinLink> desk;
+    };
+    // Both links active and given the time to connect.
+    Links activeLinks() {
+        Links links{phone.makeLink(Role::Phone), desk.makeLink(Role::Mac)};
+        links.phone->setActive(true);
+        links.desk->setActive(true);
+        advance(3.0);
+        return links;
+    }
+
     const PairingKey key = *PairingKey::fromSaved(kTestCode);
     ManualScheduler scheduler;
     MemoryNetwork network{scheduler};
@@ -259,11 +272,7 @@ TEST_F(RawDesk, WebPushResultReachesTheSubjectOnceAndReadingGoesOn) {
 }
 
 TEST_F(LinkPair, ReconnectsOneSecondAfterADisconnect) {
-    auto phoneLink = phone.makeLink(Role::Phone);
-    auto deskLink = desk.makeLink(Role::Mac);
-    phoneLink->setActive(true);
-    deskLink->setActive(true);
-    advance(3.0);
+    auto [phoneLink, deskLink] = activeLinks();
     ASSERT_EQ(deskLink->status(), Status::Connected);
 
     const auto dialsBefore = network.connectionsMade();
@@ -276,6 +285,25 @@ TEST_F(LinkPair, ReconnectsOneSecondAfterADisconnect) {
     EXPECT_EQ(network.connectionsMade(), dialsBefore + 1);
     EXPECT_EQ(phoneLink->status(), Status::Connected);
     EXPECT_EQ(deskLink->status(), Status::Connected);
+}
+
+TEST_F(LinkPair, ADialThatFindsAStaleRecordIsRetriedAfterTheReconnectDelay) {
+    auto [phoneLink, deskLink] = activeLinks();
+    ASSERT_EQ(deskLink->status(), Status::Connected);
+
+    // The phone restarts while the desk still sees its old record.
+    network.holdRecords(true);
+    const auto dialsBefore = network.connectionsMade();
+    phoneLink.reset();
+    advance(1.5);
+    EXPECT_EQ(deskLink->status(), Status::Disconnected);
+    EXPECT_GT(network.connectionsMade(), dialsBefore) << "the desk dialled the stale record";
+    phoneLink = phone.makeLink(Role::Phone);
+    phoneLink->setActive(true);
+    network.holdRecords(false);
+    advance(2.0);
+    EXPECT_EQ(deskLink->status(), Status::Connected);
+    EXPECT_EQ(phoneLink->status(), Status::Connected);
 }
 
 TEST_F(LinkPair, IdleConnectionsDoNotKeepTheRealPeerOut) {

@@ -34,6 +34,7 @@ struct MemoryNetwork::State : std::enable_shared_from_this<MemoryNetwork::State>
     std::vector<std::weak_ptr<BrowserCore>> browsers;
     std::uint16_t nextPort = 40000;
     std::uint16_t nextEphemeral = 50000;
+    bool recordsHeld = false;
 
     template <class F> void post(F work) {
         scheduler.after(0, std::function<void()>(std::move(work))).release();
@@ -378,6 +379,9 @@ private:
 } // namespace
 
 void MemoryNetwork::State::publishResults() {
+    if (recordsHeld) {
+        return;
+    }
     std::map<QString, std::vector<dnssd::BrowseResult>> byType;
     for (const auto& [port, weak] : listening) {
         auto listener = weak.lock();
@@ -436,6 +440,11 @@ std::shared_ptr<LinkConnection> MemoryNetwork::makeConnection(const net::Endpoin
     ++connectionsMade_;
     dialled_.push_back(to);
     return std::make_shared<MemoryConnection>(state_, to, tls, false, state_->nextEphemeral++);
+}
+
+void MemoryNetwork::holdRecords(bool held) {
+    state_->recordsHeld = held;
+    state_->publishResults();
 }
 
 std::shared_ptr<LinkConnection> MemoryNetwork::makeSilentConnection(const net::Endpoint& to,

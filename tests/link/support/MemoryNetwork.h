@@ -30,6 +30,10 @@ public:
     std::shared_ptr<LinkConnection> makeSilentConnection(const net::Endpoint& to,
                                                          std::optional<net::Host> from = std::nullopt);
 
+    // While held, browsers keep seeing the services as they were, like a discovery cache that still holds
+    // the records of a service that went away; dials still find only what listens now.
+    void holdRecords(bool held);
+
     // Connections dialled so far, for tests that watch what the link does.
     std::size_t connectionsMade() const { return connectionsMade_; }
     // Where they were dialled, in order.
