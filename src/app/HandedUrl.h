@@ -7,10 +7,11 @@
 
 namespace tavrin::app {
 
-// The application's own URLs, tavrin-vask://..., as the desktop or a second start hands them over.
-inline constexpr qsizetype kMaximumHandedUrlLength = 2048;
+// The application's own URLs, tavrin-vask://..., as the desktop or a second start hands them over. The
+// longest is a notifications setup URL with its 5462-character registration.
+inline constexpr qsizetype kMaximumHandedUrlLength = 8192;
 
-// The URL when text is one of ours: the tavrin-vask scheme, a valid URL, at most 2048 characters.
+// The URL when text is one of ours: the tavrin-vask scheme, a valid URL, at most 8192 characters.
 std::optional<QUrl> handedUrl(const QString& text);
 
 // What a second start sends the running one: one line, the URL or nothing (bring the window up).

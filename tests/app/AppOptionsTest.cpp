@@ -13,6 +13,7 @@ TEST(HandedUrl, TakesOnlyValidUrlsOfOurScheme) {
         bool taken;
     } cases[] = {
         {QStringLiteral("tavrin-vask://settings"), true},
+        {QStringLiteral("tavrin-vask://notifications#") + QString(5462, QLatin1Char('A')), true},
         {QStringLiteral("tavrin-vask://open?item=3"), true},
         {QStringLiteral("TAVRIN-VASK://settings"), true}, // schemes are case-insensitive
         {QStringLiteral("https://example.org"), false},
