@@ -173,21 +173,28 @@ double rawRequests(bench::LoopbackLinks& links, const net::Parameters& parameter
     return elapsed;
 }
 
-// Seconds for `files` exchanges over OpenSSL's own TLS in which the server does a reception's file work
-// for each before it answers: create a file, write it, sync it, rename it into place.
+// Seconds for `files` exchanges over OpenSSL's own TLS in which the server does a durable reception's file
+// work for each before it answers: create a file, write it, sync it, rename it into place, sync the folder.
 double fileWorkFloor(const QString& folder, int files) {
     bench::RawTlsPair pair;
     const QByteArray encodedFolder = QFile::encodeName(folder);
+    const int folderFd = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        fail("cannot open the floor's folder");
+    }
     const auto serve = [&](int index, const char* request) {
         const QByteArray partial = encodedFolder + "/.partial-" + QByteArray::number(index);
         const QByteArray published = encodedFolder + "/file-" + QByteArray::number(index);
         const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 || ::write(fd, request + kHeaderSize, kSmallSize) != kSmallSize || ::fsync(fd) != 0 ||
-            ::close(fd) != 0 || ::rename(partial.constData(), published.constData()) != 0) {
+            ::close(fd) != 0 || ::rename(partial.constData(), published.constData()) != 0 ||
+            ::fsync(folderFd) != 0) {
             fail("the floor's file work failed");
         }
     };
-    return pair.exchanges(files, kHeaderSize + kSmallSize, serve);
+    const double elapsed = pair.exchanges(files, kHeaderSize + kSmallSize, serve);
+    ::close(folderFd);
+    return elapsed;
 }
 
 bool sameFile(const QString& a, const QString& b) {
