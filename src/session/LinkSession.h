@@ -11,6 +11,7 @@
 #include "platform/settings/AppContainer.h"
 #include "platform/settings/Bundle.h"
 #include "platform/settings/Defaults.h"
+#include "platform/settings/Device.h"
 
 #include <QString>
 #include <memory>
@@ -75,6 +76,11 @@ public:
     const AppContainer& container() const { return container_; }
     // The discovery the link runs on; its availability watch tells whether the daemon answers.
     dnssd::Backend& discovery() { return *discovery_; }
+    // The network the link runs on, for what pairs it (phone to phone) over the same discovery.
+    link::LinkNetwork& linkNetwork() { return linkNetwork_; }
+    const link::PhotoAccess& photoAccess() const { return photoAccess_; }
+    // The name other devices show for this one.
+    QString deviceName() const { return Device::current(&defaults_).name; }
 
 private:
     LinkSession(const SessionOptions& options, AppContainer container);

@@ -31,6 +31,11 @@ TEST(PeerCommand, ParsesEveryCommandAndRefusesWrongUse) {
         {QStringLiteral("clip-file \"notes file.txt\""), Kind::ClipFile, {QStringLiteral("notes file.txt")}},
         {QStringLiteral("paste"), Kind::Paste, {}},
         {QStringLiteral("forget"), Kind::Forget, {}},
+        {QStringLiteral("park"), Kind::Park, {}},
+        {QStringLiteral("choose 2"), Kind::Choose, {QStringLiteral("2")}},
+        {QStringLiteral("withdraw"), Kind::Withdraw, {}},
+        {QStringLiteral("choose"), std::nullopt, {}},
+        {QStringLiteral("park now"), std::nullopt, {}},
         {QStringLiteral("help"), Kind::Help, {}},
         {QStringLiteral("quit"), Kind::Quit, {}},
         {QStringLiteral("send"), std::nullopt, {}},
@@ -54,7 +59,7 @@ TEST(PeerCommand, ParsesEveryCommandAndRefusesWrongUse) {
 
 TEST(PeerCommand, HelpListsEveryCommand) {
     const QString help = peerCommandsHelp();
-    for (const char* name : {"send", "drag", "clip", "clip-file", "paste", "forget", "help", "quit"}) {
+    for (const char* name : {"send", "drag", "clip", "clip-file", "paste", "park", "choose", "withdraw", "forget", "help", "quit"}) {
         EXPECT_TRUE(help.contains(QStringLiteral("  %1 ").arg(QLatin1String(name)))) << name;
     }
 }
@@ -108,6 +113,20 @@ TEST(PeerOptions, ListenGoesWithAPhonePeerCode) {
     EXPECT_FALSE(with({QStringLiteral("--phone-peer"), QStringLiteral("--code-file"), QStringLiteral("f")}).options->listen);
     EXPECT_FALSE(with({QStringLiteral("--listen"), QStringLiteral("--code-file"), QStringLiteral("f")}).options);
     EXPECT_FALSE(with({QStringLiteral("--phone-peer"), QStringLiteral("--listen")}).options);
+}
+
+TEST(PeerOptions, NearbyRunsThePhonePeerLinkOnThePhoneRoleOnly) {
+    const auto parse = [](const QString& role, const QStringList& more) {
+        return parsePeerOptions(QStringList{QStringLiteral("tavrin-peer"), QStringLiteral("--role"), role,
+                                            QStringLiteral("--data"), QStringLiteral("/tmp/x")} +
+                                more);
+    };
+    const auto nearby = parse(QStringLiteral("phone"), {QStringLiteral("--nearby")});
+    ASSERT_TRUE(nearby.options);
+    EXPECT_TRUE(nearby.options->nearby);
+    EXPECT_TRUE(nearby.options->phonePeer);
+    EXPECT_FALSE(parse(QStringLiteral("mac"), {QStringLiteral("--nearby")}).options);
+    EXPECT_FALSE(parse(QStringLiteral("phone"), {QStringLiteral("--nearby"), QStringLiteral("--cube")}).options);
 }
 
 TEST(PeerOutput, PlainProgressLinesAtEachQuarterAndEscapedText) {

@@ -7,6 +7,7 @@ namespace tavrin::peer {
 QString peerUsage() {
     return QStringLiteral(
                "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer [--listen]] [--cube]\n"
+               "                   [--nearby]\n"
                "                   [--name NAME] [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
                "Runs one link with its own data folder and prints its status and events, one per line.\n"
                "  --role ROLE       phone (listens; keeps what it receives in the photo and file libraries)\n"
@@ -23,6 +24,9 @@ QString peerUsage() {
                "  --cube            pair an unpaired link by handing the cube over: the mac role advertises\n"
                "                    itself as a cube target and hands each cube back; the phone role hands\n"
                "                    its cube to the one it finds\n"
+               "  --nearby          phone role: run the link between two phones and pair it with a nearby\n"
+               "                    phone by handing the cube over; lists nearby phones and the offers\n"
+               "                    aimed at this phone (see park, choose and withdraw)\n"
                "  --run-for SECONDS stop after that long\n"
                "Commands on standard input, one a line (reading stops at the end of the input, the link\n"
                "keeps running until quit, Ctrl-C or SIGTERM):\n") +
@@ -50,6 +54,11 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
         }
         if (argument == QLatin1String("--cube")) {
             options.cube = true;
+            continue;
+        }
+        if (argument == QLatin1String("--nearby")) {
+            options.nearby = true;
+            options.phonePeer = true;
             continue;
         }
         const auto next = value();
@@ -89,6 +98,9 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
     }
     if (options.listen && !(options.phonePeer && (options.code || options.codeSource))) {
         return {std::nullopt, QStringLiteral("--listen goes with --phone-peer and a pairing code")};
+    }
+    if (options.nearby && (options.role != link::Role::Phone || options.cube)) {
+        return {std::nullopt, QStringLiteral("--nearby goes with --role phone and without --cube")};
     }
     return {options, {}};
 }

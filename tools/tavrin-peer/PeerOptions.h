@@ -16,6 +16,8 @@ struct PeerOptions {
     bool listen = false;
     // Pair by handing the cube over (an unpaired link only).
     bool cube = false;
+    // Phone role: pair with a nearby phone by handing it the cube (runs the phone-peer link).
+    bool nearby = false;
     QString dataFolder;
     std::optional<QString> deviceName;
     // Where the pairing code comes from: a file, or "-" for standard input. Never printed.

@@ -5,6 +5,7 @@
 #include "CubeHandOver.h"
 #include "DragStreamer.h"
 #include "FileSender.h"
+#include "NearbyPairing.h"
 #include "PeerClipboard.h"
 #include "PeerCommand.h"
 #include "PeerOptions.h"
@@ -141,6 +142,19 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     peer::PeerClipboard clipboard(link, pasteboard, say);
     peer::DragStreamer drags(link, scheduler, say);
     peer::PreviewPrinter previews(link, say);
+    std::unique_ptr<peer::NearbyPairing> nearby;
+    if (options.nearby) {
+        nearby = std::make_unique<peer::NearbyPairing>(link, opened.session->linkNetwork(), scheduler,
+                                                       opened.session->photoAccess(),
+                                                       opened.session->deviceName(), say);
+    }
+    const auto withNearby = [&](const std::function<void(peer::NearbyPairing&)>& act) {
+        if (nearby) {
+            act(*nearby);
+        } else {
+            say(QStringLiteral("start with --nearby for that"));
+        }
+    };
 
     const auto stop = [&] {
         link.setActive(false);
@@ -192,6 +206,15 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
             case peer::PeerCommand::Kind::Paste:
                 clipboard.paste();
                 break;
+            case peer::PeerCommand::Kind::Park:
+                withNearby([](peer::NearbyPairing& pairing) { pairing.park(); });
+                break;
+            case peer::PeerCommand::Kind::Choose:
+                withNearby([&](peer::NearbyPairing& pairing) { pairing.choose(arguments.front()); });
+                break;
+            case peer::PeerCommand::Kind::Withdraw:
+                withNearby([](peer::NearbyPairing& pairing) { pairing.withdraw(); });
+                break;
             }
         });
     }
@@ -203,6 +226,9 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
     if (options.cube) {
         handOver.start();
+    }
+    if (nearby) {
+        nearby->start();
     }
     // The link has no signal for it: watched so that scripts see an unpairing reach the peer.
     std::size_t pending = link.revocations().size();

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "link/TavrinLink.h"
+#include "pairing/PhonePeerPairing.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <set>
+
+namespace tavrin::peer {
+
+// Phone-to-phone pairing without a screen: runs the pairing controller on the phone-peer link and
+// prints what the cube views would show (nearby phones, the chooser, offers aimed at this phone,
+// departures and issues), each when it changes. Commands park a released cube, pick a phone from the
+// chooser and withdraw the cube.
+class NearbyPairing final : public QObject {
+    Q_OBJECT
+public:
+    NearbyPairing(link::TavrinLink& link, link::LinkNetwork& network, Scheduler& scheduler,
+                  const link::PhotoAccess& photos, QString displayName, std::function<void(const QString&)> say);
+
+    void start();
+    void park();
+    // `number` counts from 1, as the chooser line does.
+    void choose(const QString& number);
+    void withdraw();
+
+private:
+    struct LinkState final : pairing::PeerLinkState {
+        explicit LinkState(const link::TavrinLink& peerLink) : link(peerLink) {}
+        bool holdsPairingKey() const override { return link.pairedKey().has_value(); }
+        const link::TavrinLink& link;
+    };
+
+    void report();
+
+    LinkState linkState_;
+    pairing::PhonePeerPairing pairing_;
+    std::function<void(const QString&)> say_;
+
+    QString nearbyLine_;
+    QString choicesLine_;
+    std::set<QByteArray> offersShown_;
+    std::optional<QByteArray> shownOffer_;
+    std::optional<QUuid> departureShown_;
+    std::optional<QString> issueShown_;
+    bool offeredShown_ = false;
+};
+
+} // namespace tavrin::peer
