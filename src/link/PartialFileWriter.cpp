@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 #include <utility>
 
 namespace tavrin::link {
+namespace {
+
+constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
+
+} // namespace
 
 struct PartialFileWriter::State {
     explicit State(int file) : fd(file) {}
@@ -17,6 +23,8 @@ struct PartialFileWriter::State {
     // On the worker, or on the main thread while writes go at once (the worker then only closes).
     int fd = -1;
     bool failed = false;
+    std::size_t written = 0;
+    std::size_t writebackStarted = 0;
 
     // Shared with the main thread.
     std::mutex mutex;
@@ -37,6 +45,13 @@ void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t len
     }
     if (!failed && !writeAll(fd, bytes.constData(), length)) {
         failed = true;
+    }
+    written += length;
+    // The disk starts on what is written while more arrives, so the sync at the end has little left.
+    if (!failed && written - writebackStarted >= kWritebackStep) {
+        ::sync_file_range(fd, static_cast<off_t>(writebackStarted), static_cast<off_t>(written - writebackStarted),
+                          SYNC_FILE_RANGE_WRITE);
+        writebackStarted = written;
     }
     std::function<void()> resume;
     {
