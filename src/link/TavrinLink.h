@@ -130,6 +130,8 @@ public:
     bool canPreviewFiles() const;
 
     void setActive(bool active);
+    // Forgets the issue last published, before a fresh attempt.
+    void clearIssue() { setIssue(std::nullopt); }
     void maintainConnection();
     void disconnect();
     void stopTransport();

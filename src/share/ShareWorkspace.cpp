@@ -1,0 +1,146 @@
+#include "ShareWorkspace.h"
+
+#include "SafeName.h"
+#include "ShareError.h"
+#include "platform/runtime/Cancellation.h"
+#include "platform/runtime/Descriptors.h"
+#include "platform/settings/AppContainer.h"
+#include "platform/uttype/UTType.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tavrin::share {
+namespace {
+
+const QString kFileFallback = QStringLiteral("Shared File");
+constexpr std::size_t kCopyChunk = 1024 * 1024;
+
+QString newFolderName() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+[[noreturn]] void throwSystemError(const QString& what, int error) {
+    throw ShareError(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void makeFolder(const QString& path) {
+    if (auto problem = AppContainer::makePrivateFolder(path)) {
+        throw ShareError(QStringLiteral("Couldn’t make the folder for the shared items: %1").arg(*problem));
+    }
+}
+
+// Opens the source for reading only when it is a regular file reached without a symbolic link; the
+// descriptor is checked again, so a file swapped for something else after the look is refused too.
+FileDescriptor openRegularFile(const QString& source, const QString& shownName) {
+    const QByteArray path = QFile::encodeName(source);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0) {
+        throwSystemError(QStringLiteral("“%1” couldn’t be opened").arg(shownName), errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw ShareError(ShareFailure::Unsupported);
+    }
+    FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) {
+        if (errno == ELOOP) {
+            throw ShareError(ShareFailure::Unsupported);
+        }
+        throwSystemError(QStringLiteral("“%1” couldn’t be opened").arg(shownName), errno);
+    }
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw ShareError(ShareFailure::Unsupported);
+    }
+    return file;
+}
+
+void copyContents(int from, int to, const QString& shownName, const std::atomic<bool>& stop) {
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+        if (stop.load()) {
+            throw CancellationError();
+        }
+        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throwSystemError(QStringLiteral("“%1” couldn’t be read").arg(shownName), errno);
+        }
+        if (count == 0) {
+            return;
+        }
+        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(count))) {
+            throwSystemError(QStringLiteral("“%1” couldn’t be copied").arg(shownName), errno);
+        }
+    }
+}
+
+SharePayload::Kind kindOf(const QString& name) {
+    const auto type = UTType::fromFilenameExtension(QFileInfo(name).suffix());
+    if (type && type->conforms(UTType::image())) {
+        return SharePayload::Image{};
+    }
+    return SharePayload::Document{};
+}
+
+} // namespace
+
+std::shared_ptr<ShareWorkspace> ShareWorkspace::create(const QString& temporaryFolder) {
+    makeFolder(temporaryFolder);
+    const QString root = temporaryFolder + QStringLiteral("/TavrinShare-") + newFolderName();
+    makeFolder(root);
+    return std::shared_ptr<ShareWorkspace>(new ShareWorkspace(root));
+}
+
+ShareWorkspace::~ShareWorkspace() {
+    // Nothing to do about a failure here; what is left lies in the data folder's tmp.
+    QDir(root_).removeRecursively();
+}
+
+QString ShareWorkspace::destination(const QString& name) const {
+    const QString folder = root_ + u'/' + newFolderName();
+    makeFolder(folder);
+    return folder + u'/' + name;
+}
+
+SharePayload::File ShareWorkspace::copy(const QString& source, const std::optional<QString>& name,
+                                        const std::atomic<bool>& stop) const {
+    const QString raw = name ? *name : QFileInfo(source).fileName();
+    QString finalName = safeName(raw, kFileFallback);
+    if (QFileInfo(finalName).suffix().isEmpty()) {
+        const QString extension = QFileInfo(source).suffix();
+        if (!extension.isEmpty()) {
+            finalName = safeName(finalName + u'.' + extension, kFileFallback);
+        }
+    }
+    const FileDescriptor from = openRegularFile(source, finalName);
+    const QString path = destination(finalName);
+    const FileDescriptor to(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!to.valid()) {
+        throwSystemError(QStringLiteral("“%1” couldn’t be copied").arg(finalName), errno);
+    }
+    copyContents(from.get(), to.get(), finalName, stop);
+    struct stat status {};
+    std::optional<std::int64_t> size;
+    if (::fstat(to.get(), &status) == 0) {
+        size = status.st_size;
+    }
+    return {path, finalName, kindOf(finalName), size};
+}
+
+void writeStagedFile(const QString& path, const QByteArray& bytes) {
+    // The folder is new and private; a file cut short by a failure goes with it.
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file.valid() || !writeAll(file.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        throwSystemError(QStringLiteral("“%1” couldn’t be written").arg(QFileInfo(path).fileName()), errno);
+    }
+}
+
+} // namespace tavrin::share
