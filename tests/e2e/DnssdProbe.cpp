@@ -5,6 +5,7 @@
 //                                            "ping" with "pong"; commands "txt KEY=VALUE", "withdraw"
 //   tavrin-dnssd-probe browse NAME TYPE      browses TYPE with TXT; when NAME appears, resolves it and
 //                                            pings every address it resolves to
+//   Both answer the command "echo TEXT" with the line itself.
 #include "platform/dnssd/AvahiBackend.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Scheduler.h"
@@ -55,19 +56,23 @@ class Commands {
 public:
     explicit Commands(std::function<void(const QString&)> onCommand)
         : onCommand_(std::move(onCommand)), notifier_(STDIN_FILENO, QSocketNotifier::Read) {
-        input_.open(stdin, QIODevice::ReadOnly);
+        input_.open(STDIN_FILENO, QIODevice::ReadOnly);
         QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { readLine(); });
     }
 
 private:
+    // Every line that came in one read, not only the first: the rest wait in the buffer, where the
+    // notifier cannot see them.
     void readLine() {
-        const QByteArray line = input_.readLine();
-        if (line.isEmpty() || line.trimmed() == "quit") {
-            notifier_.setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        onCommand_(QString::fromUtf8(line.trimmed()));
+        do {
+            const QByteArray line = input_.readLine();
+            if (line.isEmpty() || line.trimmed() == "quit") {
+                notifier_.setEnabled(false);
+                QCoreApplication::quit();
+                return;
+            }
+            onCommand_(QString::fromUtf8(line.trimmed()));
+        } while (input_.canReadLine());
     }
 
     std::function<void(const QString&)> onCommand_;
@@ -228,7 +233,10 @@ int main(int argc, char** argv) {
         seeker = std::make_unique<Seeker>(backend, service);
     }
     Commands commands([&](const QString& line) {
-        if (advertiser) {
+        // Answered by the main thread at once, whatever the daemon is doing.
+        if (line.startsWith(QLatin1String("echo "))) {
+            say(line);
+        } else if (advertiser) {
             advertiser->command(line);
         }
     });

@@ -5,7 +5,7 @@ Each host is a network namespace with its own D-Bus system bus (a socket in a te
 avahi-daemon and a private /run; a veth pair joins the two. A service registered on host A is browsed,
 resolved and dialled from host B; a second registration of the same name fails with a name conflict
 while the first keeps working; A's TXT update, the return of its service after A's daemon restarts, and
-its withdrawal reach B. B's browser starts before B's bus and daemon exist and carries on after they
+its withdrawal reach B; a daemon stopped with SIGSTOP holds up neither program. B's browser starts before B's bus and daemon exist and carries on after they
 restart.
 
 Usage: dnssd_avahi.py PROBE   (PROBE: the tavrin-dnssd-probe program)
@@ -69,11 +69,20 @@ def scenario(lab):
     advertiser.send("txt step=2")
     seeker.expect(rf"seen {SERVICE_NAME} step=2 on {b.interface}")
 
+    # A daemon that stops answering holds up neither program's main thread; what was asked meanwhile is
+    # done once it goes on.
+    a.pause_avahi(True)
+    advertiser.send("txt step=3")
+    advertiser.send("echo still answering")
+    advertiser.expect(r"echo still answering", timeout=2)
+    a.pause_avahi(False)
+    seeker.expect(rf"seen {SERVICE_NAME} step=3 on {b.interface}")
+
     # A daemon that restarts gets the service again, with its current TXT record.
     a.stop_avahi()
     seeker.expect(rf"gone {SERVICE_NAME}")
     a.start_avahi()
-    seeker.expect(rf"seen {SERVICE_NAME} step=2 on {b.interface}")
+    seeker.expect(rf"seen {SERVICE_NAME} step=3 on {b.interface}")
 
     # When B's bus goes away, the seeker's client is lost; a new one is made once the bus is back.
     b.stop_avahi()
@@ -83,7 +92,7 @@ def scenario(lab):
     b.start_bus()
     b.start_avahi()
     seeker.expect(r"state ready")
-    seeker.expect(rf"seen {SERVICE_NAME} step=2 on {b.interface}")
+    seeker.expect(rf"seen {SERVICE_NAME} step=3 on {b.interface}")
 
     advertiser.send("withdraw")
     seeker.expect(rf"gone {SERVICE_NAME}")

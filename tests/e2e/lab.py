@@ -211,6 +211,11 @@ class Host:
         log(f"stopping avahi on {self.letter}")
         self.avahi.stop()
 
+    def pause_avahi(self, paused):
+        """Stops the daemon where it stands (SIGSTOP), or lets it go on (SIGCONT)."""
+        log(f"{'pausing' if paused else 'resuming'} avahi on {self.letter}")
+        os.kill(self.avahi.popen.pid, signal.SIGSTOP if paused else signal.SIGCONT)
+
     def start_avahi(self):
         config = self.write(
             "avahi.conf", AVAHI_CONFIG.format(host=f"tavrin-e2e-{self.letter}", interface=self.interface)

@@ -19,8 +19,9 @@ struct AvahiOptions {
     double reconnectInterval = 2.0;
 };
 
-// DNS-SD through the Avahi daemon over the D-Bus system bus ($DBUS_SYSTEM_BUS_ADDRESS when set). Its
-// callbacks come from the Qt main event loop. While the daemon cannot be reached, browsers report
+// DNS-SD through the Avahi daemon over the D-Bus system bus ($DBUS_SYSTEM_BUS_ADDRESS when set). The
+// Avahi client runs on a thread of its own, so a daemon that is slow to answer never holds up the main
+// thread; results are posted to the main thread. While the daemon cannot be reached, browsers report
 // Waiting with DnsError::ServiceNotRunning and registrations wait; both carry on when it returns.
 //
 // `scheduler` must outlive the backend and every object it hands out; the objects may outlive the backend.

@@ -6,16 +6,16 @@
 
 namespace tavrin::dnssd {
 
-AvahiBrowser::AvahiBrowser(std::shared_ptr<AvahiConnection> connection, const QString& type, bool includeTxt,
+AvahiBrowser::AvahiBrowser(AvahiConnection& connection, const QString& type, bool includeTxt,
                            StateHandler onState, ResultsHandler onResults)
-    : connection_(std::move(connection)), type_(type), includeTxt_(includeTxt), onState_(std::move(onState)),
+    : connection_(connection), type_(type), includeTxt_(includeTxt), onState_(std::move(onState)),
       onResults_(std::move(onResults)) {
-    connection_->addObserver(*this);
+    connection_.addObserver(*this);
     avahiStateChanged();
 }
 
 AvahiBrowser::~AvahiBrowser() {
-    connection_->removeObserver(*this);
+    connection_.removeObserver(*this);
     stop();
 }
 
@@ -23,7 +23,7 @@ void AvahiBrowser::avahiStateChanged() {
     if (failed_) {
         return;
     }
-    AvahiClient* client = connection_->client();
+    AvahiClient* client = connection_.client();
     if (client != nullptr && browser_ == nullptr) {
         start(*client);
     } else if (client == nullptr) {
@@ -49,6 +49,7 @@ void AvahiBrowser::stop() {
         avahi_service_resolver_free(resolver);
     }
     resolvers_.clear();
+    unresolved_.clear();
     instances_.clear();
     if (browser_ != nullptr) {
         avahi_service_browser_free(browser_);
@@ -57,7 +58,7 @@ void AvahiBrowser::stop() {
 }
 
 void AvahiBrowser::onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiProtocol protocol,
-                            AvahiBrowserEvent event, const char* name, const char*, const char* domain,
+                            AvahiBrowserEvent event, const char* name, const char*, const char*,
                             AvahiLookupResultFlags, void* self) {
     auto& owner = *static_cast<AvahiBrowser*>(self);
     if (browser != owner.browser_) {
@@ -65,7 +66,7 @@ void AvahiBrowser::onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface
     }
     switch (event) {
     case AVAHI_BROWSER_NEW:
-        owner.found({QString::fromUtf8(name), interface, protocol}, domain);
+        owner.found({QString::fromUtf8(name), interface, protocol});
         break;
     case AVAHI_BROWSER_REMOVE:
         owner.lost({QString::fromUtf8(name), interface, protocol});
@@ -79,19 +80,29 @@ void AvahiBrowser::onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface
     }
 }
 
-void AvahiBrowser::found(const InstanceKey& key, const char* domain) {
+void AvahiBrowser::found(const InstanceKey& key) {
     instances_.add(key, avahi::interfaceName(key.interfaceIndex));
-    if (includeTxt_ && !resolvers_.contains(key)) {
+    if (includeTxt_ && !resolvers_.contains(key) &&
+        std::find(unresolved_.begin(), unresolved_.end(), key) == unresolved_.end()) {
+        unresolved_.push_back(key);
+        resolveWaitingSightings();
+    }
+    publishResults();
+}
+
+void AvahiBrowser::resolveWaitingSightings() {
+    while (browser_ != nullptr && !unresolved_.empty() && resolvers_.size() < kMaxResolvers) {
+        const InstanceKey key = unresolved_.front();
+        unresolved_.erase(unresolved_.begin());
         // Kept open: it reports again whenever the service's records change. Addresses are not needed here.
         auto* resolver = avahi_service_resolver_new(
             avahi_service_browser_get_client(browser_), key.interfaceIndex, key.protocol,
-            key.name.toUtf8().constData(), type_.toUtf8().constData(), domain, AVAHI_PROTO_UNSPEC,
+            key.name.toUtf8().constData(), type_.toUtf8().constData(), "local", AVAHI_PROTO_UNSPEC,
             AVAHI_LOOKUP_NO_ADDRESS, &AvahiBrowser::onResolve, this);
         if (resolver != nullptr) {
             resolvers_.emplace(key, resolver);
         }
     }
-    publishResults();
 }
 
 void AvahiBrowser::lost(const InstanceKey& key) {
@@ -99,7 +110,9 @@ void AvahiBrowser::lost(const InstanceKey& key) {
         avahi_service_resolver_free(resolver->second);
         resolvers_.erase(resolver);
     }
+    std::erase(unresolved_, key);
     instances_.remove(key);
+    resolveWaitingSightings();
     publishResults();
 }
 
@@ -120,6 +133,7 @@ void AvahiBrowser::onResolve(AvahiServiceResolver* resolver, AvahiIfIndex interf
         // The sighting stays, without a record of its own, until the browser reports it gone.
         avahi_service_resolver_free(resolver);
         owner.resolvers_.erase(known);
+        owner.resolveWaitingSightings();
     }
 }
 
@@ -139,7 +153,7 @@ void AvahiBrowser::report(State state, std::optional<net::Error> error) {
         return;
     }
     reportedState_ = next;
-    postToMain(lifetime_.guard([this, state, error] { onState_(state, error); }));
+    postToMain([handler = onState_, state, error] { handler(state, error); });
 }
 
 void AvahiBrowser::publishResults() {
@@ -148,7 +162,7 @@ void AvahiBrowser::publishResults() {
         return;
     }
     reportedResults_ = results;
-    postToMain(lifetime_.guard([this, results = std::move(results)] { onResults_(results); }));
+    postToMain([handler = onResults_, results = std::move(results)] { handler(results); });
 }
 
 } // namespace tavrin::dnssd

@@ -1,7 +1,6 @@
 #include "platform/dnssd/AvahiConnection.h"
 
 #include "platform/runtime/Log.h"
-#include "platform/runtime/MainThread.h"
 
 #include <avahi-common/error.h>
 
@@ -14,12 +13,15 @@ const Logger& log() {
 }
 } // namespace
 
-AvahiConnection::AvahiConnection(Scheduler& scheduler, double reconnectInterval)
-    : scheduler_(scheduler), reconnectInterval_(reconnectInterval) {
-    connect();
+AvahiConnection::AvahiConnection(double reconnectInterval) : reconnectInterval_(reconnectInterval) {
+    post([this] { connect(); });
 }
 
 AvahiConnection::~AvahiConnection() {
+    // What the objects still had queued (their own ends among it) runs before the client goes.
+    thread_.stop();
+    reconnect_.cancel();
+    dropLater_.cancel();
     if (client_ != nullptr) {
         avahi_client_free(client_);
     }
@@ -43,7 +45,7 @@ void AvahiConnection::connect() {
     int error = 0;
     // The first state change is reported from inside avahi_client_new, before it returns.
     AvahiClient* client =
-        avahi_client_new(poll_.api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::onClientState, this, &error);
+        avahi_client_new(api(), AVAHI_CLIENT_NO_FAIL, &AvahiConnection::onClientState, this, &error);
     if (client == nullptr) {
         if (!unreachableReported_) {
             unreachableReported_ = true;
@@ -52,7 +54,7 @@ void AvahiConnection::connect() {
         client_ = nullptr;
         state_ = AVAHI_CLIENT_FAILURE;
         notify();
-        reconnect_ = scheduler_.after(reconnectInterval_, lifetime_.guard([this] { connect(); }));
+        reconnect_.after(reconnectInterval_, [this] { connect(); });
     }
 }
 
@@ -65,7 +67,7 @@ void AvahiConnection::stateChanged(AvahiClient* client, AvahiClientState state) 
         // Observers free their objects while the client still exists; the client itself is freed outside
         // its own callback.
         notify();
-        postToMain(lifetime_.guard([this] { dropClient(); }));
+        dropLater_.after(0, [this] { dropClient(); });
         return;
     }
     notify();
@@ -84,7 +86,7 @@ void AvahiConnection::dropClient() {
     if (client_ != nullptr && state_ == AVAHI_CLIENT_FAILURE) {
         avahi_client_free(client_);
         client_ = nullptr;
-        reconnect_ = scheduler_.after(reconnectInterval_, lifetime_.guard([this] { connect(); }));
+        reconnect_.after(reconnectInterval_, [this] { connect(); });
     }
 }
 

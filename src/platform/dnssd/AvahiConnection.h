@@ -1,20 +1,21 @@
 #pragma once
 
-#include "platform/dnssd/QtAvahiPoll.h"
-#include "platform/runtime/Lifetime.h"
-#include "platform/runtime/Scheduler.h"
+#include "platform/dnssd/AvahiThread.h"
 
+#include <algorithm>
 #include <avahi-client/client.h>
+#include <functional>
 #include <vector>
 
 namespace tavrin::dnssd {
 
-// The one Avahi client of a backend, shared by the objects the backend hands out so that it lives as long
-// as any of them. It waits for a daemon that is not running yet, and when the D-Bus connection is lost or
-// cannot be made it starts over after `reconnectInterval`.
+// The one Avahi client of a backend, on the Avahi thread, shared by the objects the backend hands out so
+// that it lives as long as any of them. It waits for a daemon that is not running yet, and when the D-Bus
+// connection is lost or cannot be made it starts over after `reconnectInterval`.
 //
-// Observers hear of every change and then read client() and publishing(); before a client is freed they
-// have been told, so they can free what they made with it first.
+// Made and destroyed on the main thread; everything else (observers, client()) on the Avahi thread, where
+// post() sends work. Observers hear of every change and then read client() and publishing(); before a
+// client is freed they have been told, so they can free what they made with it first.
 class AvahiConnection {
 public:
     class Observer {
@@ -25,10 +26,13 @@ public:
         ~Observer() = default;
     };
 
-    AvahiConnection(Scheduler& scheduler, double reconnectInterval);
+    explicit AvahiConnection(double reconnectInterval);
     ~AvahiConnection();
     AvahiConnection(const AvahiConnection&) = delete;
     AvahiConnection& operator=(const AvahiConnection&) = delete;
+
+    void post(std::function<void()> work) { thread_.post(std::move(work)); }
+    const AvahiPoll* api() const { return thread_.api(); }
 
     // The client while the daemon answers, else null.
     AvahiClient* client() const;
@@ -45,16 +49,15 @@ private:
     void notify();
     void dropClient();
 
-    Scheduler& scheduler_;
+    AvahiThread thread_;
     double reconnectInterval_;
-    QtAvahiPoll poll_;
     AvahiClient* client_ = nullptr;
     AvahiClientState state_ = AVAHI_CLIENT_CONNECTING;
     std::vector<Observer*> observers_;
     // Warn once per outage, not on every attempt.
     bool unreachableReported_ = false;
-    ScheduledWork reconnect_;
-    Lifetime lifetime_;
+    AvahiTimer reconnect_{thread_.api()};
+    AvahiTimer dropLater_{thread_.api()};
 };
 
 } // namespace tavrin::dnssd

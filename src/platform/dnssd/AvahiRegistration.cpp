@@ -16,16 +16,15 @@ const char* domainOf(const QByteArray& domain) {
 }
 } // namespace
 
-AvahiRegistration::AvahiRegistration(std::shared_ptr<AvahiConnection> connection, const ServiceName& service,
+AvahiRegistration::AvahiRegistration(AvahiConnection& connection, const ServiceName& service,
                                      std::uint16_t port, const TxtRecord& txt, Handler handler)
-    : connection_(std::move(connection)), service_(service), port_(port), txt_(txt),
-      handler_(std::move(handler)) {
-    connection_->addObserver(*this);
+    : connection_(connection), service_(service), port_(port), txt_(txt), handler_(std::move(handler)) {
+    connection_.addObserver(*this);
     avahiStateChanged();
 }
 
 AvahiRegistration::~AvahiRegistration() {
-    connection_->removeObserver(*this);
+    connection_.removeObserver(*this);
     freeGroup();
 }
 
@@ -50,9 +49,9 @@ void AvahiRegistration::avahiStateChanged() {
     if (failed_) {
         return;
     }
-    if (connection_->publishing() && group_ == nullptr) {
-        publish(*connection_->client());
-    } else if (!connection_->publishing()) {
+    if (connection_.publishing() && group_ == nullptr) {
+        publish(*connection_.client());
+    } else if (!connection_.publishing()) {
         freeGroup();
     }
 }
@@ -90,7 +89,7 @@ void AvahiRegistration::groupStateChanged(AvahiEntryGroup* group, AvahiEntryGrou
     case AVAHI_ENTRY_GROUP_ESTABLISHED:
         if (!established_) {
             established_ = true;
-            postToMain(lifetime_.guard([this] { handler_(Event::Established, std::nullopt); }));
+            postToMain([handler = handler_] { handler(Event::Established, std::nullopt); });
         }
         break;
     case AVAHI_ENTRY_GROUP_COLLISION:
@@ -109,7 +108,7 @@ void AvahiRegistration::fail(int avahiError) {
     failed_ = true;
     freeGroup();
     const auto error = avahi::error(avahiError);
-    postToMain(lifetime_.guard([this, error] { handler_(Event::Failed, error); }));
+    postToMain([handler = handler_, error] { handler(Event::Failed, error); });
 }
 
 void AvahiRegistration::freeGroup() {

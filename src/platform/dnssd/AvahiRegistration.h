@@ -10,15 +10,19 @@ namespace tavrin::dnssd {
 
 // A service published through an Avahi entry group. The group is made whenever the daemon can publish
 // and dropped while it cannot, so a daemon that restarts gets the service again under the same name.
-class AvahiRegistration final : public Registration, private AvahiConnection::Observer {
+// Lives on the Avahi thread; its handler is posted to the main thread.
+class AvahiRegistration final : private AvahiConnection::Observer {
 public:
-    AvahiRegistration(std::shared_ptr<AvahiConnection> connection, const ServiceName& service,
-                      std::uint16_t port, const TxtRecord& txt, Handler handler);
-    ~AvahiRegistration() override;
+    using Handler = Registration::Handler;
+    using Event = Registration::Event;
+
+    AvahiRegistration(AvahiConnection& connection, const ServiceName& service, std::uint16_t port,
+                      const TxtRecord& txt, Handler handler);
+    ~AvahiRegistration();
     AvahiRegistration(const AvahiRegistration&) = delete;
     AvahiRegistration& operator=(const AvahiRegistration&) = delete;
 
-    void updateTxt(const TxtRecord& txt) override;
+    void updateTxt(const TxtRecord& txt);
 
 private:
     static void onGroupState(AvahiEntryGroup* group, AvahiEntryGroupState state, void* self);
@@ -28,7 +32,7 @@ private:
     void fail(int avahiError);
     void freeGroup();
 
-    std::shared_ptr<AvahiConnection> connection_;
+    AvahiConnection& connection_;
     ServiceName service_;
     std::uint16_t port_;
     TxtRecord txt_;
@@ -36,7 +40,6 @@ private:
     AvahiEntryGroup* group_ = nullptr;
     bool established_ = false;
     bool failed_ = false;
-    Lifetime lifetime_;
 };
 
 } // namespace tavrin::dnssd

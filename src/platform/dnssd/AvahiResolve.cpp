@@ -6,18 +6,18 @@
 
 namespace tavrin::dnssd {
 
-AvahiResolve::AvahiResolve(std::shared_ptr<AvahiConnection> connection, Scheduler& scheduler,
-                           const AvahiOptions& options, const ServiceName& service, Handler handler)
-    : connection_(std::move(connection)), scheduler_(scheduler), options_(options), service_(service),
+AvahiResolve::AvahiResolve(AvahiConnection& connection, const AvahiOptions& options,
+                           const ServiceName& service, Handler handler)
+    : connection_(connection), options_(options), service_(service),
       handler_(std::move(handler)), lookups_{Lookup{this, AVAHI_PROTO_INET, nullptr, false, {}},
-                                             Lookup{this, AVAHI_PROTO_INET6, nullptr, false, {}}} {
-    connection_->addObserver(*this);
-    timeout_ = scheduler_.after(options_.resolveTimeout, lifetime_.guard([this] { timedOut(); }));
+                                             Lookup{this, AVAHI_PROTO_INET6, nullptr, false, {}}},
+      otherAddressWait_(connection.api()) {
+    connection_.addObserver(*this);
     avahiStateChanged();
 }
 
 AvahiResolve::~AvahiResolve() {
-    connection_->removeObserver(*this);
+    connection_.removeObserver(*this);
     stopLookups();
 }
 
@@ -25,7 +25,7 @@ void AvahiResolve::avahiStateChanged() {
     if (finished_) {
         return;
     }
-    AvahiClient* client = connection_->client();
+    AvahiClient* client = connection_.client();
     const bool started = lookups_[0].resolver != nullptr || lookups_[1].resolver != nullptr;
     if (client != nullptr && !started) {
         start(*client);
@@ -100,17 +100,19 @@ void AvahiResolve::answered(Lookup& lookup) {
     } else if (allAnswered) {
         finish(std::nullopt, lastError_.value_or(dnsError(DnsError::NoSuchRecord)));
     } else if (anyAddress && !otherAddressWait_.isScheduled()) {
-        otherAddressWait_ =
-            scheduler_.after(options_.otherAddressWait, lifetime_.guard([this] { finishWithAddresses(); }));
+        otherAddressWait_.after(options_.otherAddressWait, [this] { finishWithAddresses(); });
     }
 }
 
 void AvahiResolve::timedOut() {
+    if (finished_) {
+        return;
+    }
     if (!lookups_[0].addresses.empty() || !lookups_[1].addresses.empty()) {
         finishWithAddresses();
         return;
     }
-    const bool daemonAnswers = connection_->client() != nullptr;
+    const bool daemonAnswers = connection_.client() != nullptr;
     finish(std::nullopt, dnsError(daemonAnswers ? DnsError::Timeout : DnsError::ServiceNotRunning));
 }
 
@@ -128,9 +130,8 @@ void AvahiResolve::finish(std::optional<ResolvedService> service, std::optional<
     }
     finished_ = true;
     stopLookups();
-    timeout_.cancel();
     otherAddressWait_.cancel();
-    postToMain(lifetime_.guard([this, service = std::move(service), error] { handler_(service, error); }));
+    postToMain([handler = handler_, service = std::move(service), error] { handler(service, error); });
 }
 
 } // namespace tavrin::dnssd

@@ -10,12 +10,16 @@
 namespace tavrin::dnssd {
 
 // Resolves one service instance for dialling: one Avahi resolver per IP version, so that the result can
-// hold an address of each. IPv4 addresses come first.
-class AvahiResolve final : public Resolve, private AvahiConnection::Observer {
+// hold an address of each. IPv4 addresses come first. Lives on the Avahi thread; its handler is posted to
+// the main thread, whose side keeps the time limit and calls timedOut().
+class AvahiResolve final : private AvahiConnection::Observer {
 public:
-    AvahiResolve(std::shared_ptr<AvahiConnection> connection, Scheduler& scheduler,
-                 const AvahiOptions& options, const ServiceName& service, Handler handler);
-    ~AvahiResolve() override;
+    using Handler = Resolve::Handler;
+
+    AvahiResolve(AvahiConnection& connection, const AvahiOptions& options, const ServiceName& service,
+                 Handler handler);
+    ~AvahiResolve();
+    void timedOut();
     AvahiResolve(const AvahiResolve&) = delete;
     AvahiResolve& operator=(const AvahiResolve&) = delete;
 
@@ -37,22 +41,18 @@ private:
     void start(AvahiClient& client);
     void stopLookups();
     void answered(Lookup& lookup);
-    void timedOut();
     void finishWithAddresses();
     void finish(std::optional<ResolvedService> service, std::optional<net::Error> error);
 
-    std::shared_ptr<AvahiConnection> connection_;
-    Scheduler& scheduler_;
+    AvahiConnection& connection_;
     AvahiOptions options_;
     ServiceName service_;
     Handler handler_;
     std::array<Lookup, 2> lookups_;
     ResolvedService resolved_;
     std::optional<net::Error> lastError_;
-    ScheduledWork timeout_;
-    ScheduledWork otherAddressWait_;
+    AvahiTimer otherAddressWait_;
     bool finished_ = false;
-    Lifetime lifetime_;
 };
 
 } // namespace tavrin::dnssd

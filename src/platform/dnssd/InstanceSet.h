@@ -16,6 +16,7 @@ struct InstanceKey {
     int interfaceIndex = 0;
     int protocol = 0;
 
+    bool operator==(const InstanceKey&) const = default;
     bool operator<(const InstanceKey& other) const {
         return std::tie(name, interfaceIndex, protocol) <
                std::tie(other.name, other.interfaceIndex, other.protocol);

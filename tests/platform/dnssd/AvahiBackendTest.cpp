@@ -32,7 +32,7 @@ protected:
                                           : std::nullopt;
     test::TestFolder folder;
     ManualScheduler scheduler;
-    AvahiOptions options{.resolveTimeout = 5.0, .otherAddressWait = 0.25, .reconnectInterval = 2.0};
+    AvahiOptions options{.resolveTimeout = 5.0, .otherAddressWait = 0.25, .reconnectInterval = 0.01};
     std::unique_ptr<AvahiBackend> backend;
 };
 
@@ -45,16 +45,18 @@ TEST_F(AvahiWithoutDaemonTest, BrowserWaitsWithADnsErrorRegistrationsWaitSilentl
         backend->registerService({QStringLiteral("alpha"), kType}, 4242, {}, registered.handler());
     auto watch = backend->watchAvailability(watched.handler());
     EXPECT_TRUE(browsed.states.empty()) << "reported inside the call";
-    ASSERT_TRUE(runPostedWork());
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !browsed.states.empty() && !watched.reports.empty(); }));
 
     const std::vector<BrowseRecorder::StateEvent> waiting{
         {Browser::State::Waiting, dnsError(DnsError::ServiceNotRunning)}};
     EXPECT_EQ(browsed.states, waiting);
 
-    // Each reconnection attempt that fails again changes nothing for the browser.
-    scheduler.advance(options.reconnectInterval);
-    scheduler.advance(options.reconnectInterval);
+    // Reconnection attempts that fail again change nothing for the browser; a later browser waits too.
+    BrowseRecorder later;
+    auto laterBrowser = backend->browse(kType, false, later.onState(), later.onResults());
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !later.states.empty(); }));
     ASSERT_TRUE(runPostedWork());
+    EXPECT_EQ(later.states, waiting);
     EXPECT_EQ(browsed.states, waiting);
     EXPECT_TRUE(browsed.resultSets.empty());
     EXPECT_TRUE(registered.events.empty());
