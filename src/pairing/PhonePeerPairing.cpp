@@ -55,6 +55,9 @@ PhonePeerPairing::~PhonePeerPairing() {
     for (auto& [key, ending] : endingOfferListeners_) {
         ending.first->cancel();
     }
+    if (declineConnection_) {
+        declineConnection_->cancel();
+    }
 }
 
 QUuid PhonePeerPairing::processDiscoveryId() {
@@ -103,6 +106,8 @@ void PhonePeerPairing::setDiscoveryActive(bool active, bool announcesWithdrawal)
             retire(ending.first);
         }
         endingOfferListeners_.clear();
+        declineTimeout_.cancel();
+        retire(std::move(declineConnection_));
     }
     if (discoveryActive_ == active) {
         publish();
@@ -423,6 +428,76 @@ void PhonePeerPairing::withdrawOffer(const std::optional<QByteArray>& id) {
     if (parking_ && (!id || *id == parking_->offerId())) {
         departOutgoing(DepartureReason::Withdrawn, std::nullopt, true);
         publish();
+    }
+}
+
+void PhonePeerPairing::dismissPresentation() {
+    if (parking_) {
+        withdrawOffer(std::nullopt);
+    } else if (const auto observed = observedOffer()) {
+        decline(*observed);
+    }
+    visibleOfferId_.reset();
+    publish();
+}
+
+std::optional<PairingProof> PhonePeerPairing::proofFor(const Offer& offer) const {
+    if (!presenceKey_) {
+        return std::nullopt;
+    }
+    return PairingProof::derive(*presenceKey_, offer.key(), offer.key(), presenceKey_->publicKeyRaw());
+}
+
+bool PhonePeerPairing::decline(const Offer& offer) {
+    if (outgoing_) {
+        return false;
+    }
+    const auto listed = std::find_if(offers_.begin(), offers_.end(),
+                                     [&](const Offer& candidate) { return candidate.key() == offer.key(); });
+    if (listed == offers_.end()) {
+        return false;
+    }
+    const Offer declined = *listed;
+    const auto proof = proofFor(declined);
+    if (!proof) {
+        return false;
+    }
+    departIncoming(declined, DepartureReason::Declined, false);
+    sendDecline(declined, *proof);
+    publish();
+    return true;
+}
+
+void PhonePeerPairing::sendDecline(const Offer& offer, const PairingProof& proof) {
+    retire(std::move(declineConnection_));
+    declineConnection_ = env_.network.makeConnection(offer.routes.front(), plainPeerToPeer());
+    const auto* connection = declineConnection_.get();
+    const QByteArray tag = proof.token(PairingMessage::Decline);
+    declineConnection_->setStateHandler(lifetime_.guard([this, connection, tag](link::ConnectionState state,
+                                                                                std::optional<net::Error>) {
+        if (connection != declineConnection_.get()) {
+            return;
+        }
+        if (state == link::ConnectionState::Ready) {
+            declineConnection_->send(tag, [](std::optional<net::Error>) {});
+            // The giving phone answers with one byte or closes; either way the decline has arrived.
+            declineConnection_->receive(1, lifetime_.guard([this, connection](const QByteArray&, std::optional<net::Error>) {
+                endDecline(connection);
+            }));
+        } else if (state == link::ConnectionState::Failed || state == link::ConnectionState::Cancelled) {
+            endDecline(connection);
+        }
+    }));
+    declineConnection_->start();
+    declineTimeout_ = env_.scheduler.after(kDeclineConnectionLimit, lifetime_.guard([this, connection] {
+        endDecline(connection);
+    }));
+}
+
+void PhonePeerPairing::endDecline(const link::LinkConnection* connection) {
+    if (connection != nullptr && connection == declineConnection_.get()) {
+        declineTimeout_.cancel();
+        retire(std::move(declineConnection_));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "link/TavrinFilePreview.h"
 #include "pairing/CubeRecords.h"
 #include "pairing/IncomingOffers.h"
+#include "pairing/PairingProof.h"
 #include "platform/crypto/X25519PrivateKey.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
@@ -109,6 +110,8 @@ public:
     const std::optional<ParkedOffer>& parking() const { return parking_; }
     const std::optional<OutgoingOffer>& outgoing() const { return outgoing_; }
     bool discovering() const { return browser_ != nullptr && presenceListener_ != nullptr; }
+    // A decline is still on its way to the giving phone.
+    bool declining() const { return declineConnection_ != nullptr; }
     // The raw public key this phone announces, while discovery runs.
     std::optional<QByteArray> presenceKey() const;
 
@@ -123,6 +126,15 @@ public:
     bool chooseNearbyPhone(const NearbyPhone& phone);
     // Takes this phone's parked cube back; with an id, only when it is the parked offer's.
     void withdrawOffer(const std::optional<QByteArray>& id);
+    // Sends an incoming cube back; true when the decline went out.
+    bool decline(const Offer& offer);
+    // The cube views went away: whatever they showed is withdrawn or declined.
+    void dismissPresentation();
+
+    // What both phones derive from an offer aimed at this one; none without a presence key.
+    std::optional<PairingProof> proofFor(const Offer& offer) const;
+
+    static constexpr double kDeclineConnectionLimit = 4.0;
 
 Q_SIGNALS:
     void changed();
@@ -154,6 +166,8 @@ private:
     void resetOutgoing();
     void departOutgoing(DepartureReason reason, std::optional<QString> message, bool announcesWithdrawal);
     void departIncoming(const Offer& offer, DepartureReason reason, bool remote);
+    void sendDecline(const Offer& offer, const PairingProof& proof);
+    void endDecline(const link::LinkConnection* connection);
 
     template <class T> void retire(std::shared_ptr<T> object);
     void setIssue(std::optional<QString> issue);
@@ -189,6 +203,8 @@ private:
     ListenerPtr listener_;
     ScheduledWork offerTimeout_;
     std::map<const link::LinkListener*, std::pair<ListenerPtr, ScheduledWork>> endingOfferListeners_;
+    std::shared_ptr<link::LinkConnection> declineConnection_;
+    ScheduledWork declineTimeout_;
 };
 
 } // namespace tavrin::pairing

@@ -42,6 +42,13 @@ def scenario(lab):
     ben.expect(r"cube departed: withdrawn \(theirs\)", timeout=40)
     ben.expect(r"pairing issue: Other iPhone took back cube\.")
 
+    # A second cube, sent back by the phone it was offered to.
+    ana.send("park")
+    ana.expect(r"cube offered to Ben phone")
+    ben.expect(r"offer from Ana phone", timeout=40)
+    ben.send("decline")
+    ben.expect(r"cube departed: declined \(theirs\)")
+
     for process in (ana, ben):
         stop(process)
 

@@ -173,6 +173,66 @@ TEST_F(PhonePeerPairingTest, WithdrawingAnnouncesTheEndToTheReceivingPhone) {
     EXPECT_EQ(ended(), 0);
 }
 
+// The decline tag the giving phone receives, read off the connection its offer listener took.
+std::optional<QByteArray> receivedTag(ManualScheduler& scheduler, link::LinkConnection& connection) {
+    std::optional<QByteArray> received;
+    connection.start();
+    connection.receive(kTagSize, [&](const QByteArray& data, std::optional<net::Error> error) {
+        if (!error) {
+            received = data;
+        }
+    });
+    scheduler.advance(0.001);
+    return received;
+}
+
+TEST_F(PhonePeerPairingTest, ADeclineReachesTheGivingPhoneWithItsTag) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& anna = *annaPhone;
+    auto& ben = *benPhone;
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+    const Offer offer = ben.pairing.offers()[0];
+    ben.pairing.dismissPresentation();
+    ASSERT_TRUE(ben.pairing.departure());
+    EXPECT_EQ(ben.pairing.departure()->reason, DepartureReason::Declined);
+    EXPECT_FALSE(ben.pairing.departure()->outgoing);
+    EXPECT_FALSE(ben.pairing.issue());
+    EXPECT_TRUE(ben.pairing.offers().empty());
+    EXPECT_FALSE(ben.pairing.decline(offer)) << "no longer listed";
+    settle();
+
+    ASSERT_EQ(anna.intake.accepted.size(), 1u);
+    const auto& parked = *anna.pairing.outgoing();
+    const auto giving = *PairingProof::derive(*parked.parking.key, parked.target.key, parked.parking.offerId(),
+                                              parked.target.key);
+    const auto tag = receivedTag(scheduler, *anna.intake.accepted[0]);
+    EXPECT_TRUE(giving.matches(tag, PairingMessage::Decline));
+    EXPECT_TRUE(ben.pairing.declining());
+    anna.intake.accepted[0]->send(QByteArray(1, '\x01'), [](std::optional<net::Error>) {});
+    settle();
+    EXPECT_FALSE(ben.pairing.declining()) << "the answer ends the decline";
+
+    // The record is still up, but the declined offer stays away for 60 s.
+    scheduler.advance(PhonePeerPairing::kOfferLifetime - 5);
+    addPhone(QStringLiteral("Cleo")); // a browse change that still lists the offer's record
+    settle();
+    EXPECT_EQ(names(ben.pairing.nearbyPhones()).size(), 2u);
+    EXPECT_TRUE(ben.pairing.offers().empty());
+}
+
+TEST_F(PhonePeerPairingTest, ADeclineToASilentPhoneEndsAfterFourSeconds) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    ASSERT_EQ(benPhone->pairing.offers().size(), 1u);
+    EXPECT_FALSE(annaPhone->pairing.decline(benPhone->pairing.offers()[0])) << "the giving phone declines nothing";
+    EXPECT_TRUE(benPhone->pairing.decline(benPhone->pairing.offers()[0]));
+    settle();
+    ASSERT_EQ(annaPhone->intake.accepted.size(), 1u);
+    scheduler.advance(PhonePeerPairing::kDeclineConnectionLimit - 0.01);
+    EXPECT_TRUE(benPhone->pairing.declining());
+    scheduler.advance(0.01);
+    EXPECT_FALSE(benPhone->pairing.declining());
+}
+
 TEST_F(PhonePeerPairingTest, OffersLapseOnBothPhonesWhenTheirLifetimeEnds) {
     auto [annaPhone, benPhone] = offerShownOnBen();
     auto& anna = *annaPhone;

@@ -34,6 +34,7 @@ TEST(PeerCommand, ParsesEveryCommandAndRefusesWrongUse) {
         {QStringLiteral("park"), Kind::Park, {}},
         {QStringLiteral("choose 2"), Kind::Choose, {QStringLiteral("2")}},
         {QStringLiteral("withdraw"), Kind::Withdraw, {}},
+        {QStringLiteral("decline"), Kind::Decline, {}},
         {QStringLiteral("choose"), std::nullopt, {}},
         {QStringLiteral("park now"), std::nullopt, {}},
         {QStringLiteral("help"), Kind::Help, {}},
@@ -59,7 +60,7 @@ TEST(PeerCommand, ParsesEveryCommandAndRefusesWrongUse) {
 
 TEST(PeerCommand, HelpListsEveryCommand) {
     const QString help = peerCommandsHelp();
-    for (const char* name : {"send", "drag", "clip", "clip-file", "paste", "park", "choose", "withdraw", "forget", "help", "quit"}) {
+    for (const char* name : {"send", "drag", "clip", "clip-file", "paste", "park", "choose", "withdraw", "decline", "forget", "help", "quit"}) {
         EXPECT_TRUE(help.contains(QStringLiteral("  %1 ").arg(QLatin1String(name)))) << name;
     }
 }

@@ -59,6 +59,15 @@ void NearbyPairing::withdraw() {
     pairing_.withdrawOffer(std::nullopt);
 }
 
+void NearbyPairing::decline() {
+    if (pairing_.offers().empty()) {
+        say_(QStringLiteral("no cube is offered to this phone"));
+        return;
+    }
+    pairing_.dismissPresentation();
+    shownOffer_.reset();
+}
+
 void NearbyPairing::report() {
     const QString nearby = listLine(pairing_.nearbyPhones(), false);
     if (nearby != nearbyLine_) {

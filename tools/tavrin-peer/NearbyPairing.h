@@ -25,6 +25,8 @@ public:
     // `number` counts from 1, as the chooser line does.
     void choose(const QString& number);
     void withdraw();
+    // Sends the shown offer's cube back.
+    void decline();
 
 private:
     struct LinkState final : pairing::PeerLinkState {

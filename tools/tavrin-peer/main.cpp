@@ -215,6 +215,9 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
             case peer::PeerCommand::Kind::Withdraw:
                 withNearby([](peer::NearbyPairing& pairing) { pairing.withdraw(); });
                 break;
+            case peer::PeerCommand::Kind::Decline:
+                withNearby([](peer::NearbyPairing& pairing) { pairing.decline(); });
+                break;
             }
         });
     }
