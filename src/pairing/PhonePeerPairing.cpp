@@ -123,6 +123,23 @@ void PhonePeerPairing::setDiscoveryActive(bool active, bool announcesWithdrawal)
     publish();
 }
 
+void PhonePeerPairing::linkStatusChanged() {
+    switch (env_.link.status()) {
+    case link::Status::Disconnected:
+    case link::Status::Connected:
+        stopDiscovery();
+        break;
+    case link::Status::Pairing:
+        // The presence key stays, so the phone is announced under the same key if the pairing falls through.
+        retire(std::move(presenceListener_));
+        break;
+    case link::Status::Unpaired:
+        restartDiscovery();
+        break;
+    }
+    publish();
+}
+
 void PhonePeerPairing::warmNearbyDiscovery() {
     if (browser_ && browserFailed_) {
         stopBrowsing();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkNetwork.h"
+#include "link/LinkTypes.h"
 #include "link/PhotoAccess.h"
 #include "link/TavrinFilePreview.h"
 #include "pairing/CubeRecords.h"
@@ -25,6 +26,7 @@ public:
     virtual ~PeerLinkState() = default;
     // Once paired with another phone there is nothing left to discover.
     virtual bool holdsPairingKey() const = 0;
+    virtual link::Status status() const = 0;
 };
 
 // Why the last offered cube went away.
@@ -116,6 +118,9 @@ public:
     std::optional<QByteArray> presenceKey() const;
 
     void setDiscoveryActive(bool active, bool announcesWithdrawal);
+    // The owner calls this on every status change of the phone-peer link: a link that pairs or is
+    // paired needs no discovery, one that falls back to unpaired looks again.
+    void linkStatusChanged();
     void warmNearbyDiscovery();
     void preparePresentation();
     // The offer the cube views show.

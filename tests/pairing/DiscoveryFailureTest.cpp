@@ -53,6 +53,7 @@ struct ScriptedNetwork final : link::LinkNetwork {
 
 struct Unpaired final : PeerLinkState {
     bool holdsPairingKey() const override { return false; }
+    link::Status status() const override { return link::Status::Unpaired; }
 };
 
 struct Granted final : link::PhotoAccess {

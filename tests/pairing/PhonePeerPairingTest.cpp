@@ -10,7 +10,9 @@ namespace {
 
 struct FakeLink final : PeerLinkState {
     bool paired = false;
+    link::Status linkStatus = link::Status::Unpaired;
     bool holdsPairingKey() const override { return paired; }
+    link::Status status() const override { return linkStatus; }
 };
 
 struct FakePhotos final : link::PhotoAccess {
@@ -304,6 +306,30 @@ TEST_F(PhonePeerPairingTest, SeveralNearbyPhonesOpenTheChooser) {
     EXPECT_TRUE(anna.pairing.chooseNearbyPhone(anna.pairing.nearbyChoices()[1]));
     EXPECT_TRUE(anna.pairing.nearbyChoices().empty());
     EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Cleo"));
+}
+
+TEST_F(PhonePeerPairingTest, TheLinkStatusStopsAndRestartsDiscovery) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    auto& ben = addPhone(QStringLiteral("Ben"));
+    settle();
+    const auto key = anna.pairing.presenceKey();
+    anna.link.linkStatus = link::Status::Pairing;
+    anna.pairing.linkStatusChanged();
+    settle();
+    EXPECT_TRUE(ben.pairing.nearbyPhones().empty()) << "a pairing phone is no longer announced";
+    anna.link.linkStatus = link::Status::Unpaired;
+    anna.pairing.linkStatusChanged();
+    settle();
+    ASSERT_EQ(ben.pairing.nearbyPhones().size(), 1u);
+    EXPECT_EQ(ben.pairing.nearbyPhones()[0].key, key) << "announced again under the same key";
+
+    anna.link.paired = true;
+    anna.link.linkStatus = link::Status::Connected;
+    anna.pairing.linkStatusChanged();
+    EXPECT_FALSE(anna.pairing.discovering());
+    anna.link.linkStatus = link::Status::Unpaired;
+    anna.pairing.linkStatusChanged();
+    EXPECT_FALSE(anna.pairing.discovering()) << "still holds a pairing key";
 }
 
 TEST_F(PhonePeerPairingTest, SwitchingOffWithdrawsTheParkedCube) {

@@ -21,6 +21,7 @@ NearbyPairing::NearbyPairing(link::TavrinLink& link, link::LinkNetwork& network,
                 std::move(displayName)}),
       say_(std::move(say)) {
     connect(&pairing_, &pairing::PhonePeerPairing::changed, this, &NearbyPairing::report);
+    connect(&link, &link::TavrinLink::statusChanged, this, [this] { pairing_.linkStatusChanged(); });
 }
 
 void NearbyPairing::start() {

@@ -32,6 +32,7 @@ private:
     struct LinkState final : pairing::PeerLinkState {
         explicit LinkState(const link::TavrinLink& peerLink) : link(peerLink) {}
         bool holdsPairingKey() const override { return link.pairedKey().has_value(); }
+        link::Status status() const override { return link.status(); }
         const link::TavrinLink& link;
     };
 
