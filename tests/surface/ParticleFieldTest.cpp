@@ -1,4 +1,5 @@
 #include "surface/ParticleField.h"
+#include "surface/SampleFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,7 @@
 namespace tavrin::surface {
 namespace {
 
-// A side frame of a phone in the middle of a transfer, every family present.
-EffectFrame streamingFrame() {
-    EffectFrame frame;
-    frame.geometry = {393, 852, 426, 1};
-    frame.motion = {2.75F, 1, 1, 1};
-    frame.confirmation = {0.2F, 0.1F, 0.4F, 1};
-    return frame;
-}
+using test::streamingFrame;
 
 EffectFrame bottomFrame() {
     EffectFrame frame;

@@ -1,5 +1,7 @@
 #include "RootShots.h"
 
+#include "EdgeShots.h"
+
 namespace tavrin::shot {
 
 namespace {
@@ -9,6 +11,10 @@ using ui::Environment;
 
 void connected(ShotModels& models) {
     models.status.show(Status::Connected, QStringLiteral("Studio desk"));
+}
+
+QSizeF surfaceSize(const ShotModels& models) {
+    return models.device.profile().windowSize;
 }
 
 } // namespace
@@ -31,6 +37,14 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("root"), QStringLiteral("unpaired"),
          [](ShotModels& models) { models.status.show(Status::Unpaired, std::nullopt); }},
         {QStringLiteral("window"), QStringLiteral("connected"), connected},
+        {QStringLiteral("edge"), QStringLiteral("idle"),
+         [](ShotModels& models) { EdgeScenes::idle(models.sideLight, models.bottomLight); }},
+        {QStringLiteral("edge"), QStringLiteral("pulled-left"),
+         [](ShotModels& models) { EdgeScenes::pulledLeft(models.sideLight, surfaceSize(models), 0.75F); }},
+        {QStringLiteral("edge"), QStringLiteral("receipt"),
+         [](ShotModels& models) { EdgeScenes::receipt(models.sideLight, surfaceSize(models)); }},
+        {QStringLiteral("edge"), QStringLiteral("burn-prompt"),
+         [](ShotModels& models) { EdgeScenes::burnPrompt(models.bottomLight, surfaceSize(models)); }},
     };
     return shots;
 }
@@ -39,6 +53,13 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     const QSize size = models.device.profile().windowSize.toSize();
     QVariantMap properties{{QStringLiteral("status"), QVariant::fromValue(&models.status)},
                            {QStringLiteral("environment"), QVariant::fromValue(&models.environment)}};
+    if (shot.screen == QLatin1String("edge")) {
+        return {QStringLiteral("tavrin.surface"), QStringLiteral("EdgeLights"),
+                {{QStringLiteral("sideFeed"), QVariant::fromValue(&models.sideLight)},
+                 {QStringLiteral("bottomFeed"), QVariant::fromValue(&models.bottomLight)},
+                 {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
+                size, scale};
+    }
     if (shot.screen == QLatin1String("window")) {
         properties.insert(QStringLiteral("device"), QVariant::fromValue(&models.device));
         return {QStringLiteral("tavrin.app"), QStringLiteral("Main"), properties, size, scale};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LinkStatusModel.h"
+#include "surface/ui/EffectFrameFeed.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
@@ -16,6 +17,8 @@ struct ShotModels {
     app::LinkStatusModel status;
     ui::Environment environment;
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
+    surface::EffectFrameFeed sideLight;
+    surface::EffectFrameFeed bottomLight;
 };
 
 struct NamedShot {

@@ -11,6 +11,7 @@
 
 Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 
 using namespace tavrin;
 

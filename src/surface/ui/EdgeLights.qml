@@ -1,0 +1,27 @@
+import QtQuick
+import tavrin.surface
+
+// The side edge's light and the bottom edge's light over a backdrop, as the surface lays them over
+// its content: both fill the surface; the side light is lit from the left edge.
+Item {
+    id: root
+
+    required property EffectFrameFeed sideFeed
+    required property EffectFrameFeed bottomFeed
+    property color backdrop: "transparent"
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.backdrop
+    }
+    TavrinLight {
+        anchors.fill: parent
+        pass: TavrinLight.Combined
+        feed: root.sideFeed
+    }
+    TavrinLight {
+        anchors.fill: parent
+        pass: TavrinLight.Bottom
+        feed: root.bottomFeed
+    }
+}

@@ -1,0 +1,46 @@
+#include "surface/ui/PromptRaster.h"
+
+#include <QFont>
+#include <QPainter>
+#include <cmath>
+
+namespace tavrin::surface {
+
+namespace {
+
+constexpr double kHorizontalMargin = 24;
+constexpr double kVerticalMargin = 12;
+constexpr double kBasePointSize = 15; // the subheadline size at the default text size
+constexpr double kPointsPerTextStep = 1;
+constexpr double kMaxScale = 8;
+
+} // namespace
+
+QImage rasterisePrompt(const PromptText& text) {
+    const QSizeF box = text.size;
+    const double scale = text.displayScale;
+    if (!(box.width() > kHorizontalMargin && box.height() > kVerticalMargin) || !(scale > 0 && scale <= kMaxScale) ||
+        !(text.bleed >= 0) || !std::isfinite(box.width() + box.height() + text.bleed)) {
+        return {};
+    }
+    const QSizeF points(box.width() + 2 * text.bleed, box.height() + 2 * text.bleed);
+    const QSize pixels(qCeil(points.width() * scale), qCeil(points.height() * scale));
+    QImage image(pixels, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull()) {
+        return {};
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    QFont font;
+    font.setPixelSize(static_cast<int>(kBasePointSize + kPointsPerTextStep * text.dynamicTypeSize));
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRectF frame(text.bleed + kHorizontalMargin / 2, text.bleed + kVerticalMargin / 2,
+                       box.width() - kHorizontalMargin, box.height() - kVerticalMargin);
+    painter.drawText(frame, Qt::AlignCenter | Qt::TextWordWrap, text.title);
+    return image;
+}
+
+} // namespace tavrin::surface

@@ -1,0 +1,99 @@
+#include "surface/ui/TavrinLight.h"
+
+#include "surface/ui/EffectRenderer.h"
+#include "surface/ui/PromptRaster.h"
+
+#include <QLoggingCategory>
+
+namespace tavrin::surface {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLight, "local.tavrin-vask.ios.Metal")
+
+// The desktop's windows show standard range only.
+constexpr double kScreenHeadroom = 1.0;
+
+} // namespace
+
+EffectPass effectPass(TavrinLight::Pass pass) {
+    switch (pass) {
+    case TavrinLight::Pass::Combined:
+        return EffectPass::Combined;
+    case TavrinLight::Pass::Bottom:
+        return EffectPass::Bottom;
+    case TavrinLight::Pass::Embers:
+        return EffectPass::Embers;
+    case TavrinLight::Pass::Recovery:
+        return EffectPass::Recovery;
+    }
+    return EffectPass::Combined;
+}
+
+TavrinLight::TavrinLight(QQuickItem* parent) : QQuickFramebufferObject(parent) {}
+
+void TavrinLight::setPass(Pass pass) {
+    // A renderer is made for one pass and never switched.
+    if (coordinator_ || pass == pass_) {
+        return;
+    }
+    pass_ = pass;
+    Q_EMIT passChanged();
+}
+
+void TavrinLight::setFeed(EffectFrameFeed* feed) {
+    if (feed == feed_) {
+        return;
+    }
+    if (feed_) {
+        disconnect(feed_, nullptr, this, nullptr);
+    }
+    feed_ = feed;
+    if (feed_) {
+        connect(feed_, &EffectFrameFeed::changed, this, &TavrinLight::show);
+    }
+    Q_EMIT feedChanged();
+    show();
+}
+
+void TavrinLight::componentComplete() {
+    QQuickFramebufferObject::componentComplete();
+    show();
+}
+
+float TavrinLight::headroom() const {
+    return lightHeadroom(kScreenHeadroom, effectPass(pass_));
+}
+
+void TavrinLight::show() {
+    // Items made in C++ are complete at once; in QML the pass is set before this.
+    if (!isComponentComplete() || !feed_) {
+        return;
+    }
+    if (!coordinator_) {
+        coordinator_ = std::make_unique<LightCoordinator>(effectPass(pass_), rasterisePrompt);
+        // The first paint makes the renderer, which then draws the latest frame.
+        update();
+    }
+    if (coordinator_->render(feed_->frame(), feed_->prompt(), headroom())) {
+        update();
+    }
+}
+
+QQuickFramebufferObject::Renderer* TavrinLight::createRenderer() const {
+    return new EffectRenderer(effectPass(pass_), drawCount_, [](const QString& error) {
+        qCCritical(lcLight, "Could not load the edge light: %s", qUtf8Printable(error));
+    });
+}
+
+LightScene TavrinLight::sceneForRenderer(bool rendererIsNew) {
+    if (!coordinator_) {
+        return {};
+    }
+    if (rendererIsNew) {
+        coordinator_->rendererReady(headroom());
+    }
+    return coordinator_->scene();
+}
+
+} // namespace tavrin::surface

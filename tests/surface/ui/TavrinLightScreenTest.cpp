@@ -1,0 +1,123 @@
+#include "surface/ui/TavrinLight.h"
+#include "ui/ScreenShooter.h"
+
+#include <QColor>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tavrin::surface {
+namespace {
+
+#define SKIP_WITHOUT_DISPLAY()                                                                                  \
+    if (!ui::ScreenShooter::canRender()) GTEST_SKIP() << "no display"
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 200;
+
+// A light of one pass filling a black window; each grab renders a frame as the window would.
+struct LightWindow {
+    QQuickWindow window;
+    EffectFrameFeed feed;
+    TavrinLight* light = nullptr;
+    bool exposed = false;
+
+    explicit LightWindow(TavrinLight::Pass pass) {
+        window.setColor(Qt::black);
+        window.resize(kWidth, kHeight);
+        light = new TavrinLight(window.contentItem());
+        light->setPass(pass);
+        light->setFeed(&feed);
+        light->setSize(QSizeF(kWidth, kHeight));
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+
+    QImage grab() {
+        EXPECT_TRUE(exposed); return window.grabWindow().convertToFormat(QImage::Format_RGB32); }
+};
+
+EffectFrame sideFrame(float intensity) {
+    EffectFrame frame;
+    frame.geometry = {kWidth, kHeight, kHeight / 2.0F, intensity};
+    return frame;
+}
+
+int brightness(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.red() + c.green() + c.blue();
+}
+
+TEST(TavrinLight, ALitSideFrameLightsTheLeftEdgeAndFadesAcross) {
+    SKIP_WITHOUT_DISPLAY();
+    LightWindow w(TavrinLight::Pass::Combined);
+    w.feed.show(sideFrame(1));
+    const QImage image = w.grab();
+    EXPECT_GT(brightness(image, 0, kHeight / 2), 300);
+    EXPECT_GT(brightness(image, 0, kHeight / 2), brightness(image, kWidth / 4, kHeight / 2));
+    EXPECT_EQ(brightness(image, kWidth - 1, kHeight / 2), 0);
+}
+
+TEST(TavrinLight, AReceiptAboveTheHeaderLightsOnlyInsideItsRows) {
+    SKIP_WITHOUT_DISPLAY();
+    LightWindow w(TavrinLight::Pass::Combined);
+    EffectFrame frame = sideFrame(1);
+    frame.confirmation.tint = 1;
+    frame.headerLightFraction = 0.25F;
+    frame.lightAboveHeader = 1;
+    w.feed.show(frame);
+    const QImage image = w.grab();
+    const QColor inside = image.pixelColor(0, kHeight / 8);
+    EXPECT_GT(inside.green(), 150);
+    EXPECT_GT(inside.green(), inside.red()); // the receipt's tint
+    for (const int y : {50, 51, kHeight / 2, kHeight - 1}) {
+        EXPECT_EQ(brightness(image, 0, y), 0) << "row " << y;
+    }
+    EXPECT_GT(brightness(image, 0, 49), 0);
+}
+
+TEST(TavrinLight, AnIdleLightDrawsOnceToClearAndThenNotAgain) {
+    SKIP_WITHOUT_DISPLAY();
+    LightWindow w(TavrinLight::Pass::Combined);
+    w.feed.show(sideFrame(1));
+    w.grab();
+    const int afterLit = w.light->drawCount();
+    ASSERT_GE(afterLit, 1);
+    w.feed.show(sideFrame(0));
+    const QImage cleared = w.grab();
+    EXPECT_EQ(w.light->drawCount(), afterLit + 1);
+    EXPECT_EQ(brightness(cleared, 0, kHeight / 2), 0);
+    for (int i = 0; i < 3; ++i) {
+        w.feed.show(sideFrame(0));
+        w.grab();
+    }
+    EXPECT_EQ(w.light->drawCount(), afterLit + 1);
+}
+
+TEST(TavrinLight, ABurnPromptDrawsItsTextOverTheBottomLight) {
+    SKIP_WITHOUT_DISPLAY();
+    LightWindow w(TavrinLight::Pass::Bottom);
+    EffectFrame frame;
+    frame.geometry = {kHeight, kWidth, kWidth / 2.0F, 0};
+    frame.bottom = 1;
+    BurnPrompt prompt;
+    prompt.text = {QStringLiteral("BURN"), QSizeF(100, 40), 5, 8, 1};
+    prompt.frame.pose = {kWidth / 2.0F, kHeight / 2.0F, 0, 1};
+    prompt.frame.geometry = {100, 40, 5, 0};
+    prompt.frame.viewport[0] = kWidth;
+    prompt.frame.viewport[1] = kHeight;
+    w.feed.show(frame, prompt);
+    const QImage image = w.grab();
+    int white = 0;
+    for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y) {
+        for (int x = 10; x < kWidth - 10; ++x) {
+            white += brightness(image, x, y) > 600 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(brightness(image, 5, 5), 0);
+}
+
+} // namespace
+} // namespace tavrin::surface
