@@ -1,18 +1,13 @@
 #include "BottomDrop.h"
 
 #include "surface/Easing.h"
+#include "surface/SurfaceGeometry.h"
 
 namespace tavrin::surface {
 
 namespace {
 
 constexpr double kFrame = 1.0 / 30.0;
-constexpr float kDeadBand = 0.06F;
-
-bool engaged(std::optional<double> pull) {
-    // Compared in single precision; NaN is never engaged.
-    return pull && (static_cast<float>(*pull) - kDeadBand) / (1.0F - kDeadBand) > 0.0F;
-}
 
 } // namespace
 
@@ -38,7 +33,7 @@ void BottomDrop::track(std::optional<double> pull) {
     }
     const double now = scheduler_.clock().mediaTime();
     auto& playback = run_.playback;
-    if (engaged(pull)) {
+    if (pull && isEngaged(*pull)) {
         // A fading run is not revived: a new one opens from zero.
         if (!playback || playback->isFading()) {
             playback.emplace(now, *pull, TavrinDirection::entrance);
@@ -68,6 +63,14 @@ void BottomDrop::release(QPointF origin, bool isFile, std::function<void(bool pl
         embers_ = LightBurst{now, origin};
     }
     dropImpact_.increment();
+    refreshTasks();
+}
+
+void BottomDrop::endForSideDrag() {
+    if (run_.release) {
+        return;
+    }
+    run_.playback.reset();
     refreshTasks();
 }
 

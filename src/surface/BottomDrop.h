@@ -40,6 +40,8 @@ public:
     void track(std::optional<double> pull);
     // Let go over the target; `origin` in surface coordinates.
     void release(QPointF origin, bool isFile, std::function<void(bool played)> completion);
+    // A side drag began: it ends a bottom drag, but not a burn release already playing.
+    void endForSideDrag();
     // The tab changed or the surface went away: the bottom clears at once, a playing release answers false.
     void interrupt();
 

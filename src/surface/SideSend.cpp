@@ -1,0 +1,142 @@
+#include "SideSend.h"
+
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "surface/BottomDrop.h"
+#include "surface/Easing.h"
+
+#include <algorithm>
+
+namespace tavrin::surface {
+
+SideSend::SideSend(Parts parts) : parts_(std::move(parts)) {}
+
+double SideSend::now() const {
+    return parts_.scheduler.clock().mediaTime();
+}
+
+bool SideSend::outgoingNeedsTavrin() const {
+    return parts_.queue.hasJobs(parts_.queueLink) || parts_.queue.hasPresentation(parts_.edge);
+}
+
+void SideSend::closeIfIdle() {
+    closeSideTavrinIfIdle(playback_, sideDragPull_.has_value(), outgoingNeedsTavrin(), receipt_, now());
+}
+
+double SideSend::track(std::optional<double> globalX, const SideZone& zone) {
+    if (!globalX) {
+        cancel();
+        return 0;
+    }
+    const double pull = zone.pull(*globalX);
+    if (!isEngaged(pull)) {
+        cancel();
+        return 0;
+    }
+    const double t = now();
+    // A side drag ends a bottom drag, but not a burn release already playing.
+    parts_.bottom.endForSideDrag();
+    sideDragPull_ = pull;
+    receipt_.interruptClosing(t, parts_.reduceMotion());
+    updateSidePlayback(playback_, outgoingNeedsTavrin() ? std::max(pull, kHeldPull) : pull, t);
+    // A transfer in flight owns the peer's light.
+    if (parts_.queue.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle && !parts_.edgeLink.isTransferring()) {
+        parts_.edgeLink.setTavrinPull(pull);
+    }
+    return pull;
+}
+
+void SideSend::cancel() {
+    fileDropReady_ = false;
+    if (!sideDragPull_) {
+        return;
+    }
+    sideDragPull_.reset();
+    if (!fileHold_) {
+        parts_.stopHaptics();
+    }
+    if (outgoingNeedsTavrin()) {
+        updateSidePlayback(playback_, kHeldPull, now());
+        return;
+    }
+    if (!parts_.edgeLink.isTransferring()) {
+        parts_.edgeLink.setTavrinPull(std::nullopt);
+    }
+    closeIfIdle();
+}
+
+double SideSend::release() {
+    fileDropReady_ = false;
+    sideDragPull_.reset();
+    parts_.stopHaptics();
+    const double t = now();
+    receipt_.interruptClosing(t, parts_.reduceMotion());
+    updateSidePlayback(playback_, kHeldPull, t);
+    return t;
+}
+
+void SideSend::beginSending(QPointF origin) {
+    const double t = now();
+    receipt_.interruptClosing(t, parts_.reduceMotion());
+    receipt_.transferStartedAt = t;
+    receipt_.waitingForReceipt = true;
+    updateSidePlayback(playback_, std::max(sideDragPull_.value_or(0.0), kHeldPull), t);
+    if (!parts_.reduceMotion()) {
+        burst_ = LightBurst{t, origin};
+    }
+    parts_.edgeLink.setPreparingLocalTransfer(true);
+    parts_.edgeLink.releaseFilePreview(t);
+    parts_.edgeLink.setTavrinPull(kHeldPull);
+}
+
+void SideSend::finish(bool success, std::optional<double> confirmedAt) {
+    const double t = now();
+    receipt_.waitingForReceipt = false;
+    parts_.edgeLink.setPreparingLocalTransfer(false);
+    parts_.edgeLink.setTavrinPull(std::nullopt);
+    if (!success) {
+        parts_.edgeLink.abortOutgoingBatch();
+        parts_.edgeLink.finishFilePreview(std::nullopt);
+        receipt_.transferStartedAt.reset();
+        burst_.reset();
+        closeIfIdle();
+        return;
+    }
+    parts_.edgeLink.finishFilePreview(confirmedAt);
+    std::optional<ConfirmationSample> previous;
+    if (receipt_.confirmation) {
+        previous = receipt_.sample(t, receipt_.transferStartedAt, parts_.reduceMotion());
+    }
+    receipt_.keepsOpen = sideDragPull_.has_value() || parts_.queue.hasJobs(parts_.queueLink);
+    receipt_.confirmation = TavrinConfirmation{std::max(t, confirmedAt.value_or(t)),
+                                               parts_.queue.departureEnd(parts_.edge), kReceiptClose, true};
+    if (previous) {
+        receipt_.interrupted = InterruptedReceipt{*previous, t};
+    }
+    parts_.dropImpact.increment();
+}
+
+void SideSend::trackHeldFile(QPointF point, const SideZone& zone, const std::optional<TavrinBottomTarget>& bottomTarget) {
+    const QRectF& g = zone.frame;
+    double proximity = 0;
+    if (!bottomTarget) {
+        const double boundary = zone.inset + 0.25 * zone.ramp();
+        const double fromFarEdge = zone.rightEdge ? point.x() - g.left() : g.right() - point.x();
+        proximity = fromFarEdge / std::max(g.width() - boundary, 1.0);
+    } else {
+        const double footer = bottomTarget->footerInset;
+        const double threshold = (bottomTarget->bounds.bottom() - (footer + 52)) + 0.75 * (footer + 20);
+        proximity = (point.y() - g.top()) / std::max(threshold - g.top(), 1.0);
+    }
+    // Not a number counts as 0.
+    fileHold_ = FileHold{fileHold_ ? fileHold_->startedAt : now(), clamp01f(static_cast<float>(proximity))};
+}
+
+void SideSend::endFileHold() {
+    if (!fileHold_) {
+        return;
+    }
+    fileHold_.reset();
+    parts_.stopHaptics();
+}
+
+} // namespace tavrin::surface

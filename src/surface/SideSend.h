@@ -1,0 +1,103 @@
+#pragma once
+
+#include "link/TavrinFilePreview.h"
+#include "platform/runtime/Scheduler.h"
+#include "surface/EffectComposition.h"
+#include "surface/FeedbackSink.h"
+#include "surface/Playback.h"
+#include "surface/SurfaceGeometry.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <functional>
+#include <optional>
+
+namespace tavrin::outgoing {
+class OutgoingLink;
+class PhoneOutgoingTransfer;
+} // namespace tavrin::outgoing
+
+namespace tavrin::surface {
+
+class BottomDrop;
+
+// What the side send needs of the link of its edge. Main thread only.
+class SideSendLink {
+public:
+    virtual ~SideSendLink() = default;
+
+    virtual bool isTransferring() const = 0;
+    // The pull the peer mirrors; none closes the peer's light.
+    virtual void setTavrinPull(std::optional<double> pull) = 0;
+    // A local send is being prepared; the link counts it as transferring from then on.
+    virtual void setPreparingLocalTransfer(bool preparing) = 0;
+    virtual void releaseFilePreview(double time) = 0;
+    virtual void finishFilePreview(std::optional<double> time) = 0;
+    virtual void abortOutgoingBatch() = 0;
+};
+
+// A file held over the screen and how close it is to a drop target, 0...1.
+struct FileHold {
+    double startedAt = 0;
+    float proximity = 0;
+};
+
+// The side edge while an item is dragged toward it, released into it, sent and confirmed: the side run,
+// the pull mirrored to the peer and the receipt. One concern of the surface; the queue drives its
+// beginSending and finish. Main thread only.
+class SideSend {
+public:
+    // The pull at which a released or still owned send holds the side light.
+    static constexpr double kHeldPull = 0.84;
+    static constexpr double kReceiptClose = 1.4;
+
+    struct Parts {
+        Scheduler& scheduler;
+        SideSendLink& edgeLink;
+        outgoing::PhoneOutgoingTransfer& queue;
+        const outgoing::OutgoingLink& queueLink; // the same link as the queue knows it
+        link::TavrinFilePreview::Edge edge;
+        BottomDrop& bottom;
+        FeedbackCounter& dropImpact;
+        std::function<void()> stopHaptics;
+        std::function<bool()> reduceMotion;
+    };
+
+    explicit SideSend(Parts parts);
+
+    // The finger's global x (none: it left) over the zone; answers the raw pull, 0 when not engaged.
+    double track(std::optional<double> globalX, const SideZone& zone);
+    void cancel();
+    // Answers the release time.
+    double release();
+    // `origin` is the release point as (edge distance, local y).
+    void beginSending(QPointF origin);
+    void finish(bool success, std::optional<double> confirmedAt);
+    void setFileDropReady(bool ready) { fileDropReady_ = ready; }
+    void trackHeldFile(QPointF point, const SideZone& zone, const std::optional<TavrinBottomTarget>& bottomTarget);
+    void endFileHold();
+
+    // While the queue still owns a send on this edge the side light stays open.
+    bool outgoingNeedsTavrin() const;
+
+    const std::optional<Playback>& playback() const { return playback_; }
+    std::optional<double> sideDragPull() const { return sideDragPull_; }
+    bool fileDropReady() const { return fileDropReady_; }
+    const std::optional<FileHold>& fileHold() const { return fileHold_; }
+    const OutgoingReceipt& receipt() const { return receipt_; }
+    const std::optional<LightBurst>& burst() const { return burst_; }
+
+private:
+    double now() const;
+    void closeIfIdle();
+
+    Parts parts_;
+    std::optional<Playback> playback_;
+    std::optional<double> sideDragPull_;
+    bool fileDropReady_ = false;
+    std::optional<FileHold> fileHold_;
+    OutgoingReceipt receipt_;
+    std::optional<LightBurst> burst_;
+};
+
+} // namespace tavrin::surface
