@@ -281,7 +281,22 @@ void PhonePeerPairing::resultsChanged(const std::vector<dnssd::BrowseResult>& re
     results_ = results;
     updateNearbyPhones(results);
     updateOffers(results);
+    findReversePullRequest(results);
     publish();
+}
+
+void PhonePeerPairing::findReversePullRequest(const std::vector<dnssd::BrowseResult>& results) {
+    if (!outgoing_ || transport_ == nullptr || transport_->busy()) {
+        return;
+    }
+    const auto& parked = outgoing_->parking;
+    const auto proof = PairingProof::derive(*parked.key, outgoing_->target.key, parked.offerId(), outgoing_->target.key);
+    if (!proof) {
+        return;
+    }
+    if (auto dial = reversePulls_.next(results, parked.offerId(), outgoing_->target, *proof)) {
+        transport_->dialBack(*outgoing_, *proof, std::move(*dial));
+    }
 }
 
 void PhonePeerPairing::updateNearbyPhones(const std::vector<dnssd::BrowseResult>& results) {
@@ -535,8 +550,8 @@ void PhonePeerPairing::offer(const NearbyPhone& target) {
     listener_ = ListenerPtr(std::move(std::get<0>(made)));
     const auto* listener = listener_.get();
     listener_->setConnectionHandler(lifetime_.guard([this, listener](std::shared_ptr<link::LinkConnection> connection) {
-        if (listener == listener_.get() && outgoing_ && claimIntake_ != nullptr) {
-            claimIntake_->accept(std::move(connection), *outgoing_);
+        if (listener == listener_.get() && outgoing_ && transport_ != nullptr) {
+            transport_->accept(std::move(connection), *outgoing_);
         } else {
             connection->cancel();
         }
@@ -576,8 +591,9 @@ void PhonePeerPairing::advertise(const OutgoingOffer& offer, link::LinkListener&
 
 void PhonePeerPairing::resetOutgoing() {
     offerTimeout_.cancel();
-    if (claimIntake_ != nullptr) {
-        claimIntake_->reset();
+    reversePulls_.reset();
+    if (transport_ != nullptr) {
+        transport_->reset();
     }
     retire(std::move(listener_));
     outgoing_.reset();

@@ -7,6 +7,7 @@
 #include "pairing/CubeRecords.h"
 #include "pairing/IncomingOffers.h"
 #include "pairing/PairingProof.h"
+#include "pairing/ReversePullRequests.h"
 #include "platform/crypto/X25519PrivateKey.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
@@ -61,13 +62,17 @@ struct OutgoingOffer {
     double expiresAt = 0; // Unix seconds
 };
 
-// Takes the connections that reach an aimed offer's listener: the claims and pulls of the receiving
-// phone. Until that exchange exists, connections are refused.
-class ClaimIntake {
+// The claim and pull exchange of an aimed offer on the giving phone: it takes the connections that reach
+// the offer's listener and dials back the phones that ask for it. Without one, connections are refused
+// and nobody is dialled.
+class OfferTransport {
 public:
-    virtual ~ClaimIntake() = default;
+    virtual ~OfferTransport() = default;
     virtual void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer& offer) = 0;
-    // The offer is gone: drop every connection taken for it.
+    // A pull is under way or the pairing completes: no phone is dialled back meanwhile.
+    virtual bool busy() const = 0;
+    virtual void dialBack(const OutgoingOffer& offer, const PairingProof& proof, ReverseDial dial) = 0;
+    // The offer is gone: drop every connection taken or dialled for it.
     virtual void reset() = 0;
 };
 
@@ -100,7 +105,7 @@ public:
     // Made once per process: names the presence service and every record this phone publishes.
     static QUuid processDiscoveryId();
 
-    void setClaimIntake(ClaimIntake* intake) { claimIntake_ = intake; }
+    void setOfferTransport(OfferTransport* transport) { transport_ = transport; }
 
     // Published state; `changed` follows every change.
     const std::vector<Offer>& offers() const { return offers_; }
@@ -161,6 +166,7 @@ private:
     void resultsChanged(const std::vector<dnssd::BrowseResult>& results);
     void updateNearbyPhones(const std::vector<dnssd::BrowseResult>& results);
     void updateOffers(const std::vector<dnssd::BrowseResult>& results);
+    void findReversePullRequest(const std::vector<dnssd::BrowseResult>& results);
     void monitorIncomingDeadline();
     std::optional<Offer> observedOffer() const;
 
@@ -179,7 +185,7 @@ private:
     void publish() { Q_EMIT changed(); }
 
     Environment env_;
-    ClaimIntake* claimIntake_ = nullptr;
+    OfferTransport* transport_ = nullptr;
     Lifetime lifetime_;
 
     bool discoveryActive_ = false;
@@ -207,6 +213,7 @@ private:
     std::optional<OutgoingOffer> outgoing_;
     ListenerPtr listener_;
     ScheduledWork offerTimeout_;
+    ReversePullRequests reversePulls_;
     std::map<const link::LinkListener*, std::pair<ListenerPtr, ScheduledWork>> endingOfferListeners_;
     std::shared_ptr<link::LinkConnection> declineConnection_;
     ScheduledWork declineTimeout_;

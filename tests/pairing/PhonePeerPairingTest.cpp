@@ -21,9 +21,12 @@ struct FakePhotos final : link::PhotoAccess {
 };
 
 // Records the connections that reach an aimed offer; the claim exchange itself lives elsewhere.
-struct RecordingIntake final : ClaimIntake {
+struct RecordingIntake final : OfferTransport {
     std::vector<std::shared_ptr<link::LinkConnection>> accepted;
+    std::vector<ReverseDial> dials;
     int resets = 0;
+    bool busy() const override { return false; }
+    void dialBack(const OutgoingOffer&, const PairingProof&, ReverseDial dial) override { dials.push_back(std::move(dial)); }
     void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer&) override {
         accepted.push_back(std::move(connection));
     }
@@ -38,7 +41,7 @@ struct Phone {
 
     Phone(link::LinkNetwork& network, Scheduler& scheduler, const QString& name)
         : pairing({network, scheduler, link, photos, QUuid::createUuid(), name}) {
-        pairing.setClaimIntake(&intake);
+        pairing.setOfferTransport(&intake);
     }
 };
 
@@ -233,6 +236,28 @@ TEST_F(PhonePeerPairingTest, ADeclineToASilentPhoneEndsAfterFourSeconds) {
     EXPECT_TRUE(benPhone->pairing.declining());
     scheduler.advance(0.01);
     EXPECT_FALSE(benPhone->pairing.declining());
+}
+
+TEST_F(PhonePeerPairingTest, AReceivingPhonesPullRequestIsDialledBackOnce) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& anna = *annaPhone;
+    auto& ben = *benPhone;
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+    const auto proof = *ben.pairing.proofFor(ben.pairing.offers()[0]);
+    const QByteArray nonce(kReverseNonceSize, 7);
+    auto listener = std::get<0>(network.makeListener(link::TlsSettings{}, 0));
+    listener->setService(link::ServiceAdvert{
+        QStringLiteral("pull"), QStringLiteral("_tavrin-cube._tcp"),
+        pullRecord(anna.pairing.outgoing()->target.id, QStringLiteral("Ben"),
+                   ben.pairing.offers()[0].key(), *ben.pairing.presenceKey(), 50123,
+                   proof.reverseRequest(nonce, 50123))});
+    listener->start();
+    settle();
+    ASSERT_EQ(anna.intake.dials.size(), 1u);
+    EXPECT_EQ(anna.intake.dials[0].nonce, nonce);
+    addPhone(QStringLiteral("Cleo")); // another browse change that still lists the request
+    settle();
+    EXPECT_EQ(anna.intake.dials.size(), 1u);
 }
 
 TEST_F(PhonePeerPairingTest, OffersLapseOnBothPhonesWhenTheirLifetimeEnds) {
