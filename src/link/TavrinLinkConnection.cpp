@@ -12,6 +12,8 @@ namespace tavrin::link {
 namespace {
 
 constexpr double kRetryAfterFailure = 2.0;
+// After a dial that reached nobody: short, as nothing was set up, but no busy loop.
+constexpr double kRetryAfterUnreachable = 0.25;
 constexpr double kNamedShareServiceDelay = 2.0;
 constexpr double kLegacyShareInterval = 3.0;
 // The discovery service's "policy denied" error: local network access is refused.
@@ -103,9 +105,10 @@ void TavrinLink::handleConnectionState(const ConnectionPtr& connection, const Pa
             return;
         }
         // A connection that could not reach the peer (refused at a port the peer left, or its record not
-        // found yet) never recovers by itself: dial again after the reconnect delay, which resolves anew,
-        // instead of holding it until the silence limit.
+        // found yet) never recovers by itself: dial again, resolving anew, as soon as the peer's record
+        // changes or the next tick comes, instead of holding it until the silence limit.
         disconnect();
+        retryAfter_ = now() + kRetryAfterUnreachable;
         return;
     case ConnectionState::Failed:
         if (sharing) {

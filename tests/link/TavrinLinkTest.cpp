@@ -287,7 +287,7 @@ TEST_F(LinkPair, ReconnectsOneSecondAfterADisconnect) {
     EXPECT_EQ(deskLink->status(), Status::Connected);
 }
 
-TEST_F(LinkPair, ADialThatFindsAStaleRecordIsRetriedAfterTheReconnectDelay) {
+TEST_F(LinkPair, ADialThatFindsAStaleRecordIsRetriedAsSoonAsTheRecordChanges) {
     auto [phoneLink, deskLink] = activeLinks();
     ASSERT_EQ(deskLink->status(), Status::Connected);
 
@@ -301,7 +301,7 @@ TEST_F(LinkPair, ADialThatFindsAStaleRecordIsRetriedAfterTheReconnectDelay) {
     phoneLink = phone.makeLink(Role::Phone);
     phoneLink->setActive(true);
     network.holdRecords(false);
-    advance(2.0);
+    advance(0.3);
     EXPECT_EQ(deskLink->status(), Status::Connected);
     EXPECT_EQ(phoneLink->status(), Status::Connected);
 }
