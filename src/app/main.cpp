@@ -3,6 +3,7 @@
 #include "AppOptions.h"
 #include "PhoneWindow.h"
 #include "SingleInstance.h"
+#include "models/NotificationSetup.h"
 #include "platform/pasteboard/SystemPasteboard.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
@@ -79,15 +80,25 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }
+    // Setup URLs are checked and relayed here; they are taken only after the user chose to set up
+    // notifications, so one opened by any other page or program is logged and dropped.
+    app::LinkRegistrationRelay relay(link);
+    app::NotificationSetup notificationSetup(opened.session->scheduler(), relay, {});
+    QObject::connect(&link, &link::TavrinLink::webPushSetupResult, &link,
+                     [&notificationSetup](const QUuid& id, bool accepted) { notificationSetup.receiveAnswer(id, accepted); });
+    const auto openUrl = [&notificationSetup](const QUrl& url) {
+        qCInfo(lcApp).noquote() << "opened" << url.toDisplayString(QUrl::RemoveFragment);
+        notificationSetup.receiveUrl(url);
+    };
     QObject::connect(&instance, &app::SingleInstance::handedOver, phone.window(),
-                     [&phone](const std::optional<QUrl>& url) {
+                     [&phone, &openUrl](const std::optional<QUrl>& url) {
                          if (url) {
-                             qCInfo(lcApp).noquote() << "opened" << url->toDisplayString();
+                             openUrl(*url);
                          }
                          phone.raise();
                      });
     if (options.url) {
-        qCInfo(lcApp).noquote() << "opened" << options.url->toDisplayString();
+        openUrl(*options.url);
     }
     // A signal ends the application as closing the window does.
     QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &link, [] { QGuiApplication::quit(); });
