@@ -85,7 +85,7 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
 
     // The phone role keeps what it receives as a phone does: photos and videos in the photo library of
     // the data folder, other files in its Documents.
-    if (options.role == link::Role::Phone) {
+    if (options.role == link::Role::Phone && !options.sharingOnly) {
         const QString photoFolder = photostore::PhotoStore::libraryFolder(session->container_.root());
         session->photoStore_ = photostore::PhotoStore::openNow(photoFolder, {});
         if (!session->photoStore_) {
@@ -99,7 +99,7 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
     }
 
     session->link_ = std::make_unique<link::TavrinLink>(
-        options.role, false, options.phonePeer,
+        options.role, options.sharingOnly, options.phonePeer,
         link::LinkEnvironment{session->scheduler_, session->linkNetwork_, session->keychain_, session->defaults_,
                               session->bundle_, session->photoAccess_, Device::current(&session->defaults_),
                               downloadsFolder(session->container_),

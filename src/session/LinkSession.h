@@ -46,6 +46,9 @@ struct SessionOptions {
     std::optional<QString> pairingCode;
     // On a phone-peer link given a code: this phone runs the listener and the other dials it.
     bool listen = false;
+    // The share tool's link: phone role, with the pairing the application shares; it receives nothing,
+    // so no photo or file library is opened.
+    bool sharingOnly = false;
 };
 
 // One device's link with everything it runs on, made from a data folder: the keychain, the user

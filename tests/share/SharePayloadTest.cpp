@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include "WorkerGate.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -209,9 +211,12 @@ TEST_F(Payloads, LinksMustBeWebAddressesWithoutCredentials) {
 
 TEST_F(Payloads, CancellingInTheMiddleOfACopyRemovesTheWorkspace) {
     const QString big = write(QStringLiteral("big.bin"), QByteArray(4 * 1024 * 1024, 'x'));
+    // Holds the worker, so the copy waits for the test.
+    test::WorkerGate gate(worker);
     CancellationSource source;
     auto loading = SharePayload::receive({file(big)}, tmp(), worker, source.token());
     source.cancel();
+    gate.open();
     EXPECT_THROW(wait(std::move(loading)), CancellationError);
     EXPECT_TRUE(stagedEntries().isEmpty());
 }

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <condition_variable>
+#include "WorkerGate.h"
+
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace tavrin::share {
 namespace {
@@ -339,14 +339,8 @@ TEST_F(Sessions, ALoadingFailureIsShownWithItsText) {
 }
 
 TEST_F(Sessions, LoadingThatOutlastsItsDeadlineFailsAndIsCleanedUp) {
-    // Holds the worker so the copy cannot start before the deadline.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    worker.post([&] {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
-    });
+    // Holds the worker, so the copy waits for the test.
+    test::WorkerGate gate(worker);
     auto session = make({file(write(QStringLiteral("a.bin"), 10))});
     session->start();
     scheduler.advance(ShareSession::kPreparationLimit);
@@ -355,11 +349,7 @@ TEST_F(Sessions, LoadingThatOutlastsItsDeadlineFailsAndIsCleanedUp) {
     EXPECT_FALSE(link.active);
     session->cancel();
     EXPECT_FALSE(session->isSettled()) << "the copy is still winding down";
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate.open();
     EXPECT_TRUE(tavrin::test::runEventLoopUntil([&] { return session->isSettled(); }));
     EXPECT_TRUE(staged().isEmpty());
 }

@@ -3,7 +3,7 @@
 use prints the reason and the usage on standard error and exits 2; tavrin-info works on the folder given
 with --data and leaves the standard one alone; a pairing code file that others can read is refused.
 
-Usage: command_lines.py TAVRIN_PEER TAVRIN_FILES TAVRIN_PHOTOS TAVRIN_INFO
+Usage: command_lines.py TAVRIN_PEER TAVRIN_FILES TAVRIN_PHOTOS TAVRIN_INFO TAVRIN_VASK_SHARE
 """
 
 import os
@@ -25,7 +25,7 @@ def run(command, env):
 
 
 def main():
-    peer, files, photos, info = sys.argv[1:5]
+    peer, files, photos, info, share = sys.argv[1:6]
     with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
@@ -36,6 +36,7 @@ def main():
             files: [[], ["nonsense"], ["list", "extra"]],
             photos: [[], ["nonsense"], ["access"]],
             info: [["extra"], ["--data"]],
+            share: [["--bogus"], ["--data"], ["--text"], ["a.jpg", "--link"]],
         }
         for tool, uses in wrong_uses.items():
             name = os.path.basename(tool)

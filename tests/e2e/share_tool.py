@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The share tool and a desktop peer on two hosts with real Avahi. The phone role of tavrin-peer pairs
+with the desktop through a code file and leaves the pairing for the share tool; then tavrin-vask-share,
+on the phone's data folder, sends two files, a text and a link as one batch over its own sharing-only
+link, shows the photo's thumbnail, the progress up to 100 and the confirmation, and exits 0; the desktop
+has all four, byte for byte. Thirteen items fail with the text that says so, and a share interrupted
+while it waits for the desktop exits 130; neither leaves anything staged behind.
+
+Usage: share_tool.py TAVRIN_VASK_SHARE TAVRIN_PEER
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
+"""
+
+import glob
+import hashlib
+import os
+import signal
+import sys
+
+from lab import Failure, main
+from link_peers import CODE, peer, peer_env, start_hosts, stop
+
+PREFIX = "tvshare"
+
+
+def share(lab, host, label, *items):
+    data = os.path.join(host.folder, "data")
+    return host.program(label, [SHARE, "--data", data, *items], env=peer_env(host))
+
+
+def staged(host):
+    return glob.glob(os.path.join(host.folder, "data", "tmp", "TavrinShare-*"))
+
+
+def digest(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).digest()
+
+
+def ended(process, expected):
+    code = process.popen.wait(timeout=30)
+    while process.read(0.2):
+        pass
+    if code != expected:
+        raise Failure(f"{process.label} ended with {code}, not {expected}")
+
+
+def scenario(lab):
+    a, b = start_hosts(lab)
+    desk = peer(lab, b, "mac", "Studio desk")
+    phone = peer(lab, a, "phone", "Ana phone")
+    phone.expect(r"status: connected", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    stop(phone)
+
+    photo = os.path.join(a.folder, "beach day.jpg")
+    with open(photo, "wb") as file:
+        file.write(os.urandom(700_000))
+    picture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources",
+                           "TorrentBlankDocument.png")
+    sender = share(lab, a, "share", picture, photo, "--text", "hello from the share tool",
+                   "https://example.org/some/page")
+    sender.expect(r"desktop: looking")
+    sender.expect(r"desktop: ready: Studio desk", timeout=40)
+    sender.expect(r"state: sending")
+    sender.expect(r"progress: \[#{20}\] 100%")
+    sender.expect(r"state: confirmed: Received on Mac")
+    ended(sender, 0)
+    if "thumbnail: photo" not in sender.lines:
+        raise Failure("the share did not show the photo's thumbnail")
+    downloads = os.path.join(b.folder, "data", "Downloads")
+    for sent in (picture, photo):
+        if digest(os.path.join(downloads, os.path.basename(sent))) != digest(sent):
+            raise Failure(f"{os.path.basename(sent)} arrived changed")
+    with open(os.path.join(downloads, "Shared Text.txt"), encoding="utf-8") as file:
+        if file.read() != "hello from the share tool":
+            raise Failure("the shared text arrived changed")
+    with open(os.path.join(downloads, "example.org.webloc"), encoding="utf-8") as file:
+        if "<string>https://example.org/some/page</string>" not in file.read():
+            raise Failure("the link file does not hold the link")
+    if staged(a):
+        raise Failure(f"a delivered share left {staged(a)}")
+
+    # Without the desktop the share waits for it, with everything loaded, until interrupted.
+    stop(desk)
+    too_many = share(lab, a, "share-13", *[photo] * 13)
+    too_many.expect(r"state: failed: Choose between 1 and 12 items to send\.")
+    ended(too_many, 1)
+
+    interrupted = share(lab, a, "share-interrupted", photo)
+    interrupted.expect(r"state: ready, 1 item\(s\)")
+    interrupted.popen.send_signal(signal.SIGINT)
+    ended(interrupted, 130)
+    if staged(a):
+        raise Failure(f"an interrupted share left {staged(a)}")
+
+
+if __name__ == "__main__":
+    SHARE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    if len(sys.argv) == 3:
+        sys.argv.pop(1)
+    sys.exit(main(PREFIX, scenario, __doc__))

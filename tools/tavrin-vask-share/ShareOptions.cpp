@@ -1,0 +1,40 @@
+#include "ShareOptions.h"
+
+namespace tavrin::sharetool {
+
+QString shareUsage() {
+    return QStringLiteral(
+        "usage: tavrin-vask-share [--data DIR] ITEM...\n"
+        "Sends 1 to 12 items to the paired desktop as one batch, over the pairing the application\n"
+        "stored in DIR (by default its data folder). An ITEM is a file (a path or a file:// URL),\n"
+        "an http or https link, --text TEXT or --link URL; -- ends the options.\n"
+        "Exit status: 0 once the desktop confirmed every item, 1 when the share failed, 130 when\n"
+        "interrupted, 2 for a wrong use.\n");
+}
+
+std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments) {
+    ShareOptions options;
+    QStringList itemArguments;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--")) {
+            itemArguments += arguments.mid(i);
+            break;
+        }
+        if (arguments[i] == QLatin1String("--data")) {
+            if (i + 1 >= arguments.size()) {
+                return QStringLiteral("--data needs a folder");
+            }
+            options.dataFolder = arguments[++i];
+        } else {
+            itemArguments.append(arguments[i]);
+        }
+    }
+    auto items = share::parseSharedItems(itemArguments);
+    if (const auto* error = std::get_if<QString>(&items)) {
+        return *error;
+    }
+    options.items = std::get<std::vector<share::SharedItem>>(std::move(items));
+    return options;
+}
+
+} // namespace tavrin::sharetool

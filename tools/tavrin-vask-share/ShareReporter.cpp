@@ -1,0 +1,87 @@
+#include "ShareReporter.h"
+
+#include "TerminalText.h"
+
+#include <algorithm>
+
+namespace tavrin::sharetool {
+namespace {
+
+using PhaseKind = share::ShareSession::Phase::Kind;
+using RouteKind = share::ShareSession::Route::Kind;
+
+constexpr int kBarWidth = 20;
+
+QString phaseLine(const share::ShareSession& session) {
+    const auto& phase = session.phase();
+    switch (phase.kind) {
+    case PhaseKind::Preparing:
+        return QStringLiteral("state: preparing");
+    case PhaseKind::Ready:
+        return QStringLiteral("state: ready, %1 item(s)").arg(session.files().size());
+    case PhaseKind::Sending:
+        return QStringLiteral("state: sending");
+    case PhaseKind::Confirmed:
+        return QStringLiteral("state: confirmed: Received on Mac");
+    case PhaseKind::Leaving:
+        return QStringLiteral("state: done");
+    case PhaseKind::TransferFailed:
+        return QStringLiteral("state: transfer failed: %1 of %2 item(s) arrived")
+            .arg(session.sentCount())
+            .arg(session.files().size());
+    case PhaseKind::Failed:
+        return QStringLiteral("state: failed: %1").arg(phase.failure);
+    }
+    return {};
+}
+
+QString routeLine(const share::ShareSession::Route& route) {
+    switch (route.kind) {
+    case RouteKind::Looking:
+        return QStringLiteral("desktop: looking");
+    case RouteKind::Ready:
+        // The name comes from the peer.
+        return QStringLiteral("desktop: ready: %1").arg(tools::escapeControlCharacters(route.text));
+    case RouteKind::Unavailable:
+        return QStringLiteral("desktop: unavailable: %1").arg(route.text);
+    case RouteKind::Unpaired:
+        return QStringLiteral("desktop: unpaired: pair the application with a desktop first");
+    }
+    return {};
+}
+
+} // namespace
+
+QString progressBar(int percent) {
+    const int clamped = std::clamp(percent, 0, 100);
+    const int filled = clamped * kBarWidth / 100;
+    return QStringLiteral("[%1%2] %3%")
+        .arg(QString(filled, u'#'), QString(kBarWidth - filled, u'-'))
+        .arg(clamped);
+}
+
+void ShareReporter::update(const share::ShareSession& session) {
+    if (session.preview()) {
+        sayIfChanged(thumbnail_, QStringLiteral("thumbnail: %1").arg(share::sourceWord(session.preview()->source)));
+    } else if (!session.files().empty() && !thumbnail_) {
+        const auto& kind = session.files().front().kind;
+        if (std::holds_alternative<share::SharePayload::Text>(kind) ||
+            std::holds_alternative<share::SharePayload::Link>(kind)) {
+            sayIfChanged(thumbnail_, QStringLiteral("thumbnail: none"));
+        }
+    }
+    sayIfChanged(route_, routeLine(session.route()));
+    if (session.sentPercent()) {
+        sayIfChanged(progress_, QStringLiteral("progress: %1").arg(progressBar(*session.sentPercent())));
+    }
+    sayIfChanged(phase_, phaseLine(session));
+}
+
+void ShareReporter::sayIfChanged(std::optional<QString>& last, const QString& line) {
+    if (last != line) {
+        last = line;
+        say_(line);
+    }
+}
+
+} // namespace tavrin::sharetool

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "share/ShareSession.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tavrin::sharetool {
+
+// A text bar for a percentage: "[#####---------------] 25%".
+QString progressBar(int percent);
+
+// Prints what a share's session shows, one line for each change: the leading thumbnail's kind, the
+// session's state, the desktop's route with the texts that say what to do, and the progress.
+class ShareReporter {
+public:
+    explicit ShareReporter(std::function<void(const QString&)> say) : say_(std::move(say)) {}
+
+    void update(const share::ShareSession& session);
+
+private:
+    void sayIfChanged(std::optional<QString>& last, const QString& line);
+
+    std::function<void(const QString&)> say_;
+    std::optional<QString> phase_;
+    std::optional<QString> route_;
+    std::optional<QString> thumbnail_;
+    std::optional<QString> progress_;
+};
+
+} // namespace tavrin::sharetool
