@@ -8,6 +8,8 @@
 #include "platform/settings/Defaults.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -198,6 +200,35 @@ TEST(RootSettingsTest, DefaultsAndTheCubeFileAsJson) {
                             "{\"name\":\"a\",\"fileNumber\":\"2\"}", "{\"name\":\"a\",\"fileNumber\":1e30}"}) {
         EXPECT_FALSE(decodePairingCubeFile(bad)) << bad;
     }
+}
+
+} // namespace
+} // namespace tavrin::app
+
+namespace tavrin::app {
+namespace {
+
+TEST(PairingCubeFileTest, TheCubeIsTheStoredDocumentWhileNoCubePhotoShows) {
+    test::TestFolder folder;
+    const QString path = folder.file(QStringLiteral("Tavrin Cube.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto record = pairingCubeFileAt(path);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, QStringLiteral("Tavrin Cube.png"));
+    const QByteArray stored = encodePairingCubeFile(*record);
+    const auto document = files::TavrinFileEntry::ID::document(path);
+
+    EXPECT_TRUE(isPairingCube(document, stored, false));
+    EXPECT_FALSE(isPairingCube(document, stored, true));
+    EXPECT_FALSE(isPairingCube(files::TavrinFileEntry::ID::reference(QUuid::createUuid()), stored, false));
+    EXPECT_FALSE(isPairingCube(document, "not json", false));
+    EXPECT_FALSE(isPairingCube(document, encodePairingCubeFile({record->name, record->fileNumber + 1}), false));
+    const QString other = folder.file(QStringLiteral("Other.png"));
+    ASSERT_TRUE(QFile::copy(path, other));
+    EXPECT_FALSE(isPairingCube(files::TavrinFileEntry::ID::document(other), stored, false));
+    EXPECT_FALSE(pairingCubeFileAt(folder.file(QStringLiteral("missing.png"))));
 }
 
 } // namespace

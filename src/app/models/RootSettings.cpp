@@ -2,9 +2,12 @@
 
 #include "platform/settings/Defaults.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace tavrin::app {
 
@@ -39,6 +42,26 @@ std::optional<PairingCubeFile> decodePairingCubeFile(const QByteArray& json) {
         return std::nullopt;
     }
     return PairingCubeFile{name.toString(), static_cast<std::uint64_t>(value)};
+}
+
+std::optional<PairingCubeFile> pairingCubeFileAt(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return PairingCubeFile{QFileInfo(path).fileName(), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool isPairingCube(const files::TavrinFileEntry::ID& id, const QByteArray& storedCubeFile, bool cubePhotoVisible) {
+    if (!id.isDocument()) {
+        return false;
+    }
+    const auto stored = decodePairingCubeFile(storedCubeFile);
+    if (!stored || stored->name != QFileInfo(id.documentPath()).fileName()) {
+        return false;
+    }
+    // A file replaced under the same name has another number and is not the cube.
+    return pairingCubeFileAt(id.documentPath()) == stored && !cubePhotoVisible;
 }
 
 Theme RootSettings::theme() const { return settingsPreference(defaults_); }

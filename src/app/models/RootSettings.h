@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Theme.h"
+#include "files/TavrinFileEntry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,14 @@ struct PairingCubeFile {
 QByteArray encodePairingCubeFile(const PairingCubeFile& file);
 // Nothing unless the data is an object with a string "name" and a whole, non-negative "fileNumber".
 std::optional<PairingCubeFile> decodePairingCubeFile(const QByteArray& json);
+
+// The record of the file at `path`: its last path component and its file number. None when the file's
+// attributes cannot be read.
+std::optional<PairingCubeFile> pairingCubeFileAt(const QString& path);
+
+// Whether a file library entry is the saved pairing cube: a document whose name and file number match
+// the stored record, while no saved cube photo is visible in Photos. A referenced file never is.
+bool isPairingCube(const files::TavrinFileEntry::ID& id, const QByteArray& storedCubeFile, bool cubePhotoVisible);
 
 // The root's stored settings in the user defaults, under the keys the Settings application and the
 // earlier versions know. Missing values read as auto, false and empty.
