@@ -59,6 +59,25 @@ TEST(StatusControlTest, PeerTitles) {
     EXPECT_FALSE(badgeSearching(Status::Disconnected, Status::Connected));
 }
 
+TEST(StatusControlTest, TheGlyphOrbitsWhileSearchingAndShowsConnectionsOtherwise) {
+    ConnectionGlyph glyph;
+    glyph.follow(Status::Unpaired, Status::Unpaired, 10, false);
+    EXPECT_EQ(glyph.frame(Status::Unpaired, Status::Unpaired, 10, false), glyph::Frame::connections(false, false));
+    EXPECT_EQ(glyph.frame(Status::Connected, Status::Disconnected, 10, false), glyph::Frame::connections(true, false));
+
+    glyph.follow(Status::Disconnected, Status::Unpaired, 20, false);
+    EXPECT_EQ(glyph.motion().mode, glyph::Mode::Searching);
+    const auto quarter = glyph.frame(Status::Disconnected, Status::Unpaired, 20 + glyph::kTurnSeconds / 4, false);
+    EXPECT_EQ(quarter.kind, glyph::Frame::Kind::Orbit);
+    EXPECT_NEAR(quarter.phase, 0.25, 1e-12);
+    EXPECT_EQ(glyph.frame(Status::Disconnected, Status::Unpaired, 23, true), glyph::Frame::orbit(0));
+    // A status that starts searching between two follows still orbits from where the motion is.
+    ConnectionGlyph idle;
+    idle.follow(Status::Connected, Status::Unpaired, 5, false);
+    EXPECT_EQ(idle.motion().mode, glyph::Mode::Idle);
+    EXPECT_EQ(idle.frame(Status::Pairing, Status::Unpaired, 7, false), glyph::Frame::orbit(0));
+}
+
 TEST(StatusControlTest, BadgeContentAndAlert) {
     const BadgePeer none;
     const BadgePeer paired{Status::Disconnected, true};

@@ -49,6 +49,19 @@ bool badgeSearching(link::Status mac, link::Status phone) {
     return !anyConnected && anyPaired;
 }
 
+void ConnectionGlyph::follow(link::Status mac, link::Status phone, double now, bool reduceMotion) {
+    motion_.update(badgeSearching(mac, phone) ? glyph::Mode::Searching : glyph::Mode::Idle, now, reduceMotion);
+}
+
+glyph::Frame ConnectionGlyph::frame(link::Status mac, link::Status phone, double now, bool reduceMotion) const {
+    if (!badgeSearching(mac, phone)) {
+        return glyph::Frame::connections(mac == link::Status::Connected, phone == link::Status::Connected);
+    }
+    glyph::Motion searching = motion_;
+    searching.update(glyph::Mode::Searching, now, reduceMotion);
+    return searching.frame(now, reduceMotion);
+}
+
 BadgeContent badgeContent(bool sceneActive, bool closeAvailable, const BadgePeer& mac, const BadgePeer& phone) {
     if (!sceneActive) {
         return BadgeContent::GlyphOnly;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tabs.h"
+#include "app/StatusGlyph.h"
 #include "link/LinkTypes.h"
 
 #include <QString>
@@ -50,6 +51,19 @@ QString statusTitle(const BadgePeer& peer, const QString& defaultName);
 
 // Neither link connected and at least one paired, pairing or disconnected: the glyph orbits.
 bool badgeSearching(link::Status mac, link::Status phone);
+
+// The badge's glyph: its motion follows whether it searches (on appearing and on each change), and
+// each frame is the still connection frame, or the orbit of the motion switched to searching.
+class ConnectionGlyph {
+public:
+    // Call on appearing and whenever a status changes.
+    void follow(link::Status mac, link::Status phone, double now, bool reduceMotion);
+    glyph::Frame frame(link::Status mac, link::Status phone, double now, bool reduceMotion) const;
+    const glyph::Motion& motion() const { return motion_; }
+
+private:
+    glyph::Motion motion_;
+};
 
 enum class BadgeContent {
     GlyphOnly,     // the scene is not active
