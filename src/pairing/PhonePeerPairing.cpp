@@ -162,6 +162,7 @@ void PhonePeerPairing::setVisibleOffer(std::optional<QByteArray> key) {
 
 void PhonePeerPairing::stopDiscovery() {
     discoveryRetry_.cancel();
+    stopOutgoingPreview();
     cancelNearbySelection();
     retire(std::move(presenceListener_));
     presenceKey_.reset();
@@ -305,6 +306,89 @@ void PhonePeerPairing::updateNearbyPhones(const std::vector<dnssd::BrowseResult>
         nearbyChoices_ = nearbyPhones_;
     }
     collectNearbyPhones();
+    connectNearbyPreviewIfPossible();
+}
+
+// The held-cube preview.
+
+void PhonePeerPairing::updateOutgoingPreview(double pull, std::optional<link::TavrinFilePreview::Pose> pose) {
+    if (!pose) {
+        if (!parking_) {
+            stopOutgoingPreview();
+        }
+        return;
+    }
+    if (!discoveryActive_ || env_.link.holdsPairingKey() || parking_) {
+        return;
+    }
+    warmNearbyDiscovery();
+    if (!outgoingPreviewKey_) {
+        auto key = crypto::X25519PrivateKey::generate();
+        if (!key) {
+            return;
+        }
+        outgoingPreviewKey_ = std::make_shared<const crypto::X25519PrivateKey>(std::move(*key));
+    }
+    outgoingPreviewSample_ = heldPreviewSample(outgoingPreviewKey_->publicKeyRaw(), pull, *pose);
+    if (outgoingPreview_) {
+        outgoingPreview_->send(*outgoingPreviewSample_);
+    } else {
+        connectNearbyPreviewIfPossible();
+    }
+}
+
+void PhonePeerPairing::connectNearbyPreviewIfPossible() {
+    if (outgoingPreview_ || outgoingPreviewRetry_.isScheduled() || parking_ || !outgoingPreviewKey_ ||
+        !outgoingPreviewSample_ || previewStreams_ == nullptr || nearbyPhones_.size() != 1 ||
+        nearbyPhones_.front().previewEndpoints.empty()) {
+        return;
+    }
+    const NearbyPhone& phone = nearbyPhones_.front();
+    const auto& routes = phone.previewEndpoints;
+    const auto& route = routes[static_cast<std::size_t>(outgoingPreviewRoute_) % routes.size()];
+    auto opened = previewStreams_->open(route, *outgoingPreviewKey_, phone.key);
+    if (!opened) {
+        return;
+    }
+    pairingLog().info("Trying held cube preview (attempt: {})", outgoingPreviewRoute_ + 1);
+    outgoingPreviewTarget_ = phone;
+    outgoingPreview_ = std::shared_ptr<PreviewStream>(std::move(opened));
+    const auto* stream = outgoingPreview_.get();
+    outgoingPreview_->onClose = lifetime_.guard([this, stream] {
+        if (stream != outgoingPreview_.get()) {
+            return;
+        }
+        // Destroyed on a later turn: this runs inside the stream's own close.
+        env_.scheduler.after(0, [doomed = std::move(outgoingPreview_)] {}).release();
+        outgoingPreviewTarget_.reset();
+        ++outgoingPreviewRoute_;
+        retryOutgoingPreview();
+    });
+    outgoingPreview_->send(*outgoingPreviewSample_);
+}
+
+void PhonePeerPairing::retryOutgoingPreview() {
+    if (parking_ || !outgoingPreviewSample_) {
+        return;
+    }
+    outgoingPreviewRetry_ = env_.scheduler.after(previewRetryDelay(outgoingPreviewRoute_), lifetime_.guard([this] {
+        outgoingPreviewRetry_ = {};
+        connectNearbyPreviewIfPossible();
+    }));
+}
+
+void PhonePeerPairing::stopOutgoingPreview() {
+    outgoingPreviewHandoff_.cancel();
+    outgoingPreviewRetry_.cancel();
+    outgoingPreviewRoute_ = 0;
+    auto stream = std::move(outgoingPreview_);
+    outgoingPreviewTarget_.reset();
+    outgoingPreviewKey_.reset();
+    outgoingPreviewSample_.reset();
+    if (stream) {
+        stream->close();
+        env_.scheduler.after(0, [doomed = std::move(stream)] {}).release();
+    }
 }
 
 // Offers aimed at this phone.
@@ -384,19 +468,32 @@ bool PhonePeerPairing::beginNearbyPairing(double height, std::optional<link::Tav
         return false;
     }
     warmNearbyDiscovery();
-    auto key = crypto::X25519PrivateKey::generate();
+    // The preview's key becomes the offer's, so the phone that saw the cube coming matches it to the offer.
+    auto key = outgoingPreviewKey_;
     if (!key) {
-        return false;
+        auto made = crypto::X25519PrivateKey::generate();
+        if (!made) {
+            return false;
+        }
+        key = std::make_shared<const crypto::X25519PrivateKey>(std::move(*made));
     }
-    parking_ = ParkedOffer{uuidText(QUuid::createUuid()),
-                           std::make_shared<const crypto::X25519PrivateKey>(std::move(*key)),
-                           unitInterval(height),
-                           pose,
-                           unitInterval(pull),
-                           now()};
+    parking_ = ParkedOffer{uuidText(QUuid::createUuid()), key, unitInterval(height), pose, unitInterval(pull), now()};
     searchingNearby_ = true;
     issue_.reset();
     departure_.reset();
+    if (nearbyPhones_.size() == 1 && outgoingPreviewTarget_ && samePhone(nearbyPhones_.front(), *outgoingPreviewTarget_)) {
+        // The phone already shows the cube coming: offer it at once and let the stream run a moment longer.
+        const NearbyPhone target = nearbyPhones_.front();
+        cancelNearbySelection();
+        offer(target);
+        outgoingPreviewHandoff_ = env_.scheduler.after(kPreviewHandoff, lifetime_.guard([this] {
+            outgoingPreviewHandoff_ = {};
+            stopOutgoingPreview();
+        }));
+        publish();
+        return true;
+    }
+    stopOutgoingPreview();
     nearbySearchTimeout_ = env_.scheduler.after(kNearbySearchLimit, lifetime_.guard([this] {
         nearbySearchTimeout_ = {};
         if (nearbyPhones_.empty()) {
@@ -590,6 +687,7 @@ void PhonePeerPairing::advertise(const OutgoingOffer& offer, link::LinkListener&
 }
 
 void PhonePeerPairing::resetOutgoing() {
+    stopOutgoingPreview();
     offerTimeout_.cancel();
     reversePulls_.reset();
     if (transport_ != nullptr) {

@@ -5,6 +5,7 @@
 #include "link/PhotoAccess.h"
 #include "link/TavrinFilePreview.h"
 #include "pairing/CubeRecords.h"
+#include "pairing/HeldPreview.h"
 #include "pairing/IncomingOffers.h"
 #include "pairing/PairingProof.h"
 #include "pairing/ReversePullRequests.h"
@@ -14,6 +15,7 @@
 
 #include <QObject>
 #include <QUuid>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +78,25 @@ public:
     virtual void reset() = 0;
 };
 
+// The sending end of a held-cube preview stream to a nearby phone's presence listener. Only the latest
+// sample matters; close() ends it and calls onClose once, as does the stream failing or not becoming
+// ready in time.
+class PreviewStream {
+public:
+    virtual ~PreviewStream() = default;
+    virtual void send(const HeldPreview& sample) = 0;
+    virtual void close() = 0;
+    std::function<void()> onClose;
+};
+
+// Opens preview streams; nothing when the target's key is not a usable key.
+class PreviewStreams {
+public:
+    virtual ~PreviewStreams() = default;
+    virtual std::unique_ptr<PreviewStream> open(const net::Endpoint& route, const crypto::X25519PrivateKey& localKey,
+                                                const QByteArray& targetKey) = 0;
+};
+
 // Pairs this phone with a nearby phone by handing it the cube: finds nearby phones on the cube service and
 // announces this one, reads the offers aimed at it, and parks a released cube as an offer for one phone.
 // Main thread only; every wait runs on the scheduler.
@@ -106,6 +127,7 @@ public:
     static QUuid processDiscoveryId();
 
     void setOfferTransport(OfferTransport* transport) { transport_ = transport; }
+    void setPreviewStreams(PreviewStreams* streams) { previewStreams_ = streams; }
 
     // Published state; `changed` follows every change.
     const std::vector<Offer>& offers() const { return offers_; }
@@ -130,6 +152,13 @@ public:
     void preparePresentation();
     // The offer the cube views show.
     void setVisibleOffer(std::optional<QByteArray> key);
+
+    // Every move of a held cube: with its pose while it is held toward the phone side, else without. The
+    // pose streams to the one nearby phone, if there is exactly one, until the cube is parked.
+    void updateOutgoingPreview(double pull, std::optional<link::TavrinFilePreview::Pose> pose);
+    // Where the held-cube preview streams now.
+    const std::optional<NearbyPhone>& outgoingPreviewTarget() const { return outgoingPreviewTarget_; }
+    static constexpr double kPreviewHandoff = 3.0;
 
     // A cube released toward the phone side: parks it and looks for the phone to offer it to.
     bool beginNearbyPairing(double height, std::optional<link::TavrinFilePreview::Pose> pose, double pull);
@@ -170,6 +199,10 @@ private:
     void monitorIncomingDeadline();
     std::optional<Offer> observedOffer() const;
 
+    void connectNearbyPreviewIfPossible();
+    void retryOutgoingPreview();
+    void stopOutgoingPreview();
+
     void collectNearbyPhones();
     void cancelNearbySelection();
     void offer(const NearbyPhone& target);
@@ -186,6 +219,7 @@ private:
 
     Environment env_;
     OfferTransport* transport_ = nullptr;
+    PreviewStreams* previewStreams_ = nullptr;
     Lifetime lifetime_;
 
     bool discoveryActive_ = false;
@@ -208,6 +242,14 @@ private:
     std::vector<NearbyPhone> nearbyChoices_;
     ScheduledWork nearbySearchTimeout_;
     ScheduledWork nearbyCollection_;
+
+    std::shared_ptr<PreviewStream> outgoingPreview_;
+    std::shared_ptr<const crypto::X25519PrivateKey> outgoingPreviewKey_;
+    std::optional<NearbyPhone> outgoingPreviewTarget_;
+    std::optional<HeldPreview> outgoingPreviewSample_;
+    ScheduledWork outgoingPreviewHandoff_;
+    ScheduledWork outgoingPreviewRetry_;
+    int outgoingPreviewRoute_ = 0; // closed attempts since the last stop
 
     std::optional<ParkedOffer> parking_;
     std::optional<OutgoingOffer> outgoing_;

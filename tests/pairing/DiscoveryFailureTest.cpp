@@ -1,74 +1,11 @@
-#include "pairing/PhonePeerPairing.h"
-#include "support/MemoryNetwork.h"
+#include "ScriptedNetwork.h"
 
 #include <gtest/gtest.h>
 
 namespace tavrin::pairing {
 namespace {
 
-// A browser whose state the test reports, and a network that hands them out and fails listeners on
-// request; everything else is the in-memory network.
-struct ScriptedBrowser final : link::LinkBrowser {
-    StateHandler state;
-    int* live;
-    explicit ScriptedBrowser(int* count) : live(count) { ++*live; }
-    ~ScriptedBrowser() override { --*live; }
-    void setStateHandler(StateHandler handler) override { state = std::move(handler); }
-    void setResultsHandler(ResultsHandler) override {}
-    void start() override {}
-    void cancel() override { state = nullptr; }
-};
-
-struct ScriptedNetwork final : link::LinkNetwork {
-    link::test::MemoryNetwork& inner;
-    std::vector<ScriptedBrowser*> browsers;
-    int liveBrowsers = 0;
-    int failingListeners = 0;
-    int listenersMade = 0;
-
-    explicit ScriptedNetwork(link::test::MemoryNetwork& network) : inner(network) {}
-    std::shared_ptr<link::LinkConnection> makeConnection(const net::Endpoint& to, const link::TlsSettings& tls) override {
-        return inner.makeConnection(to, tls);
-    }
-    std::variant<std::unique_ptr<link::LinkListener>, net::Error> makeListener(const link::TlsSettings& tls,
-                                                                               std::uint16_t port) override {
-        ++listenersMade;
-        if (failingListeners > 0) {
-            --failingListeners;
-            return net::Error{net::Error::Domain::Posix, 98};
-        }
-        return inner.makeListener(tls, port);
-    }
-    std::unique_ptr<link::LinkBrowser> makeBrowser(const QString&, bool) override {
-        auto browser = std::make_unique<ScriptedBrowser>(&liveBrowsers);
-        browsers.push_back(browser.get());
-        return browser;
-    }
-    void report(link::BrowserState state) {
-        if (browsers.back()->state) {
-            browsers.back()->state(state, net::Error{net::Error::Domain::Dns, -65563});
-        }
-    }
-};
-
-struct Unpaired final : PeerLinkState {
-    bool holdsPairingKey() const override { return false; }
-    link::Status status() const override { return link::Status::Unpaired; }
-};
-
-struct Granted final : link::PhotoAccess {
-    bool hasInteractiveAccess() const override { return true; }
-};
-
-class DiscoveryFailureTest : public ::testing::Test {
-protected:
-    ManualScheduler scheduler;
-    link::test::MemoryNetwork memory{scheduler};
-    ScriptedNetwork network{memory};
-    Unpaired link;
-    Granted photos;
-    PhonePeerPairing pairing{{network, scheduler, link, photos, QUuid::createUuid(), QStringLiteral("Anna")}};
-};
+class DiscoveryFailureTest : public ::testing::Test, protected ScriptedPhone {};
 
 TEST_F(DiscoveryFailureTest, AWaitingBrowserAsksForLocalNetworkAccessUntilItIsReadyWhileSearching) {
     pairing.setDiscoveryActive(true, true);
