@@ -91,6 +91,7 @@ void SideSend::beginSending(QPointF origin) {
 void SideSend::finish(bool success, std::optional<double> confirmedAt) {
     const double t = now();
     receipt_.waitingForReceipt = false;
+    retractingTransfer_ = false;
     parts_.edgeLink.setPreparingLocalTransfer(false);
     parts_.edgeLink.setTavrinPull(std::nullopt);
     if (!success) {
@@ -137,6 +138,44 @@ void SideSend::endFileHold() {
     }
     fileHold_.reset();
     parts_.stopHaptics();
+}
+
+void SideSend::trackRetraction(std::optional<double> globalX, std::optional<QUuid> groupID, const SideZone& zone) {
+    const double t = now();
+    if (!globalX || !groupID) {
+        if (!retractingTransfer_) {
+            return;
+        }
+        retractingTransfer_ = false;
+        const bool needed = outgoingNeedsTavrin();
+        if (needed || sideDragPull_) {
+            updateSidePlayback(playback_, std::max(needed ? kHeldPull : 0.0, sideDragPull_.value_or(0.0)), t);
+        }
+        return;
+    }
+    const auto& jobs = parts_.queue.jobs();
+    if (std::none_of(jobs.begin(), jobs.end(), [&](const auto& job) { return job.id == *groupID; })) {
+        return;
+    }
+    retractingTransfer_ = true;
+    const double pull = zone.pull(*globalX);
+    if (!parts_.queue.needsTavrinWhenRetracting(*groupID, parts_.edge, parts_.queueLink) && !sideDragPull_) {
+        if (isEngaged(pull)) {
+            updateSidePlayback(playback_, pull, t);
+        } else {
+            fadeSidePlayback(playback_, t);
+        }
+        return;
+    }
+    updateSidePlayback(playback_, std::max({pull, sideDragPull_.value_or(0.0), kHeldPull}), t);
+}
+
+void SideSend::commitRetraction() {
+    retractingTransfer_ = false;
+    if (!outgoingNeedsTavrin() && !sideDragPull_) {
+        burst_.reset();
+        fadeSidePlayback(playback_, now());
+    }
 }
 
 } // namespace tavrin::surface

@@ -9,6 +9,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -76,6 +77,9 @@ public:
     void setFileDropReady(bool ready) { fileDropReady_ = ready; }
     void trackHeldFile(QPointF point, const SideZone& zone, const std::optional<TavrinBottomTarget>& bottomTarget);
     void endFileHold();
+    // The user pulls the departing stack of a queued job back out (none: the gesture left the edge).
+    void trackRetraction(std::optional<double> globalX, std::optional<QUuid> groupID, const SideZone& zone);
+    void commitRetraction();
 
     // While the queue still owns a send on this edge the side light stays open.
     bool outgoingNeedsTavrin() const;
@@ -86,6 +90,8 @@ public:
     const std::optional<FileHold>& fileHold() const { return fileHold_; }
     const OutgoingReceipt& receipt() const { return receipt_; }
     const std::optional<LightBurst>& burst() const { return burst_; }
+    // While true the light shows neither the transfer clock nor the send burst.
+    bool retractingTransfer() const { return retractingTransfer_; }
 
 private:
     double now() const;
@@ -98,6 +104,7 @@ private:
     std::optional<FileHold> fileHold_;
     OutgoingReceipt receipt_;
     std::optional<LightBurst> burst_;
+    bool retractingTransfer_ = false;
 };
 
 } // namespace tavrin::surface

@@ -134,6 +134,44 @@ TEST_F(SideSendTest, ASendHoldsTheZoneAndEndsInAReceiptOrAnInterruption) {
     EXPECT_EQ(feedback.dropImpact.count(), 1) << "an interrupted send shows no receipt";
 }
 
+TEST_F(SideSendTest, PullingASentStackBackFollowsTheFingerUnlessTheQueueStillNeedsTheEdge) {
+    enqueue(false);
+    scheduler.advance(0.5);
+    const QUuid running = queue->jobs().front().id;
+
+    side.trackRetraction(xFor(0.5), QUuid::createUuid(), zone);
+    EXPECT_FALSE(side.retractingTransfer()) << "an id the queue does not hold changes nothing";
+    EXPECT_NEAR(targetPull(), SideSend::kHeldPull, 1e-9);
+
+    // Only this job on the edge: the zone follows the finger and fades at the dead band.
+    side.trackRetraction(xFor(0.5), running, zone);
+    EXPECT_TRUE(side.retractingTransfer());
+    EXPECT_NEAR(targetPull(), 0.5, 1e-9);
+    side.trackRetraction(xFor(0.06), running, zone);
+    EXPECT_TRUE(side.playback()->isFading());
+
+    // A second job on the link: never below the held pull.
+    enqueue(false);
+    side.trackRetraction(xFor(0.0), running, zone);
+    EXPECT_NEAR(targetPull(), SideSend::kHeldPull, 1e-9);
+    EXPECT_FALSE(side.playback()->isFading());
+    side.trackRetraction(std::nullopt, std::nullopt, zone);
+    EXPECT_FALSE(side.retractingTransfer());
+
+    // Once the queue no longer needs the edge, a commit keeps the burst and the zone only for an item drag.
+    side.trackRetraction(xFor(0.3), running, zone);
+    scheduler.advance(3);
+    ASSERT_TRUE(queue->jobs().empty());
+    side.track(xFor(0.9), zone);
+    side.commitRetraction();
+    EXPECT_FALSE(side.retractingTransfer());
+    EXPECT_TRUE(side.burst());
+    EXPECT_FALSE(side.playback()->isFading());
+    side.cancel();
+    side.commitRetraction();
+    EXPECT_FALSE(side.burst());
+}
+
 TEST_F(SideSendTest, AHeldFileIsNearerTheCloserItIsToTheDropBoundary) {
     const double boundary = zone.inset + 0.25 * zone.ramp();
     struct Case {
