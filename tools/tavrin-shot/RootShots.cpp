@@ -37,6 +37,10 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("root"), QStringLiteral("unpaired"),
          [](ShotModels& models) { models.status.show(Status::Unpaired, std::nullopt); }},
         {QStringLiteral("window"), QStringLiteral("connected"), connected},
+        {QStringLiteral("glyph"), QStringLiteral("unpaired"), [](ShotModels&) {}},
+        {QStringLiteral("glyph"), QStringLiteral("searching"), [](ShotModels&) {}},
+        {QStringLiteral("glyph"), QStringLiteral("mac-connected"), [](ShotModels&) {}},
+        {QStringLiteral("glyph"), QStringLiteral("both-connected"), [](ShotModels&) {}},
         {QStringLiteral("edge"), QStringLiteral("idle"),
          [](ShotModels& models) { EdgeScenes::idle(models.sideLight, models.bottomLight); }},
         {QStringLiteral("edge"), QStringLiteral("pulled-left"),
@@ -59,6 +63,21 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
                  {QStringLiteral("bottomFeed"), QVariant::fromValue(&models.bottomLight)},
                  {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
                 size, scale};
+    }
+    if (shot.screen == QLatin1String("glyph")) {
+        // The badge's 33 x 30 point picture, statuses by the state's name.
+        const auto status = [&shot](const char* mac, const char* both) {
+            return int(shot.state == QLatin1String(both) || shot.state == QLatin1String(mac) ? Status::Connected
+                       : shot.state == QLatin1String("searching")                             ? Status::Disconnected
+                                                                                              : Status::Unpaired);
+        };
+        return {QStringLiteral("tavrin.app"),
+                QStringLiteral("StatusGlyphView"),
+                {{QStringLiteral("macStatus"), status("mac-connected", "both-connected")},
+                 {QStringLiteral("phoneStatus"), status("both-connected", "both-connected")},
+                 {QStringLiteral("mediaTime"), 0.0}},
+                QSize(33, 30),
+                scale};
     }
     if (shot.screen == QLatin1String("window")) {
         properties.insert(QStringLiteral("device"), QVariant::fromValue(&models.device));

@@ -1,0 +1,63 @@
+#include "StatusGlyphView.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+
+namespace tavrin::app {
+
+namespace {
+constexpr double kVerticalPadding = 1.5;
+
+link::Status statusFrom(int value) {
+    return value >= int(link::Status::Unpaired) && value <= int(link::Status::Connected) ? link::Status(value)
+                                                                                          : link::Status::Unpaired;
+}
+} // namespace
+
+StatusGlyphView::StatusGlyphView(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    connect(this, &StatusGlyphView::appearanceChanged, this, [this] { update(); });
+}
+
+void StatusGlyphView::setMacStatus(int status) {
+    if (statusFrom(status) != mac_) {
+        mac_ = statusFrom(status);
+        followStatuses();
+    }
+}
+
+void StatusGlyphView::setPhoneStatus(int status) {
+    if (statusFrom(status) != phone_) {
+        phone_ = statusFrom(status);
+        followStatuses();
+    }
+}
+
+void StatusGlyphView::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    glyph_.follow(mac_, phone_, mediaTime_, reduceMotion_);
+}
+
+void StatusGlyphView::followStatuses() {
+    if (isComponentComplete()) {
+        glyph_.follow(mac_, phone_, mediaTime_, reduceMotion_);
+    }
+    Q_EMIT statusChanged();
+    update();
+}
+
+void StatusGlyphView::paint(QPainter* painter) {
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage mask((size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(ratio);
+    mask.fill(Qt::transparent);
+    QPainter maskPainter(&mask);
+    glyph::draw(glyph_.frame(mac_, phone_, mediaTime_, reduceMotion_), maskPainter, size(), kVerticalPadding, nullptr);
+    // The glyph is a mask: what it covers takes the colour.
+    maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    maskPainter.fillRect(QRectF(QPointF(0, 0), size()), color_);
+    maskPainter.end();
+    painter->drawImage(QRectF(QPointF(0, 0), size()), mask);
+}
+
+} // namespace tavrin::app

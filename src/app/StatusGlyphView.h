@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/StatusControl.h"
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace tavrin::app {
+
+// The connection badge's glyph on screen: the two link statuses choose the still connection frame or
+// the orbit, drawn at `mediaTime` (which whoever drives the frames advances) in `color`.
+class StatusGlyphView : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int macStatus READ macStatus WRITE setMacStatus NOTIFY statusChanged)
+    Q_PROPERTY(int phoneStatus READ phoneStatus WRITE setPhoneStatus NOTIFY statusChanged)
+    Q_PROPERTY(bool reduceMotion MEMBER reduceMotion_ NOTIFY appearanceChanged)
+    Q_PROPERTY(double mediaTime MEMBER mediaTime_ NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor color MEMBER color_ NOTIFY appearanceChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY statusChanged)
+public:
+    explicit StatusGlyphView(QQuickItem* parent = nullptr);
+
+    int macStatus() const { return int(mac_); }
+    int phoneStatus() const { return int(phone_); }
+    void setMacStatus(int status);
+    void setPhoneStatus(int status);
+    bool searching() const { return badgeSearching(mac_, phone_); }
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void statusChanged();
+    void appearanceChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void followStatuses();
+
+    link::Status mac_ = link::Status::Unpaired;
+    link::Status phone_ = link::Status::Unpaired;
+    bool reduceMotion_ = false;
+    double mediaTime_ = 0;
+    QColor color_ = Qt::black;
+    ConnectionGlyph glyph_;
+};
+
+} // namespace tavrin::app
