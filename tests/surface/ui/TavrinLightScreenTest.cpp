@@ -1,11 +1,18 @@
 #include "surface/ui/TavrinLight.h"
+#include "surface/ui/TavrinRipple.h"
 #include "ui/ScreenShooter.h"
 
 #include <QColor>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtQml/QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 
 namespace tavrin::surface {
 namespace {
@@ -117,6 +124,63 @@ TEST(TavrinLight, ABurnPromptDrawsItsTextOverTheBottomLight) {
     }
     EXPECT_GT(white, 20);
     EXPECT_EQ(brightness(image, 5, 5), 0);
+}
+
+// A striped tile at the surface's left edge, refracted through its layer when the ripple reaches it.
+const char* const kStripedTile = R"(
+import QtQuick
+import tavrin.surface
+Rectangle {
+    width: 120; height: 200; color: "black"
+    property alias refraction: refraction
+    Row {
+        id: tile
+        width: 100; height: 100
+        Repeater { model: 10; Rectangle { width: 10; height: 100; color: index % 2 ? "white" : "red" } }
+        TavrinRefraction { id: refraction; tileFrame: Qt.rect(0, 0, 100, 100) }
+        layer.enabled: refraction.enabled
+        layer.sourceRect: refraction.layerRect
+        layer.effect: TavrinRipple { refraction: refraction }
+    }
+}
+)";
+
+TEST(TavrinRipple, ALitEdgeBendsTheTileAndNoLightLeavesItAsItIs) {
+    SKIP_WITHOUT_DISPLAY();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kStripedTile, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* refraction = qobject_cast<TavrinRefraction*>(root->property("refraction").value<QObject*>());
+    TavrinRippleState state;
+    refraction->setState(&state);
+
+    QQuickWindow window;
+    window.resize(120, 200);
+    qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage plain = window.grabWindow();
+    EXPECT_EQ(plain.pixelColor(5, 50), QColor(Qt::red));
+    EXPECT_EQ(plain.pixelColor(15, 50), QColor(Qt::white));
+
+    EffectFrame frame;
+    frame.geometry.w = 1;
+    frame.pulsePhase = 0.7F;
+    state.publish(rippleOf(QRectF(0, 0, 120, 200), 1, frame, false, false));
+    ASSERT_TRUE(refraction->enabled());
+    const QImage bent = window.grabWindow();
+    int moved = 0;
+    for (int x = 0; x < 100; ++x) {
+        moved += bent.pixelColor(x, 50) != plain.pixelColor(x, 50) ? 1 : 0;
+    }
+    EXPECT_GT(moved, 5);
+    // Below the tile nothing is drawn by the effect.
+    EXPECT_EQ(bent.pixelColor(50, 150), QColor(Qt::black));
+
+    state.publish(PhoneTavrinRipple{});
+    EXPECT_EQ(window.grabWindow(), plain);
 }
 
 } // namespace

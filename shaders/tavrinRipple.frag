@@ -1,0 +1,48 @@
+#version 440
+// A tile near the lit edge seen through glass in front of the light: its pixels are displaced along
+// the light's travel axis by a wave that follows the pull, the light's strength and its pulse, never
+// further than 26 points across or 18 points along the edge (the layer's padding).
+layout(location = 0) in vec2 qt_TexCoord0;
+layout(location = 0) out vec4 fragColor;
+
+layout(std140, binding = 0) uniform buf {
+    mat4 qt_Matrix;
+    float qt_Opacity;
+    vec4 layerBounds;        // the layer's rectangle in the tile's points (x, y, width, height)
+    vec4 placement;          // the tile's origin inside the surface, the surface's width and height
+    float pull;
+    float strength;
+    float phase;
+    vec4 prism;              // the drop-zone gradient of the light
+    float transparentMargin; // 1: keep the tile's transparent margin clear
+    float bottomEdge;        // 1: the light is on the bottom edge
+    float elapsed;
+    float reserved;
+};
+layout(binding = 1) uniform sampler2D source;
+
+const vec2 maxOffset = vec2(26.0, 18.0);
+
+void main() {
+    vec2 point = layerBounds.xy + qt_TexCoord0 * layerBounds.zw;
+    vec2 inSurface = placement.xy + point;
+    vec2 surface = max(placement.zw, vec2(1.0));
+    bool onBottom = bottomEdge > 0.5;
+    float fromEdge = onBottom ? surface.y - inSurface.y : inSurface.x;
+    float reach = 0.32 * (onBottom ? surface.y : surface.x);
+    float falloff = clamp(strength, 0.0, 1.0) * exp(-max(fromEdge, 0.0) / reach);
+    float wave = sin(phase + fromEdge * 0.045 - elapsed * 2.2);
+    float push = falloff * (6.0 + 14.0 * clamp(pull, 0.0, 1.0)) * (0.6 + 0.4 * wave);
+    float drift = falloff * 5.0 * cos(phase + (onBottom ? inSurface.x : inSurface.y) * 0.03);
+    vec2 offset = onBottom ? vec2(drift, push) : vec2(-push, drift);
+    offset = clamp(offset, -maxOffset, maxOffset);
+    vec2 sampleAt = (point + offset - layerBounds.xy) / layerBounds.zw;
+    vec4 colour = texture(source, sampleAt);
+    // Light caught in the glass, tinted by the drop zone.
+    vec3 glint = mix(vec3(0.55, 0.7, 1.0), vec3(0.8, 0.55, 1.0), clamp(prism.w, 0.0, 1.0));
+    colour.rgb += glint * colour.a * 0.12 * falloff * max(wave, 0.0);
+    if (transparentMargin > 0.5) {
+        colour *= step(0.004, texture(source, qt_TexCoord0).a);
+    }
+    fragColor = colour * qt_Opacity;
+}
