@@ -1,6 +1,6 @@
 #version 440
 // The edge light over the whole target. Built twice: as the side and bottom light, and with PLUME
-// defined as the recovery plume, which reads geometry and motion.x as its own (size, intensity, time).
+// defined as the recovery plume, which reads geometry and motion.x as its own (see below).
 // Output is linear extended-range colour, premultiplied; values up to lightHeadroom exceed white.
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 fragColor;
@@ -33,13 +33,17 @@ vec4 premultiplied(vec3 colour, float level) {
 
 #ifdef PLUME
 void main() {
-    // A soft column rising from the middle of the bottom edge, breathing with the clock.
-    vec2 size = max(frame.geometry.xy, vec2(1.0));
-    vec2 p = (uv - vec2(0.5, 1.0)) * size;
-    float width = 0.18 * size.x * (1.0 + 0.25 * sin(frame.motion.x * 2.0));
-    float rise = exp(p.y / (0.45 * size.y));
-    float level = frame.geometry.w * rise * exp(-(p.x * p.x) / (2.0 * width * width));
-    fragColor = premultiplied(mix(restingColour, vec3(1.0), 0.35 * rise), level);
+    // geometry: the area's height and width, the lift height, intensity; motion.x: progress 0...1.
+    // A soft column rises from the middle of the bottom edge by the lift height and fades as it goes.
+    vec2 size = max(vec2(frame.geometry.y, frame.geometry.x), vec2(1.0));
+    float progress = clamp(frame.motion.x, 0.0, 1.0);
+    vec2 p = (uv - vec2(0.5, 1.0)) * size; // points from the bottom middle, y up is negative
+    float top = frame.geometry.z * (0.35 + 0.65 * progress);
+    float width = 0.12 * size.x * (1.0 + 0.6 * progress);
+    float column = exp(-(p.x * p.x) / (2.0 * width * width)) * smoothstep(-top - 40.0, -top + 20.0, p.y);
+    float envelope = sin(3.14159 * progress);
+    float level = frame.geometry.w * envelope * column;
+    fragColor = premultiplied(mix(restingColour, vec3(1.0), 0.4 * column), level * max(frame.lightHeadroom, 1.0));
 }
 #else
 void main() {

@@ -126,6 +126,20 @@ TEST(TavrinLight, ABurnPromptDrawsItsTextOverTheBottomLight) {
     EXPECT_EQ(brightness(image, 5, 5), 0);
 }
 
+TEST(TavrinLight, TheRecoveryPlumeRisesFromTheMiddleOfTheBottom) {
+    SKIP_WITHOUT_DISPLAY();
+    LightWindow w(TavrinLight::Pass::Recovery);
+    EffectFrame frame;
+    frame.geometry = {kHeight, kWidth, 104, 1};
+    frame.motion = {0.5F, 0, 0, 0};
+    w.feed.show(frame);
+    const QImage image = w.grab();
+    EXPECT_GT(brightness(image, kWidth / 2, kHeight - 20), 200);
+    EXPECT_GT(brightness(image, kWidth / 2, kHeight - 20), brightness(image, 5, kHeight - 20));
+    EXPECT_EQ(brightness(image, 0, 0), 0);
+    EXPECT_EQ(brightness(image, kWidth - 1, 0), 0);
+}
+
 // A striped tile at the surface's left edge, refracted through its layer when the ripple reaches it.
 const char* const kStripedTile = R"(
 import QtQuick
