@@ -1,5 +1,6 @@
 #include "LinkSession.h"
 
+#include "DeferredIncomingFileStore.h"
 #include "files/TavrinFileLibrary.h"
 #include "link/LinkDefaults.h"
 #include "link/LinkKeychain.h"
@@ -8,7 +9,6 @@
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/Device.h"
 #include "storage/LibraryIncomingFileStore.h"
-
 
 namespace tavrin::session {
 
@@ -86,16 +86,11 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
     // The phone role keeps what it receives as a phone does: photos and videos in the photo library of
     // the data folder, other files in its Documents.
     if (options.role == link::Role::Phone && !options.sharingOnly) {
-        const QString photoFolder = photostore::PhotoStore::libraryFolder(session->container_.root());
-        session->photoStore_ = photostore::PhotoStore::openNow(photoFolder, {});
-        if (!session->photoStore_) {
-            return {nullptr, QStringLiteral("cannot open the photo library in %1").arg(photoFolder), 1, {}};
-        }
         session->fileLibrary_ = std::make_unique<files::TavrinFileLibrary>(
             files::FileLibraryStore::Locations::of(session->container_),
             files::FileServices::standard(session->container_.root()));
-        session->incomingFiles_ =
-            std::make_unique<storage::LibraryIncomingFileStore>(*session->photoStore_, *session->fileLibrary_);
+        session->deferredFiles_ = std::make_unique<DeferredIncomingFileStore>(session->scheduler_);
+        session->openPhotoLibrary();
     }
 
     session->link_ = std::make_unique<link::TavrinLink>(
@@ -103,8 +98,44 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
         link::LinkEnvironment{session->scheduler_, session->linkNetwork_, session->keychain_, session->defaults_,
                               session->bundle_, session->photoAccess_, Device::current(&session->defaults_),
                               downloadsFolder(session->container_),
-                              session->container_.tmp(), session->incomingFiles_.get(), &pasteboard});
+                              session->container_.tmp(), session->deferredFiles_.get(), &pasteboard});
     return {std::move(session), {}, 0, storedPairing};
+}
+
+void LinkSession::openPhotoLibrary() {
+    const QString folder = photostore::PhotoStore::libraryFolder(container_.root());
+    photostore::PhotoStore::open(
+        folder, {},
+        lifetime_.guard([this, folder](std::unique_ptr<photostore::PhotoStore> store,
+                                       std::optional<photostore::PhotoError> error) {
+            if (!store) {
+                libraryFailed(QStringLiteral("cannot open the photo library in %1: %2")
+                                  .arg(folder, photostore::description(error.value_or(photostore::PhotoError::Storage))));
+                return;
+            }
+            photoStore_ = std::move(store);
+            incomingFiles_ = std::make_unique<storage::LibraryIncomingFileStore>(*photoStore_, *fileLibrary_);
+            deferredFiles_->attach(*incomingFiles_);
+        }));
+}
+
+void LinkSession::libraryFailed(QString problem) {
+    libraryProblem_ = std::move(problem);
+    deferredFiles_->fail();
+    if (reportLibraryProblem_) {
+        reportLibraryProblem_(*libraryProblem_);
+    }
+}
+
+void LinkSession::onLibraryProblem(std::function<void(const QString& problem)> report) {
+    reportLibraryProblem_ = std::move(report);
+    if (libraryProblem_ && reportLibraryProblem_) {
+        reportLibraryProblem_(*libraryProblem_);
+    }
+}
+
+bool LinkSession::librariesReady() const {
+    return !deferredFiles_ || incomingFiles_ != nullptr;
 }
 
 } // namespace tavrin::session

@@ -5,6 +5,7 @@
 #include "link/PhotoAccess.h"
 #include "link/TavrinLink.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/runtime/Lifetime.h"
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Scheduler.h"
@@ -14,6 +15,7 @@
 #include "platform/settings/Device.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,8 @@ class LibraryIncomingFileStore;
 
 namespace tavrin::session {
 
+class DeferredIncomingFileStore;
+
 struct SessionOptions {
     link::Role role = link::Role::Phone;
     // The link between two phones rather than to a desktop.
@@ -55,6 +59,9 @@ struct SessionOptions {
 // defaults, the bundle values, real discovery and network, and on the phone role the photo library and
 // the file library that keep what arrives. The headless peer and the application both run it, so the
 // phone is the same device in either. The link starts inactive.
+//
+// The photo library opens and reads off the main thread after the session starts; a file that arrives
+// before then waits for it.
 class LinkSession {
 public:
     struct Opened {
@@ -85,8 +92,16 @@ public:
     // The name other devices show for this one.
     QString deviceName() const { return Device::current(&defaults_).name; }
 
+    // Hears, once and on the main thread, why the phone's photo library could not be opened: a problem
+    // of the data folder, as those open() reports. Told at once when it is known already.
+    void onLibraryProblem(std::function<void(const QString& problem)> report);
+    // True once the phone's libraries are open; always on the desktop role.
+    bool librariesReady() const;
+
 private:
     LinkSession(const SessionOptions& options, AppContainer container);
+    void openPhotoLibrary();
+    void libraryFailed(QString problem);
 
     AppContainer container_;
     Defaults defaults_;
@@ -104,7 +119,12 @@ private:
     QtScheduler scheduler_;
     link::NetLinkNetwork linkNetwork_;
     link::DefaultsPhotoAccess photoAccess_;
+    // What the link stores into while the photo library opens; goes before the scheduler it wakes on.
+    std::unique_ptr<DeferredIncomingFileStore> deferredFiles_;
+    std::optional<QString> libraryProblem_;
+    std::function<void(const QString&)> reportLibraryProblem_;
     std::unique_ptr<link::TavrinLink> link_;
+    Lifetime lifetime_;
 };
 
 } // namespace tavrin::session

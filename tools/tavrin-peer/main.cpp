@@ -83,6 +83,10 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
         QTextStream(stderr) << "tavrin-peer: " << opened.error << '\n';
         return opened.exitCode;
     }
+    opened.session->onLibraryProblem([](const QString& problem) {
+        QTextStream(stderr) << "tavrin-peer: " << problem << '\n';
+        QCoreApplication::exit(1);
+    });
     if (opened.storedPairing) {
         say(QStringLiteral("pairing stored: %1").arg(*opened.storedPairing));
         if (options.phonePeer) {
