@@ -71,6 +71,15 @@ def main():
             check(f"{blocker} is not a folder" in result.stderr,
                   f"{os.path.basename(tool)} on a file: {result.stderr!r}")
 
+        # A phone whose photo library cannot be opened says so and ends, though the link started first.
+        phone_data = os.path.join(home, "phone")
+        os.mkdir(phone_data, 0o700)
+        open(os.path.join(phone_data, "PhotoLibrary"), "w").close()
+        result = run([peer, "--role", "phone", "--data", phone_data, "--run-for", "15"], env)
+        check(result.returncode == 1, f"tavrin-peer with a broken photo library: exit {result.returncode}")
+        check(f"tavrin-peer: cannot open the photo library in {phone_data}/PhotoLibrary" in result.stderr,
+              f"tavrin-peer with a broken photo library: {result.stderr!r}")
+
         # Code files: missing, open to others, or malformed, each said as it is; the code is never echoed.
         code = "0f1e2d3c4b5a69788796a5b4c3d2e1f0"
         open_file = os.path.join(home, "open-code")
