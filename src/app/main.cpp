@@ -71,7 +71,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     if (!opened.session) {
         return fail(opened.error, opened.exitCode);
     }
-    opened.session->onLibraryProblem([](const QString& problem) { QGuiApplication::exit(fail(problem, 1)); });
+    opened.session->onLibraryProblem([](const QString& why) { QGuiApplication::exit(fail(why, 1)); });
     if (opened.storedPairing) {
         qCInfo(lcApp).noquote() << "pairing stored:" << *opened.storedPairing;
     }

@@ -12,7 +12,8 @@ class DeferredIncomingFileStore::Wait {
 public:
     enum class Outcome { Pending, Settled, Gone };
 
-    Wait(DeferredIncomingFileStore& owner, CancellationToken token) : owner_(&owner), token_(std::move(token)) {}
+    Wait(DeferredIncomingFileStore& owner, CancellationToken token)
+        : owner_(&owner), token_(std::move(token)) {}
     // Moved only before it is awaited (as co_await hands it on), while it is on no list.
     Wait(Wait&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), token_(other.token_) {}
     Wait& operator=(Wait&&) = delete;
@@ -104,7 +105,7 @@ void DeferredIncomingFileStore::release(bool gone) {
 }
 
 Task<std::optional<QString>> DeferredIncomingFileStore::importMedia(QString path, QString name,
-                                                                   CancellationToken token) {
+                                                                    CancellationToken token) {
     link::IncomingFileStore* store = co_await Wait(*this, token);
     if (!store) {
         throw link::PhotoImportFailure(false);
@@ -113,7 +114,8 @@ Task<std::optional<QString>> DeferredIncomingFileStore::importMedia(QString path
     co_return co_await std::move(importing);
 }
 
-Task<QString> DeferredIncomingFileStore::publishToLibrary(QString path, QString name, CancellationToken token) {
+Task<QString> DeferredIncomingFileStore::publishToLibrary(QString path, QString name,
+                                                          CancellationToken token) {
     link::IncomingFileStore* store = co_await Wait(*this, token);
     if (!store) {
         throw std::runtime_error("the phone's libraries could not be opened");

@@ -47,7 +47,8 @@ protected:
 
     ManualScheduler scheduler;
     RecordingStore libraries;
-    std::unique_ptr<DeferredIncomingFileStore> deferred = std::make_unique<DeferredIncomingFileStore>(scheduler);
+    std::unique_ptr<DeferredIncomingFileStore> deferred =
+        std::make_unique<DeferredIncomingFileStore>(scheduler);
     std::vector<Task<>> running;
 };
 
@@ -61,7 +62,8 @@ TEST_F(DeferredIncomingFileStoreTest, FilesThatArriveWhileOpeningWaitThenGoToThe
 
     deferred->attach(libraries);
     ASSERT_TRUE(photo->done && document->done);
-    EXPECT_EQ(photo->outcome.value, std::optional<QString>(QStringLiteral("asset:a.jpg"))) << photo->outcome.message();
+    EXPECT_EQ(photo->outcome.value, std::optional<QString>(QStringLiteral("asset:a.jpg")))
+        << photo->outcome.message();
     EXPECT_EQ(document->outcome.value, QStringLiteral("/Documents/b.pdf")) << document->outcome.message();
 
     // Once open, calls go straight through.

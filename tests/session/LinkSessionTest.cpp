@@ -17,8 +17,8 @@ protected:
     }
 
     LinkSession::Opened open(link::Role role) {
-        return LinkSession::open({role, false, folder.path(), QStringLiteral("Ana phone"), std::nullopt, false},
-                                 pasteboard);
+        return LinkSession::open(
+            {role, false, folder.path(), QStringLiteral("Ana phone"), std::nullopt, false}, pasteboard);
     }
 
     tavrin::test::TestFolder folder;
