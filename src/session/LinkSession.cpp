@@ -31,11 +31,15 @@ Keychain openKeychain(const AppContainer& container, const Bundle& bundle) {
 } // namespace
 
 LinkSession::LinkSession(const SessionOptions& options, AppContainer container)
-    : container_(std::move(container)), defaults_(container_.preferencesFile()),
-      bundle_(Bundle::load(container_.bundleOverridesFile())), keychain_(openKeychain(container_, bundle_)),
+    : container_(std::move(container)),
+      defaults_(container_.preferencesFile()),
+      bundle_(Bundle::load(container_.bundleOverridesFile())),
+      keychain_(openKeychain(container_, bundle_)),
       discoveryScheduler_(clock_),
       discovery_(dnssd::makeBackend(dnssd::backendKindFromEnvironment(), discoveryScheduler_)),
-      network_(discovery_.get()), scheduler_(clock_), linkNetwork_(network_, *discovery_),
+      network_(discovery_.get()),
+      scheduler_(clock_),
+      linkNetwork_(network_, *discovery_),
       photoAccess_(defaults_) {
     if (options.deviceName) {
         defaults_.set(Device::nameDefaultsKey(), *options.deviceName);
@@ -58,10 +62,7 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
         }
     }
     if (!container) {
-        return {nullptr,
-                QStringLiteral("cannot use the data folder %1: %2").arg(options.dataFolder, problem),
-                1,
-                {}};
+        return {nullptr, QStringLiteral("cannot use the data folder %1: %2").arg(options.dataFolder, problem), 1, {}};
     }
     std::unique_ptr<LinkSession> session(new LinkSession(options, std::move(*container)));
 
@@ -69,13 +70,9 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
     if (options.pairingCode) {
         const auto key = link::PairingKey::fromSaved(options.pairingCode->trimmed());
         if (!key) {
-            return {nullptr,
-                    QStringLiteral("the pairing code must be 32 or 24 lower-case hex characters"),
-                    2,
-                    {}};
+            return {nullptr, QStringLiteral("the pairing code must be 32 or 24 lower-case hex characters"), 2, {}};
         }
-        link::LinkKeychain items(session->keychain_, session->bundle_, roleItemsWord(options),
-                                 !options.phonePeer);
+        link::LinkKeychain items(session->keychain_, session->bundle_, roleItemsWord(options), !options.phonePeer);
         if (!items.storePairing(*key)) {
             return {nullptr, QStringLiteral("could not store the pairing in the keychain"), 1, {}};
         }
