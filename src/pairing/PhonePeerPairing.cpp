@@ -162,6 +162,7 @@ void PhonePeerPairing::setVisibleOffer(std::optional<QByteArray> key) {
 
 void PhonePeerPairing::stopDiscovery() {
     discoveryRetry_.cancel();
+    stopIncomingPreview();
     stopOutgoingPreview();
     cancelNearbySelection();
     retire(std::move(presenceListener_));
@@ -242,10 +243,14 @@ void PhonePeerPairing::startPresence() {
     }
     presenceListener_ = ListenerPtr(std::move(std::get<0>(made)));
     const auto* listener = presenceListener_.get();
-    // Held-cube previews arrive here; until they are shown, every connection is refused.
-    presenceListener_->setConnectionHandler([](std::shared_ptr<link::LinkConnection> connection) {
-        connection->cancel();
-    });
+    // Held-cube previews of nearby phones arrive here.
+    presenceListener_->setConnectionHandler(lifetime_.guard([this, listener](std::shared_ptr<link::LinkConnection> connection) {
+        if (listener == presenceListener_.get()) {
+            acceptNearbyPreview(std::move(connection));
+        } else {
+            connection->cancel();
+        }
+    }));
     presenceListener_->setStateHandler(lifetime_.guard([this, listener](link::ListenerState state, std::optional<net::Error>) {
         presenceState(listener, state);
     }));
@@ -391,6 +396,54 @@ void PhonePeerPairing::stopOutgoingPreview() {
     }
 }
 
+void PhonePeerPairing::acceptNearbyPreview(std::shared_ptr<link::LinkConnection> connection) {
+    // One stream at a time, and none while this phone offers a cube itself.
+    if (!env_.photos.hasInteractiveAccess() || incomingPreviewConnection_ || parking_ || previewStreams_ == nullptr ||
+        !presenceKey_) {
+        connection->cancel();
+        return;
+    }
+    incomingPreviewConnection_ = std::shared_ptr<IncomingPreviewStream>(previewStreams_->receive(connection, *presenceKey_));
+    if (!incomingPreviewConnection_) {
+        connection->cancel();
+        return;
+    }
+    const auto* stream = incomingPreviewConnection_.get();
+    incomingPreviewConnection_->onSample = lifetime_.guard([this, stream](const HeldPreview& sample) {
+        const bool offered = std::any_of(offers_.begin(), offers_.end(),
+                                         [&](const Offer& offer) { return offer.key() == sample.id; });
+        if (stream != incomingPreviewConnection_.get() || parking_ || offered) {
+            return;
+        }
+        incomingPreview_ = sample;
+        publish();
+    });
+    incomingPreviewConnection_->onClose = lifetime_.guard([this, stream] {
+        if (stream == incomingPreviewConnection_.get()) {
+            stopIncomingPreview();
+            publish();
+        }
+    });
+    incomingPreviewConnection_->start();
+    incomingPreviewTimeout_ = env_.scheduler.after(kIncomingPreviewLifetime, lifetime_.guard([this, stream] {
+        if (stream == incomingPreviewConnection_.get()) {
+            stopIncomingPreview();
+            publish();
+        }
+    }));
+}
+
+void PhonePeerPairing::stopIncomingPreview() {
+    incomingPreviewTimeout_.cancel();
+    auto stream = std::move(incomingPreviewConnection_);
+    incomingPreview_.reset();
+    if (stream) {
+        stream->close();
+        // Destroyed on a later turn: this may run inside the stream's own close.
+        env_.scheduler.after(0, [doomed = std::move(stream)] {}).release();
+    }
+}
+
 // Offers aimed at this phone.
 
 std::optional<Offer> PhonePeerPairing::observedOffer() const {
@@ -468,6 +521,7 @@ bool PhonePeerPairing::beginNearbyPairing(double height, std::optional<link::Tav
         return false;
     }
     warmNearbyDiscovery();
+    stopIncomingPreview();
     // The preview's key becomes the offer's, so the phone that saw the cube coming matches it to the offer.
     auto key = outgoingPreviewKey_;
     if (!key) {

@@ -89,12 +89,26 @@ public:
     std::function<void()> onClose;
 };
 
-// Opens preview streams; nothing when the target's key is not a usable key.
+// The receiving end of a held-cube preview stream: every opened sample goes to onSample; close() ends it
+// and calls onClose once, as does the stream ending by itself.
+class IncomingPreviewStream {
+public:
+    virtual ~IncomingPreviewStream() = default;
+    virtual void start() = 0;
+    virtual void close() = 0;
+    std::function<void(const HeldPreview&)> onSample;
+    std::function<void()> onClose;
+};
+
+// Opens preview streams: the sending end to a nearby phone (nothing when the target's key is not a
+// usable key) and the receiving end on a connection that reached the presence listener.
 class PreviewStreams {
 public:
     virtual ~PreviewStreams() = default;
     virtual std::unique_ptr<PreviewStream> open(const net::Endpoint& route, const crypto::X25519PrivateKey& localKey,
                                                 const QByteArray& targetKey) = 0;
+    virtual std::unique_ptr<IncomingPreviewStream> receive(std::shared_ptr<link::LinkConnection> connection,
+                                                           const crypto::X25519PrivateKey& presenceKey) = 0;
 };
 
 // Pairs this phone with a nearby phone by handing it the cube: finds nearby phones on the cube service and
@@ -158,7 +172,10 @@ public:
     void updateOutgoingPreview(double pull, std::optional<link::TavrinFilePreview::Pose> pose);
     // Where the held-cube preview streams now.
     const std::optional<NearbyPhone>& outgoingPreviewTarget() const { return outgoingPreviewTarget_; }
+    // The latest sample of a cube held on a nearby phone.
+    const std::optional<HeldPreview>& incomingPreview() const { return incomingPreview_; }
     static constexpr double kPreviewHandoff = 3.0;
+    static constexpr double kIncomingPreviewLifetime = 75.0;
 
     // A cube released toward the phone side: parks it and looks for the phone to offer it to.
     bool beginNearbyPairing(double height, std::optional<link::TavrinFilePreview::Pose> pose, double pull);
@@ -202,6 +219,8 @@ private:
     void connectNearbyPreviewIfPossible();
     void retryOutgoingPreview();
     void stopOutgoingPreview();
+    void acceptNearbyPreview(std::shared_ptr<link::LinkConnection> connection);
+    void stopIncomingPreview();
 
     void collectNearbyPhones();
     void cancelNearbySelection();
@@ -250,6 +269,9 @@ private:
     ScheduledWork outgoingPreviewHandoff_;
     ScheduledWork outgoingPreviewRetry_;
     int outgoingPreviewRoute_ = 0; // closed attempts since the last stop
+    std::shared_ptr<IncomingPreviewStream> incomingPreviewConnection_;
+    ScheduledWork incomingPreviewTimeout_;
+    std::optional<HeldPreview> incomingPreview_;
 
     std::optional<ParkedOffer> parking_;
     std::optional<OutgoingOffer> outgoing_;

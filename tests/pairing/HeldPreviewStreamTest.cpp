@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace tavrin::pairing {
 namespace {
 
@@ -33,8 +35,31 @@ struct RecordedStream final : PreviewStream {
     }
 };
 
+struct ReceivedStream final : IncomingPreviewStream {
+    bool* closed;
+    explicit ReceivedStream(bool* flag) : closed(flag) {}
+    void start() override {}
+    void close() override {
+        if (!*closed) {
+            *closed = true;
+            if (auto closing = std::move(onClose)) {
+                closing();
+            }
+        }
+    }
+};
+
 struct RecordedStreams final : PreviewStreams {
     std::vector<std::shared_ptr<StreamRecord>> opened;
+    std::vector<ReceivedStream*> received; // live while not closed
+    std::deque<bool> receivedClosed;
+    std::unique_ptr<IncomingPreviewStream> receive(std::shared_ptr<link::LinkConnection>,
+                                                   const crypto::X25519PrivateKey&) override {
+        receivedClosed.push_back(false);
+        auto stream = std::make_unique<ReceivedStream>(&receivedClosed.back());
+        received.push_back(stream.get());
+        return stream;
+    }
     std::unique_ptr<PreviewStream> open(const net::Endpoint& route, const crypto::X25519PrivateKey&,
                                         const QByteArray& targetKey) override {
         if (targetKey.size() != 32) {
@@ -133,6 +158,60 @@ TEST_F(HeldPreviewStreamTest, AReleaseWithoutAStreamToThatPhoneStopsItAndWaitsFo
     scheduler.advance(PhonePeerPairing::kNearbyCollection);
     ASSERT_TRUE(pairing.outgoing());
     EXPECT_EQ(pairing.outgoing()->target.name, QStringLiteral("Phone 2"));
+}
+
+class IncomingPreviewTest : public ::testing::Test {
+protected:
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork network{scheduler};
+    Unpaired link;
+    Granted photos;
+    RecordedStreams streams;
+    PhonePeerPairing pairing{{network, scheduler, link, photos, QUuid::createUuid(), QStringLiteral("Ben")}};
+    std::optional<net::Endpoint> presence;
+    std::unique_ptr<link::LinkBrowser> browser;
+
+    void SetUp() override {
+        pairing.setPreviewStreams(&streams);
+        pairing.setDiscoveryActive(true, true);
+        browser = network.makeBrowser(QStringLiteral("_tavrin-cube._tcp"), true);
+        browser->setResultsHandler([&](const std::vector<dnssd::BrowseResult>& results) {
+            if (!results.empty()) {
+                presence = link::PhonePeerDiscovery::routedEndpoints(results.front()).front();
+            }
+        });
+        browser->start();
+        scheduler.advance(0.001);
+    }
+    void connect() {
+        network.makeConnection(*presence, link::TlsSettings{})->start();
+        scheduler.advance(0.001);
+    }
+    static HeldPreview sample(char id) { return HeldPreview{QByteArray(32, id), 0.5, {128, 10}, 0.04, 120, 2}; }
+};
+
+TEST_F(IncomingPreviewTest, OneStreamAtATimePublishesItsSamplesForSeventyFiveSeconds) {
+    ASSERT_TRUE(presence);
+    connect();
+    ASSERT_EQ(streams.received.size(), 1u);
+    connect();
+    EXPECT_EQ(streams.received.size(), 1u) << "a second stream is refused";
+    streams.received[0]->onSample(sample('a'));
+    EXPECT_EQ(pairing.incomingPreview(), sample('a'));
+
+    scheduler.advance(PhonePeerPairing::kIncomingPreviewLifetime - 0.01);
+    EXPECT_TRUE(pairing.incomingPreview());
+    scheduler.advance(0.01);
+    EXPECT_FALSE(pairing.incomingPreview());
+    EXPECT_TRUE(streams.receivedClosed[0]);
+    connect();
+    EXPECT_EQ(streams.received.size(), 2u) << "room for the next stream";
+}
+
+TEST_F(IncomingPreviewTest, APhoneThatParksItsOwnCubeTakesNoPreview) {
+    ASSERT_TRUE(pairing.beginNearbyPairing(0.5, std::nullopt, 0.5));
+    connect();
+    EXPECT_TRUE(streams.received.empty());
 }
 
 } // namespace
