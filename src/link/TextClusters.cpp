@@ -5,13 +5,18 @@
 namespace tavrin::link {
 namespace {
 
-// Calls `keep(cluster)` for each grapheme cluster from the start until it returns false; returns the
-// length in UTF-16 units of the clusters kept.
+// Calls `keep(prefix)` with the text up to the end of each grapheme cluster in turn, from the start until
+// it returns false; returns the length in UTF-16 units of the last prefix kept.
+// Qt 6.4 reports a boundary inside a surrogate pair when an emoji follows some Indic and Thai letters;
+// such a boundary is skipped, so a cluster never ends in half a character.
 template <class Keep> qsizetype keptPrefix(QStringView text, Keep keep) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
-        if (!keep(text.sliced(start, end - start))) {
+        if (end < text.size() && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate()) {
+            continue;
+        }
+        if (!keep(text.first(end))) {
             break;
         }
         start = end;
@@ -26,11 +31,9 @@ qsizetype utf8Length(QStringView text) {
 }
 
 QString prefixWithinUtf8Bytes(QStringView text, qsizetype maxBytes) {
-    qsizetype bytes = 0;
-    const qsizetype kept = keptPrefix(text, [&](QStringView cluster) {
-        bytes += utf8Length(cluster);
-        return bytes <= maxBytes;
-    });
+    // The prefix itself is measured, never the sum of its clusters' sizes.
+    const qsizetype kept =
+        keptPrefix(text, [&](QStringView prefix) { return utf8Length(prefix) <= maxBytes; });
     return text.first(kept).toString();
 }
 

@@ -87,6 +87,10 @@ TEST(SafeFilename, LongNamesAreCutToWholeCharactersWithin230Bytes) {
         {a.repeated(223) + QStringLiteral("\U0001F1EB\U0001F1F7"), a.repeated(223)},
         // One character longer than the limit leaves nothing.
         {a + QStringLiteral("\u0301").repeated(200), QStringLiteral("File")},
+        // An emoji after an Indic letter stays whole and counts its four bytes once.
+        {QStringLiteral("\u0A0A\U0001F600").repeated(100),
+         QStringLiteral("\u0A0A\U0001F600").repeated(32) + QStringLiteral("\u0A0A")},
+        {a.repeated(226) + QStringLiteral("\u0A0A\U0001F600zzzz"), a.repeated(226) + QStringLiteral("\u0A0A")},
     };
     for (const auto& c : cases) {
         const QString safe = IncomingFile::safeFilename(c.name, QStringLiteral("File"));

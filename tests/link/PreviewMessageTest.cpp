@@ -125,6 +125,14 @@ TEST(PreviewMessage, ReceiversIgnoreOversizePicturesAndItemLists) {
     EXPECT_EQ(sent.size(), kMaxPreviewItems);
     EXPECT_EQ(sent.front().name, longest);
     EXPECT_TRUE(acceptsPreviewItems(sent));
+
+    // An emoji after an Indic letter is one character, and a cut never leaves half of it.
+    const QString indic = QStringLiteral("\u0A0A\U0001F600");
+    const auto cut = previewItemsForSending({item(u'a' + indic.repeated(100))});
+    EXPECT_EQ(cut.front().name, u'a' + indic.repeated(59) + QStringLiteral("\u0A0A"));
+    EXPECT_TRUE(acceptsPreviewItems(cut));
+    EXPECT_TRUE(encodePreviewMessage(PreviewMessage::itemList(kPreview, cut, std::nullopt)));
+    EXPECT_TRUE(acceptsPreviewItems({item(indic.repeated(60))}));
 }
 
 } // namespace

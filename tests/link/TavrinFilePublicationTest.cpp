@@ -159,6 +159,10 @@ TEST_F(TavrinFilePublicationTest, NumberedNamesFitTheFileSystemLimitAndStayDisti
     EXPECT_EQ(first, QStringLiteral("\u00E9").repeated(125) + QStringLiteral(".jpg"));
     EXPECT_EQ(tenth, QStringLiteral("\u00E9").repeated(123) + QStringLiteral(" (10).jpg"));
     EXPECT_NE(TavrinFilePublication::candidateName(name, 2), tenth);
+    // Emoji after Indic letters are measured as written: four bytes each, never cut in half.
+    const QString indic = QStringLiteral("\u0A0A\U0001F600").repeated(40) + QStringLiteral(".txt");
+    EXPECT_EQ(TavrinFilePublication::candidateName(indic, 3),
+              QStringLiteral("\u0A0A\U0001F600").repeated(35) + QStringLiteral(" (3).txt"));
 
     try {
         TavrinFilePublication::publish(
