@@ -37,7 +37,9 @@ bool isValidDisplayName(const QString& name) {
 }
 
 std::optional<QString> decodeDisplayName(const QByteArray& utf8) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte-order mark is kept as the character it is, never dropped unseen.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString name = decoder.decode(utf8);
     if (decoder.hasError() || !isValidDisplayName(name)) {
         return std::nullopt;

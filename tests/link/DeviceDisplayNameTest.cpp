@@ -18,6 +18,8 @@ TEST(DisplayName, ValidationOfNamesOnTheWire) {
         {"tab\tinside", false},
         {"bell\x07", false},
         {"zero\xE2\x80\x8Bwidth", false}, // U+200B is a format character
+        {"\xEF\xBB\xBF" "Ana", false},      // so is a byte-order mark, leading or not
+        {"An\xEF\xBB\xBF" "a", false},
         {"\xC3\x28", false},              // invalid UTF-8
         {QByteArray(256, 'a'), true},
         {QByteArray(257, 'a'), false},

@@ -29,6 +29,10 @@ TEST(Txt, EntriesFromTheNetworkAreValidated) {
         {"first of duplicates wins", {"port=1", "port=2"}, {{text("port"), text("1")}}},
         {"duplicates ignore ASCII case", {"Kind=mac", "kind=phone"}, {{text("Kind"), text("mac")}}},
         {"an unusable first entry still hides later ones", {"name=\xff", "name=ok"}, {}},
+        {"a byte-order mark is part of the key",
+         {"\xEF\xBB\xBFkind=mac", "kind=phone"},
+         {{QStringLiteral("\uFEFFkind"), text("mac")}, {text("kind"), text("phone")}}},
+        {"and of the value", {"v=\xEF\xBB\xBF" "1"}, {{text("v"), QStringLiteral("\uFEFF1")}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(txtFromEntries(c.entries), c.expected) << c.what;
