@@ -19,6 +19,11 @@ if(TAVRIN_WERROR)
 endif()
 if(TAVRIN_SANITIZE)
     set(_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # clang 14 cannot emit coroutines under its indirect-call type check ("Cannot represent a
+        # difference across sections"); g++ has no such check.
+        list(APPEND _sanitizers -fno-sanitize=function)
+    endif()
     target_compile_options(tavrin_build_options INTERFACE ${_sanitizers})
     target_link_options(tavrin_build_options INTERFACE ${_sanitizers})
 endif()
@@ -32,3 +37,11 @@ function(tavrin_relax_generated_qml target)
         endif()
     endforeach()
 endfunction()
+
+if(TAVRIN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TAVRIN_FUZZ needs clang (libFuzzer); use the fuzz preset")
+    endif()
+    # Coverage for libFuzzer in every project library; the fuzz targets link the engine itself.
+    target_compile_options(tavrin_build_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -12,6 +12,20 @@ bool keyBefore(const Object::Member& member, QStringView key) {
 
 } // namespace
 
+Object::Object(const Object& other) = default;
+Object::Object(Object&& other) noexcept = default;
+Object& Object::operator=(const Object& other) = default;
+Object& Object::operator=(Object&& other) noexcept = default;
+Object::~Object() = default;
+
+qsizetype Object::size() const {
+    return static_cast<qsizetype>(members_.size());
+}
+
+bool Object::isEmpty() const {
+    return members_.empty();
+}
+
 std::optional<Object> Object::fromMembers(std::vector<Member> members) {
     std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
     const auto repeated = std::adjacent_find(members.begin(), members.end(),

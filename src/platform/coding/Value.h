@@ -21,6 +21,13 @@ public:
     struct Member;
 
     Object() = default;
+    // Out of line, as are size() and isEmpty(): `Member` is incomplete until `Value` is, and the standard
+    // lets a vector of an incomplete type be used only once its element type is complete.
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+    ~Object();
 
     // No object when a key repeats: a document with a repeated key is ambiguous, so it is refused.
     static std::optional<Object> fromMembers(std::vector<Member> members);
@@ -32,8 +39,8 @@ public:
     void insert(QString key, Value value);
 
     const std::vector<Member>& members() const { return members_; }
-    qsizetype size() const { return static_cast<qsizetype>(members_.size()); }
-    bool isEmpty() const { return members_.empty(); }
+    qsizetype size() const;
+    bool isEmpty() const;
 
 private:
     std::vector<Member> members_;

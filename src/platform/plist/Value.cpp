@@ -50,6 +50,20 @@ Dictionary::Dictionary(std::vector<Entry> entries) : entries_(std::move(entries)
     entries_.erase(kept, entries_.end());
 }
 
+Dictionary::Dictionary(const Dictionary& other) = default;
+Dictionary::Dictionary(Dictionary&& other) noexcept = default;
+Dictionary& Dictionary::operator=(const Dictionary& other) = default;
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept = default;
+Dictionary::~Dictionary() = default;
+
+qsizetype Dictionary::size() const {
+    return static_cast<qsizetype>(entries_.size());
+}
+
+bool Dictionary::isEmpty() const {
+    return entries_.empty();
+}
+
 const Value* Dictionary::value(const QString& key) const {
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                      [](const Entry& entry, const QString& k) { return entry.key < k; });

@@ -55,14 +55,21 @@ public:
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry> entries);
     explicit Dictionary(std::vector<Entry> entries);
+    // Out of line, as are size() and isEmpty(): `Entry` is incomplete until `Value` is, and the standard
+    // lets a vector of an incomplete type be used only once its element type is complete.
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&& other) noexcept;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
 
     // The value under `key`, or null.
     const Value* value(const QString& key) const;
     void insert(QString key, Value value);
 
     const std::vector<Entry>& entries() const { return entries_; }
-    qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
-    bool isEmpty() const { return entries_.empty(); }
+    qsizetype size() const;
+    bool isEmpty() const;
 
     bool operator==(const Dictionary& other) const;
 

@@ -14,7 +14,11 @@ namespace tavrin {
 
 // Wraps a value that must not reach the log: it is written as "<private>". Keys, pairing codes and
 // anything a peer could use to impersonate us are always wrapped, or better, never passed at all.
-template <class T> struct Private { const T& value; };
+// The constructor lets `Private(x)` work where parenthesised aggregate initialisation does not (clang 14).
+template <class T> struct Private {
+    explicit Private(const T& wrapped) : value(wrapped) {}
+    const T& value;
+};
 template <class T> Private(const T&) -> Private<T>;
 
 namespace logformat {

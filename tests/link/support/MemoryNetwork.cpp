@@ -25,6 +25,8 @@ class BrowserCore;
 
 } // namespace
 
+constexpr std::uint16_t kFirstListenerPort = 40000;
+
 struct MemoryNetwork::State : std::enable_shared_from_this<MemoryNetwork::State> {
     explicit State(ManualScheduler& s) : scheduler(s) {}
 
@@ -32,7 +34,7 @@ struct MemoryNetwork::State : std::enable_shared_from_this<MemoryNetwork::State>
     std::set<std::uint16_t> portsInUse;
     std::map<std::uint16_t, std::weak_ptr<ListenerCore>> listening;
     std::vector<std::weak_ptr<BrowserCore>> browsers;
-    std::uint16_t nextPort = 40000;
+    std::uint16_t nextPort = kFirstListenerPort;
     std::uint16_t nextEphemeral = 50000;
     bool recordsHeld = false;
 
@@ -49,9 +51,9 @@ namespace {
 class MemoryConnection final : public LinkConnection, public std::enable_shared_from_this<MemoryConnection> {
 public:
     MemoryConnection(std::shared_ptr<MemoryNetwork::State> network, net::Endpoint endpoint, TlsSettings tls,
-                     bool isServer, std::uint16_t localPort)
+                     bool isServer)
         : network_(std::move(network)), endpoint_(std::move(endpoint)), tls_(std::move(tls)),
-          isServer_(isServer), localPort_(localPort) {}
+          isServer_(isServer) {}
     ~MemoryConnection() override { closeQuietly(); }
 
     void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
@@ -221,7 +223,6 @@ private:
     net::Endpoint endpoint_;
     TlsSettings tls_;
     bool isServer_;
-    std::uint16_t localPort_;
     std::uint16_t remotePort_ = 0;
     net::Host source_ = loopbackHost();
     std::weak_ptr<MemoryConnection> peer_;
@@ -266,7 +267,7 @@ public:
 void MemoryConnection::acceptInto(ListenerCore& listener) {
     const auto clientPort = network_->nextEphemeral++;
     auto server = std::make_shared<MemoryConnection>(
-        network_, net::Endpoint(net::HostPort{source_, clientPort}), listener.tls, true, listener.port);
+        network_, net::Endpoint(net::HostPort{source_, clientPort}), listener.tls, true);
     server->connectTo(shared_from_this(), clientPort);
     connectTo(server, listener.port);
     auto handler = listener.connectionHandler;
@@ -439,7 +440,7 @@ std::shared_ptr<LinkConnection> MemoryNetwork::makeConnection(const net::Endpoin
                                                               const TlsSettings& tls) {
     ++connectionsMade_;
     dialled_.push_back(to);
-    return std::make_shared<MemoryConnection>(state_, to, tls, false, state_->nextEphemeral++);
+    return std::make_shared<MemoryConnection>(state_, to, tls, false);
 }
 
 void MemoryNetwork::holdRecords(bool held) {
@@ -449,8 +450,7 @@ void MemoryNetwork::holdRecords(bool held) {
 
 std::shared_ptr<LinkConnection> MemoryNetwork::makeSilentConnection(const net::Endpoint& to,
                                                                     std::optional<net::Host> from) {
-    auto connection =
-        std::make_shared<MemoryConnection>(state_, to, TlsSettings{}, false, state_->nextEphemeral++);
+    auto connection = std::make_shared<MemoryConnection>(state_, to, TlsSettings{}, false);
     connection->stallHandshake();
     if (from) {
         connection->comeFrom(*from);
@@ -461,8 +461,10 @@ std::shared_ptr<LinkConnection> MemoryNetwork::makeSilentConnection(const net::E
 std::variant<std::unique_ptr<LinkListener>, net::Error> MemoryNetwork::makeListener(const TlsSettings& tls,
                                                                                     std::uint16_t port) {
     if (port == 0) {
-        while (state_->portsInUse.contains(state_->nextPort)) {
-            ++state_->nextPort;
+        // Ports given out run from 40000 up and start again there, never reaching 0 ("any port").
+        while (state_->nextPort < kFirstListenerPort || state_->portsInUse.contains(state_->nextPort)) {
+            state_->nextPort =
+                state_->nextPort < kFirstListenerPort ? kFirstListenerPort : state_->nextPort + 1;
         }
         port = state_->nextPort++;
     } else if (state_->portsInUse.contains(port)) {

@@ -2,8 +2,11 @@
 
 namespace tavrin::link::test {
 
-RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls)
-    : connection_(network.makeConnection(to, tls)) {
+RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls, Reads reads)
+    : RawPeer(network.makeConnection(to, tls), reads) {}
+
+RawPeer::RawPeer(std::shared_ptr<LinkConnection> accepted, Reads reads)
+    : connection_(std::move(accepted)), reads_(reads) {
     std::weak_ptr<bool> alive = alive_;
     connection_->setStateHandler([this, alive](ConnectionState state, std::optional<net::Error>) {
         if (alive.expired()) {
@@ -12,7 +15,9 @@ RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSetting
         lastState_ = state;
         if (state == ConnectionState::Ready && !ready_) {
             ready_ = true;
-            readNext();
+            if (reads_ == Reads::Everything) {
+                readNext();
+            }
         }
     });
     connection_->start();

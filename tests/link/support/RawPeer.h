@@ -14,7 +14,14 @@ namespace tavrin::link::test {
 // state it sees, and sends what the test tells it to.
 class RawPeer {
 public:
-    RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls);
+    // Whether the peer reads what it is sent (byte by byte) or leaves it unread, as a peer that only
+    // talks does; reading every byte is most of the cost of a fuzzer's run.
+    enum class Reads { Everything, Nothing };
+
+    RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls,
+            Reads reads = Reads::Everything);
+    // The far end of a connection a test's listener accepted, started here.
+    explicit RawPeer(std::shared_ptr<LinkConnection> accepted, Reads reads = Reads::Everything);
     ~RawPeer();
 
     // The desktop peer of the phone link listening under `key`: dialled, then its first snapshot sent,
@@ -41,6 +48,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QByteArray received_;
     std::optional<ConnectionState> lastState_;
+    Reads reads_;
     bool ready_ = false;
     bool ended_ = false;
 };

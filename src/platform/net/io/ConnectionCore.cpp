@@ -52,9 +52,8 @@ std::shared_ptr<ConnectionCore> ConnectionCore::accepted(IoThread& io, asio::ip:
 ConnectionCore::ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
                                std::optional<TlsOptions> tls, std::shared_ptr<const TlsContext> tlsContext,
                                bool noDelay)
-    : tls_(std::move(tls)), tlsContext_(std::move(tlsContext)), noDelay_(noDelay),
-      accepted_(std::move(accepted)), dialer_(accepted_ ? nullptr : std::make_shared<Dialer>(io, noDelay)),
-      lingerTimer_(io) {}
+    : tls_(std::move(tls)), tlsContext_(std::move(tlsContext)), accepted_(std::move(accepted)),
+      dialer_(accepted_ ? nullptr : std::make_shared<Dialer>(io, noDelay)), lingerTimer_(io) {}
 
 void ConnectionCore::emit(Connection::State state, std::optional<Error> error) {
     ConnectionEvent event{state, error, std::nullopt, std::nullopt};

@@ -116,7 +116,6 @@ private:
 
     std::optional<TlsOptions> tls_;
     std::shared_ptr<const TlsContext> tlsContext_;
-    bool noDelay_ = false;
     EventSink sink_;
     DataSink dataSink_;
     Phase phase_ = Phase::Idle;

@@ -1,0 +1,174 @@
+#include "link/Constants.h"
+#include "support/FuzzInput.h"
+#include "support/LinkHarness.h"
+#include "support/MemoryNetwork.h"
+#include "support/RawPeer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+using namespace tavrin;
+using namespace tavrin::link;
+using namespace tavrin::link::test;
+
+namespace {
+
+// The links a peer's frames reach, each in the connection the peer would have with it.
+enum class Scenario {
+    PhoneApp,      // the phone role listens; the peer is its desktop and dials
+    PhonePeer,     // a phone-peer link that listens; the peer is the other phone
+    ShareReceiver, // the desktop's share receiver listens; the peer is the share tool
+    Desktop,       // the mac role dials; the peer is the phone and listens
+};
+constexpr std::size_t kScenarios = 4;
+
+// The devices, network and virtual clock all inputs share. Each input is one connection of a fresh peer;
+// the link it reaches is kept while inputs keep to the same scenario, as a real link outlives its
+// connections, and made again when the scenario changes or the link lost its pairing.
+class FrameBench {
+public:
+    FrameBench() {
+        desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        storePairings();
+    }
+
+    void run(Scenario scenario, fuzz::FuzzInput& input) {
+        useLink(scenario);
+        std::unique_ptr<RawPeer> peer = connectPeer(scenario);
+        while (peer && peer->isReady() && !input.atEnd()) {
+            // A pause of up to 4 s after each piece, so time-outs and keep-alive run too (two pauses reach
+            // the 7-second silence limit); longer ones would spend the run on idle ticks.
+            const double pause = input.takeByte() / 64.0;
+            peer->send(input.takeShortPiece());
+            settle(pause);
+        }
+        settle(1.0);
+        peer.reset();
+        accepted_.reset();
+        settle(0);
+        // Received files would pile up across inputs.
+        for (const QString& folder : {desk.downloadsFolder(), phone.downloadsFolder()}) {
+            if (QDir(folder).exists()) {
+                QDir(folder).removeRecursively();
+            }
+        }
+        // A peer may make the link forget its pairing.
+        if (link_->pairedKey() != key) {
+            dropLink();
+            storePairings();
+        }
+    }
+
+private:
+    void useLink(Scenario scenario) {
+        if (link_ && scenario_ == scenario) {
+            return;
+        }
+        dropLink();
+        if (scenario == Scenario::Desktop) {
+            listenAsPhone();
+        }
+        link_ = makeLink(scenario);
+        scenario_ = scenario;
+        link_->setActive(true);
+        settle(0);
+    }
+
+    void dropLink() {
+        link_.reset();
+        listener_.reset();
+        settle(0);
+    }
+
+private:
+    void storePairings() {
+        phone.storePairing(Role::Phone, kTestCode);
+        phone.storePairing(Role::Phone, kTestCode, true);
+        phone.defaults().set(QStringLiteral("phonePeerListens.") + key.serviceName(), true);
+        desk.storePairing(Role::Mac, kTestCode);
+    }
+
+    std::unique_ptr<TavrinLink> makeLink(Scenario scenario) {
+        switch (scenario) {
+        case Scenario::PhoneApp:
+            return phone.makeLink(Role::Phone);
+        case Scenario::PhonePeer:
+            return phone.makeLink(Role::Phone, false, true);
+        case Scenario::ShareReceiver:
+            return desk.makeLink(Role::Mac, true);
+        case Scenario::Desktop:
+            return desk.makeLink(Role::Mac);
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<RawPeer> connectPeer(Scenario scenario) {
+        const QString type = constants::text(constants::kServiceType);
+        const auto dial = [&](const QString& name, ConnectionPurpose purpose, const Bundle& bundle) {
+            auto peer = std::make_unique<RawPeer>(network, net::ServiceEndpoint{{name, type}, {}},
+                                                  key.tlsSettings(purpose, bundle), RawPeer::Reads::Nothing);
+            settle(0);
+            return peer;
+        };
+        switch (scenario) {
+        case Scenario::PhoneApp:
+            return dial(key.serviceName(), {}, desk.bundle());
+        case Scenario::PhonePeer:
+            return dial(key.serviceName(), ConnectionPurpose{false, false, true}, peerPhone.bundle());
+        case Scenario::ShareReceiver:
+            return dial(QStringLiteral("tavrin-share-mac-") + key.serviceDigits(),
+                        ConnectionPurpose{true, false, false}, phone.bundle());
+        case Scenario::Desktop:
+            // The desktop finds the phone and dials it within its next ticks.
+            for (int second = 0; second < 10 && !(accepted_ && accepted_->isReady()); ++second) {
+                settle(1.0);
+            }
+            return std::exchange(accepted_, nullptr);
+        }
+        return nullptr;
+    }
+
+    // The phone's listener the desktop finds and dials; the connection it accepts is the peer's.
+    void listenAsPhone() {
+        listener_ = std::move(std::get<std::unique_ptr<LinkListener>>(
+            network.makeListener(key.tlsSettings({}, phone.bundle()), 0)));
+        listener_->setService(ServiceAdvert{key.serviceName(), constants::text(constants::kServiceType), {}});
+        listener_->setConnectionHandler([this](std::shared_ptr<LinkConnection> connection) {
+            accepted_ = std::make_unique<RawPeer>(std::move(connection), RawPeer::Reads::Nothing);
+        });
+        listener_->start();
+    }
+
+    // Runs the virtual clock, and what the disk workers posted back.
+    void settle(double seconds) {
+        scheduler.advance(seconds);
+        QCoreApplication::processEvents();
+        scheduler.runDue();
+    }
+
+    const PairingKey key = *PairingKey::fromSaved(kTestCode);
+    ManualScheduler scheduler;
+    MemoryNetwork network{scheduler};
+    link::test::Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    link::test::Device desk{scheduler, network, QStringLiteral("Studio Mac")};
+    link::test::Device peerPhone{scheduler, network, QStringLiteral("Ben’s phone")};
+    std::unique_ptr<LinkListener> listener_;
+    std::unique_ptr<RawPeer> accepted_;
+    std::unique_ptr<TavrinLink> link_;
+    Scenario scenario_ = Scenario::PhoneApp;
+};
+
+} // namespace
+
+// The first byte picks the scenario; then pieces of what the peer sends, each behind a pause byte and a
+// length byte.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FrameBench bench;
+    fuzz::FuzzInput input(data, size);
+    bench.run(static_cast<Scenario>(input.takeByte() % kScenarios), input);
+    return 0;
+}

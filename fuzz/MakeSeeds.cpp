@@ -1,0 +1,239 @@
+// Writes the seed corpus of every fuzz target with the project's own encoders:
+//   tavrin_fuzz_seeds fuzz/corpus
+// Files are named after what they hold; running it again rewrites the same files.
+
+#include "files/FileCatalog.h"
+#include "link/ClipboardMessage.h"
+#include "link/FileHeader.h"
+#include "link/FileMessage.h"
+#include "link/MacCubeMessage.h"
+#include "link/PreviewMessage.h"
+#include "link/ShareRoute.h"
+#include "link/TrialRecords.h"
+#include "link/WebPushSetup.h"
+#include "platform/coding/Json.h"
+#include "platform/dnssd/Txt.h"
+#include "platform/plist/Codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <initializer_list>
+
+using namespace tavrin;
+using namespace tavrin::link;
+
+namespace {
+
+const QUuid kID = QUuid::fromString(QStringLiteral("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9"));
+
+class Corpus {
+public:
+    explicit Corpus(QString root) : root_(std::move(root)) {}
+
+    void add(const QString& target, const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(root_ + u'/' + target);
+        QFile file(root_ + u'/' + target + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            failed_ = true;
+        }
+    }
+    bool failed() const { return failed_; }
+
+private:
+    QString root_;
+    bool failed_ = false;
+};
+
+QByteArray byte(int value) {
+    return QByteArray(1, static_cast<char>(value));
+}
+
+// What a link-frames input sends: each piece behind a pause byte (none) and its length byte.
+QByteArray peerSends(std::initializer_list<QByteArray> frames) {
+    QByteArray pieces;
+    for (const QByteArray& frame : frames) {
+        for (qsizetype at = 0; at < frame.size(); at += 255) {
+            const QByteArray piece = frame.mid(at, 255);
+            pieces += byte(0) + byte(static_cast<int>(piece.size())) + piece;
+        }
+    }
+    return pieces;
+}
+
+QByteArray fileHeaderFrame(const FileHeader& header) {
+    const QByteArray json = *encodeFileHeader(header);
+    return byte(1) + bigEndian16(static_cast<std::uint16_t>(json.size())) + json;
+}
+
+void addPlists(Corpus& corpus) {
+    const plist::Value nested(plist::Dictionary{
+        {QStringLiteral("name"), plist::Value(QStringLiteral("Zo\u00EB \U0001F600"))},
+        {QStringLiteral("size"), plist::Value(std::int64_t{-5})},
+        {QStringLiteral("big"), plist::Value(std::uint64_t{0xFFFFFFFFFFFFFFFF})},
+        {QStringLiteral("data"), plist::Value(QByteArray("\x00\x01\x02", 3))},
+        {QStringLiteral("when"), plist::Value(plist::Date{12345.5})},
+        {QStringLiteral("list"), plist::Value(plist::Array{plist::Value(true), plist::Value(0.25)})},
+    });
+    corpus.add(QStringLiteral("plist"), QStringLiteral("dictionary.bplist"), plist::encodeBinary(nested));
+    corpus.add(QStringLiteral("plist"), QStringLiteral("string.bplist"),
+               plist::encodeBinary(plist::Value(QStringLiteral("text"))));
+    corpus.add(QStringLiteral("plist"), QStringLiteral("dictionary.xml"),
+               QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                 "<key>a</key><array><integer>1</integer><real>2.5</real><true/></array>"
+                                 "<key>d</key><date>2001-01-01T00:00:00Z</date><key>b</key><data>AAE=</data>"
+                                 "</dict></plist>"));
+}
+
+void addJson(Corpus& corpus) {
+    coding::Object object;
+    object.insert(QStringLiteral("name"), coding::Value(QStringLiteral("Zo\u00EB \"\U0001F600\"\n")));
+    object.insert(QStringLiteral("numbers"),
+                  coding::Value(coding::Array{coding::Value(-0.0), coding::Value(std::int64_t{1} << 60),
+                                              coding::Value(1e300), coding::Value(nullptr)}));
+    corpus.add(QStringLiteral("json"), QStringLiteral("object.json"), *coding::toJson(coding::Value(object)));
+    corpus.add(QStringLiteral("json"), QStringLiteral("escapes.json"),
+               QByteArrayLiteral(R"(["\u00e9\ud83d\ude00\/", 1.5e-7, true, false, {}])"));
+}
+
+void addLinkMessages(Corpus& corpus) {
+    const QString target = QStringLiteral("link_messages");
+    corpus.add(target, QStringLiteral("0-file-header"),
+               byte(0) +
+                   *encodeFileHeader(FileHeader{QStringLiteral("IMG_0001.HEIC"), 4096, kID, false, kID}));
+    corpus.add(target, QStringLiteral("1-clipboard-request"),
+               byte(1) + *encodeClipboardMessage(ClipboardMessage::request(kID)));
+    corpus.add(target, QStringLiteral("1-clipboard-receipt"),
+               byte(1) + *encodeClipboardMessage(ClipboardMessage::receipt(kID, true)));
+    corpus.add(target, QStringLiteral("2-web-push"),
+               byte(2) + *encodeWebPushSetup(WebPushSetup::registration(kID, QByteArray("endpoint"))));
+    corpus.add(target, QStringLiteral("3-preview-clock"),
+               byte(3) + *encodePreviewMessage(PreviewMessage::clockReply(10.5, 11.25)));
+    corpus.add(target, QStringLiteral("3-preview-clear"),
+               byte(3) + *encodePreviewMessage(PreviewMessage::clear(kID)));
+    corpus.add(target, QStringLiteral("4-trial-motion"),
+               byte(4) + *encodeTrialMessage(trial::Motion{kID, 128, TrialEdgePose::of(0.5, 0.25)}));
+    corpus.add(target, QStringLiteral("5-phone-trial"),
+               byte(5) + *encodePhoneTrial(PhoneTrial::freshCubePairing()));
+    corpus.add(target, QStringLiteral("6-share-route"),
+               byte(6) + *encodeShareRoute(ShareRoute{QStringLiteral("tavrin-vask-0123"),
+                                                      QStringLiteral("fe80::1"), 50123, 7.5e8}));
+    corpus.add(target, QStringLiteral("7-cube-offer"),
+               byte(7) + *encodeMacCubeMessage(cube::Offer{200, TrialEdgePose::of(0.75, 0.5)}));
+    corpus.add(target, QStringLiteral("8-cube-hello"),
+               byte(8) + *encodeMacCubeHello(MacCubeHello{kID, kID, QByteArray(32, 'k')}));
+    corpus.add(target, QStringLiteral("9-display-name"), byte(9) + QByteArray("Ana\xE2\x80\x99s phone"));
+}
+
+QByteArray txtWire(const dnssd::TxtRecord& txt) {
+    QByteArray wire;
+    for (const QByteArray& entry : dnssd::txtEntries(txt)) {
+        wire += byte(static_cast<int>(entry.size())) + entry;
+    }
+    return wire;
+}
+
+void addTxtRecords(Corpus& corpus) {
+    corpus.add(QStringLiteral("txt_record"), QStringLiteral("phone-peer"),
+               txtWire({{QStringLiteral("kind"), QStringLiteral("phone")},
+                        {QStringLiteral("port"), QStringLiteral("50123")},
+                        {QStringLiteral("name"), QStringLiteral("Zo\u00EB")},
+                        {QStringLiteral("preview"), QString()}}));
+    corpus.add(QStringLiteral("txt_record"), QStringLiteral("cube-desktop"),
+               txtWire({{QStringLiteral("kind"), QStringLiteral("mac")},
+                        {QStringLiteral("v"), QStringLiteral("1")},
+                        {QStringLiteral("preview"), QStringLiteral("1")},
+                        {QStringLiteral("instance"), kID.toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("key"), QString::fromLatin1(QByteArray(32, 'k').toBase64())},
+                        {QStringLiteral("name"), QStringLiteral("Studio Mac")},
+                        {QStringLiteral("port"), QStringLiteral("50124")}}));
+}
+
+void addSafeNames(Corpus& corpus) {
+    const QString target = QStringLiteral("safe_name");
+    corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
+    corpus.add(target, QStringLiteral("indic-emoji"),
+               byte(7) + QStringLiteral("\u0A0A\U0001F600").repeated(100).toUtf8());
+    corpus.add(target, QStringLiteral("long-ascii-then-emoji"),
+               byte(230) + (QString(226, u'a') + QStringLiteral("\u0A0A\U0001F600zzzz")).toUtf8());
+    corpus.add(target, QStringLiteral("joined-emoji"),
+               byte(3) + QByteArray("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD e\xCC\x81 \xE2\x80\xAE.txt"));
+}
+
+void addFileCatalogs(Corpus& corpus) {
+    files::FileReference reference;
+    reference.id = kID;
+    reference.addedAt = files::FileDate{7.5e8};
+    reference.bookmark = QByteArray("bookmark");
+    reference.sourceFingerprint = QByteArray(32, 'f');
+    reference.name = QStringLiteral("Report.pdf");
+    reference.size = 1234;
+    reference.type = QStringLiteral("com.adobe.pdf");
+    reference.modifiedAt = files::FileDate{7.6e8};
+    corpus.add(QStringLiteral("file_catalog"), QStringLiteral("references"),
+               byte(0) + files::encodeReferences({reference}));
+    corpus.add(QStringLiteral("file_catalog"), QStringLiteral("order"),
+               byte(1) + files::encodeOrder({files::CatalogRow::document(QStringLiteral("Notes.txt")),
+                                             files::CatalogRow::reference(kID)}));
+}
+
+void addCubeSessions(Corpus& corpus) {
+    // Choice 2 seals the piece with the next counter.
+    const auto sealed = [](const MacCubeMessage& message) {
+        const QByteArray json = *encodeMacCubeMessage(message);
+        return byte(2) + byte(static_cast<int>(json.size())) + json;
+    };
+    corpus.add(QStringLiteral("cube_session"), QStringLiteral("preview-offer"),
+               sealed(cube::Preview{40, TrialEdgePose::of(0.5, 0.5)}) +
+                   sealed(cube::Offer{220, std::nullopt}) + sealed(cube::Accepted{50123}));
+    corpus.add(QStringLiteral("cube_session"), QStringLiteral("plain-greeting"),
+               byte(1) + byte(5) + QByteArray("hello"));
+}
+
+void addLinkFrames(Corpus& corpus) {
+    const QString target = QStringLiteral("link_frames");
+    const QByteArray snapshot = byte(0) + byte(2);
+    const QByteArray name = *framed(FileMessage::PeerDisplayName, QByteArray("Studio Mac"));
+    const QByteArray file =
+        fileHeaderFrame(FileHeader{QStringLiteral("notes.txt"), 5, std::nullopt, true, std::nullopt}) +
+        byte(2) + QByteArray("hello");
+    const QByteArray clock =
+        *framed(FileMessage::Preview, *encodePreviewMessage(PreviewMessage::clockRequest(3.5)));
+    const QByteArray clipboard =
+        *framed(FileMessage::Clipboard, *encodeClipboardMessage(ClipboardMessage::request(kID)));
+    const QByteArray trial = *framed(FileMessage::Trial, *encodeTrialMessage(trial::Offer{kID, 180}));
+    const QByteArray push =
+        *framed(FileMessage::WebPushSetup, *encodeWebPushSetup(WebPushSetup::result(kID, true)));
+    for (int scenario = 0; scenario < 4; ++scenario) {
+        const QString prefix = QString::number(scenario) + u'-';
+        corpus.add(target, prefix + QStringLiteral("connect"), byte(scenario) + peerSends({snapshot, name}));
+        corpus.add(target, prefix + QStringLiteral("file"),
+                   byte(scenario) + peerSends({snapshot, name, file}));
+        corpus.add(target, prefix + QStringLiteral("messages"),
+                   byte(scenario) + peerSends({snapshot, clock, clipboard, trial, push, snapshot}));
+    }
+    const QByteArray batch = fileHeaderFrame(FileHeader{QStringLiteral("a.jpg"), 3, kID, false, kID}) +
+                             byte(2) + QByteArray("abc") + byte(7);
+    corpus.add(target, QStringLiteral("2-batch-interrupted"),
+               byte(2) + peerSends({byte(0) + byte(0), batch}));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    Corpus corpus(QString::fromLocal8Bit(argv[1]));
+    addPlists(corpus);
+    addJson(corpus);
+    addLinkMessages(corpus);
+    addTxtRecords(corpus);
+    addSafeNames(corpus);
+    addFileCatalogs(corpus);
+    addCubeSessions(corpus);
+    addLinkFrames(corpus);
+    return corpus.failed() ? 1 : 0;
+}
