@@ -17,6 +17,27 @@ QSizeF surfaceSize(const ShotModels& models) {
     return models.device.profile().windowSize;
 }
 
+// The footer controls, each on its own at the width of a footer.
+ui::ShotRequest footerRequest(const QString& state, ShotModels& models, double scale) {
+    QVariantMap properties{{QStringLiteral("environment"), QVariant::fromValue(&models.environment)}};
+    const QString module = QStringLiteral("tavrin.surface");
+    const QSize size(300, 64);
+    if (state == QLatin1String("unburn")) {
+        properties.insert(QStringLiteral("progress"), 0.6);
+        properties.insert(QStringLiteral("seconds"), 3);
+        return {module, QStringLiteral("TavrinUnburnButton"), properties, QSize(150, 44), scale};
+    }
+    if (state.startsWith(QLatin1String("toast"))) {
+        properties.insert(QStringLiteral("message"), QStringLiteral("The file couldn’t be opened."));
+        properties.insert(QStringLiteral("bottomInset"), 10);
+        return {module, QStringLiteral("TavrinFooterToast"), properties, size, scale};
+    }
+    properties.insert(QStringLiteral("label"), QStringLiteral("Choose File"));
+    properties.insert(QStringLiteral("symbol"), QStringLiteral("doc"));
+    properties.insert(QStringLiteral("busy"), state == QLatin1String("busy"));
+    return {module, QStringLiteral("TavrinFooterAction"), properties, QSize(size.width(), 44), scale};
+}
+
 } // namespace
 
 const std::vector<NamedShot>& namedShots() {
@@ -41,6 +62,13 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("glyph"), QStringLiteral("searching"), [](ShotModels&) {}},
         {QStringLiteral("glyph"), QStringLiteral("mac-connected"), [](ShotModels&) {}},
         {QStringLiteral("glyph"), QStringLiteral("both-connected"), [](ShotModels&) {}},
+        {QStringLiteral("footer"), QStringLiteral("action"), [](ShotModels&) {}},
+        {QStringLiteral("footer"), QStringLiteral("action-large-text"),
+         [](ShotModels& models) { models.environment.setTextSize(Environment::TextSize::Accessibility3); }},
+        {QStringLiteral("footer"), QStringLiteral("busy"), [](ShotModels&) {}},
+        {QStringLiteral("footer"), QStringLiteral("unburn"), [](ShotModels&) {}},
+        {QStringLiteral("footer"), QStringLiteral("toast-dark"),
+         [](ShotModels& models) { models.environment.setColorScheme(Environment::ColorScheme::Dark); }},
         {QStringLiteral("edge"), QStringLiteral("idle"),
          [](ShotModels& models) { EdgeScenes::idle(models.sideLight, models.bottomLight); }},
         {QStringLiteral("edge"), QStringLiteral("pulled-left"),
@@ -57,6 +85,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     const QSize size = models.device.profile().windowSize.toSize();
     QVariantMap properties{{QStringLiteral("status"), QVariant::fromValue(&models.status)},
                            {QStringLiteral("environment"), QVariant::fromValue(&models.environment)}};
+    if (shot.screen == QLatin1String("footer")) {
+        return footerRequest(shot.state, models, scale);
+    }
     if (shot.screen == QLatin1String("edge")) {
         return {QStringLiteral("tavrin.surface"), QStringLiteral("EdgeLights"),
                 {{QStringLiteral("sideFeed"), QVariant::fromValue(&models.sideLight)},

@@ -3,6 +3,7 @@
 
 #include "RootShots.h"
 #include "ToolArguments.h"
+#include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     shot::ShotModels models;
     found->prepare(models);
     QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
     ui::ScreenShooter shooter(engine);
     const auto result = shooter.render(shot::requestFor(*found, models, scale));
     if (result.image.isNull()) {

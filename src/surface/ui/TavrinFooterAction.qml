@@ -1,0 +1,102 @@
+import QtQuick
+import tavrin.ui
+
+// A footer button: a title with its symbol on the capsule. While busy the symbol gives way to a
+// small spinner, the button ignores taps and tells assistive technologies it is opening the file.
+Item {
+    id: root
+
+    required property Environment environment
+    property string label
+    property string symbol
+    property bool busy: false
+    property real leadingInset: 16
+    // Text stays on one line and never grows past 34 points. scaled() is a call, so the text size is
+    // read here for the binding to follow it.
+    readonly property real labelSize: {
+        environment.textSize
+        return Math.min(environment.scaled(17), 34)
+    }
+    readonly property string accessibleValue: busy ? "Opening file" : ""
+    // Drawn before the symbol and title (the undo button's ring).
+    property Component leading: null
+
+    signal triggered()
+
+    implicitWidth: Math.max(44, leadingInset + row.implicitWidth + 16)
+    implicitHeight: 44
+    enabled: !busy
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.description: accessibleValue
+    Accessible.onPressAction: if (enabled) root.triggered()
+
+    FooterCapsule {
+        anchors.fill: parent
+        pressed: tap.pressed
+        dark: root.environment.dark
+    }
+    Row {
+        id: row
+        x: root.leadingInset
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        Loader {
+            active: root.leading !== null
+            sourceComponent: root.leading
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Item {
+            visible: root.symbol !== ""
+            width: root.labelSize * 1.2
+            height: width
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
+
+            Image {
+                anchors.fill: parent
+                source: root.symbol === "" ? "" : "image://symbol/" + root.symbol + "?color=" + (root.environment.dark ? "white" : "black")
+                sourceSize: Qt.size(width * 2, height * 2)
+                opacity: root.busy ? 0 : 1
+            }
+            Rectangle {
+                // The spinner: a ring with a gap, turning while busy.
+                anchors.centerIn: parent
+                width: parent.width * 0.7
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: root.environment.dark ? "white" : "black"
+                visible: root.busy
+                Rectangle {
+                    width: parent.width / 2
+                    height: parent.height / 2
+                    color: root.environment.dark ? "#29292e" : "#f7f7fa"
+                }
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 900
+                    loops: Animation.Infinite
+                    running: root.busy
+                }
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            font.pixelSize: root.labelSize
+            font.weight: Font.Medium
+            maximumLineCount: 1
+            color: root.environment.dark ? "white" : "black"
+        }
+    }
+    TapHandler {
+        id: tap
+        enabled: root.enabled
+        onTapped: root.triggered()
+    }
+}

@@ -1,0 +1,104 @@
+#include "surface/ui/CountdownRing.h"
+#include "ui/Environment.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtQml/QQmlExtensionPlugin>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+
+namespace tavrin::surface {
+namespace {
+
+QImage paintRing(double progress) {
+    CountdownRing ring;
+    ring.setSize(QSizeF(32, 32));
+    ring.setProgress(progress);
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    ring.paint(&painter);
+    return image;
+}
+
+int alphaAt(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y).alpha();
+}
+
+TEST(CountdownRing, TheArcRunsClockwiseFromTheTopOverAFaintTrack) {
+    const QImage full = paintRing(1);
+    const QImage third = paintRing(0.3);
+    const QImage none = paintRing(0);
+    // The ring's line passes 1.5 points inside the border: right middle (30, 16), left middle (1, 16).
+    EXPECT_GT(alphaAt(full, 1, 16), 200);
+    EXPECT_GT(alphaAt(third, 30, 16), 200); // three o'clock lies within the first third
+    EXPECT_LT(alphaAt(third, 1, 16), 60);   // nine o'clock does not
+    EXPECT_GT(alphaAt(none, 30, 16), 0);    // the track remains
+    EXPECT_LT(alphaAt(none, 30, 16), 60);
+    const QImage broken = paintRing(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(broken, none);
+}
+
+struct FooterFixture {
+    QQmlEngine engine;
+    ui::Environment environment;
+
+    std::unique_ptr<QQuickItem> make(const char* type, QVariantMap properties) {
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import tavrin.surface\n") + type + " {}\n", QUrl());
+        properties.insert(QStringLiteral("environment"), QVariant::fromValue(&environment));
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        EXPECT_TRUE(item) << component.errorString().toStdString();
+        return item;
+    }
+};
+
+TEST(TavrinFooterAction, WhileBusyItIgnoresTapsAndSaysItIsOpeningTheFile) {
+    FooterFixture f;
+    auto action = f.make("TavrinFooterAction", {{QStringLiteral("label"), QStringLiteral("Choose File")},
+                                                {QStringLiteral("busy"), true}});
+    ASSERT_TRUE(action);
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(action->property("accessibleValue").toString(), QStringLiteral("Opening file"));
+    action->setProperty("busy", false);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->property("accessibleValue").toString(), QString());
+}
+
+TEST(TavrinFooterAction, TheLabelStopsGrowingAt34PointsAndTheButtonStaysAtLeast44Wide) {
+    FooterFixture f;
+    auto action = f.make("TavrinFooterAction", {});
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->property("labelSize").toDouble(), 17);
+    EXPECT_GE(action->implicitWidth(), 44);
+    EXPECT_EQ(action->implicitHeight(), 44);
+    f.environment.setTextSize(ui::Environment::TextSize::Accessibility5);
+    EXPECT_EQ(action->property("labelSize").toDouble(), 34);
+}
+
+TEST(TavrinBurnFooter, HidingSlidesItDownUnlessMotionIsReduced) {
+    FooterFixture f;
+    QQmlComponent component(&f.engine);
+    component.setData("import QtQuick\nimport tavrin.surface\nTavrinBurnFooter { Item { width: 10; height: 10 } }\n", QUrl());
+    std::unique_ptr<QQuickItem> footer(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(footer) << component.errorString().toStdString();
+    EXPECT_EQ(footer->property("offset").toDouble(), 0);
+    footer->setProperty("hidden", true);
+    EXPECT_FALSE(footer->isEnabled());
+    EXPECT_EQ(footer->property("offset").toDouble(), 32);
+    footer->setProperty("reduceMotion", true);
+    EXPECT_EQ(footer->property("offset").toDouble(), 0);
+    footer->setProperty("hidden", false);
+    EXPECT_TRUE(footer->isEnabled());
+}
+
+} // namespace
+} // namespace tavrin::surface
