@@ -32,10 +32,11 @@ ui::ShotRequest footerRequest(const QString& state, ShotModels& models, double s
         properties.insert(QStringLiteral("bottomInset"), 10);
         return {module, QStringLiteral("TavrinFooterToast"), properties, size, scale};
     }
-    properties.insert(QStringLiteral("label"), QStringLiteral("Choose File"));
-    properties.insert(QStringLiteral("symbol"), QStringLiteral("doc"));
-    properties.insert(QStringLiteral("busy"), state == QLatin1String("busy"));
-    return {module, QStringLiteral("TavrinFooterAction"), properties, QSize(size.width(), 44), scale};
+    if (state == QLatin1String("camera")) {
+        return {module, QStringLiteral("TavrinCameraButton"), properties, QSize(size.width(), 44), scale};
+    }
+    properties.insert(QStringLiteral("importing"), state == QLatin1String("busy"));
+    return {module, QStringLiteral("TavrinChooseFileButton"), properties, QSize(size.width(), 44), scale};
 }
 
 } // namespace
@@ -66,6 +67,7 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("footer"), QStringLiteral("action-large-text"),
          [](ShotModels& models) { models.environment.setTextSize(Environment::TextSize::Accessibility3); }},
         {QStringLiteral("footer"), QStringLiteral("busy"), [](ShotModels&) {}},
+        {QStringLiteral("footer"), QStringLiteral("camera"), [](ShotModels&) {}},
         {QStringLiteral("footer"), QStringLiteral("unburn"), [](ShotModels&) {}},
         {QStringLiteral("footer"), QStringLiteral("toast-dark"),
          [](ShotModels& models) { models.environment.setColorScheme(Environment::ColorScheme::Dark); }},
