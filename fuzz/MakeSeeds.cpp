@@ -11,6 +11,8 @@
 #include "link/ShareRoute.h"
 #include "link/TrialRecords.h"
 #include "link/WebPushSetup.h"
+#include "pairing/CubeRecords.h"
+#include "pairing/ProofFixture.h"
 #include "platform/coding/Json.h"
 #include "platform/dnssd/Txt.h"
 #include "platform/plist/Codec.h"
@@ -150,6 +152,34 @@ void addTxtRecords(Corpus& corpus) {
                         {QStringLiteral("port"), QStringLiteral("50124")}}));
 }
 
+void addCubeRecords(Corpus& corpus) {
+    using namespace tavrin::pairing;
+    const QString target = QStringLiteral("cube_records");
+    const testing::ProofPair keys;
+    const QUuid offering = QUuid::fromString(QStringLiteral("2C3D4E5F-6071-4283-94A5-B6C7D8E9FA0B"));
+    const QUuid targetId = QUuid::fromString(QStringLiteral("1B2C3D4E-5F60-4172-8394-A5B6C7D8E9FA"));
+    const QString longName = QStringLiteral("Zo\u00EB\u2019s \U0001F44D\U0001F3FD phone ").repeated(4);
+    corpus.add(target, QStringLiteral("0-presence"),
+               byte(0) + txtWire(presenceRecord(offering, longName, keys.offer.publicKeyRaw(), 50123)));
+    OfferAdvert advert;
+    advert.key = keys.offer.publicKeyRaw();
+    advert.targetKey = keys.target.publicKeyRaw();
+    advert.height = 0.4;
+    advert.pull = 0.7;
+    advert.pose = link::TavrinFilePreview::Pose{0.4, 0.5, 180, 1.1487179487179486, -3.5};
+    advert.port = 50124;
+    advert.parkedAtUnix = 1.7e9;
+    advert.deadlineUnix = 1.7e9 + 30;
+    corpus.add(target, QStringLiteral("1-offer"), byte(1) + txtWire(offerRecord(offering, longName, advert)));
+    advert.ended = DepartureReason::Declined;
+    corpus.add(target, QStringLiteral("1-offer-ended"), byte(1) + txtWire(offerRecord(offering, longName, advert)));
+    const QByteArray nonce = QByteArray::fromHex("a0a1a2a3a4a5a6a7a8a9aaab");
+    corpus.add(target, QStringLiteral("2-pull"),
+               byte(2) + txtWire(pullRecord(targetId, QStringLiteral("Ana"), keys.offer.publicKeyRaw(),
+                                            keys.target.publicKeyRaw(), 50125,
+                                            keys.receiving().reverseRequest(nonce, 50125))));
+}
+
 void addSafeNames(Corpus& corpus) {
     const QString target = QStringLiteral("safe_name");
     corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
@@ -231,6 +261,7 @@ int main(int argc, char** argv) {
     addJson(corpus);
     addLinkMessages(corpus);
     addTxtRecords(corpus);
+    addCubeRecords(corpus);
     addSafeNames(corpus);
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
