@@ -180,6 +180,25 @@ void addCubeRecords(Corpus& corpus) {
                                             keys.receiving().reverseRequest(nonce, 50125))));
 }
 
+void addPairingProofs(Corpus& corpus) {
+    using namespace tavrin::pairing;
+    const QString target = QStringLiteral("pairing_proof");
+    const PairingProof proof = testing::ProofPair().giving();
+    corpus.add(target, QStringLiteral("0-reply-port"), byte(0) + proof.listenerReply(50123));
+    corpus.add(target, QStringLiteral("0-reply-rejected"), byte(0) + proof.listenerReply(std::nullopt));
+    // Choice, message (ready, finish, finished), dated, the expected close time, then the frame.
+    const double closeAt = 788000000.5;
+    corpus.add(target, QStringLiteral("1-finish"),
+               byte(1) + byte(1) + byte(1) + timestampPayload(closeAt) +
+                   proof.confirmationFrame(PairingMessage::Finish, closeAt));
+    corpus.add(target, QStringLiteral("1-ready-undated"),
+               byte(1) + byte(0) + byte(0) + timestampPayload(std::nullopt) +
+                   proof.confirmationFrame(PairingMessage::Ready, std::nullopt));
+    const QByteArray nonce = QByteArray::fromHex("a0a1a2a3a4a5a6a7a8a9aaab");
+    corpus.add(target, QStringLiteral("2-reverse-request"),
+               byte(2) + bigEndian16(50123) + proof.reverseRequest(nonce, 50123));
+}
+
 void addSafeNames(Corpus& corpus) {
     const QString target = QStringLiteral("safe_name");
     corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
@@ -262,6 +281,7 @@ int main(int argc, char** argv) {
     addLinkMessages(corpus);
     addTxtRecords(corpus);
     addCubeRecords(corpus);
+    addPairingProofs(corpus);
     addSafeNames(corpus);
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
