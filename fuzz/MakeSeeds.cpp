@@ -199,6 +199,19 @@ void addPairingProofs(Corpus& corpus) {
                byte(2) + bigEndian16(50123) + proof.reverseRequest(nonce, 50123));
 }
 
+void addHandedUrls(Corpus& corpus) {
+    const QString target = QStringLiteral("handed_url");
+    const QByteArray registration =
+        QByteArray(4096, '\xFB').toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    corpus.add(target, QStringLiteral("0-notifications"),
+               byte(0) + QByteArray("tavrin-vask://notifications#") + registration);
+    corpus.add(target, QStringLiteral("1-notifications-line"),
+               byte(1) + QByteArray("tavrin-vask://notifications#eyJhIjoxfQ"));
+    corpus.add(target, QStringLiteral("0-open-file"),
+               byte(0) + QStringLiteral("tavrin-vask://open?name=Zo\u00EB%20%F0%9F%98%80&x=1#top").toUtf8());
+    corpus.add(target, QStringLiteral("1-empty"), byte(1));
+}
+
 void addSafeNames(Corpus& corpus) {
     const QString target = QStringLiteral("safe_name");
     corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
@@ -282,6 +295,7 @@ int main(int argc, char** argv) {
     addTxtRecords(corpus);
     addCubeRecords(corpus);
     addPairingProofs(corpus);
+    addHandedUrls(corpus);
     addSafeNames(corpus);
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
