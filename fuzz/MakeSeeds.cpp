@@ -212,6 +212,22 @@ void addHandedUrls(Corpus& corpus) {
     corpus.add(target, QStringLiteral("1-empty"), byte(1));
 }
 
+void addShareItems(Corpus& corpus) {
+    const QString target = QStringLiteral("share_items");
+    corpus.add(target, QStringLiteral("0-long-name"),
+               byte(0) + (QStringLiteral(" ..a/b\\c:d\u0007 ") + QStringLiteral("\u0A0A\U0001F600").repeated(70) +
+                          QStringLiteral(".jpeg. ")).toUtf8());
+    // Arguments separated by zero bytes.
+    const char arguments[] = "--text\0Zo\xC3\xAB\0--link\0https://example.org/a\0file:///tmp/a%20b.txt\0"
+                             "HTTP://x.org\0-\0--\0--text";
+    corpus.add(target, QStringLiteral("1-arguments"), byte(1) + QByteArray(arguments, sizeof arguments - 1));
+    const char missingValue[] = "a.txt\0--link";
+    corpus.add(target, QStringLiteral("1-missing-value"), byte(1) + QByteArray(missingValue, sizeof missingValue - 1));
+    corpus.add(target, QStringLiteral("2-link"),
+               byte(2) + QStringLiteral("https://b\u00FCcher.example:8443/p?q=<&>#\u00E9").toUtf8());
+    corpus.add(target, QStringLiteral("2-link-with-user"), byte(2) + QByteArray("http://user:pw@example.org/"));
+}
+
 void addSafeNames(Corpus& corpus) {
     const QString target = QStringLiteral("safe_name");
     corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
@@ -296,6 +312,7 @@ int main(int argc, char** argv) {
     addCubeRecords(corpus);
     addPairingProofs(corpus);
     addHandedUrls(corpus);
+    addShareItems(corpus);
     addSafeNames(corpus);
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
