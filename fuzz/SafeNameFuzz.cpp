@@ -2,6 +2,7 @@
 #include "link/TextClusters.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
+#include "support/WellFormed.h"
 
 #include <QString>
 #include <cstddef>
@@ -9,15 +10,6 @@
 
 using namespace tavrin;
 using namespace tavrin::link;
-
-namespace {
-
-// Text that is well-formed UTF-16: every high surrogate followed by a low one.
-bool isWellFormed(const QString& text) {
-    return QString::fromUtf8(text.toUtf8()) == text;
-}
-
-} // namespace
 
 // A sender's file name; the first byte is also a character limit for the cluster helpers.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAVRIN_FUZZ_CHECK(!safe.isEmpty() && safe != u"." && safe != u"..");
     TAVRIN_FUZZ_CHECK(!safe.contains(u'/') && !safe.contains(QChar(0)));
     TAVRIN_FUZZ_CHECK(safe.toUtf8().size() <= 230);
-    TAVRIN_FUZZ_CHECK(isWellFormed(safe));
+    TAVRIN_FUZZ_CHECK(fuzz::isWellFormed(safe));
 
     const QString withinBytes = prefixWithinUtf8Bytes(name, limit);
     TAVRIN_FUZZ_CHECK(name.startsWith(withinBytes) && withinBytes.toUtf8().size() <= limit);
-    TAVRIN_FUZZ_CHECK(isWellFormed(withinBytes));
+    TAVRIN_FUZZ_CHECK(fuzz::isWellFormed(withinBytes));
 
     // Counts are not checked against the prefix counted again: Qt segments text that holds Indic or Thai
     // letters differently, so a prefix without them may count otherwise.
     const QString characters = prefixOfCharacters(name, limit);
-    TAVRIN_FUZZ_CHECK(name.startsWith(characters) && isWellFormed(characters));
+    TAVRIN_FUZZ_CHECK(name.startsWith(characters) && fuzz::isWellFormed(characters));
     return 0;
 }

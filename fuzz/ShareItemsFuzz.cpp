@@ -7,6 +7,7 @@
 #include "share/SharedItem.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
+#include "support/WellFormed.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,6 @@ using namespace tavrin::share;
 
 namespace {
 
-// Text that is well-formed UTF-16: every high surrogate followed by a low one.
-bool isWellFormed(const QString& text) {
-    return QString::fromUtf8(text.toUtf8()) == text;
-}
-
 void name(const QString& text) {
     const QString safe = safeName(text, QStringLiteral("Shared File"));
     TAVRIN_FUZZ_CHECK(!safe.isEmpty() && safe != u"." && safe != u".." && !safe.startsWith(u'.'));
@@ -33,7 +29,7 @@ void name(const QString& text) {
         TAVRIN_FUZZ_CHECK(c != u'/' && c != u'\\' && c != u':' && c.category() != QChar::Other_Control);
     }
     TAVRIN_FUZZ_CHECK(link::utf8Length(safe) <= kSafeNameBytes);
-    TAVRIN_FUZZ_CHECK(isWellFormed(safe) || !isWellFormed(text));
+    TAVRIN_FUZZ_CHECK(fuzz::isWellFormed(safe) || !fuzz::isWellFormed(text));
 }
 
 // Arguments are separated by zero bytes.
