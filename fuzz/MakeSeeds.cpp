@@ -228,6 +228,14 @@ void addShareItems(Corpus& corpus) {
     corpus.add(target, QStringLiteral("2-link-with-user"), byte(2) + QByteArray("http://user:pw@example.org/"));
 }
 
+void addCommandWords(Corpus& corpus) {
+    const QString target = QStringLiteral("command_words");
+    corpus.add(target, QStringLiteral("quotes"),
+               QStringLiteral("send --name \"Zo\u00EB\u2019s  photo\" 'it'\\''s here' a\\ b \"\" ''\t\\\"x").toUtf8());
+    corpus.add(target, QStringLiteral("open-quote"), QByteArray("list 'files"));
+    corpus.add(target, QStringLiteral("trailing-backslash"), QByteArray("list \\"));
+}
+
 void addSafeNames(Corpus& corpus) {
     const QString target = QStringLiteral("safe_name");
     corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
@@ -313,6 +321,7 @@ int main(int argc, char** argv) {
     addPairingProofs(corpus);
     addHandedUrls(corpus);
     addShareItems(corpus);
+    addCommandWords(corpus);
     addSafeNames(corpus);
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
