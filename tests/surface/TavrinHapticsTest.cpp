@@ -238,7 +238,9 @@ public:
     }
 
     RecordingHapticDevice inner;
-    std::atomic<std::optional<bool>> madeOnMainThread;
+    // Starts true, so an engine never made fails the check as one made on the main thread does. A plain
+    // bool: an atomic optional needs libatomic under clang.
+    std::atomic<bool> madeOnMainThread{true};
 };
 
 TEST(TavrinHapticsEngine, IsMadeOffTheMainThreadAndHandedBackToIt) {
