@@ -57,7 +57,10 @@ def scenario(lab):
     for address in addresses:
         # A link-local IPv6 address only connects with its interface scope.
         seeker.expect(rf"connected {re.escape(address)}")
-    advertiser.expect(r"accepted")
+    # The daemon's answer to the registration reaches the main thread from its own thread, so the
+    # accepted connections may be printed before "registered".
+    if "accepted" not in advertiser.lines[: advertiser.cursor]:
+        advertiser.expect(r"accepted")
 
     # On the same host the daemon refuses the name at once. (Across hosts, Avahi's probing does not reliably
     # see a name that the prober's own cache already holds, so that case would make a flaky test.)
