@@ -8,6 +8,7 @@
 //
 //     xvfb-run -a -s "-screen 0 1280x2600x24" edge_render [ROUNDS]    (5 by default)
 
+#include "Median.h"
 #include "surface/ui/TavrinLight.h"
 
 #include <QDir>
@@ -49,11 +50,7 @@ Item {
 }
 )";
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using tavrin::bench::median;
 
 // Frame i of a drag from the edge into the drop zone during a transfer stream.
 EffectFrame dragFrame(int i) {

@@ -4,6 +4,7 @@
 // ratio to a memcpy of the same output size, the floor, measured in the same run. Rounds interleave the
 // frame and the floor; the medians of the per-round figures are reported.
 
+#include "Median.h"
 #include "surface/EffectComposition.h"
 #include "surface/ParticleField.h"
 
@@ -22,10 +23,7 @@ constexpr double kFrameInterval = 1.0 / 120;
 constexpr int kRounds = 15;
 constexpr int kFramesPerRound = 400;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using tavrin::bench::median;
 
 struct Scene {
     Playback side{10.0, 0.9, TavrinDirection::entrance};

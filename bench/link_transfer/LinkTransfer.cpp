@@ -7,6 +7,7 @@
 
 #include "CpuTime.h"
 #include "LinkBench.h"
+#include "Median.h"
 #include "RawTls.h"
 
 #include <QCoreApplication>
@@ -211,10 +212,7 @@ bool sameFile(const QString& a, const QString& b) {
     return true;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using tavrin::bench::median;
 
 // Removes the files of `folder`; true when there were `expected` of them.
 bool emptyFolder(const QString& folder, qsizetype expected) {

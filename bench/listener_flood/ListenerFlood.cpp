@@ -3,6 +3,7 @@
 // with ones without the flood, the median of the per-round ratios), and the resident memory of a burst
 // of idle connections from many addresses.
 
+#include "Median.h"
 #include "LinkBench.h"
 #include "link/PairingKey.h"
 
@@ -132,10 +133,7 @@ std::uint16_t phoneListenerPort(bench::LoopbackLinks& links) {
     return *port;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using tavrin::bench::median;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "CpuTime.h"
 #include "LinkBench.h"
+#include "Median.h"
 #include "RawTls.h"
 #include "platform/net/Connection.h"
 #include "platform/net/Listener.h"
@@ -166,10 +167,7 @@ Sample measured(Run run) {
     return {rate, cpu * double(1LL << 30) / double(kTotal)};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using tavrin::bench::median;
 
 struct Series {
     std::vector<double> rates;

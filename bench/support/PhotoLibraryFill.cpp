@@ -6,11 +6,6 @@
 
 namespace tavrin::bench {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 QByteArray catalogPath(const QString& folder) {
     return QFile::encodeName(folder + QStringLiteral("/catalog.sqlite"));
 }

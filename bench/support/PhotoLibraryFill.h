@@ -2,6 +2,8 @@
 
 // A large photo library made quickly for the benchmarks that open one.
 
+#include "Median.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sqlite3.h>
@@ -9,7 +11,6 @@
 
 namespace tavrin::bench {
 
-double median(std::vector<double> values);
 // The catalog file of the library in `folder`.
 QByteArray catalogPath(const QString& folder);
 bool exec(sqlite3* database, const char* sql);

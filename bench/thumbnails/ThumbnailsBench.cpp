@@ -6,6 +6,7 @@
 //
 //     thumbnails [WORK_DIR]    (a temporary folder by default; a given one is kept)
 
+#include "Median.h"
 #include "SampleFiles.h"
 #include "files/FileServices.h"
 #include "files/TavrinFileLibrary.h"
@@ -200,13 +201,7 @@ std::optional<double> baseline(const QString& documents, const Sample& sample, c
                         : QStringList{input, QStringLiteral("-s"), size, QStringLiteral("-o"), output});
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using tavrin::bench::median;
 
 // What a baseline spends starting up: the median of a few runs that only print its version.
 double startupMs(const QString& program) {

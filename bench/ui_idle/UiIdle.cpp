@@ -8,6 +8,7 @@
 //     ui_idle [ROUND_SECONDS]    (2.5 by default)
 
 #include "CpuTime.h"
+#include "Median.h"
 #include "platform/animation/AnimatedValue.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Clock.h"
@@ -89,14 +90,7 @@ Item {
 }
 )";
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using tavrin::bench::median;
 
 void runFor(double seconds) {
     QEventLoop loop;

@@ -55,10 +55,6 @@ std::optional<QUuid> uuid(const std::optional<QString>& text) {
     return id;
 }
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 // Decimal text with an optional fraction and exponent; infinities and NaN are not numbers here.
 std::optional<double> finiteNumber(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) {
@@ -300,6 +296,10 @@ QString numberText(double value) {
         return QStringLiteral("0");
     }
     return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
+}
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace tavrin::pairing

@@ -20,10 +20,6 @@ QString serviceType() {
     return link::constants::text(link::constants::kCubeServiceType);
 }
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 link::TlsSettings plainPeerToPeer() {
     link::TlsSettings settings;
     settings.peerToPeer = true;
