@@ -1,5 +1,7 @@
 #include "Tabs.h"
 
+#include "WorkspaceLayout.h"
+
 #include <algorithm>
 
 namespace tavrin::app {
@@ -38,10 +40,8 @@ bool TabLockConditions::anyHolds() const {
 }
 
 EdgeInsets tabContentInsets(const EdgeInsets& safeArea, double headerHeight, bool viewerOpen, int systemVersion) {
-    const double clearance =
-        systemVersion >= 26 ? std::min(safeArea.bottom, 21.0) + 62.0 : safeArea.bottom + 49.0;
-    return {safeArea.top + (viewerOpen ? 0.0 : headerHeight), safeArea.leading, clearance + 10.0 + 8.0,
-            safeArea.trailing};
+    return {safeArea.top + (viewerOpen ? 0.0 : headerHeight), safeArea.leading,
+            workspaceMetrics(safeArea.bottom, systemVersion).contentBottomInset, safeArea.trailing};
 }
 
 bool Tabs::tabSelectionLocked() const {
