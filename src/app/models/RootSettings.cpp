@@ -1,13 +1,12 @@
 #include "RootSettings.h"
 
+#include "app/cube/FileIdentity.h"
 #include "platform/settings/Defaults.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace tavrin::app {
 
@@ -45,11 +44,11 @@ std::optional<PairingCubeFile> decodePairingCubeFile(const QByteArray& json) {
 }
 
 std::optional<PairingCubeFile> pairingCubeFileAt(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    const auto identity = FileIdentity::of(path);
+    if (!identity) {
         return std::nullopt;
     }
-    return PairingCubeFile{QFileInfo(path).fileName(), static_cast<std::uint64_t>(info.st_ino)};
+    return PairingCubeFile{QFileInfo(path).fileName(), identity->number()};
 }
 
 bool isPairingCube(const files::TavrinFileEntry::ID& id, const QByteArray& storedCubeFile, bool cubePhotoVisible) {

@@ -25,8 +25,9 @@ QByteArray encodePairingCubeFile(const PairingCubeFile& file);
 // Nothing unless the data is an object with a string "name" and a whole, non-negative "fileNumber".
 std::optional<PairingCubeFile> decodePairingCubeFile(const QByteArray& json);
 
-// The record of the file at `path`: its last path component and its file number. None when the file's
-// attributes cannot be read.
+// The record of the file at `path`: its last path component and its file number, which tells it from a
+// later file under the same name even when that one takes over its inode (see FileIdentity). None when
+// the file's attributes cannot be read.
 std::optional<PairingCubeFile> pairingCubeFileAt(const QString& path);
 
 // Whether a file library entry is the saved pairing cube: a document whose name and file number match
