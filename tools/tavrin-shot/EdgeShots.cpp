@@ -52,4 +52,22 @@ void EdgeScenes::burnPrompt(surface::EffectFrameFeed& bottom, QSizeF size) {
     bottom.show(frame, prompt);
 }
 
+void EdgeScenes::recoveryPlume(EdgeModels& models, QSizeF size, double elapsed) {
+    const double start = models.scheduler.clock().mediaTime();
+    models.plume.show(surface::TavrinRecoveryCue{start, false}, size.width(), kPlumeBottomInset);
+    models.scheduler.advance(elapsed);
+    models.showsPlume = true;
+}
+
+ui::ShotRequest EdgeScenes::request(EdgeModels& models, QSize size, double scale) {
+    return {QStringLiteral("tavrin.surface"),
+            QStringLiteral("EdgeLights"),
+            {{QStringLiteral("sideFeed"), QVariant::fromValue(&models.sideLight)},
+             {QStringLiteral("bottomFeed"), QVariant::fromValue(&models.bottomLight)},
+             {QStringLiteral("plume"), QVariant::fromValue(models.showsPlume ? &models.plume : nullptr)},
+             {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
+            size,
+            scale};
+}
+
 } // namespace tavrin::shot

@@ -1,7 +1,5 @@
 #include "RootShots.h"
 
-#include "EdgeShots.h"
-
 namespace tavrin::shot {
 
 namespace {
@@ -72,13 +70,15 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("footer"), QStringLiteral("toast-dark"),
          [](ShotModels& models) { models.environment.setColorScheme(Environment::ColorScheme::Dark); }},
         {QStringLiteral("edge"), QStringLiteral("idle"),
-         [](ShotModels& models) { EdgeScenes::idle(models.sideLight, models.bottomLight); }},
+         [](ShotModels& models) { EdgeScenes::idle(models.edge.sideLight, models.edge.bottomLight); }},
         {QStringLiteral("edge"), QStringLiteral("pulled-left"),
-         [](ShotModels& models) { EdgeScenes::pulledLeft(models.sideLight, surfaceSize(models), 0.75F); }},
+         [](ShotModels& models) { EdgeScenes::pulledLeft(models.edge.sideLight, surfaceSize(models), 0.75F); }},
         {QStringLiteral("edge"), QStringLiteral("receipt"),
-         [](ShotModels& models) { EdgeScenes::receipt(models.sideLight, surfaceSize(models)); }},
+         [](ShotModels& models) { EdgeScenes::receipt(models.edge.sideLight, surfaceSize(models)); }},
         {QStringLiteral("edge"), QStringLiteral("burn-prompt"),
-         [](ShotModels& models) { EdgeScenes::burnPrompt(models.bottomLight, surfaceSize(models)); }},
+         [](ShotModels& models) { EdgeScenes::burnPrompt(models.edge.bottomLight, surfaceSize(models)); }},
+        {QStringLiteral("edge"), QStringLiteral("recovery-plume"),
+         [](ShotModels& models) { EdgeScenes::recoveryPlume(models.edge, surfaceSize(models), 0.6); }},
     };
     return shots;
 }
@@ -91,11 +91,7 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
         return footerRequest(shot.state, models, scale);
     }
     if (shot.screen == QLatin1String("edge")) {
-        return {QStringLiteral("tavrin.surface"), QStringLiteral("EdgeLights"),
-                {{QStringLiteral("sideFeed"), QVariant::fromValue(&models.sideLight)},
-                 {QStringLiteral("bottomFeed"), QVariant::fromValue(&models.bottomLight)},
-                 {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
-                size, scale};
+        return EdgeScenes::request(models.edge, size, scale);
     }
     if (shot.screen == QLatin1String("glyph")) {
         // The badge's 33 x 30 point picture, statuses by the state's name.

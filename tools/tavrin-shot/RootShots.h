@@ -1,7 +1,7 @@
 #pragma once
 
+#include "EdgeShots.h"
 #include "app/LinkStatusModel.h"
-#include "surface/ui/EffectFrameFeed.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
@@ -17,8 +17,7 @@ struct ShotModels {
     app::LinkStatusModel status;
     ui::Environment environment;
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
-    surface::EffectFrameFeed sideLight;
-    surface::EffectFrameFeed bottomLight;
+    EdgeModels edge;
 };
 
 struct NamedShot {

@@ -2,12 +2,14 @@ import QtQuick
 import tavrin.surface
 
 // The side edge's light and the bottom edge's light over a backdrop, as the surface lays them over
-// its content: both fill the surface; the side light is lit from the left edge.
+// its content: both fill the surface; the side light is lit from the left edge. A recovery plume, when
+// given, rises from the bottom edge as a tab places it above its footer.
 Item {
     id: root
 
     required property EffectFrameFeed sideFeed
     required property EffectFrameFeed bottomFeed
+    property RecoveryPlume plume: null
     property color backdrop: "transparent"
 
     Rectangle {
@@ -23,5 +25,14 @@ Item {
         anchors.fill: parent
         pass: TavrinLight.Bottom
         feed: root.bottomFeed
+    }
+    Loader {
+        active: root.plume !== null
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: item ? item.height : 0
+        sourceComponent: TavrinRecoveryPlume {
+            plume: root.plume
+        }
     }
 }

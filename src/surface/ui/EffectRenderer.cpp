@@ -13,16 +13,17 @@ namespace {
 // GL_RGBA16F, which QOpenGLExtraFunctions' headers may not name on every platform.
 constexpr GLenum kHalfFloatRgba = 0x881A;
 
-QString shaderSource(const QString& name) {
-    QFile file(QStringLiteral(":/tavrin/shaders/glsl/%1.glsl").arg(name));
+QString shaderSource(const QString& library, const QString& name) {
+    QFile file(QStringLiteral("%1/%2.glsl").arg(library, name));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // A program from two compiled shaders of the library; null with the reason in `error`.
-std::unique_ptr<QOpenGLShaderProgram> makeProgram(const QString& vertex, const QString& fragment, QString& error) {
+std::unique_ptr<QOpenGLShaderProgram> makeProgram(const QString& library, const QString& vertex,
+                                                  const QString& fragment, QString& error) {
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    const QString vertexSource = shaderSource(vertex);
-    const QString fragmentSource = shaderSource(fragment);
+    const QString vertexSource = shaderSource(library, vertex);
+    const QString fragmentSource = shaderSource(library, fragment);
     if (vertexSource.isEmpty() || fragmentSource.isEmpty()) {
         error = QStringLiteral("the shader library has no function %1").arg(vertexSource.isEmpty() ? vertex : fragment);
         return nullptr;
@@ -42,12 +43,17 @@ void setLanes(QOpenGLShaderProgram& program, const char* name, const std::vector
 
 } // namespace
 
-EffectRenderer::EffectRenderer(EffectPass pass, std::shared_ptr<std::atomic<int>> drawCount, FailureSink failed)
+QString EffectRenderer::builtInLibrary() {
+    return QStringLiteral(":/tavrin/shaders/glsl");
+}
+
+EffectRenderer::EffectRenderer(EffectPass pass, const QString& library, std::shared_ptr<std::atomic<int>> drawCount,
+                               FailureSink failed)
     : pass_(pass), drawCount_(std::move(drawCount)) {
     gl_.initializeOpenGLFunctions();
     vertexArray_.create();
     QString error;
-    ready_ = build(error);
+    ready_ = build(library, error);
     if (!ready_) {
         edge_.reset();
         particles_.reset();
@@ -63,24 +69,24 @@ EffectRenderer::~EffectRenderer() {
     }
 }
 
-bool EffectRenderer::build(QString& error) {
+bool EffectRenderer::build(const QString& library, QString& error) {
     const PassPrograms programs = programsFor(pass_);
     if (programs.edge) {
         const QString fragment =
             pass_ == EffectPass::Recovery ? QStringLiteral("recoveryPlumeFragment") : QStringLiteral("edgeFragment");
-        if (!(edge_ = makeProgram(QStringLiteral("edgeVertex"), fragment, error))) {
+        if (!(edge_ = makeProgram(library, QStringLiteral("edgeVertex"), fragment, error))) {
             return false;
         }
     }
     if (programs.particles &&
-        !(particles_ = makeProgram(QStringLiteral("particleVertex"), QStringLiteral("particleFragment"), error))) {
+        !(particles_ = makeProgram(library, QStringLiteral("particleVertex"), QStringLiteral("particleFragment"), error))) {
         return false;
     }
     if (programs.prompt &&
-        !(prompt_ = makeProgram(QStringLiteral("burnPromptVertex"), QStringLiteral("burnPromptFragment"), error))) {
+        !(prompt_ = makeProgram(library, QStringLiteral("burnPromptVertex"), QStringLiteral("burnPromptFragment"), error))) {
         return false;
     }
-    encode_ = makeProgram(QStringLiteral("edgeVertex"), QStringLiteral("lightEncodeFragment"), error);
+    encode_ = makeProgram(library, QStringLiteral("edgeVertex"), QStringLiteral("lightEncodeFragment"), error);
     return encode_ != nullptr;
 }
 

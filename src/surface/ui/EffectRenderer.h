@@ -23,7 +23,12 @@ public:
     // Called on the render thread when the programs cannot be built, with the reason.
     using FailureSink = std::function<void(const QString&)>;
 
-    EffectRenderer(EffectPass pass, std::shared_ptr<std::atomic<int>> drawCount, FailureSink failed);
+    // The folder of the shader library the application is built with: one NAME.glsl per function.
+    static QString builtInLibrary();
+
+    // Builds the pass's programs from the functions in `library`, a folder as above.
+    EffectRenderer(EffectPass pass, const QString& library, std::shared_ptr<std::atomic<int>> drawCount,
+                   FailureSink failed);
     ~EffectRenderer() override;
 
     bool isReady() const { return ready_; }
@@ -34,7 +39,7 @@ protected:
     void render() override;
 
 private:
-    bool build(QString& error);
+    bool build(const QString& library, QString& error);
     void drawLight(int width, int height);
     void uploadPrompt();
     void drawEncoded(int width, int height);

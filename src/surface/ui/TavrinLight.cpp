@@ -30,7 +30,8 @@ EffectPass effectPass(TavrinLight::Pass pass) {
     return EffectPass::Combined;
 }
 
-TavrinLight::TavrinLight(QQuickItem* parent) : QQuickFramebufferObject(parent) {}
+TavrinLight::TavrinLight(QQuickItem* parent)
+    : QQuickFramebufferObject(parent), shaderLibrary_(EffectRenderer::builtInLibrary()) {}
 
 void TavrinLight::setPass(Pass pass) {
     // A renderer is made for one pass and never switched.
@@ -81,7 +82,7 @@ void TavrinLight::show() {
 }
 
 QQuickFramebufferObject::Renderer* TavrinLight::createRenderer() const {
-    return new EffectRenderer(effectPass(pass_), drawCount_, [](const QString& error) {
+    return new EffectRenderer(effectPass(pass_), shaderLibrary_, drawCount_, [](const QString& error) {
         qCCritical(lcLight, "Could not load the edge light: %s", qUtf8Printable(error));
     });
 }

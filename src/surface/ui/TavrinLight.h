@@ -33,6 +33,9 @@ public:
     EffectFrameFeed* feed() const { return feed_; }
     void setFeed(EffectFrameFeed* feed);
     int drawCount() const { return drawCount_->load(); }
+    // The folder the renderer takes its shader functions from (the built-in library unless set); read
+    // when the renderer is made.
+    void setShaderLibrary(const QString& folder) { shaderLibrary_ = folder; }
 
     Renderer* createRenderer() const override;
 
@@ -51,6 +54,7 @@ private:
     float headroom() const;
 
     Pass pass_ = Pass::Combined;
+    QString shaderLibrary_;
     QPointer<EffectFrameFeed> feed_;
     std::unique_ptr<LightCoordinator> coordinator_;
     std::shared_ptr<std::atomic<int>> drawCount_ = std::make_shared<std::atomic<int>>(0);

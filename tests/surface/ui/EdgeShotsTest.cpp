@@ -20,20 +20,17 @@ const QColor kBackdrop(0x14, 0x16, 0x1c);
 
 // Renders the edge lights of a state as tavrin-shot does, keeps the PNG in the shots folder, and
 // returns the image (null without a display).
-QImage renderEdge(const QString& state, const std::function<void(surface::EffectFrameFeed&, surface::EffectFrameFeed&)>& set) {
-    surface::EffectFrameFeed side;
-    surface::EffectFrameFeed bottom;
-    set(side, bottom);
+QImage renderEdge(const QString& state, const std::function<void(EdgeModels&)>& set) {
+    EdgeModels models;
+    set(models);
     QQmlEngine engine;
     ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render({QStringLiteral("tavrin.surface"), QStringLiteral("EdgeLights"),
-                                      {{QStringLiteral("sideFeed"), QVariant::fromValue(&side)},
-                                       {QStringLiteral("bottomFeed"), QVariant::fromValue(&bottom)},
-                                       {QStringLiteral("backdrop"), kBackdrop}},
-                                      kPhone, 1});
+    const auto shot = shooter.render(EdgeScenes::request(models, kPhone, 1));
     EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER", QStringLiteral(TAVRIN_SHOTS));
-    EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, QStringLiteral("edge-") + state).isEmpty());
+    // Under CTest the harness names the build's shots folder.
+    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, QStringLiteral("edge-") + state).isEmpty());
+    }
     return shot.image;
 }
 
@@ -43,21 +40,21 @@ bool isBackdrop(const QImage& image, int x, int y) {
 
 TEST(EdgeShots, EachStateLightsWhereItShould) {
     if (!ui::ScreenShooter::canRender()) GTEST_SKIP() << "no display";
-    const QImage idle = renderEdge(QStringLiteral("idle"), [](auto& side, auto& bottom) { EdgeScenes::idle(side, bottom); });
+    const QImage idle = renderEdge(QStringLiteral("idle"), [](EdgeModels& m) { EdgeScenes::idle(m.sideLight, m.bottomLight); });
     for (const QPoint p : {QPoint(0, 0), QPoint(0, 426), QPoint(196, 851), QPoint(392, 851)}) {
         EXPECT_TRUE(isBackdrop(idle, p.x(), p.y())) << p.x() << "," << p.y();
     }
 
     const QImage pulled = renderEdge(QStringLiteral("pulled-left"),
-                                     [](auto& side, auto&) { EdgeScenes::pulledLeft(side, QSizeF(kPhone), 0.75F); });
+                                     [](EdgeModels& m) { EdgeScenes::pulledLeft(m.sideLight, QSizeF(kPhone), 0.75F); });
     EXPECT_GT(pulled.pixelColor(0, 426).lightness(), kBackdrop.lightness() + 60);
     EXPECT_TRUE(isBackdrop(pulled, 392, 426));
 
-    const QImage receipt = renderEdge(QStringLiteral("receipt"), [](auto& side, auto&) { EdgeScenes::receipt(side, QSizeF(kPhone)); });
+    const QImage receipt = renderEdge(QStringLiteral("receipt"), [](EdgeModels& m) { EdgeScenes::receipt(m.sideLight, QSizeF(kPhone)); });
     const QColor edge = receipt.pixelColor(1, 426);
     EXPECT_GT(edge.green(), edge.red() + 40);
 
-    const QImage burn = renderEdge(QStringLiteral("burn-prompt"), [](auto&, auto& bottom) { EdgeScenes::burnPrompt(bottom, QSizeF(kPhone)); });
+    const QImage burn = renderEdge(QStringLiteral("burn-prompt"), [](EdgeModels& m) { EdgeScenes::burnPrompt(m.bottomLight, QSizeF(kPhone)); });
     const QColor rim = burn.pixelColor(196, 851);
     EXPECT_GT(rim.red(), rim.blue());
     int white = 0;
@@ -68,6 +65,22 @@ TEST(EdgeShots, EachStateLightsWhereItShould) {
     }
     EXPECT_GT(white, 50); // the prompt's text
     EXPECT_TRUE(isBackdrop(burn, 196, 100));
+}
+
+// The plume rises from the middle of the bottom edge, no higher than its area.
+TEST(EdgeShots, TheRecoveryPlumeRisesFromTheMiddleOfTheBottomWithinItsArea) {
+    if (!ui::ScreenShooter::canRender()) GTEST_SKIP() << "no display";
+    const QImage plume = renderEdge(QStringLiteral("recovery-plume"),
+                                    [](EdgeModels& m) { EdgeScenes::recoveryPlume(m, QSizeF(kPhone), 0.6); });
+    const int plumeTop = 852 - static_cast<int>(EdgeScenes::kPlumeBottomInset + 214);
+    const QColor foot = plume.pixelColor(196, 852 - 30);
+    EXPECT_GT(foot.lightness(), kBackdrop.lightness() + 80);
+    EXPECT_GT(foot.blue(), foot.red()); // the resting blue, whitened at its core
+    EXPECT_GT(foot.lightness(), plume.pixelColor(20, 852 - 30).lightness() + 40);
+    EXPECT_GT(foot.lightness(), plume.pixelColor(196, 852 - 160).lightness());
+    for (const QPoint p : {QPoint(196, plumeTop - 1), QPoint(196, 100), QPoint(0, 426), QPoint(392, 426)}) {
+        EXPECT_TRUE(isBackdrop(plume, p.x(), p.y())) << p.x() << "," << p.y();
+    }
 }
 
 } // namespace

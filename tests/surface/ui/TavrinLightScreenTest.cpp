@@ -1,9 +1,14 @@
+#include "support/LogCapture.h"
+#include "support/TestFolder.h"
+#include "surface/ui/EffectRenderer.h"
 #include "surface/ui/TavrinLight.h"
 #include "surface/ui/TavrinRipple.h"
 #include "ui/ScreenShooter.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -30,11 +35,12 @@ struct LightWindow {
     TavrinLight* light = nullptr;
     bool exposed = false;
 
-    explicit LightWindow(TavrinLight::Pass pass) {
+    explicit LightWindow(TavrinLight::Pass pass, const QString& shaderLibrary = EffectRenderer::builtInLibrary()) {
         window.setColor(Qt::black);
         window.resize(kWidth, kHeight);
         light = new TavrinLight(window.contentItem());
         light->setPass(pass);
+        light->setShaderLibrary(shaderLibrary);
         light->setFeed(&feed);
         light->setSize(QSizeF(kWidth, kHeight));
         window.show();
@@ -138,6 +144,71 @@ TEST(TavrinLight, TheRecoveryPlumeRisesFromTheMiddleOfTheBottom) {
     EXPECT_GT(brightness(image, kWidth / 2, kHeight - 20), brightness(image, 5, kHeight - 20));
     EXPECT_EQ(brightness(image, 0, 0), 0);
     EXPECT_EQ(brightness(image, kWidth - 1, 0), 0);
+}
+
+// A copy of the built-in shader library in a folder, with some functions missing or replaced.
+void copyLibrary(const QString& folder, const QStringList& missing, const QMap<QString, QByteArray>& replaced) {
+    for (const char* name : {"edgeVertex", "edgeFragment", "particleVertex", "particleFragment", "lightEncodeFragment"}) {
+        const QString function = QString::fromLatin1(name);
+        const QString path = QStringLiteral("%1/%2.glsl").arg(folder, function);
+        if (missing.contains(function)) {
+            continue;
+        }
+        if (replaced.contains(function)) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(replaced[function]);
+        } else {
+            ASSERT_TRUE(QFile::copy(QStringLiteral("%1/%2.glsl").arg(EffectRenderer::builtInLibrary(), function), path));
+        }
+    }
+}
+
+TEST(TavrinLight, ALightWhoseProgramsCannotBeBuiltSaysWhyOnceAndDrawsNothing) {
+    SKIP_WITHOUT_DISPLAY();
+    const QString prefix = QStringLiteral("local.tavrin-vask.ios.Metal: Could not load the edge light: ");
+    struct Case {
+        const char* name;
+        QStringList missing;
+        QMap<QString, QByteArray> replaced;
+        QString reason; // the whole reason, or its start when `reasonStartsWith`
+        bool reasonStartsWith;
+    };
+    const Case cases[] = {
+        {"no edge fragment", {QStringLiteral("edgeFragment")}, {},
+         QStringLiteral("the shader library has no function edgeFragment"), false},
+        {"an edge fragment that does not compile", {},
+         {{QStringLiteral("edgeFragment"), QByteArrayLiteral("#version 330\nvoid main() { not glsl }\n")}},
+         QStringLiteral("edgeVertex with edgeFragment: "), true},
+        {"no particle functions", {QStringLiteral("particleVertex")}, {},
+         QStringLiteral("the shader library has no function particleVertex"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestFolder library;
+        copyLibrary(library.path(), c.missing, c.replaced);
+        test::LogCapture log;
+        LightWindow w(TavrinLight::Pass::Combined, library.path());
+        w.feed.show(sideFrame(1));
+        const QImage image = w.grab();
+        QStringList failures;
+        for (const QString& line : log.lines()) {
+            if (line.startsWith(prefix)) {
+                failures.append(line.mid(prefix.size()));
+            }
+        }
+        ASSERT_EQ(failures.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        if (c.reasonStartsWith) {
+            EXPECT_TRUE(failures[0].startsWith(c.reason)) << failures[0].toStdString();
+            EXPECT_GT(failures[0].size(), c.reason.size()); // the compiler's own words follow
+        } else {
+            EXPECT_EQ(failures[0], c.reason);
+        }
+        // The lit frame that lights the left edge with the built-in library leaves it black here.
+        for (const QPoint p : {QPoint(0, kHeight / 2), QPoint(kWidth / 4, kHeight / 2), QPoint(kWidth - 1, 0)}) {
+            EXPECT_EQ(brightness(image, p.x(), p.y()), 0) << p.x() << "," << p.y();
+        }
+    }
 }
 
 // A striped tile at the surface's left edge, refracted through its layer when the ripple reaches it.
