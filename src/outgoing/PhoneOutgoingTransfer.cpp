@@ -122,6 +122,7 @@ bool PhoneOutgoingTransfer::enqueue(OutgoingSend send) {
     if (send.snapshot) {
         previews_.add(*send.snapshot, send.source, send.toPhone ? Edge::Right : Edge::Left, releasedAt);
     }
+    Q_EMIT jobsChanged();
     startNext();
     return true;
 }
@@ -182,6 +183,7 @@ Task<> PhoneOutgoingTransfer::run(Job job, CancellationToken token) {
     }
 
     jobs_.erase(jobs_.begin());
+    Q_EMIT jobsChanged();
     if (!error) {
         previews_.acknowledgeRemaining(job.id, confirmedAt);
         job.tavrin.finish(true, confirmedAt);
@@ -233,6 +235,9 @@ void PhoneOutgoingTransfer::cancelPendingJobs(const std::vector<std::size_t>& po
         jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(*position));
         previews_.discardUnsent(job.id);
         job.completion(std::make_exception_ptr(CancellationError()));
+    }
+    if (!positions.empty()) {
+        Q_EMIT jobsChanged();
     }
     if (jobs_.empty()) {
         setPhase(Phase::Idle);

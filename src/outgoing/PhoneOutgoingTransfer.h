@@ -136,6 +136,7 @@ public:
 
 Q_SIGNALS:
     void phaseChanged();
+    void jobsChanged();
     void previewsChanged();
     void retractionChanged();
     void failureChanged();

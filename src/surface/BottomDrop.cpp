@@ -79,6 +79,24 @@ void BottomDrop::interrupt() {
     refreshTasks();
 }
 
+void BottomDrop::interruptFileRelease() {
+    if (run_.release && run_.release->isFile) {
+        interrupt();
+    }
+}
+
+void BottomDrop::dropFadingRun() {
+    if (!run_.release && run_.playback && run_.playback->isFading()) {
+        run_.playback.reset();
+        refreshTasks();
+    }
+}
+
+void BottomDrop::clearEmbers() {
+    embers_.reset();
+    refreshTasks();
+}
+
 float BottomDrop::visibility(double t) const {
     if (run_.release) {
         return releaseVisibility(*run_.release, t);

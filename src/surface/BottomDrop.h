@@ -44,6 +44,11 @@ public:
     void endForSideDrag();
     // The tab changed or the surface went away: the bottom clears at once, a playing release answers false.
     void interrupt();
+    // The scene stopped being active: a file's burn release is cut short; a photo's plays on.
+    void interruptFileRelease();
+    // Another light takes the edge: a fading run gives way at once, a playing release never.
+    void dropFadingRun();
+    void clearEmbers();
 
     const BottomRun& run() const { return run_; }
     const std::optional<LightBurst>& embers() const { return embers_; }

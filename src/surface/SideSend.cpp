@@ -8,7 +8,11 @@
 
 namespace tavrin::surface {
 
-SideSend::SideSend(Parts parts) : parts_(std::move(parts)) {}
+SideSend::SideSend(Parts parts)
+    : parts_(std::move(parts)), playback_(parts_.scheduler), burst_(parts_.scheduler),
+      receiptTask_(parts_.scheduler, [this](std::optional<double> end, CancellationToken token) {
+          return closeReceipt(end, std::move(token));
+      }) {}
 
 double SideSend::now() const {
     return parts_.scheduler.clock().mediaTime();
@@ -19,7 +23,18 @@ bool SideSend::outgoingNeedsTavrin() const {
 }
 
 void SideSend::closeIfIdle() {
-    closeSideTavrinIfIdle(playback_, sideDragPull_.has_value(), outgoingNeedsTavrin(), receipt_, now());
+    const bool dragging = sideDragPull_.has_value();
+    const bool needed = outgoingNeedsTavrin();
+    const double t = now();
+    playback_.edit([&](std::optional<Playback>& run) { closeSideTavrinIfIdle(run, dragging, needed, receipt_, t); });
+}
+
+void SideSend::updateSide(double pull, double t) {
+    playback_.edit([&](std::optional<Playback>& run) { updateSidePlayback(run, pull, t); });
+}
+
+void SideSend::fadeSide(double t) {
+    playback_.edit([&](std::optional<Playback>& run) { fadeSidePlayback(run, t); });
 }
 
 double SideSend::track(std::optional<double> globalX, const SideZone& zone) {
@@ -37,7 +52,8 @@ double SideSend::track(std::optional<double> globalX, const SideZone& zone) {
     parts_.bottom.endForSideDrag();
     sideDragPull_ = pull;
     receipt_.interruptClosing(t, parts_.reduceMotion());
-    updateSidePlayback(playback_, outgoingNeedsTavrin() ? std::max(pull, kHeldPull) : pull, t);
+    refreshReceiptTask();
+    updateSide(outgoingNeedsTavrin() ? std::max(pull, kHeldPull) : pull, t);
     // A transfer in flight owns the peer's light.
     if (parts_.queue.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle && !parts_.edgeLink.isTransferring()) {
         parts_.edgeLink.setTavrinPull(pull);
@@ -55,7 +71,7 @@ void SideSend::cancel() {
         parts_.stopHaptics();
     }
     if (outgoingNeedsTavrin()) {
-        updateSidePlayback(playback_, kHeldPull, now());
+        updateSide(kHeldPull, now());
         return;
     }
     if (!parts_.edgeLink.isTransferring()) {
@@ -70,18 +86,20 @@ double SideSend::release() {
     parts_.stopHaptics();
     const double t = now();
     receipt_.interruptClosing(t, parts_.reduceMotion());
-    updateSidePlayback(playback_, kHeldPull, t);
+    refreshReceiptTask();
+    updateSide(kHeldPull, t);
     return t;
 }
 
 void SideSend::beginSending(QPointF origin) {
     const double t = now();
     receipt_.interruptClosing(t, parts_.reduceMotion());
+    refreshReceiptTask();
     receipt_.transferStartedAt = t;
     receipt_.waitingForReceipt = true;
-    updateSidePlayback(playback_, std::max(sideDragPull_.value_or(0.0), kHeldPull), t);
+    updateSide(std::max(sideDragPull_.value_or(0.0), kHeldPull), t);
     if (!parts_.reduceMotion()) {
-        burst_ = LightBurst{t, origin};
+        burst_.start(t, origin);
     }
     parts_.edgeLink.setPreparingLocalTransfer(true);
     parts_.edgeLink.releaseFilePreview(t);
@@ -99,6 +117,7 @@ void SideSend::finish(bool success, std::optional<double> confirmedAt) {
         parts_.edgeLink.finishFilePreview(std::nullopt);
         receipt_.transferStartedAt.reset();
         burst_.reset();
+        refreshReceiptTask();
         closeIfIdle();
         return;
     }
@@ -113,6 +132,7 @@ void SideSend::finish(bool success, std::optional<double> confirmedAt) {
     if (previous) {
         receipt_.interrupted = InterruptedReceipt{*previous, t};
     }
+    refreshReceiptTask();
     parts_.dropImpact.increment();
 }
 
@@ -149,7 +169,7 @@ void SideSend::trackRetraction(std::optional<double> globalX, std::optional<QUui
         retractingTransfer_ = false;
         const bool needed = outgoingNeedsTavrin();
         if (needed || sideDragPull_) {
-            updateSidePlayback(playback_, std::max(needed ? kHeldPull : 0.0, sideDragPull_.value_or(0.0)), t);
+            updateSide(std::max(needed ? kHeldPull : 0.0, sideDragPull_.value_or(0.0)), t);
         }
         return;
     }
@@ -161,20 +181,87 @@ void SideSend::trackRetraction(std::optional<double> globalX, std::optional<QUui
     const double pull = zone.pull(*globalX);
     if (!parts_.queue.needsTavrinWhenRetracting(*groupID, parts_.edge, parts_.queueLink) && !sideDragPull_) {
         if (isEngaged(pull)) {
-            updateSidePlayback(playback_, pull, t);
+            updateSide(pull, t);
         } else {
-            fadeSidePlayback(playback_, t);
+            fadeSide(t);
         }
         return;
     }
-    updateSidePlayback(playback_, std::max({pull, sideDragPull_.value_or(0.0), kHeldPull}), t);
+    updateSide(std::max({pull, sideDragPull_.value_or(0.0), kHeldPull}), t);
 }
 
 void SideSend::commitRetraction() {
     retractingTransfer_ = false;
     if (!outgoingNeedsTavrin() && !sideDragPull_) {
         burst_.reset();
-        fadeSidePlayback(playback_, now());
+        fadeSide(now());
+    }
+}
+
+void SideSend::outgoingNeedsTavrinChanged(bool needed, bool background) {
+    if (!needed || background) {
+        closeIfIdle();
+        return;
+    }
+    const double t = now();
+    receipt_.interruptClosing(t, parts_.reduceMotion());
+    refreshReceiptTask();
+    updateSide(std::max(sideDragPull_.value_or(0.0), kHeldPull), t);
+}
+
+void SideSend::sceneBecameActive() {
+    if (outgoingNeedsTavrin()) {
+        updateSide(kHeldPull, now());
+    }
+}
+
+void SideSend::sceneEnteredBackground(bool queueWaiting) {
+    sideDragPull_.reset();
+    parts_.edgeLink.setPreparingLocalTransfer(false);
+    parts_.edgeLink.setTavrinPull(std::nullopt);
+    if (queueWaiting) {
+        return;
+    }
+    retractingTransfer_ = false;
+    receipt_.waitingForReceipt = false;
+    playback_.reset();
+    burst_.reset();
+    receipt_.transferStartedAt.reset();
+    receipt_.confirmation.reset();
+    receipt_.interrupted.reset();
+    refreshReceiptTask();
+}
+
+std::optional<double> SideSend::receiptEnd() const {
+    const auto& confirmation = receipt_.confirmation;
+    return confirmation ? std::optional(confirmation->closeStart() + confirmation->closeDuration) : std::nullopt;
+}
+
+void SideSend::refreshReceiptTask() {
+    receiptTask_.update(receiptEnd());
+}
+
+Task<> SideSend::closeReceipt(std::optional<double> end, CancellationToken token) {
+    if (!end) {
+        co_return;
+    }
+    if (!co_await sleepUntilUnchanged(parts_.scheduler, *end, token, end, [this] { return receiptEnd(); })) {
+        co_return;
+    }
+    const bool keptOpen = receipt_.keepsOpen;
+    receipt_.confirmation.reset();
+    refreshReceiptTask();
+    if (!receipt_.waitingForReceipt) {
+        receipt_.transferStartedAt.reset();
+    }
+    if (outgoingNeedsTavrin() || sideDragPull_ || receipt_.waitingForReceipt) {
+        co_return;
+    }
+    // A receipt that kept the edge fully visible lets it fade now; any other already faded with it.
+    if (keptOpen) {
+        fadeSide(now());
+    } else {
+        playback_.reset();
     }
 }
 

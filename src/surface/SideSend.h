@@ -3,6 +3,7 @@
 #include "link/TavrinFilePreview.h"
 #include "platform/runtime/Scheduler.h"
 #include "surface/EffectComposition.h"
+#include "surface/FadingRun.h"
 #include "surface/FeedbackSink.h"
 #include "surface/Playback.h"
 #include "surface/SurfaceGeometry.h"
@@ -83,28 +84,41 @@ public:
 
     // While the queue still owns a send on this edge the side light stays open.
     bool outgoingNeedsTavrin() const;
+    // Told when outgoingNeedsTavrin() changed: a send that needs the edge holds it at 0.84 (not in the
+    // background); one that no longer does lets it close when nothing else holds it.
+    void outgoingNeedsTavrinChanged(bool needed, bool background);
+    // The scene became active: a queued send's edge reopens at 0.84.
+    void sceneBecameActive();
+    // The scene went to the background: no drag, and no send state unless the queue only waits.
+    void sceneEnteredBackground(bool queueWaiting);
 
-    const std::optional<Playback>& playback() const { return playback_; }
+    const std::optional<Playback>& playback() const { return playback_.get(); }
     std::optional<double> sideDragPull() const { return sideDragPull_; }
     bool fileDropReady() const { return fileDropReady_; }
     const std::optional<FileHold>& fileHold() const { return fileHold_; }
     const OutgoingReceipt& receipt() const { return receipt_; }
-    const std::optional<LightBurst>& burst() const { return burst_; }
+    const std::optional<LightBurst>& burst() const { return burst_.get(); }
     // While true the light shows neither the transfer clock nor the send burst.
     bool retractingTransfer() const { return retractingTransfer_; }
 
 private:
     double now() const;
     void closeIfIdle();
+    void updateSide(double pull, double t);
+    void fadeSide(double t);
+    std::optional<double> receiptEnd() const;
+    void refreshReceiptTask();
+    Task<> closeReceipt(std::optional<double> end, CancellationToken token);
 
     Parts parts_;
-    std::optional<Playback> playback_;
+    FadingRun playback_;
     std::optional<double> sideDragPull_;
     bool fileDropReady_ = false;
     std::optional<FileHold> fileHold_;
     OutgoingReceipt receipt_;
-    std::optional<LightBurst> burst_;
+    ExpiringBurst burst_;
     bool retractingTransfer_ = false;
+    KeyedTask<std::optional<double>> receiptTask_;
 };
 
 } // namespace tavrin::surface

@@ -1,3 +1,4 @@
+#include "FakeSurfaceLink.h"
 #include "link/FileTransferError.h"
 #include "outgoing/FakeOutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
@@ -15,21 +16,6 @@ namespace {
 std::string timeText(std::optional<double> time) {
     return time ? std::to_string(*time) : "none";
 }
-
-class FakeSideSendLink final : public SideSendLink {
-public:
-    bool isTransferring() const override { return transferring; }
-    void setTavrinPull(std::optional<double> pull) override { calls.push_back("pull " + timeText(pull)); }
-    void setPreparingLocalTransfer(bool preparing) override {
-        calls.push_back(preparing ? "preparing" : "prepared");
-    }
-    void releaseFilePreview(double time) override { calls.push_back("release " + timeText(time)); }
-    void finishFilePreview(std::optional<double> time) override { calls.push_back("finish " + timeText(time)); }
-    void abortOutgoingBatch() override { calls.push_back("abort"); }
-
-    bool transferring = false;
-    std::vector<std::string> calls;
-};
 
 // A sender that takes a second and answers a confirmation half a second ahead, or fails.
 Task<std::optional<double>> secondLongSend(Scheduler& scheduler, bool fails, CancellationToken token) {
@@ -66,7 +52,7 @@ protected:
     }
 
     ManualScheduler scheduler;
-    FakeSideSendLink link;
+    FakeSurfaceLink link;
     outgoing::FakeOutgoingLink queueLink{QStringLiteral("desk-A")};
     std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
     RecordingFeedbackSink sink;
@@ -162,6 +148,8 @@ TEST_F(SideSendTest, PullingASentStackBackFollowsTheFingerUnlessTheQueueStillNee
     side.trackRetraction(xFor(0.3), running, zone);
     scheduler.advance(3);
     ASSERT_TRUE(queue->jobs().empty());
+    EXPECT_FALSE(side.burst()) << "a send's burst lasts 0.43 s";
+    side.beginSending(QPointF(10, 300));
     side.track(xFor(0.9), zone);
     side.commitRetraction();
     EXPECT_FALSE(side.retractingTransfer());

@@ -1,0 +1,214 @@
+#include "FakeSurfaceLink.h"
+#include "outgoing/FakeOutgoingLink.h"
+#include "surface/RecordingFeedbackSink.h"
+#include "surface/SurfaceModel.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace tavrin::surface {
+namespace {
+
+// A surface at (100, 50) of 400 × 800 on the left edge, shown in an active scene.
+class SurfaceModelTest : public ::testing::Test {
+protected:
+    SurfaceModelTest() {
+        model.setGeometry(frame, frame.size());
+        model.appear();
+        controls = model.controls();
+    }
+    ~SurfaceModelTest() override {
+        queue->cancel(queueLink, false);
+        scheduler.advance(BottomDrop::kEmbersLifetime);
+    }
+
+    // The global x at which an item drag's side pull is `pull`: ramp = min(0.58 × 400, 218) − 14 = 204.
+    double xFor(double pull) const { return frame.left() + 14 + (1 - pull) * 204; }
+    double now() const { return scheduler.clock().mediaTime(); }
+
+    // A send on this edge's link whose surface callbacks go elsewhere, so only the queue's state moves.
+    void enqueueQuietJob() {
+        outgoing::OutgoingSend send;
+        send.link = &queueLink;
+        send.tavrin = {[this] { return now(); }, [](QPointF) {}, [](bool, std::optional<double>) {}};
+        send.revealTiles = [](const std::set<QUuid>&) {};
+        send.send = [this](outgoing::OutgoingSend::Acknowledge, CancellationToken token) -> Task<std::optional<double>> {
+            co_await sleepFor(scheduler, 1, token);
+            co_return std::nullopt;
+        };
+        send.completion = [](std::exception_ptr) {};
+        ASSERT_TRUE(queue->enqueue(std::move(send)));
+    }
+
+    ManualScheduler scheduler;
+    FakeSurfaceLink link;
+    outgoing::FakeOutgoingLink queueLink{QStringLiteral("desk-A")};
+    std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    RecordingFeedbackSink sink;
+    RecordingHaptics haptics;
+    QRectF frame{100, 50, 400, 800};
+    SurfaceModel model{{scheduler, link, *queue, queueLink, sink, haptics, false, 14}};
+    TavrinControls controls;
+};
+
+enum class Shown { none, bottom, outgoing, incoming, heldPreview, trial, clipboard };
+
+TEST_F(SurfaceModelTest, OneFramePerTickShowsTheBottomFirstThenTheSideSourcesInOrder) {
+    struct Case {
+        const char* name;
+        bool outgoing, bottom, incoming, heldPreview, trial, clipboard;
+        bool incomingTabHidden;
+        Shown shown;
+        bool trialMode;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, false, false, false, false, Shown::none, false},
+        {"bottom over a side drag", true, true, false, false, false, false, false, Shown::bottom, false},
+        {"outgoing before incoming", true, false, true, false, false, false, false, Shown::outgoing, false},
+        {"incoming alone", false, false, true, false, false, false, false, Shown::incoming, false},
+        {"incoming with its tab hidden", false, false, true, false, false, false, true, Shown::none, false},
+        {"held preview first", true, false, false, true, false, false, false, Shown::heldPreview, false},
+        {"no held preview during a try-out", true, false, false, true, true, false, false, Shown::outgoing, false},
+        {"try-out alone", false, false, false, false, true, false, false, Shown::trial, true},
+        {"clipboard before the try-out", false, false, false, false, true, true, false, Shown::clipboard, false},
+        {"no clipboard beside an outgoing run", true, false, false, false, false, true, false, Shown::outgoing, false},
+        {"no clipboard beside an incoming run", false, false, true, false, false, true, false, Shown::incoming, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSurfaceLink caseLink;
+        caseLink.clipboardVisible = c.clipboard;
+        SurfaceModel surface{{scheduler, caseLink, *queue, queueLink, sink, haptics, false, 14}};
+        surface.setGeometry(frame, frame.size());
+        surface.appear();
+        TavrinControls table = surface.controls();
+        if (c.outgoing) {
+            table.track(xFor(0.5));
+        }
+        if (c.bottom) {
+            table.trackBottom(0.5);
+        }
+        if (c.incoming) {
+            caseLink.remotePull = 0.5;
+            surface.remotePullChanged();
+        }
+        if (c.incomingTabHidden) {
+            surface.setIncomingTabReady(false);
+        }
+        if (c.heldPreview) {
+            surface.setHeldPreviewPull(0.5);
+        }
+        if (c.trial) {
+            table.trackInvitation(0.5, false);
+        }
+        if (c.clipboard) {
+            table.trackClipboardPlaceholder(0.5);
+        }
+
+        const FrameInputs in = surface.frameInputs();
+        const Playback* shown = in.shown();
+        const auto is = [shown](const std::optional<Playback>& run) { return run && shown == &*run; };
+        Shown actual = Shown::none;
+        if (is(surface.bottom().run().playback)) {
+            actual = Shown::bottom;
+        } else if (is(surface.side().playback())) {
+            actual = Shown::outgoing;
+        } else if (is(surface.incoming().run())) {
+            actual = Shown::incoming;
+        } else if (is(surface.heldPreview())) {
+            actual = Shown::heldPreview;
+        } else if (is(surface.trial().run())) {
+            actual = Shown::trial;
+        } else if (surface.clipboard().playback() && shown == &surface.clipboard().playback()->playback) {
+            actual = Shown::clipboard;
+        } else {
+            EXPECT_EQ(shown, nullptr);
+        }
+        EXPECT_EQ(actual, c.shown);
+        EXPECT_EQ(in.trialMode, c.trialMode);
+
+        const SurfaceFrame drawn = surface.frame(now());
+        const bool bottomFrame = c.shown == Shown::bottom;
+        EXPECT_EQ(drawn.effects.frame.bottom, bottomFrame ? 1.0F : 0.0F);
+        EXPECT_EQ(drawn.bottomLight.bottom, bottomFrame ? 1.0F : 0.0F) << "the bottom light draws idle otherwise";
+        EXPECT_EQ(drawn.effects.lightFrame().bottom, 0.0F) << "the edge light never draws a bottom frame";
+        EXPECT_EQ(surface.isAnimating(), c.shown != Shown::none);
+        scheduler.advance(Playback::kFadeDuration);
+    }
+}
+
+TEST_F(SurfaceModelTest, WithTheTabNotReadyTheBottomTargetIsIgnored) {
+    model.setTabReady(false);
+    controls.trackBottom(0.9);
+    EXPECT_FALSE(model.bottom().run().playback);
+    EXPECT_FALSE(model.frame(now()).effects.bottomUsesFooter);
+
+    model.setTabReady(true);
+    controls.trackBottom(0.9);
+    EXPECT_TRUE(model.frame(now()).effects.bottomUsesFooter);
+    model.setTabReady(false);
+    EXPECT_FALSE(model.bottom().run().playback) << "the tab going away clears the bottom";
+}
+
+TEST_F(SurfaceModelTest, TheHeaderFractionIsWhereTheHeaderEndsOnTheSurface) {
+    struct Case {
+        std::optional<double> headerBottom;
+        bool tabReady;
+        float fraction;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, 0}, {20, true, 0}, {450, true, 0.5F}, {900, true, 1}, {450, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headerBottom ? *c.headerBottom : -1);
+        model.setTabReady(c.tabReady);
+        model.setHeaderBottom(c.headerBottom);
+        EXPECT_FLOAT_EQ(model.headerFraction(), c.fraction);
+        EXPECT_FLOAT_EQ(model.frame(now()).effects.frame.headerLightFraction, c.fraction);
+    }
+}
+
+TEST_F(SurfaceModelTest, ControlsTakeGlobalPointsAndMeasureFromTheirEdge) {
+    EXPECT_DOUBLE_EQ(controls.sideDropBoundaryX, 100 + 14 + 0.25 * 204);
+    EXPECT_FALSE(controls.isOutsideFileDropZone(160));
+    EXPECT_TRUE(controls.isOutsideFileDropZone(170));
+    EXPECT_NEAR(controls.track(xFor(0.5)), 0.5, 1e-9);
+
+    controls.beginSending(QPointF(130, 350));
+    EXPECT_EQ(model.side().burst()->origin, QPointF(30, 300)) << "(edge distance, local y)";
+
+    link.clipboardVisible = true;
+    controls.clipboardRelease(QPointF(150, 700));
+    EXPECT_EQ(model.clipboard().burst()->origin, QPointF(50, 650));
+
+    controls.trackBottom(0.9);
+    controls.releaseBottom(QPointF(300, 800), true, [](bool) {});
+    EXPECT_EQ(model.bottom().embers()->origin, QPointF(200, 750));
+
+    FakeSurfaceLink rightLink;
+    SurfaceModel right{{scheduler, rightLink, *queue, queueLink, sink, haptics, true, 14}};
+    right.setGeometry(frame, frame.size());
+    TavrinControls rightControls = right.controls();
+    EXPECT_DOUBLE_EQ(rightControls.sideDropBoundaryX, 500 - (14 + 0.25 * 204));
+    EXPECT_NEAR(rightControls.track(470), 1 - (30 - 14) / 204.0, 1e-9);
+    rightControls.beginSending(QPointF(480, 350));
+    EXPECT_EQ(right.side().burst()->origin, QPointF(20, 300));
+    controls.finish(false, std::nullopt);
+    rightControls.finish(false, std::nullopt);
+}
+
+TEST_F(SurfaceModelTest, AQueuedSendOnThisLinkHoldsTheEdgeUntilItIsGone) {
+    enqueueQuietJob();
+    ASSERT_TRUE(model.side().playback()) << "the queue's new job opened the edge";
+    EXPECT_NEAR(model.side().playback()->pull.target, SideSend::kHeldPull, 1e-9);
+
+    queue->cancel(queueLink, false);
+    scheduler.advance(0);
+    EXPECT_TRUE(model.side().playback()->isFading());
+    scheduler.advance(Playback::kFadeDuration);
+    EXPECT_FALSE(model.side().playback()) << "removed when its fade ended";
+}
+
+} // namespace
+} // namespace tavrin::surface
