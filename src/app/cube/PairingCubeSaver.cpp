@@ -218,6 +218,8 @@ Task<QString> PairingCubeSaver::saveToFiles(QString artwork, CancellationToken t
     co_return published;
 }
 
+void PairingCubeSaver::markPending() { env_.settings.setPendingPairingCubeSave(true); }
+
 void PairingCubeSaver::cancel() {
     if (flight_) {
         flight_->cancellation.cancel();

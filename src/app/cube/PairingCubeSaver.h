@@ -45,6 +45,8 @@ public:
     // Whether the saved cube picture can be seen in Photos now.
     Task<bool> photoIsVisible();
     bool saving() const { return flight_ != nullptr; }
+    // A completed pairing owes its cube save until one succeeds, also across launches.
+    void markPending();
     // The scene left the foreground or Photos access went: the running save stops at its next check.
     void cancel();
 

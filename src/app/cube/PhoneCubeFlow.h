@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PairingCubeFlows.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+#include <optional>
+
+namespace tavrin::app {
+
+// The result of a completed pairing with another phone, as the pairing model publishes it.
+struct PhoneCubeReceipt {
+    QByteArray id;   // the offer's identifier
+    double height = 0;
+    bool outgoing = false; // this phone gave the cube away
+    std::optional<link::TavrinFilePreview::Pose> releasePose;
+};
+
+// The root's side of pairing two phones by passing the cube: when the phone pairing view shows and in
+// which mode, the actions it is given, and how a cube from the other phone flies in, is saved and lands.
+// Works on the state of PairingCubeFlows. Main thread only.
+class PhoneCubeFlow {
+public:
+    PhoneCubeFlow(PairingCubeFlows& flows, Scheduler& scheduler) : flows_(flows), scheduler_(scheduler) {}
+
+    // Whether a cube from another phone may be shown now.
+    bool canPresentIncomingPhoneCube() const;
+    // The first unexpired offer aimed at this phone, while one may open the receiving view.
+    std::optional<QByteArray> pendingPhoneInvitation() const;
+    // The mode implied by the pairing model while none is set.
+    std::optional<PhonePairingMode> automaticPhonePairingMode() const;
+    // The mode the view shows, if any.
+    std::optional<PhonePairingMode> shownMode() const;
+    // What the view is given: the held preview of a nearby phone's cube (automatic view only) and
+    // whether the user may grip the incoming cube (only once the receiving mode is set).
+    std::optional<pairing::HeldPreview> heldPreview() const;
+    bool allowsIncomingGrip() const;
+
+    void presentIncomingPhoneInvitation();
+    void dismissPhonePairing();
+    // The view's close action: withdraws or declines what it showed.
+    void closePresentation();
+    // The view released an incoming cube: its flight to the parking spot of `bounds`.
+    void incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds);
+    // Takes back the flight of the cube with this id: where it was, or none when no such flight runs.
+    struct FlightPosition {
+        QPointF center;
+        double width = 0;
+        double angle = 0;
+    };
+    std::optional<FlightPosition> abortPhoneCubeFlight(const QByteArray& id);
+    // The view returns an outgoing cube to the tile it was lifted from.
+    bool outgoingReturn(const QByteArray& id, QPointF center, double width, double angle);
+    // A completed phone pairing: on the receiving phone the cube is saved and lands in its tab. The
+    // giving phone gave its cube away: it saves and lands nothing.
+    Task<> landPhoneCube(PhoneCubeReceipt receipt, CancellationToken token = {});
+
+private:
+    const CubeFlowState& state() const { return flows_.state(); }
+    CubeFlowState& state() { return flows_.state(); }
+
+    PairingCubeFlows& flows_;
+    Scheduler& scheduler_;
+};
+
+} // namespace tavrin::app

@@ -1,0 +1,543 @@
+#include "CubeTestSupport.h"
+#include "app/cube/PairingCubeFlows.h"
+#include "app/cube/PhoneCubeFlow.h"
+#include "app/models/RootSettings.h"
+#include "app/models/Tabs.h"
+#include "platform/settings/Defaults.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace tavrin::app {
+namespace {
+
+using link::PhoneTrial;
+using link::TavrinFilePreview;
+using Calls = std::vector<std::string>;
+
+std::string number(double value) { return QString::number(value).toStdString(); }
+
+class FakeMac final : public CubeMacLink {
+public:
+    explicit FakeMac(Calls& calls) : calls_(calls) {}
+    bool paired() const override { return isPaired; }
+    const std::optional<PhoneTrial>& phoneTrial() const override { return trial; }
+    bool prepareTrial() override {
+        calls_.push_back("mac prepare");
+        return prepares;
+    }
+    void publishTrialMotion(double pull, double height, double fraction) override {
+        calls_.push_back("mac motion " + number(pull) + " " + number(height) + " " + number(fraction));
+    }
+    bool sendTrial(double height) override {
+        calls_.push_back("mac send " + number(height));
+        return sends;
+    }
+    void cancelTrial() override { calls_.push_back("mac cancel"); }
+    void updatePreview(std::optional<double> pull, double height, double fraction) override {
+        calls_.push_back("mac preview " + (pull ? number(*pull) : std::string("none")) + " " + number(height) + " " +
+                         number(fraction));
+    }
+    void recordTrialAsset(const QString& assetID, const QUuid& id) override {
+        calls_.push_back("mac asset " + assetID.toStdString() + (id == trial->id ? " for the trial" : " for another"));
+    }
+    void finishTrial() override { calls_.push_back("mac finish"); }
+
+    bool isPaired = false;
+    bool prepares = true;
+    bool sends = true;
+    std::optional<PhoneTrial> trial;
+
+private:
+    Calls& calls_;
+};
+
+class FakePhone final : public CubePhonePairing {
+public:
+    explicit FakePhone(Calls& calls) : calls_(calls) {}
+    bool paired() const override { return isPaired; }
+    void preparePresentation() override { calls_.push_back("phone prepare"); }
+    bool beginNearbyPairing(double height, const TavrinFilePreview::Pose&, double pull) override {
+        calls_.push_back("phone begin " + number(height) + " " + number(pull));
+        return begins;
+    }
+    std::optional<QByteArray> offeredID() const override { return offered; }
+    void updateOutgoingPreview(double pull, std::optional<TavrinFilePreview::Pose> pose) override {
+        calls_.push_back("phone preview " + number(pull) + (pose ? " " + number(pose->y) : std::string(" none")));
+    }
+    void dismissPresentation() override { calls_.push_back("phone dismiss"); }
+    void clearVisibleOffer() override { calls_.push_back("phone clear visible"); }
+    std::vector<pairing::Offer> offers() const override { return offerList; }
+    std::optional<pairing::HeldPreview> incomingPreview() const override { return held; }
+
+    bool isPaired = false;
+    bool begins = true;
+    std::optional<QByteArray> offered = QByteArray(32, 'k');
+    std::vector<pairing::Offer> offerList;
+    std::optional<pairing::HeldPreview> held;
+
+private:
+    Calls& calls_;
+};
+
+class FakeConditions final : public CubeFlowConditions {
+public:
+    photostore::AuthorizationStatus photoAuthorization() const override { return photos; }
+    bool sceneActive() const override { return active; }
+    bool sceneInBackground() const override { return background; }
+    bool reduceMotion() const override { return reduced; }
+    bool cameraPresented() const override { return camera; }
+    bool cameraBusy() const override { return cameraRequest; }
+    bool outgoingIdle() const override { return idle; }
+    bool outgoingFailureShown() const override { return failure; }
+    bool fileDragUsesFooter() const override { return footer; }
+
+    photostore::AuthorizationStatus photos = AuthorizationStatus::Authorized;
+    bool active = true;
+    bool background = false;
+    bool reduced = false;
+    bool camera = false;
+    bool cameraRequest = false;
+    bool idle = true;
+    bool failure = false;
+    bool footer = false;
+};
+
+TavrinFilePreview::Pose poseAt(double y, double fraction) {
+    TavrinFilePreview::Pose pose;
+    pose.y = y;
+    pose.fraction = fraction;
+    pose.width = 215;
+    pose.aspect = 1;
+    return pose;
+}
+
+PhoneTrial trialAt(PhoneTrial::Stage stage) {
+    PhoneTrial trial = PhoneTrial::freshCubePairing();
+    trial.stage = stage;
+    return trial;
+}
+
+pairing::Offer offerOf(char key, double expiresAt) {
+    pairing::Offer offer;
+    offer.record.key = QByteArray(32, key);
+    offer.expiresAt = expiresAt;
+    return offer;
+}
+
+QString writeArtwork(const QString& path) {
+    QImage image(8, 7, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+class CubeFlowsTest : public ::testing::Test {
+protected:
+
+    // Runs a landing to its end on virtual time.
+    void finish(Task<> task) {
+        auto started = start([](Task<> inner) -> Task<bool> {
+            co_await std::move(inner);
+            co_return true;
+        }(std::move(task)));
+        scheduler.advance(5);
+        ASSERT_TRUE(started.result->has_value()) << "the landing did not end";
+    }
+
+    test::TestFolder folder;
+    // Written before the flows look at it.
+    QString artwork = writeArtwork(folder.file(QStringLiteral("Tavrin Cube.png")));
+    Defaults defaults{folder.file(QStringLiteral("defaults.ini"))};
+    RootSettings settings{defaults};
+    ManualScheduler scheduler;
+    FakePhotos photos{scheduler};
+    FakeFiles files{folder};
+    PairingCubeSaver saver{{scheduler, settings, photos, files, [](const QString&, const QString&) {}}};
+    Calls calls;
+    FakeMac mac{calls};
+    FakePhone phone{calls};
+    FakeConditions conditions;
+    Tabs tabs;
+    std::vector<QString> spoken;
+    PairingCubeFlows flows{{scheduler, mac, phone, conditions, tabs, saver, artwork,
+                            [this](const QString& text) { spoken.push_back(text); }}};
+    PhoneCubeFlow phoneFlow{flows, scheduler};
+    const QRectF bounds{0, 0, 400, 800};
+};
+
+TEST_F(CubeFlowsTest, TheCubeScreenShowsWhilePhotosAreUsableAndALinkIsUnpaired) {
+    const struct {
+        const char* what;
+        bool macPaired;
+        bool phonePaired;
+        photostore::AuthorizationStatus photos;
+        bool phoneMode;
+        bool shows;
+    } cases[] = {
+        {"both unpaired", false, false, AuthorizationStatus::Authorized, false, true},
+        {"only the desktop paired", true, false, AuthorizationStatus::Limited, false, true},
+        {"only the phone paired", false, true, AuthorizationStatus::Authorized, false, true},
+        {"both paired", true, true, AuthorizationStatus::Authorized, false, false},
+        {"no Photos access", false, false, AuthorizationStatus::Denied, false, false},
+        {"the phone view is open", false, false, AuthorizationStatus::Authorized, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        flows.state() = {};
+        mac.isPaired = c.macPaired;
+        phone.isPaired = c.phonePaired;
+        conditions.photos = c.photos;
+        if (c.phoneMode) {
+            flows.state().phonePairingMode = PhonePairingMode::Receiving;
+        }
+        flows.presentPairingCube();
+        EXPECT_EQ(flows.state().cubePresented, c.shows);
+    }
+}
+
+TEST_F(CubeFlowsTest, ADropIsRefusedWithoutAnyChangeWhileSomethingElseHoldsTheScreen) {
+    const struct {
+        const char* what;
+        void (*set)(FakeConditions&, CubeFlowState&);
+    } cases[] = {
+        {"no Photos access", [](FakeConditions& c, CubeFlowState&) { c.photos = AuthorizationStatus::Restricted; }},
+        {"phone view open", [](FakeConditions&, CubeFlowState& s) { s.phonePairingMode = PhonePairingMode::Sending; }},
+        {"camera shown", [](FakeConditions& c, CubeFlowState&) { c.camera = true; }},
+        {"a send waits", [](FakeConditions& c, CubeFlowState&) { c.idle = false; }},
+    };
+    for (const auto& c : cases) {
+        for (const auto side : {PairingCubeSide::Mac, PairingCubeSide::Phone}) {
+            SCOPED_TRACE(c.what);
+            conditions = {};
+            flows.state() = {};
+            c.set(conditions, flows.state());
+            const auto before = flows.state().phonePairingMode;
+            calls.clear();
+            EXPECT_FALSE(flows.connectWithCube(side, poseAt(0.5, 0.3), 0.8, std::nullopt));
+            EXPECT_TRUE(calls.empty());
+            EXPECT_FALSE(flows.state().cubePresented);
+            EXPECT_EQ(flows.state().phonePairingMode, before);
+        }
+    }
+    conditions = {};
+    flows.state() = {};
+    mac.isPaired = true;
+    phone.isPaired = true;
+    EXPECT_FALSE(flows.connectWithCube(PairingCubeSide::Mac, poseAt(0.5, 0.3), 0.8, std::nullopt));
+    EXPECT_FALSE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.3), 0.8, std::nullopt));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(CubeFlowsTest, ADropOnTheDesktopSideHandsTheCubeOver) {
+    EXPECT_TRUE(flows.connectWithCube(PairingCubeSide::Mac, poseAt(0.25, 0), 0.9, std::nullopt));
+    EXPECT_EQ(calls, (Calls{"mac prepare", "mac send 0.25"}));
+    EXPECT_TRUE(flows.state().cubePresented);
+
+    calls.clear();
+    flows.state() = {};
+    EXPECT_TRUE(flows.connectWithCube(PairingCubeSide::Mac, poseAt(0.4, 0.6), 0.9, std::nullopt));
+    EXPECT_EQ(calls, (Calls{"mac prepare", "mac motion 0.32 0.4 0.6", "mac send 0.4"}));
+
+    for (const bool prepares : {false, true}) {
+        calls.clear();
+        flows.state() = {};
+        mac.prepares = prepares;
+        mac.sends = false;
+        EXPECT_FALSE(flows.connectWithCube(PairingCubeSide::Mac, poseAt(0.4, 0), 0.9, std::nullopt));
+        EXPECT_FALSE(flows.state().cubePresented);
+        EXPECT_EQ(calls.size(), prepares ? 2u : 1u);
+    }
+}
+
+TEST_F(CubeFlowsTest, ADropOnThePhoneSideEndsTheDesktopTryOutThenParksAnOffer) {
+    mac.trial = trialAt(PhoneTrial::Stage::Sending);
+    flows.state().cubePresented = true;
+    int finished = 0;
+    PairingCubeDragSource source{[](QPointF, double, double) { return true; }, [&finished] { ++finished; }};
+    EXPECT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.7, 0.2), 0.9, source));
+    EXPECT_EQ(calls, (Calls{"mac cancel", "phone prepare", "phone begin 0.7 0.9"}));
+    EXPECT_FALSE(flows.state().cubePresented);
+    EXPECT_EQ(flows.state().phonePairingMode, PhonePairingMode::Sending);
+    ASSERT_TRUE(flows.state().parkedSource);
+    EXPECT_EQ(flows.state().parkedSource->id, *phone.offered);
+
+    // No offer made or no identifier: no mode.
+    for (const bool begins : {false, true}) {
+        flows.state() = {};
+        phone.begins = begins;
+        phone.offered.reset();
+        EXPECT_FALSE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.7, 0.2), 0.9, source));
+        EXPECT_FALSE(flows.state().phonePairingMode);
+        EXPECT_FALSE(flows.state().parkedSource);
+    }
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(CubeFlowsTest, TheHeldCubeIsMirroredToTheDeviceOnItsSide) {
+    const struct {
+        const char* what;
+        std::optional<PairingCubeSide> side;
+        bool pose;
+        Calls calls;
+    } cases[] = {
+        {"over the desktop", PairingCubeSide::Mac, true, {"phone preview 0.6 none", "mac preview 0.6 0.3 0.5"}},
+        {"over the phone", PairingCubeSide::Phone, true, {"mac preview none 0.5 0", "phone preview 0.6 0.3"}},
+        {"nowhere", std::nullopt, true, {"mac preview none 0.5 0", "phone preview 0.6 none"}},
+        {"the desktop without a pose", PairingCubeSide::Mac, false, {"mac preview none 0.5 0", "phone preview 0.6 none"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        flows.trackPairingCubePreview(c.side, 0.6, c.pose ? std::optional(poseAt(0.3, 0.5)) : std::nullopt);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST_F(CubeFlowsTest, ClosingEndsThePhoneViewFirstThenTheCubeScreen) {
+    flows.state().cubePresented = true;
+    flows.state().phonePairingMode = PhonePairingMode::Sending;
+    flows.closePairing();
+    EXPECT_TRUE(flows.state().phonePairingClosing);
+    EXPECT_TRUE(flows.state().cubePresented);
+    EXPECT_TRUE(calls.empty());
+
+    flows.closePairing();
+    EXPECT_FALSE(flows.state().cubePresented);
+    EXPECT_EQ(calls, (Calls{"mac cancel"}));
+    flows.closePairing();
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(CubeFlowsTest, OneFlightPerTryOutIntoTheTabThatCanHoldIt) {
+    const auto trial = trialAt(PhoneTrial::Stage::Returned);
+    conditions.photos = AuthorizationStatus::Limited;
+    tabs.setSelection(Section::Clipboard);
+    flows.startMacFlight(trial, {30, 400}, 215, 6, bounds);
+    ASSERT_TRUE(flows.state().incomingPairingCube);
+    const auto flight = flows.state().incomingPairingCube->flight;
+    EXPECT_EQ(flight.parkingCenter, QPointF(200, 800 - 180));
+    EXPECT_EQ(flight.releasedAt, scheduler.clock().mediaTime());
+    EXPECT_EQ(tabs.selection(), Section::Photos);
+
+    flows.startMacFlight(trial, {90, 100}, 215, 0, bounds);
+    EXPECT_EQ(flows.state().incomingPairingCube->flight, flight);
+}
+
+TEST_F(CubeFlowsTest, AReturnedCubeLandsWhereItWasSavedAndFinishesTheTryOut) {
+    // Reused picture: lands in Photos without revealing a new grid photo, at the return edge pose.
+    settings.setPairingCubeAssetID(QStringLiteral("kept"));
+    photos.visible.insert(QStringLiteral("kept"));
+    auto trial = trialAt(PhoneTrial::Stage::Returned);
+    trial.returnEdgePose = link::TrialEdgePose{128, 64};
+    mac.trial = trial;
+    flows.state().cubePresented = true;
+    flows.startMacFlight(trial, {30, 400}, 215, 6, bounds);
+    const QUuid flightID = flows.state().incomingPairingCube->flight.id;
+    finish(flows.landReturnedCube(trial, artwork, 1.2));
+
+    EXPECT_EQ(calls, (Calls{"mac asset kept for the trial", "mac finish"}));
+    ASSERT_EQ(tabs.photoArrivals().size(), 1u);
+    const auto& arrival = tabs.photoArrivals().front();
+    EXPECT_EQ(arrival.preview.id, flightID);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.y, 128 / 255.0);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.fraction, 64 / 255.0);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.width, 215);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.aspect, 1.2);
+    EXPECT_EQ(arrival.assetID, QStringLiteral("kept"));
+    EXPECT_FALSE(arrival.revealsPhotoInGrid);
+    EXPECT_EQ(arrival.localArtworkPath, artwork);
+    EXPECT_EQ(arrival.edge, TavrinFilePreview::Edge::Left);
+    EXPECT_EQ(spoken, (std::vector<QString>{QStringLiteral("Tavrin Cube saved to Photos")}));
+    EXPECT_FALSE(flows.state().cubePresented);
+    EXPECT_DOUBLE_EQ(flows.state().cubeCloseDuration, 0.2);
+    EXPECT_TRUE(flows.pairingCubeInArrivalQueue());
+
+    // The tab lands it: the flying cube goes with its arrival.
+    tabs.setVisibleSection(Section::Photos);
+    EXPECT_TRUE(flows.galleryShowsIncomingPairingCube());
+    flows.arrivalsChanged();
+    tabs.photosLanded(1);
+    flows.arrivalsChanged();
+    EXPECT_FALSE(flows.state().incomingPairingCube);
+}
+
+TEST_F(CubeFlowsTest, AReturnedCubeSavedAsAFileLandsInFilesWithoutAFlight) {
+    conditions.photos = AuthorizationStatus::Limited;
+    photos.access = AuthorizationStatus::Limited;
+    settings.setPairingCubeAssetID(QStringLiteral("outside the selection"));
+    const auto trial = trialAt(PhoneTrial::Stage::Returned);
+    mac.trial = trial;
+    finish(flows.landReturnedCube(trial, artwork, 1.1));
+    ASSERT_EQ(tabs.fileArrivals().size(), 1u);
+    const auto& arrival = tabs.fileArrivals().front();
+    EXPECT_EQ(arrival.preview.id, trial.id);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.fraction, 66 / 255.0);
+    EXPECT_EQ(arrival.filePath, files.published.front());
+    EXPECT_TRUE(arrival.revealsPhotoInGrid);
+    EXPECT_EQ(spoken, (std::vector<QString>{QStringLiteral("Tavrin Cube saved to Files")}));
+    EXPECT_EQ(calls, (Calls{"mac finish"}));
+}
+
+TEST_F(CubeFlowsTest, NothingLandsWhenTheTryOutMovedOnOrNothingWasSaved) {
+    // Another try-out by the time the save ends: nothing lands and this call finishes nothing.
+    const auto trial = trialAt(PhoneTrial::Stage::Returned);
+    mac.trial = trial;
+    flows.state().cubePresented = true;
+    auto landing = start([](Task<> inner) -> Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    }(flows.landReturnedCube(trial, artwork, 1.1)));
+    mac.trial = trialAt(PhoneTrial::Stage::Ready);
+    scheduler.advance(5);
+    ASSERT_TRUE(landing.result->has_value());
+    EXPECT_TRUE(tabs.photoArrivals().empty());
+    EXPECT_TRUE(flows.state().cubePresented);
+    EXPECT_EQ(calls, (Calls{"mac asset asset-1 for another"}));
+
+    // No artwork: the picture saved before is found and recorded, but nothing lands; the flight is
+    // cleared and the try-out still finished.
+    calls.clear();
+    mac.trial = trial;
+    flows.startMacFlight(trial, {30, 400}, 215, 0, bounds);
+    conditions.reduced = true;
+    finish(flows.landReturnedCube(trial, std::nullopt, 1.1));
+    EXPECT_FALSE(flows.state().incomingPairingCube);
+    EXPECT_TRUE(tabs.photoArrivals().empty());
+    EXPECT_EQ(calls, (Calls{"mac asset asset-1 for the trial", "mac finish"}));
+    EXPECT_FALSE(flows.state().cubePresented);
+    EXPECT_DOUBLE_EQ(flows.state().cubeCloseDuration, 0);
+}
+
+TEST_F(CubeFlowsTest, AnIncomingPhoneCubeShowsOnlyWhileNothingElseHoldsTheScreen) {
+    phone.offerList = {offerOf('a', scheduler.clock().unixTime() - 1), offerOf('b', scheduler.clock().unixTime() + 30)};
+    EXPECT_EQ(phoneFlow.pendingPhoneInvitation(), QByteArray(32, 'b'));
+    EXPECT_EQ(phoneFlow.automaticPhonePairingMode(), PhonePairingMode::Receiving);
+
+    const struct {
+        const char* what;
+        void (*set)(FakeConditions&, FakeMac&, FakePhone&, Tabs&);
+    } blocking[] = {
+        {"no Photos access", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.photos = AuthorizationStatus::Denied; }},
+        {"background", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.background = true; }},
+        {"phone paired", [](FakeConditions&, FakeMac&, FakePhone& p, Tabs&) { p.isPaired = true; }},
+        {"desktop try-out sending",
+         [](FakeConditions&, FakeMac& m, FakePhone&, Tabs&) { m.trial = trialAt(PhoneTrial::Stage::Sending); }},
+        {"camera", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.camera = true; }},
+        {"camera request", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.cameraRequest = true; }},
+        {"arrivals lock the tabs",
+         [](FakeConditions&, FakeMac&, FakePhone&, Tabs& t) { t.receiveArrivals({link::PreviewArrival{}}, true); }},
+        {"a send waits", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.idle = false; }},
+        {"a send failure shows", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.failure = true; }},
+        {"a drop is ready", [](FakeConditions&, FakeMac&, FakePhone&, Tabs& t) { t.setDropReady(false, true); }},
+        {"a file drag on the footer", [](FakeConditions& c, FakeMac&, FakePhone&, Tabs&) { c.footer = true; }},
+    };
+    for (const auto& b : blocking) {
+        SCOPED_TRACE(b.what);
+        conditions = {};
+        mac.trial = trialAt(PhoneTrial::Stage::Ready);
+        phone.isPaired = false;
+        tabs.clearArrivals();
+        tabs.setDropReady(false, false);
+        ASSERT_TRUE(phoneFlow.canPresentIncomingPhoneCube());
+        b.set(conditions, mac, phone, tabs);
+        EXPECT_FALSE(phoneFlow.canPresentIncomingPhoneCube());
+        EXPECT_FALSE(phoneFlow.pendingPhoneInvitation());
+        EXPECT_FALSE(phoneFlow.shownMode());
+    }
+    // An invitation needs the active scene; the held preview of a nearby phone does not.
+    conditions = {};
+    mac.trial.reset();
+    tabs.clearArrivals();
+    tabs.setDropReady(false, false);
+    conditions.active = false;
+    EXPECT_FALSE(phoneFlow.automaticPhonePairingMode());
+    phone.held = pairing::HeldPreview{QByteArray(32, 'h'), 0.4, {}, 0.2, {}, {}};
+    EXPECT_EQ(phoneFlow.automaticPhonePairingMode(), PhonePairingMode::Receiving);
+}
+
+TEST_F(CubeFlowsTest, TheAutomaticViewShowsTheHeldCubeAndTheInvitationGivesTheGrip) {
+    phone.offerList = {offerOf('b', scheduler.clock().unixTime() + 30)};
+    phone.held = pairing::HeldPreview{QByteArray(32, 'h'), 0.4, {}, 0.2, {}, {}};
+    mac.trial = trialAt(PhoneTrial::Stage::Ready);
+    flows.state().cubePresented = true;
+    EXPECT_EQ(phoneFlow.shownMode(), PhonePairingMode::Receiving);
+    EXPECT_EQ(phoneFlow.heldPreview(), phone.held);
+    EXPECT_FALSE(phoneFlow.allowsIncomingGrip());
+
+    phoneFlow.presentIncomingPhoneInvitation();
+    EXPECT_EQ(calls, (Calls{"mac cancel", "phone prepare"}));
+    EXPECT_EQ(flows.state().phonePairingMode, PhonePairingMode::Receiving);
+    EXPECT_FALSE(flows.state().cubePresented);
+    EXPECT_TRUE(phoneFlow.allowsIncomingGrip());
+    EXPECT_FALSE(phoneFlow.heldPreview());
+}
+
+TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhenTheViewEnds) {
+    int returns = 0;
+    std::vector<std::string> order;
+    PairingCubeDragSource source{[&returns](QPointF, double, double) { return ++returns > 0; },
+                                 [&] { order.push_back(flows.state().phonePairingMode ? "finish in mode" : "finish"); }};
+    ASSERT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.2), 0.8, source));
+    EXPECT_FALSE(phoneFlow.outgoingReturn(QByteArray(32, 'x'), {0, 0}, 215, 0));
+    EXPECT_EQ(returns, 0);
+    EXPECT_TRUE(phoneFlow.outgoingReturn(*phone.offered, {0, 0}, 215, 0));
+    EXPECT_EQ(returns, 1);
+    EXPECT_TRUE(flows.state().parkedSource);
+
+    flows.closePairing();
+    phoneFlow.dismissPhonePairing();
+    phoneFlow.dismissPhonePairing();
+    EXPECT_EQ(order, (std::vector<std::string>{"finish"}));
+    EXPECT_FALSE(flows.state().phonePairingMode);
+    EXPECT_FALSE(flows.state().phonePairingClosing);
+}
+
+TEST_F(CubeFlowsTest, APhoneCubeLandsOnTheReceivingPhoneOnly) {
+    const QByteArray cube(32, 'c');
+    settings.setPendingPairingCubeSave(false);
+    phoneFlow.landPhoneCube({cube, 0.5, true, std::nullopt});
+    scheduler.advance(5);
+    EXPECT_EQ(photos.imports, 0);
+    EXPECT_FALSE(settings.pendingPairingCubeSave());
+
+    phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
+    ASSERT_TRUE(flows.state().incomingPairingCube);
+    const QUuid flightID = flows.state().incomingPairingCube->flight.id;
+    finish(phoneFlow.landPhoneCube({cube, 1.4, false, std::nullopt}));
+    EXPECT_EQ(photos.imports, 1);
+    EXPECT_FALSE(settings.pendingPairingCubeSave());
+    ASSERT_EQ(tabs.photoArrivals().size(), 1u);
+    const auto& arrival = tabs.photoArrivals().front();
+    EXPECT_EQ(arrival.preview.id, flightID);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.y, 1);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.fraction, 0.4);
+    EXPECT_DOUBLE_EQ(arrival.preview.pose.width, 215);
+    EXPECT_EQ(arrival.edge, TavrinFilePreview::Edge::Right);
+    EXPECT_TRUE(arrival.revealsPhotoInGrid);
+}
+
+TEST_F(CubeFlowsTest, AnUnsavedPhoneCubeEndsItsFlight) {
+    const QByteArray cube(32, 'c');
+    conditions.reduced = true;
+    phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
+    EXPECT_FALSE(phoneFlow.abortPhoneCubeFlight(QByteArray(32, 'o')));
+    photos.access = AuthorizationStatus::Denied; // the save gives nothing
+    finish(phoneFlow.landPhoneCube({cube, 0.5, false, std::nullopt}));
+    EXPECT_FALSE(flows.state().incomingPairingCube);
+    EXPECT_TRUE(tabs.photoArrivals().empty());
+    EXPECT_TRUE(settings.pendingPairingCubeSave());
+
+    phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
+    const auto position = phoneFlow.abortPhoneCubeFlight(cube);
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->center, QPointF(200, 620)); // parked at once with reduced motion
+    EXPECT_DOUBLE_EQ(position->width, 215);
+    EXPECT_FALSE(flows.state().incomingPairingCube);
+}
+
+} // namespace
+} // namespace tavrin::app
