@@ -13,6 +13,33 @@ EffectFrame sideFrame(QSizeF size) {
     return frame;
 }
 
+EffectFrame pulledLeftFrame(QSizeF size, float pull) {
+    EffectFrame frame = sideFrame(size);
+    frame.geometry.w = pull;
+    frame.approach = pull;
+    frame.gradient = {0, 0, 0, pull >= 0.75F ? 1.0F : 0.0F};
+    return frame;
+}
+
+EffectFrame burnFrame(QSizeF size) {
+    EffectFrame frame;
+    frame.geometry = {float(size.height()), float(size.width()), float(size.width() / 2), 0.8F};
+    frame.bottom = 1;
+    frame.approach = 0.6F;
+    frame.burnBreathPhase = 1.2F;
+    return frame;
+}
+
+// The prompt as the content places it, 120 points above the bottom, in window coordinates.
+surface::BurnPromptSample burnPlacement(QSizeF size) {
+    return {{size.width() / 2, size.height() - 120}, 0, 1,
+            surface::PromptText{QStringLiteral("Release to burn"), QSizeF(220, 48), 5, 0, 3}};
+}
+
+QVariant plumeOf(EdgeModels& models) {
+    return QVariant::fromValue(models.showsPlume ? &models.plume : nullptr);
+}
+
 } // namespace
 
 void EdgeScenes::idle(surface::EffectFrameFeed& side, surface::EffectFrameFeed& bottom) {
@@ -21,11 +48,7 @@ void EdgeScenes::idle(surface::EffectFrameFeed& side, surface::EffectFrameFeed& 
 }
 
 void EdgeScenes::pulledLeft(surface::EffectFrameFeed& side, QSizeF size, float pull) {
-    EffectFrame frame = sideFrame(size);
-    frame.geometry.w = pull;
-    frame.approach = pull;
-    frame.gradient = {0, 0, 0, pull >= 0.75F ? 1.0F : 0.0F};
-    side.show(frame);
+    side.show(pulledLeftFrame(size, pull));
 }
 
 void EdgeScenes::receipt(surface::EffectFrameFeed& side, QSizeF size) {
@@ -37,19 +60,7 @@ void EdgeScenes::receipt(surface::EffectFrameFeed& side, QSizeF size) {
 }
 
 void EdgeScenes::burnPrompt(surface::EffectFrameFeed& bottom, QSizeF size) {
-    EffectFrame frame;
-    frame.geometry = {float(size.height()), float(size.width()), float(size.width() / 2), 0.8F};
-    frame.bottom = 1;
-    frame.approach = 0.6F;
-    frame.burnBreathPhase = 1.2F;
-    surface::BurnPrompt prompt;
-    const QSizeF box(220, 48);
-    prompt.text = {QStringLiteral("Release to burn"), box, 5, 0, 3};
-    prompt.frame.pose = {float(size.width() / 2), float(size.height() - 120), 0, 1};
-    prompt.frame.geometry = {float(box.width()), float(box.height()), 5, 0};
-    prompt.frame.viewport[0] = float(size.width());
-    prompt.frame.viewport[1] = float(size.height());
-    bottom.show(frame, prompt);
+    bottom.show(burnFrame(size), burnPlacement(size).relative(QRectF(QPointF(0, 0), size)));
 }
 
 void EdgeScenes::recoveryPlume(EdgeModels& models, QSizeF size, double elapsed) {
@@ -64,7 +75,44 @@ ui::ShotRequest EdgeScenes::request(EdgeModels& models, QSize size, double scale
             QStringLiteral("EdgeLights"),
             {{QStringLiteral("sideFeed"), QVariant::fromValue(&models.sideLight)},
              {QStringLiteral("bottomFeed"), QVariant::fromValue(&models.bottomLight)},
-             {QStringLiteral("plume"), QVariant::fromValue(models.showsPlume ? &models.plume : nullptr)},
+             {QStringLiteral("plume"), plumeOf(models)},
+             {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
+            size,
+            scale};
+}
+
+surface::SurfaceLightFrame SurfaceScenes::tick(QSizeF size) {
+    surface::SurfaceLightFrame frame;
+    frame.effects.surfaceBounds = QRectF(QPointF(0, 0), size);
+    frame.tabReady = true;
+    return frame;
+}
+
+void SurfaceScenes::idle(surface::SurfaceLights& lights, QSizeF size) {
+    lights.show(tick(size));
+}
+
+void SurfaceScenes::pulled(surface::SurfaceLights& lights, QSizeF size, float pull, bool rightEdge) {
+    surface::SurfaceLightFrame frame = tick(size);
+    frame.effects.frame = pulledLeftFrame(size, pull);
+    frame.effects.rightEdge = rightEdge;
+    lights.show(frame);
+}
+
+void SurfaceScenes::burn(surface::SurfaceLights& lights, QSizeF size) {
+    surface::SurfaceLightFrame frame = tick(size);
+    frame.bottom = burnFrame(size);
+    frame.effects.frame = frame.bottom; // the composed frame is the bottom one: the side light stays dark
+    frame.effects.bottomUsesFooter = true;
+    frame.effects.bottomPromptReady = true;
+    lights.placeBurnPrompt(burnPlacement(size));
+    lights.show(frame);
+}
+
+ui::ShotRequest SurfaceScenes::request(EdgeModels& models, QSize size, double scale) {
+    return {QStringLiteral("tavrin.surface"),
+            QStringLiteral("SurfaceLayers"),
+            {{QStringLiteral("lights"), QVariant::fromValue(&models.surfaceLights)},
              {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
             size,
             scale};

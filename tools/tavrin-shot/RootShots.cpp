@@ -79,6 +79,14 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { EdgeScenes::burnPrompt(models.edge.bottomLight, surfaceSize(models)); }},
         {QStringLiteral("edge"), QStringLiteral("recovery-plume"),
          [](ShotModels& models) { EdgeScenes::recoveryPlume(models.edge, surfaceSize(models), 0.6); }},
+        {QStringLiteral("surface"), QStringLiteral("idle"),
+         [](ShotModels& models) { SurfaceScenes::idle(models.edge.surfaceLights, surfaceSize(models)); }},
+        {QStringLiteral("surface"), QStringLiteral("pulled-left"),
+         [](ShotModels& models) { SurfaceScenes::pulled(models.edge.surfaceLights, surfaceSize(models), 0.75F, false); }},
+        {QStringLiteral("surface"), QStringLiteral("pulled-right"),
+         [](ShotModels& models) { SurfaceScenes::pulled(models.edge.surfaceLights, surfaceSize(models), 0.75F, true); }},
+        {QStringLiteral("surface"), QStringLiteral("burn"),
+         [](ShotModels& models) { SurfaceScenes::burn(models.edge.surfaceLights, surfaceSize(models)); }},
     };
     return shots;
 }
@@ -92,6 +100,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("edge")) {
         return EdgeScenes::request(models.edge, size, scale);
+    }
+    if (shot.screen == QLatin1String("surface")) {
+        return SurfaceScenes::request(models.edge, size, scale);
     }
     if (shot.screen == QLatin1String("glyph")) {
         // The badge's 33 x 30 point picture, statuses by the state's name.

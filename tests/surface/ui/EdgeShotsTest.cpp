@@ -18,20 +18,47 @@ namespace {
 constexpr QSize kPhone(393, 852);
 const QColor kBackdrop(0x14, 0x16, 0x1c);
 
-// Renders the edge lights of a state as tavrin-shot does, keeps the PNG in the shots folder, and
-// returns the image (null without a display).
-QImage renderEdge(const QString& state, const std::function<void(EdgeModels&)>& set) {
+// Renders a state as tavrin-shot does, keeps the PNG (NAME.png) in the shots folder, and returns the
+// image (null without a display).
+QImage renderShot(const QString& name, const std::function<ui::ShotRequest(EdgeModels&)>& prepare) {
     EdgeModels models;
-    set(models);
+    const ui::ShotRequest request = prepare(models);
     QQmlEngine engine;
     ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render(EdgeScenes::request(models, kPhone, 1));
+    const auto shot = shooter.render(request);
     EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
     // Under CTest the harness names the build's shots folder.
     if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, QStringLiteral("edge-") + state).isEmpty());
+        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
     }
     return shot.image;
+}
+
+// The edge lights of a state, kept as edge-STATE.png.
+QImage renderEdge(const QString& state, const std::function<void(EdgeModels&)>& set) {
+    return renderShot(QStringLiteral("edge-") + state, [&](EdgeModels& models) {
+        set(models);
+        return EdgeScenes::request(models, kPhone, 1);
+    });
+}
+
+// A state of the surface over its stand-in tab, kept as surface-STATE.png.
+QImage renderSurface(const QString& state, const std::function<void(surface::SurfaceLights&)>& set) {
+    return renderShot(QStringLiteral("surface-") + state, [&](EdgeModels& models) {
+        set(models.surfaceLights);
+        return SurfaceScenes::request(models, kPhone, 1);
+    });
+}
+
+// White pixels where the burn prompt's text is drawn, 120 points above the bottom.
+int promptTextPixels(const QImage& image) {
+    int white = 0;
+    for (int y = 852 - 140; y < 852 - 100; ++y) {
+        for (int x = 100; x < 293; ++x) {
+            white += image.pixelColor(x, y).lightness() > 230 ? 1 : 0;
+        }
+    }
+    return white;
 }
 
 bool isBackdrop(const QImage& image, int x, int y) {
@@ -57,12 +84,7 @@ TEST(EdgeShots, EachStateLightsWhereItShould) {
     const QImage burn = renderEdge(QStringLiteral("burn-prompt"), [](EdgeModels& m) { EdgeScenes::burnPrompt(m.bottomLight, QSizeF(kPhone)); });
     const QColor rim = burn.pixelColor(196, 851);
     EXPECT_GT(rim.red(), rim.blue());
-    int white = 0;
-    for (int y = 852 - 140; y < 852 - 100; ++y) {
-        for (int x = 100; x < 293; ++x) {
-            white += burn.pixelColor(x, y).lightness() > 230 ? 1 : 0;
-        }
-    }
+    const int white = promptTextPixels(burn);
     EXPECT_GT(white, 50); // the prompt's text
     EXPECT_TRUE(isBackdrop(burn, 196, 100));
 }
@@ -81,6 +103,34 @@ TEST(EdgeShots, TheRecoveryPlumeRisesFromTheMiddleOfTheBottomWithinItsArea) {
     for (const QPoint p : {QPoint(196, plumeTop - 1), QPoint(196, 100), QPoint(0, 426), QPoint(392, 426)}) {
         EXPECT_TRUE(isBackdrop(plume, p.x(), p.y())) << p.x() << "," << p.y();
     }
+}
+
+// The surface lays its lights over the tab: the side light the tab placed over its tiles, mirrored for
+// the right edge, and the bottom light with the prompt over everything.
+TEST(EdgeShots, TheSurfaceLightsItsTabWhereEachStateShould) {
+    if (!ui::ScreenShooter::canRender()) GTEST_SKIP() << "no display";
+    const QSizeF size(kPhone);
+    const QImage idle = renderSurface(QStringLiteral("idle"), [&](auto& lights) { SurfaceScenes::idle(lights, size); });
+    const QColor tile = idle.pixelColor(5, 200); // the first tile, 2 points in from the left edge
+    EXPECT_FALSE(tile == kBackdrop);
+    EXPECT_TRUE(isBackdrop(idle, 196, 20));
+    EXPECT_TRUE(isBackdrop(idle, 196, 851));
+
+    const QImage left = renderSurface(QStringLiteral("pulled-left"), [&](auto& lights) { SurfaceScenes::pulled(lights, size, 0.75F, false); });
+    EXPECT_GT(left.pixelColor(5, 200).lightness(), tile.lightness() + 40); // lit over the tile
+    EXPECT_GT(left.pixelColor(0, 20).lightness(), kBackdrop.lightness() + 40);
+    EXPECT_EQ(left.pixelColor(387, 200), idle.pixelColor(387, 200)); // the far side as it was
+
+    const QImage right = renderSurface(QStringLiteral("pulled-right"), [&](auto& lights) { SurfaceScenes::pulled(lights, size, 0.75F, true); });
+    EXPECT_GT(right.pixelColor(392, 20).lightness(), kBackdrop.lightness() + 40);
+    EXPECT_TRUE(isBackdrop(right, 0, 20));
+
+    const QImage burn = renderSurface(QStringLiteral("burn"), [&](auto& lights) { SurfaceScenes::burn(lights, size); });
+    const QColor rim = burn.pixelColor(196, 851);
+    EXPECT_GT(rim.red(), rim.blue());
+    const int white = promptTextPixels(burn);
+    EXPECT_GT(white, 50); // the prompt's text, over the tiles
+    EXPECT_TRUE(isBackdrop(burn, 0, 20)); // the composed frame is the bottom's: no side light
 }
 
 } // namespace

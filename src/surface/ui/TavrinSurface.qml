@@ -1,0 +1,44 @@
+import QtQuick
+import tavrin.surface
+
+// The surface a tab lives in: the content, and over it the embers of a burned file and the bottom
+// (burn) light with its prompt. The content places the side light itself (TavrinEffectsLight) where it
+// belongs in its own layering, and the header its light (TavrinHeaderLight). The surface clips what it
+// holds and tells its lights where it is laid out in the window.
+Item {
+    id: surface
+
+    required property SurfaceLights lights
+    default property alias content: contentArea.data
+
+    clip: true
+
+    // Where the surface lies in the window, re-read when it moves or resizes.
+    Binding {
+        target: surface.lights
+        property: "layoutFrame"
+        value: {
+            surface.x;
+            surface.y;
+            return surface.mapToItem(null, 0, 0, surface.width, surface.height);
+        }
+    }
+    Item {
+        id: contentArea
+        anchors.fill: parent
+    }
+    TavrinLight {
+        anchors.fill: parent
+        pass: TavrinLight.Embers
+        feed: surface.lights.embersFeed
+        enabled: false
+        Accessible.ignored: true
+    }
+    TavrinLight {
+        anchors.fill: parent
+        pass: TavrinLight.Bottom
+        feed: surface.lights.bottomFeed
+        enabled: false
+        Accessible.ignored: true
+    }
+}
