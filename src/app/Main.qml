@@ -8,6 +8,8 @@ Window {
     id: window
 
     required property LinkStatusModel status
+    // The application's models; the screens that need more than the status bind to it.
+    property RootState root: null
     required property DeviceProfile device
     required property Environment environment
 
@@ -15,10 +17,10 @@ Window {
     height: device.windowHeight
     title: "Tavrin Vask"
     visible: true
-    color: root.color
+    color: statusRoot.color
 
     StatusRoot {
-        id: root
+        id: statusRoot
         anchors.fill: parent
         status: window.status
         topInset: window.device.topInset

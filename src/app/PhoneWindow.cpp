@@ -1,6 +1,7 @@
 #include "PhoneWindow.h"
 
 #include "link/TavrinLink.h"
+#include "models/RootState.h"
 #include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
@@ -14,19 +15,19 @@ Q_LOGGING_CATEGORY(lcApp, "local.tavrin-vask.App")
 
 } // namespace
 
-PhoneWindow::PhoneWindow(link::TavrinLink& link, ui::PhoneProfile profile, QDBusConnection bus)
-    : device_(profile) {
-    status_.follow(link);
+PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus) : device_(profile) {
+    LinkStatusModel& status = *root.macStatus();
     // What the window shows, also in the log, for whoever runs it from a terminal or a script.
-    QObject::connect(&status_, &LinkStatusModel::changed, &status_, [this] {
-        qCInfo(lcApp).noquote() << (status_.peerName().isEmpty()
-                                        ? QStringLiteral("status: %1").arg(status_.statusText())
-                                        : QStringLiteral("status: %1, peer: %2").arg(status_.statusText(), status_.peerName()));
+    QObject::connect(&status, &LinkStatusModel::changed, &root, [&status] {
+        qCInfo(lcApp).noquote() << (status.peerName().isEmpty()
+                                        ? QStringLiteral("status: %1").arg(status.statusText())
+                                        : QStringLiteral("status: %1, peer: %2").arg(status.statusText(), status.peerName()));
     });
-    QObject::connect(qApp, &QGuiApplication::aboutToQuit, &status_, [&link] { link.setActive(false); });
+    QObject::connect(qApp, &QGuiApplication::aboutToQuit, &root, [&root] { root.link().setActive(false); });
 
     engine_.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
-    engine_.setInitialProperties({{QStringLiteral("status"), QVariant::fromValue(&status_)},
+    engine_.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)},
+                                  {QStringLiteral("status"), QVariant::fromValue(&status)},
                                   {QStringLiteral("device"), QVariant::fromValue(&device_)},
                                   {QStringLiteral("environment"), QVariant::fromValue(&environment_)}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
@@ -36,6 +37,10 @@ PhoneWindow::PhoneWindow(link::TavrinLink& link, ui::PhoneProfile profile, QDBus
     if (window_) {
         desktop_ = std::make_unique<ui::DesktopEnvironment>(environment_, *window_, std::move(bus));
     }
+    // The root follows the scene from its first phase on: links, discovery and the queue go with it.
+    const auto followPhase = [this, &root] { root.setScenePhase(environment_.scenePhase()); };
+    QObject::connect(&environment_, &ui::Environment::changed, &root, followPhase);
+    followPhase();
 }
 
 PhoneWindow::~PhoneWindow() = default;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "LinkStatusModel.h"
 #include "ui/DesktopEnvironment.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -11,18 +10,16 @@
 #include <QQuickWindow>
 #include <memory>
 
-namespace tavrin::link {
-class TavrinLink;
-}
-
 namespace tavrin::app {
 
-// The application's window over a running link: the models its screens show, the environment kept in
-// step with the desktop, and Main loaded around them. Quitting (the window closed, or quit asked
-// otherwise) deactivates the link first, so the peer hears it go.
+class RootState;
+
+// The application's window over the root: the environment kept in step with the desktop (its scene
+// phase reaching the root), and Main loaded around the root's models. Quitting (the window closed, or
+// quit asked otherwise) deactivates the link first, so the peer hears it go.
 class PhoneWindow {
 public:
-    PhoneWindow(link::TavrinLink& link, ui::PhoneProfile profile, QDBusConnection bus);
+    PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus);
     ~PhoneWindow();
     PhoneWindow(const PhoneWindow&) = delete;
     PhoneWindow& operator=(const PhoneWindow&) = delete;
@@ -33,7 +30,6 @@ public:
     void raise();
 
 private:
-    LinkStatusModel status_;
     ui::DeviceProfile device_;
     ui::Environment environment_;
     QQmlApplicationEngine engine_;

@@ -3,8 +3,14 @@
 #include "AppOptions.h"
 #include "PhoneWindow.h"
 #include "SingleInstance.h"
-#include "models/NotificationSetup.h"
+#include "models/RootState.h"
+#include "platform/accessibility/Announcer.h"
+#include "platform/camera/Camera.h"
+#include "platform/idletimer/ScreenSaverIdleTimer.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/notifications/DesktopNotificationCenter.h"
 #include "platform/pasteboard/SystemPasteboard.h"
+#include "platform/urls/UrlOpener.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
 #include "session/LinkSession.h"
@@ -75,21 +81,32 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     if (opened.storedPairing) {
         qCInfo(lcApp).noquote() << "pairing stored:" << *opened.storedPairing;
     }
-    link::TavrinLink& link = opened.session->link();
+    session::LinkSession& session = *opened.session;
+    link::TavrinLink& link = session.link();
 
-    app::PhoneWindow phone(link, ui::PhoneProfile::midSizePhone(), QDBusConnection::sessionBus());
+    // The system services the root runs on.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString appName = QGuiApplication::applicationDisplayName();
+    idletimer::ScreenSaverIdleTimer idleTimer(bus, appName);
+    camera::DesktopCamera camera;
+    notifications::DesktopNotificationCenter notificationCenter(session.defaults(), bus, appName);
+    notifications::NoRemoteNotifications remoteNotifications;
+    urls::DesktopUrlOpener urlOpener;
+    accessibility::Announcer announcer;
+    app::RootState root({session.scheduler(), session.defaults(), session.keychain(),
+                         sharedAccessGroup(session.bundle()), session.photoAccess(), link, idleTimer, camera,
+                         notificationCenter, remoteNotifications, urlOpener, announcer, nullptr,
+                         app::notificationWebApp(session.bundle())});
+
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus);
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }
-    // Setup URLs are checked and relayed here; they are taken only after the user chose to set up
-    // notifications, so one opened by any other page or program is logged and dropped.
-    app::LinkRegistrationRelay relay(link);
-    app::NotificationSetup notificationSetup(opened.session->scheduler(), relay, {});
-    QObject::connect(&link, &link::TavrinLink::webPushSetupResult, &link,
-                     [&notificationSetup](const QUuid& id, bool accepted) { notificationSetup.receiveAnswer(id, accepted); });
-    const auto openUrl = [&notificationSetup](const QUrl& url) {
+    // Every opened URL goes to the root, which takes a notification setup only shortly after the user
+    // chose to set up notifications; one opened by any other page or program is logged and dropped.
+    const auto openUrl = [&root](const QUrl& url) {
         qCInfo(lcApp).noquote() << "opened" << url.toDisplayString(QUrl::RemoveFragment);
-        notificationSetup.receiveUrl(url);
+        root.openUrl(url);
     };
     QObject::connect(&instance, &app::SingleInstance::handedOver, phone.window(),
                      [&phone, &openUrl](const std::optional<QUrl>& url) {
@@ -103,7 +120,6 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     }
     // A signal ends the application as closing the window does.
     QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &link, [] { QGuiApplication::quit(); });
-    link.setActive(true);
     return QGuiApplication::exec();
 }
 

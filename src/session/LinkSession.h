@@ -84,6 +84,9 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     const Clock& clock() const { return clock_; }
     const AppContainer& container() const { return container_; }
+    Defaults& defaults() { return defaults_; }
+    Keychain& keychain() { return keychain_; }
+    const Bundle& bundle() const { return bundle_; }
     // The discovery the link runs on; its availability watch tells whether the daemon answers.
     dnssd::Backend& discovery() { return *discovery_; }
     // The network the link runs on, for what pairs it (phone to phone) over the same discovery.

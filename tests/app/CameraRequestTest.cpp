@@ -1,5 +1,6 @@
 #include "app/models/CameraRequest.h"
 #include "app/models/Tabs.h"
+#include "AppFakes.h"
 #include "platform/camera/Camera.h"
 
 #include <gtest/gtest.h>
@@ -7,29 +8,9 @@
 namespace tavrin::app {
 namespace {
 
+using namespace fakes;
 using camera::CameraAuthorization;
 using Phase = ui::Environment::ScenePhase;
-
-// Answers the permission prompt one second after it was asked, on virtual time.
-class FakeCamera final : public camera::Camera {
-public:
-    explicit FakeCamera(Scheduler& scheduler) : scheduler_(scheduler) {}
-    CameraAuthorization authorizationStatus() const override { return status; }
-    Task<bool> requestAccess() override {
-        ++prompts;
-        co_await sleepFor(scheduler_, 1);
-        co_return grants;
-    }
-    bool isCaptureAvailable() const override { return available; }
-
-    CameraAuthorization status = CameraAuthorization::notDetermined;
-    bool available = true;
-    bool grants = true;
-    int prompts = 0;
-
-private:
-    Scheduler& scheduler_;
-};
 
 class CameraRequestTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "app/models/NotificationDelegate.h"
+#include "AppFakes.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -7,47 +8,8 @@
 namespace tavrin::app {
 namespace {
 
+using namespace fakes;
 using notifications::AuthorizationStatus;
-
-// Answers after one second of virtual time, so a test can act while the system is asked.
-class FakeCenter final : public notifications::NotificationCenter {
-public:
-    explicit FakeCenter(Scheduler& scheduler) : scheduler_(scheduler) {}
-    Task<AuthorizationStatus> authorizationStatus() override {
-        co_await sleepFor(scheduler_, 1);
-        co_return status;
-    }
-    Task<bool> requestAuthorization(notifications::AuthorizationOptions options) override {
-        ++prompts;
-        asked = options;
-        co_await sleepFor(scheduler_, 1);
-        if (fails) {
-            throw notifications::AuthorizationFailure();
-        }
-        co_return answer;
-    }
-    Task<bool> add(notifications::LocalNotification) override { co_return false; }
-
-    AuthorizationStatus status = AuthorizationStatus::notDetermined;
-    bool answer = true;
-    bool fails = false;
-    int prompts = 0;
-    notifications::AuthorizationOptions asked;
-
-private:
-    Scheduler& scheduler_;
-};
-
-class FakeRemote final : public notifications::RemoteNotifications {
-public:
-    void registerForRemoteNotifications(std::function<void(QByteArray)> registered,
-                                        std::function<void(notifications::RegistrationError)>) override {
-        ++registrations;
-        last = std::move(registered);
-    }
-    int registrations = 0;
-    std::function<void(QByteArray)> last;
-};
 
 class FakePushLink final : public PushLink {
 public:

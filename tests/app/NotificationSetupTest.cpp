@@ -1,4 +1,5 @@
 #include "app/models/NotificationSetup.h"
+#include "platform/settings/Bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,38 @@ TEST_F(NotificationSetupTest, UrlsTheUserDidNotAskForAreIgnored) {
     setup.receiveUrl(validUrl());
     EXPECT_FALSE(setup.pending());
     EXPECT_TRUE(relay.sent.size() == 1u);
+}
+
+} // namespace
+} // namespace tavrin::app
+
+namespace tavrin::app {
+namespace {
+
+TEST(NotificationWebAppTest, TheBundlesAddressOnlyWhenItIsAPlainHttpsAddress) {
+    const QUrl compiled(QString::fromLatin1(kDefaultNotificationWebApp));
+    EXPECT_EQ(compiled.scheme(), QStringLiteral("https"));
+    const struct {
+        const char* configured;
+        const char* expected; // nullptr: the compiled address
+    } cases[] = {
+        {nullptr, nullptr},
+        {"https://push.example/setup?from=phone", "https://push.example/setup?from=phone"},
+        {"http://push.example/setup", nullptr},
+        {"https://me@push.example/", nullptr},
+        {"https:///no-host", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"not a url", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured ? c.configured : "(none)");
+        QVariantMap info;
+        if (c.configured) {
+            info.insert(QString::fromLatin1(kNotificationWebAppKey), QString::fromLatin1(c.configured));
+        }
+        const Bundle bundle(QStringLiteral("local.test"), info);
+        EXPECT_EQ(notificationWebApp(bundle), c.expected ? QUrl(QString::fromLatin1(c.expected)) : compiled);
+    }
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "app/PhoneWindow.h"
+#include "AppFakes.h"
+#include "app/models/RootState.h"
+#include "platform/accessibility/Announcer.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "session/LinkSession.h"
 #include "support/TestFolder.h"
@@ -28,11 +31,20 @@ struct PhoneWindowTest : ::testing::Test {
 };
 
 TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
-    link::TavrinLink& link = opened.session->link();
-    app::PhoneWindow phone(link, ui::PhoneProfile::midSizePhone(), test::missingBus());
+    session::LinkSession& session = *opened.session;
+    link::TavrinLink& link = session.link();
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera{session.scheduler()};
+    app::fakes::FakeCenter center{session.scheduler()};
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
+                         session.photoAccess(), link, idle, camera, center, remote, opener, announcer, nullptr, {}});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus());
     ASSERT_TRUE(phone.window());
     EXPECT_EQ(phone.window()->size(), QSize(393, 852));
-    link.setActive(true);
+    EXPECT_TRUE(link.isActive()) << "the shown window's scene runs the link";
 
     QTimer::singleShot(0, phone.window(), [&] { phone.window()->close(); });
     // Only a bound for a broken build: a working one quits at the close.

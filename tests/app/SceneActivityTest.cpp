@@ -6,10 +6,10 @@
 #include "platform/idletimer/IdleTimer.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/settings/Defaults.h"
+#include "AppFakes.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -17,6 +17,8 @@
 
 namespace tavrin::app {
 namespace {
+
+using namespace fakes;
 
 using Phase = SceneActivity::Phase;
 
@@ -51,13 +53,6 @@ public:
     std::optional<QString> returnAssetID;
     bool trialReturned = false;
     bool moving = false;
-};
-
-class FakeIdleTimer final : public idletimer::IdleTimer {
-public:
-    void setDisabled(bool value) override { disabled = value; }
-    bool isDisabled() const override { return disabled; }
-    bool disabled = false;
 };
 
 class SceneActivityTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "NotificationSetup.h"
 
 #include "link/TavrinLink.h"
+#include "platform/settings/Bundle.h"
 
 #include <QLoggingCategory>
 
@@ -42,6 +43,20 @@ std::optional<QByteArray> notificationRegistration(const QUrl& url) {
         return std::nullopt;
     }
     return data;
+}
+
+QUrl notificationWebApp(const Bundle& bundle) {
+    const auto configured = bundle.infoString(QString::fromLatin1(kNotificationWebAppKey));
+    if (configured) {
+        const QUrl url(*configured, QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
+            url.userInfo().isEmpty()) {
+            return url;
+        }
+        qCWarning(lcNotifications).noquote() << "Ignored the notification web application address" << *configured
+                                             << "(not an https address)";
+    }
+    return QUrl(QString::fromLatin1(kDefaultNotificationWebApp));
 }
 
 bool LinkRegistrationRelay::isConnected() const { return link_.status() == link::Status::Connected; }

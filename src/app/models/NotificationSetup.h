@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+namespace tavrin {
+class Bundle;
+}
 namespace tavrin::link {
 class TavrinLink;
 }
@@ -22,6 +25,12 @@ inline constexpr qsizetype kMaximumRegistrationBytes = 4096;
 // The registration a notifications setup URL carries (tavrin-vask://notifications#<base64url>), or
 // nothing when the URL is not exactly of that form or its fragment does not decode to 1..4096 bytes.
 std::optional<QByteArray> notificationRegistration(const QUrl& url);
+
+// The notification web application that "Set Up Notifications" opens: the bundle value
+// "TavrinNotificationWebApp" when it is an https address with a host and no user, else the compiled one.
+inline constexpr const char* kNotificationWebAppKey = "TavrinNotificationWebApp";
+inline constexpr const char* kDefaultNotificationWebApp = "https://notifications.tavrin-vask.example/";
+QUrl notificationWebApp(const Bundle& bundle);
 
 // What the setup needs of the desktop link.
 class RegistrationRelay {

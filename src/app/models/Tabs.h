@@ -90,6 +90,8 @@ public:
 
     Section selection() const { return selection_; }
     std::optional<Section> visibleSection() const { return visibleSection_; }
+    // The tab incoming items were last routed to. It stays set after they landed, until the scene leaves
+    // use or a new reception routes elsewhere.
     std::optional<Section> incomingSection() const { return incomingSection_; }
     bool viewingPhoto() const { return viewingPhoto_; }
     double photoChromeOpacity() const { return photoChromeOpacity_; }

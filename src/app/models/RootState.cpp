@@ -1,0 +1,352 @@
+#include "RootState.h"
+
+#include "link/ClipboardExchange.h"
+#include "link/CubeTrial.h"
+#include "link/MacCubePairing.h"
+#include "link/PhotoAccess.h"
+#include "link/TavrinLink.h"
+#include "outgoing/OutgoingLink.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/accessibility/Announcer.h"
+#include "platform/urls/UrlOpener.h"
+
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+namespace tavrin::app {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRoot, "local.tavrin-vask.Root")
+
+// Seconds between the desktop asking for setup and the cube showing.
+constexpr double kSetupRequestDelay = 0.35;
+// Seconds a clipboard notice shows.
+constexpr double kClipboardNoticeSeconds = 4.0;
+
+bool trialRunning(link::TavrinLink& link) {
+    const auto& trial = link.trial().phoneTrial();
+    return trial && trial->stage != link::PhoneTrial::Stage::Ready;
+}
+
+bool trialReturned(link::TavrinLink& link) {
+    const auto& trial = link.trial().phoneTrial();
+    return trial && trial->stage == link::PhoneTrial::Stage::Returned;
+}
+} // namespace
+
+// What the scene's activity starts and stops. The application has no phone-to-phone link, pairing
+// model, cube save or incoming cube of its own yet, so their parts here have nothing to reach.
+class RootState::Services final : public SceneServices {
+public:
+    explicit Services(RootState& root) : root_(root) {}
+
+    void setLinksActive(bool active) override { root_.link_.setActive(active); }
+    void setMacCubeDiscoveryActive(bool active) override { root_.link_.macCube().setDiscoveryActive(active); }
+    void setPhoneDiscoveryActive(bool, bool) override {}
+    void cancelAllSends() override { root_.outgoing_->cancel(*root_.outgoingLink_, false); }
+    void interruptRunningSend() override { root_.outgoing_->appDidEnterBackground(); }
+    void resumeSends() override { root_.outgoing_->appDidBecomeActive(); }
+    void cancelCubeSave() override {}
+    void resumeCubeSave() override {}
+    void presentPairingCube() override { root_.presentPairingCube(); }
+    void dismissPhonePairing() override {}
+    void clearIncoming() override {}
+    void closeCubeAndCamera() override {
+        root_.cubePresented_ = false;
+        root_.camera_.reset();
+        root_.notify();
+    }
+    bool eitherLinkPaired() const override { return root_.link_.pairedKey().has_value(); }
+    std::optional<QString> completedTrialReturnAssetID() const override {
+        const auto trial = root_.link_.trial().completedPhoneTrial();
+        return trial ? trial->returnAssetID : std::nullopt;
+    }
+    bool macTrialReturned() const override { return trialReturned(root_.link_); }
+    bool somethingMoves() const override { return root_.link_.isTransferring() || trialRunning(root_.link_); }
+
+private:
+    RootState& root_;
+};
+
+RootState::RootState(RootEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), link_(environment_.link),
+      settings_(environment_.defaults), sharedTheme_(environment_.keychain, environment_.shareAccessGroup),
+      tabs_([this] {
+          TabLockConditions conditions;
+          conditions.macRemotePull = link_.remoteTavrinPull().has_value();
+          conditions.macTransferNotQueued = link_.isTransferring() && !outgoing_->isSending(*outgoingLink_);
+          return conditions;
+      }),
+      notices_(environment_.scheduler, [this](const QString& text) { announce(text); }),
+      relay_(link_),
+      notificationSetup_(environment_.scheduler, relay_, [this](const QString& text) { announce(text); }),
+      delegate_(environment_.notificationCenter, environment_.remoteNotifications),
+      pushLink_(std::make_shared<LinkPushLink>(link_)),
+      outgoingLink_(std::make_unique<outgoing::TavrinOutgoingLink>(link_)),
+      outgoing_(outgoing::PhoneOutgoingTransfer::create(environment_.scheduler)),
+      services_(std::make_unique<Services>(*this)),
+      activity_(*services_, tabs_, notices_, settings_, sharedTheme_, environment_.idleTimer),
+      camera_(environment_.camera, tabs_,
+              {[this] { return photosUsable(); }, [this] { return phase_; }}),
+      pushRegistration_(environment_.scheduler,
+                        [this](bool ready, CancellationToken token) -> Task<> {
+                            if (ready) {
+                                co_await delegate_.registerOn(pushLink_, std::move(token));
+                            }
+                        }),
+      clipboardNoticeExpiry_(environment_.scheduler,
+                             [this](std::optional<QUuid> id, CancellationToken token) -> Task<> {
+                                 if (!id) {
+                                     co_return;
+                                 }
+                                 co_await sleepFor(environment_.scheduler, kClipboardNoticeSeconds, token);
+                                 link_.clipboard().dismissClipboardNotice(*id);
+                             }) {
+    macStatus_.follow(link_);
+    const auto changedModel = [this] { notify(); };
+    notices_.onChanged = changedModel;
+    notificationSetup_.onChanged = changedModel;
+    camera_.onChanged = changedModel;
+    files_.onChanged = changedModel;
+    tabs_.onChanged = [this] {
+        // The link hears whether the Clipboard tab is the selected one, at once and on each change.
+        const bool clipboard = tabs_.selection() == Section::Clipboard;
+        if (clipboard != link_.clipboard().tabVisible()) {
+            link_.clipboard().setClipboardTabVisible(clipboard);
+        }
+        notify();
+    };
+    link_.clipboard().setClipboardTabVisible(tabs_.selection() == Section::Clipboard);
+    wireLink();
+    wireOutgoing();
+}
+
+RootState::~RootState() = default;
+
+bool RootState::photosUsable() const { return environment_.photoAccess.hasInteractiveAccess(); }
+
+outgoing::OutgoingLink& RootState::outgoingLink() { return *outgoingLink_; }
+
+void RootState::wireLink() {
+    using link::TavrinLink;
+    const auto changedLink = [this] {
+        updatePushRegistration();
+        notify();
+    };
+    connect(&link_, &TavrinLink::statusChanged, this, changedLink);
+    connect(&link_, &TavrinLink::capabilitiesChanged, this, changedLink);
+    connect(&link_, &TavrinLink::peerDisplayNameChanged, this, changedLink);
+    connect(&link_, &TavrinLink::remoteTavrinPullChanged, this, [this] { notify(); });
+    connect(&link_, &TavrinLink::isTransferringChanged, this, [this] {
+        refreshIdleTimer();
+        notify();
+    });
+    connect(&link_.trial(), &link::CubeTrial::phoneTrialChanged, this, [this] {
+        refreshIdleTimer();
+        notify();
+    });
+    connect(&link_, &TavrinLink::setupRequested, this, [this] {
+        setupRequestDelay_ = environment_.scheduler.after(kSetupRequestDelay, [this] {
+            if (!link_.pairedKey() && phase_ == Phase::Active) {
+                presentPairingCube();
+            }
+        });
+    });
+    connect(&link_, &TavrinLink::pairingCompleted, this, [this] {
+        const auto& trial = link_.trial().phoneTrial();
+        if (trial && trial->isCubePairing()) {
+            // The cube is saved once the pairing settles.
+            settings_.setPendingPairingCubeSave(true);
+        }
+    });
+    connect(&link_, &TavrinLink::pairingForgotten, this, [this] {
+        outgoing_->cancel(*outgoingLink_, false);
+        cubePresented_ = false;
+        notify();
+    });
+    connect(&link_, &TavrinLink::pairingForgottenLocally, this, [this] { presentPairingCube(); });
+    connect(&link_, &TavrinLink::batches, this,
+            [this](const std::vector<link::PreviewArrival>& batch) { tabs_.receiveArrivals(batch, photosUsable()); });
+    connect(&link_, &TavrinLink::receptionEvent, this,
+            [this](const link::FileReception& event) { notices_.showFileNotice(event); });
+    connect(&link_, &TavrinLink::photoFallback, this,
+            [this](const QString& name, bool denied) { notices_.showPhotoFallbackNotice(name, denied); });
+    connect(&link_, &TavrinLink::webPushSetupResult, this,
+            [this](const QUuid& id, bool accepted) { notificationSetup_.receiveAnswer(id, accepted); });
+
+    link::ClipboardExchange& clipboard = link_.clipboard();
+    connect(&clipboard, &link::ClipboardExchange::activityChanged, this, [this] {
+        if (link_.clipboard().activity() == link::ClipboardActivity::Waiting) {
+            announce(QStringLiteral("Waiting for Mac"));
+        }
+    });
+    connect(&clipboard, &link::ClipboardExchange::noticeChanged, this, [this] {
+        const auto& notice = link_.clipboard().notice();
+        const std::optional<QUuid> id = notice ? std::optional(notice->id) : std::nullopt;
+        if (notice) {
+            announce(notice->text);
+        }
+        clipboardNoticeExpiry_.update(id);
+    });
+    clipboardNoticeExpiry_.update(std::nullopt);
+}
+
+void RootState::wireOutgoing() {
+    using outgoing::PhoneOutgoingTransfer;
+    connect(outgoing_.get(), &PhoneOutgoingTransfer::failureChanged, this, [this] { notify(); });
+    connect(outgoing_.get(), &PhoneOutgoingTransfer::phaseChanged, this, [this] { notify(); });
+    connect(outgoing_.get(), &PhoneOutgoingTransfer::retractionChanged, this, [this] {
+        const auto& retraction = outgoing_->retraction();
+        if (!retraction) {
+            return;
+        }
+        const Section source =
+            retraction->preview.source == link::Destination::Files ? Section::Files : Section::Photos;
+        const bool covered = cubePresented_ || camera_.presented();
+        if (!tabs_.showTransferSource(source, covered)) {
+            outgoing_->finishRetraction(retraction->id());
+        }
+    });
+}
+
+void RootState::setScenePhase(Phase phase) {
+    if (phaseKnown_ && phase == phase_) {
+        return;
+    }
+    phase_ = phase;
+    phaseKnown_ = true;
+    activity_.update(phase, photosUsable());
+    updatePushRegistration();
+    notify();
+}
+
+void RootState::updatePushRegistration() {
+    if (!phaseKnown_) {
+        return;
+    }
+    pushRegistration_.update(phase_ == Phase::Active && pushLink_->readyForNativePush());
+}
+
+void RootState::refreshIdleTimer() {
+    if (phaseKnown_) {
+        activity_.refreshIdleTimer(phase_, photosUsable());
+    }
+}
+
+void RootState::openUrl(const QUrl& url) { notificationSetup_.receiveUrl(url); }
+
+void RootState::selectTab(int section) {
+    if (section < 0 || section > static_cast<int>(Section::Clipboard)) {
+        return;
+    }
+    tabs_.selectTab(static_cast<Section>(section));
+}
+
+void RootState::chooseBadgeAction(int action) {
+    using Action = BadgeMenuItem::Action;
+    switch (static_cast<Action>(action)) {
+    case Action::OpenPairing:
+    case Action::OpenPhonePairing:
+        presentPairingCube();
+        return;
+    case Action::ForgetMac:
+        if (link_.revokePairing()) {
+            Q_EMIT link_.pairingForgottenLocally();
+        }
+        return;
+    case Action::OpenNotifications:
+        // Only offered while the desktop is paired; the web application answers through a setup URL.
+        if (!link_.pairedKey()) {
+            return;
+        }
+        notificationSetup_.userChoseSetUp();
+        if (!environment_.urlOpener.open(environment_.notificationWebApp)) {
+            qCWarning(lcRoot).noquote() << "Could not open" << environment_.notificationWebApp.toDisplayString();
+        }
+        return;
+    case Action::OpenDemo:
+        pixelTransferDemoPresented_ = true;
+        notify();
+        return;
+    case Action::ForgetPhone: // no phone is paired in this application yet
+    case Action::None:
+        return;
+    }
+}
+
+void RootState::dismissNotificationMessage() { notificationSetup_.dismissMessage(); }
+
+void RootState::dismissTransferFailure() { outgoing_->dismissFailure(); }
+
+void RootState::presentPairingCube() {
+    // The phone-to-phone side is never paired here, so one peer is always left to pair.
+    if (!photosUsable() || cubePresented_) {
+        return;
+    }
+    cubePresented_ = true;
+    notify();
+}
+
+QString RootState::fileNoticeText() const {
+    return notices_.notice() ? notices_.notice()->text : QString();
+}
+
+QString RootState::fileNoticeSymbol() const {
+    return notices_.notice() ? notices_.notice()->symbol : QString();
+}
+
+QString RootState::notificationSetupMessage() const { return notificationSetup_.message().value_or(QString()); }
+
+QString RootState::transferFailureTitle() const {
+    const auto& failure = outgoing_->failure();
+    if (!failure) {
+        return {};
+    }
+    return failure->toPhone ? QStringLiteral("Couldn’t send to iPhone") : QStringLiteral("Couldn’t send to Mac");
+}
+
+QString RootState::transferFailureMessage() const {
+    return outgoing_->failure() ? outgoing_->failure()->message : QString();
+}
+
+BadgePeer RootState::macPeer() const {
+    return {link_.status(), link_.pairedKey().has_value(), link_.peerDisplayName(), link_.isTransferring()};
+}
+
+int RootState::badgeContent() const {
+    StatusControlInputs inputs;
+    inputs.cubePresented = cubePresented_;
+    inputs.macTrialReturned = trialReturned(link_);
+    inputs.selection = tabs_.selection();
+    inputs.viewingPhoto = tabs_.viewingPhoto();
+    inputs.photoChromeOpacity = tabs_.photoChromeOpacity();
+    const bool closeAvailable = statusControlLook(inputs).closeAvailable;
+    return static_cast<int>(app::badgeContent(phase_ == Phase::Active, closeAvailable, macPeer(), BadgePeer{}));
+}
+
+QVariantList RootState::badgeMenu() const {
+    QVariantList items;
+    for (const BadgeMenuItem& item : app::badgeMenu(macPeer(), BadgePeer{})) {
+        items.append(QVariantMap{{QStringLiteral("kind"), static_cast<int>(item.kind)},
+                                 {QStringLiteral("title"), item.title},
+                                 {QStringLiteral("image"), item.image},
+                                 {QStringLiteral("action"), static_cast<int>(item.action)},
+                                 {QStringLiteral("actionTitle"), item.actionTitle}});
+    }
+    return items;
+}
+
+Task<> RootState::prepareFiles(double width, double viewportHeight, double displayScale,
+                               const FilesGridLayout& layout, CancellationToken token) {
+    if (!environment_.files) {
+        co_return;
+    }
+    co_await files_.prepare(*environment_.files, layout, width, viewportHeight, displayScale,
+                            LoadedFiles::kCaptionHeight, std::move(token));
+}
+
+void RootState::announce(const QString& text) { environment_.announcer.announce(text); }
+
+void RootState::notify() { Q_EMIT changed(); }
+
+} // namespace tavrin::app

@@ -1,0 +1,279 @@
+#include "app/models/RootState.h"
+#include "AppFakes.h"
+#include "link/CubeTrial.h"
+#include "link/PhotoAccess.h"
+#include "link/TavrinLink.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/accessibility/Announcer.h"
+#include "support/LinkHarness.h"
+#include "support/MemoryNetwork.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace tavrin::app {
+namespace {
+
+using namespace fakes;
+using link::Role;
+using link::Status;
+using Phase = RootState::Phase;
+using Action = BadgeMenuItem::Action;
+
+const QUrl kWebApp(QStringLiteral("https://web.example/notify"));
+
+QUrl setupUrl(const QByteArray& registration) {
+    return QUrl(QStringLiteral("tavrin-vask://notifications#") +
+                QString::fromLatin1(registration.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+}
+
+link::PreviewArrival arrival(link::Destination destination) {
+    link::PreviewArrival result;
+    result.preview.id = QUuid::createUuid();
+    result.destination = destination;
+    return result;
+}
+
+// The phone's root over a real link on an in-memory network and virtual time, with a desk to pair with.
+class RootStateTest : public ::testing::Test {
+protected:
+    RootStateTest() { desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop")); }
+
+    void pair() {
+        phone.storePairing(Role::Phone, link::test::kTestCode);
+        desk.storePairing(Role::Mac, link::test::kTestCode);
+    }
+
+    RootState& start() {
+        link = phone.makeLink(Role::Phone);
+        root.emplace(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, photos, *link, idle,
+                                     camera, center, remote, opener, announcer, nullptr, kWebApp});
+        return *root;
+    }
+
+    // Paired, both sides active and connected.
+    RootState& startConnected() {
+        pair();
+        RootState& state = start();
+        deskLink = desk.makeLink(Role::Mac);
+        deskLink->registerWebPush = [this](const QByteArray& data, const QString&) {
+            received.push_back(data);
+            return deskAccepts;
+        };
+        deskLink->setActive(true);
+        state.setScenePhase(Phase::Active);
+        scheduler.advance(3.0);
+        EXPECT_EQ(link->status(), Status::Connected);
+        return state;
+    }
+
+    std::optional<BadgeMenuItem> menuItem(BadgeMenuItem::Kind kind) const {
+        for (const auto& item : badgeMenu(root->macPeer(), {})) {
+            if (item.kind == kind) {
+                return item;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork network{scheduler};
+    link::test::Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    link::test::Device desk{scheduler, network, QStringLiteral("Studio Mac")};
+    link::DefaultsPhotoAccess photos{phone.defaults()};
+    FakeIdleTimer idle;
+    FakeCamera camera{scheduler};
+    FakeCenter center{scheduler};
+    notifications::NoRemoteNotifications remote;
+    RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    std::unique_ptr<link::TavrinLink> deskLink;
+    std::vector<QByteArray> received;
+    bool deskAccepts = true;
+    std::unique_ptr<link::TavrinLink> link;
+    std::optional<RootState> root;
+};
+
+TEST_F(RootStateTest, TheSceneStartsAndStopsTheLinkAndOffersTheCubeOnceWhenUnpaired) {
+    RootState& state = start();
+    EXPECT_FALSE(link->isActive()) << "nothing runs before the scene's first phase";
+
+    state.setScenePhase(Phase::Active);
+    EXPECT_TRUE(link->isActive());
+    EXPECT_TRUE(state.cubePresented());
+    EXPECT_TRUE(state.settings().hasSeenPairingCube());
+
+    state.setScenePhase(Phase::Background);
+    EXPECT_FALSE(link->isActive());
+    EXPECT_TRUE(state.cubePresented()) << "the background keeps the screens as they were";
+
+    state.setScenePhase(Phase::Active);
+    EXPECT_TRUE(link->isActive());
+    EXPECT_EQ(state.settings().hasSeenPairingCube(), true);
+}
+
+TEST_F(RootStateTest, APairedFirstLaunchShowsNoCubeAndTheBadgeMenuNamesTheDesk) {
+    RootState& state = startConnected();
+    EXPECT_FALSE(state.cubePresented());
+    EXPECT_EQ(state.badgeContent(), static_cast<int>(BadgeContent::Menu));
+    const QVariantList menu = state.badgeMenu();
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_EQ(menu.first().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Studio Mac: Ready"));
+    EXPECT_TRUE(menuItem(BadgeMenuItem::Kind::SetUpNotifications));
+
+    state.setScenePhase(Phase::Inactive);
+    EXPECT_EQ(state.badgeContent(), static_cast<int>(BadgeContent::GlyphOnly));
+}
+
+TEST_F(RootStateTest, ASetupUrlIsTakenOnlyAfterTheUserChoseSetUpNotifications) {
+    RootState& state = startConnected();
+    const QByteArray registration("endpoint and keys");
+
+    state.openUrl(setupUrl(registration));
+    scheduler.advance(1.0);
+    EXPECT_FALSE(state.notificationSetup().pending());
+    EXPECT_TRUE(received.empty()) << "a page opened the URL on its own";
+
+    state.chooseBadgeAction(static_cast<int>(menuItem(BadgeMenuItem::Kind::SetUpNotifications)->action));
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened.front(), kWebApp);
+
+    state.openUrl(setupUrl(registration));
+    scheduler.advance(1.0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), registration);
+    EXPECT_FALSE(state.notificationSetup().pending()) << "the desk's answer ended it";
+    EXPECT_TRUE(state.notificationToastVisible());
+    EXPECT_EQ(announcer.announcements().last(), QStringLiteral("Notifications are on"));
+
+    scheduler.advance(4.0);
+    EXPECT_FALSE(state.notificationToastVisible());
+}
+
+TEST_F(RootStateTest, TheDesksRefusalAndItsSilenceBecomeTheAlertsTexts) {
+    RootState& state = startConnected();
+    deskAccepts = false;
+    state.chooseBadgeAction(static_cast<int>(Action::OpenNotifications));
+    state.openUrl(setupUrl("first"));
+    scheduler.advance(1.0);
+    EXPECT_EQ(state.notificationSetupMessage(),
+              QStringLiteral("Couldn’t connect. In the Tavrin web app, turn off notifications and enable them again."));
+    state.dismissNotificationMessage();
+    EXPECT_EQ(state.notificationSetupMessage(), QString());
+
+    deskLink->setActive(false);
+    state.openUrl(setupUrl("second"));
+    scheduler.advance(16.0);
+    EXPECT_EQ(state.notificationSetupMessage(),
+              QStringLiteral("Open Tavrin on your paired Mac and connect both devices to the same network, then try "
+                             "again."));
+}
+
+TEST_F(RootStateTest, SetUpNotificationsDoesNothingWithoutAPairedDesk) {
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    EXPECT_FALSE(menuItem(BadgeMenuItem::Kind::SetUpNotifications));
+
+    state.chooseBadgeAction(static_cast<int>(Action::OpenNotifications));
+    state.openUrl(setupUrl("registration"));
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_FALSE(state.notificationSetup().pending());
+}
+
+TEST_F(RootStateTest, ArrivalsAndReceptionEventsReachTheTabsAndTheNotice) {
+    RootState& state = startConnected();
+    Q_EMIT link->batches({arrival(link::Destination::Photos), arrival(link::Destination::Files)});
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Files));
+    EXPECT_TRUE(state.tabSelectionLocked());
+    state.selectTab(static_cast<int>(Section::Clipboard));
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Files)) << "locked while the file lands";
+
+    Q_EMIT link->receptionEvent(link::FileReception::photoSaveFailed(QStringLiteral("beach.heic"), false));
+    EXPECT_EQ(state.fileNoticeText(), QStringLiteral("Couldn’t save to Photos"));
+    EXPECT_EQ(state.fileNoticeSymbol(), QStringLiteral("exclamationmark.circle.fill"));
+    EXPECT_EQ(announcer.announcements().last(), QStringLiteral("Couldn’t save to Photos. beach.heic"));
+
+    Q_EMIT link->photoFallback(QStringLiteral("clip.mov"), true);
+    EXPECT_EQ(state.fileNoticeText(), QStringLiteral("Saved to Files. Allow Photos access in Settings."));
+    scheduler.advance(4.0);
+    EXPECT_EQ(state.fileNoticeText(), QString());
+}
+
+TEST_F(RootStateTest, WithoutPhotosAccessBatchesAreIgnored) {
+    phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    Q_EMIT link->batches({arrival(link::Destination::Files)});
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Photos));
+    EXPECT_FALSE(state.tabSelectionLocked());
+}
+
+TEST_F(RootStateTest, TheClipboardTabIsToldToTheLink) {
+    RootState& state = startConnected();
+    EXPECT_FALSE(link->clipboard().tabVisible());
+    state.selectTab(static_cast<int>(Section::Clipboard));
+    EXPECT_TRUE(link->clipboard().tabVisible());
+    state.selectTab(static_cast<int>(Section::Files));
+    EXPECT_FALSE(link->clipboard().tabVisible());
+    state.selectTab(7);
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Files)) << "no such tab";
+}
+
+TEST_F(RootStateTest, TheDesksSetupRequestShowsTheCubeAfterAMomentOnlyWhileActiveAndUnpaired) {
+    const struct {
+        Phase phase;
+        bool presented;
+    } cases[] = {{Phase::Active, true}, {Phase::Inactive, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.phase));
+        RootState& state = start();
+        state.settings().setHasSeenPairingCube(true);
+        state.setScenePhase(c.phase);
+        Q_EMIT link->setupRequested();
+        scheduler.advance(0.3);
+        EXPECT_FALSE(state.cubePresented());
+        scheduler.advance(0.1);
+        EXPECT_EQ(state.cubePresented(), c.presented);
+        root.reset();
+    }
+}
+
+TEST_F(RootStateTest, ForgettingTheDeskDropsItsFailureAndTheCubeAndForgettingHereShowsTheCube) {
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    ASSERT_TRUE(state.cubePresented());
+
+    // The link holds no pairing, so the send fails at once with the alert to show.
+    outgoing::OutgoingSend send;
+    send.link = &state.outgoingLink();
+    EXPECT_FALSE(state.outgoing().enqueue(std::move(send)));
+    EXPECT_EQ(state.transferFailureTitle(), QStringLiteral("Couldn’t send to Mac"));
+    EXPECT_FALSE(state.transferFailureMessage().isEmpty());
+
+    Q_EMIT link->pairingForgotten(QStringLiteral("old"));
+    EXPECT_EQ(state.transferFailureTitle(), QString());
+    EXPECT_FALSE(state.cubePresented());
+
+    Q_EMIT link->pairingForgottenLocally();
+    EXPECT_TRUE(state.cubePresented());
+}
+
+TEST_F(RootStateTest, ACubePairingsCompletionLeavesTheCubeToSaveAndATrialKeepsTheScreenAwake) {
+    RootState& state = startConnected();
+    EXPECT_FALSE(idle.disabled);
+
+    link->trial().setPhoneTrial(link::PhoneTrial::freshCubePairing());
+    Q_EMIT link->pairingCompleted();
+    EXPECT_TRUE(state.settings().pendingPairingCubeSave());
+
+    auto trial = link::PhoneTrial::freshCubePairing();
+    trial.stage = link::PhoneTrial::Stage::Sending;
+    link->trial().setPhoneTrial(trial);
+    EXPECT_TRUE(idle.disabled);
+    state.setScenePhase(Phase::Background);
+    EXPECT_FALSE(idle.disabled);
+}
+
+} // namespace
+} // namespace tavrin::app
