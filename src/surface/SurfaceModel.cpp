@@ -336,10 +336,12 @@ FrameInputs SurfaceModel::frameInputs() const {
     } else {
         in.receipt = FrameInputs::Receipt::outgoing;
     }
-    const auto& burst = in.clipboard != nullptr ? clipboard_.burst()
-                        : side_.retractingTransfer() ? std::nullopt
-                                                     : side_.burst();
-    in.burst = burst ? &*burst : nullptr;
+    const auto pointer = [](const std::optional<LightBurst>& burst) { return burst ? &*burst : nullptr; };
+    if (in.clipboard != nullptr) {
+        in.burst = pointer(clipboard_.burst());
+    } else if (!side_.retractingTransfer()) {
+        in.burst = pointer(side_.burst());
+    }
     return in;
 }
 

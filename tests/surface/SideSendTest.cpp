@@ -1,4 +1,4 @@
-#include "FakeSurfaceLink.h"
+#include "SurfaceFixture.h"
 #include "link/FileTransferError.h"
 #include "outgoing/FakeOutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
@@ -26,7 +26,7 @@ Task<std::optional<double>> secondLongSend(Scheduler& scheduler, bool fails, Can
     co_return scheduler.clock().mediaTime() + 0.5;
 }
 
-class SideSendTest : public ::testing::Test {
+class SideSendTest : public ::testing::Test, protected EdgeParts {
 protected:
     ~SideSendTest() override {
         queue->cancel(queueLink, false);
@@ -51,11 +51,6 @@ protected:
         ASSERT_TRUE(queue->enqueue(std::move(send)));
     }
 
-    ManualScheduler scheduler;
-    FakeSurfaceLink link;
-    outgoing::FakeOutgoingLink queueLink{QStringLiteral("desk-A")};
-    std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
-    RecordingFeedbackSink sink;
     SurfaceFeedback feedback{sink};
     int hapticStops = 0;
     bool reduceMotion = false;
