@@ -75,8 +75,14 @@ std::optional<PairingProof> PairingProof::derive(const crypto::X25519PrivateKey&
     return PairingProof(QString::fromLatin1(derived->left(kSecretBytes).toHex()), *key);
 }
 
+PairingProof PairingProof::boundTo(const QByteArray& binding) const {
+    PairingProof bound = *this;
+    bound.binding_ = binding;
+    return bound;
+}
+
 QByteArray PairingProof::token(PairingMessage message, const QByteArray& payload) const {
-    return crypto::hmacSha256(keyBytes(key_), messageName(message) + payload);
+    return crypto::hmacSha256(keyBytes(key_), messageName(message) + payload + binding_);
 }
 
 bool PairingProof::matches(const std::optional<QByteArray>& tag, PairingMessage message,

@@ -53,6 +53,10 @@ public:
     // 32 lowercase hexadecimal characters.
     const QString& secret() const { return secret_; }
 
+    // The same proof with every tag bound to `binding` (appended to each payload), so that a tag made
+    // for one connection checks on no other.
+    PairingProof boundTo(const QByteArray& binding) const;
+
     QByteArray token(PairingMessage message, const QByteArray& payload = {}) const;
     // Constant time; a tag of any length but 32 bytes never matches.
     bool matches(const std::optional<QByteArray>& tag, PairingMessage message, const QByteArray& payload = {}) const;
@@ -81,6 +85,7 @@ private:
 
     QString secret_;
     crypto::SymmetricKey key_;
+    QByteArray binding_;
 };
 
 // Seconds since 2001-01-01 UTC as a big-endian binary64; no date gives eight zero bytes.

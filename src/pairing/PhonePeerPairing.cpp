@@ -1,5 +1,6 @@
 #include "PhonePeerPairing.h"
 
+#include "ControlConnections.h"
 #include "NearbyPhones.h"
 #include "PairingLog.h"
 #include "link/Constants.h"
@@ -15,15 +16,10 @@ const QString kOfferListenerIssue = QStringLiteral("Couldn\u2019t open the iPhon
 const QString kTimedOutIssue = QStringLiteral("Pairing timed out.");
 const QString kTakenBackIssue = QStringLiteral("Other iPhone took back cube.");
 const QString kSentBackIssue = QStringLiteral("Other iPhone sent cube back.");
+const QString kConnectIssue = QStringLiteral("Couldn\u2019t connect. Try again.");
 
 QString serviceType() {
     return link::constants::text(link::constants::kCubeServiceType);
-}
-
-link::TlsSettings plainPeerToPeer() {
-    link::TlsSettings settings;
-    settings.peerToPeer = true;
-    return settings;
 }
 
 // A clamp in which NaN becomes the low end.
@@ -37,7 +33,11 @@ bool samePhone(const NearbyPhone& a, const NearbyPhone& b) {
 
 } // namespace
 
-PhonePeerPairing::PhonePeerPairing(Environment environment) : env_(std::move(environment)) {}
+PhonePeerPairing::PhonePeerPairing(Environment environment)
+    : env_(std::move(environment)),
+      intake_(env_.network, env_.scheduler, env_.photos, intakeEvents()),
+      pull_(env_.network, env_.scheduler, pullEvents()),
+      claims_(env_.network, env_.scheduler, env_.link, claimEvents()) {}
 
 PhonePeerPairing::~PhonePeerPairing() {
     if (browser_) {
@@ -113,7 +113,7 @@ void PhonePeerPairing::setDiscoveryActive(bool active, bool announcesWithdrawal)
     if (active) {
         restartDiscovery();
     } else {
-        departOutgoing(DepartureReason::Withdrawn, std::nullopt, announcesWithdrawal);
+        departOutgoing(DepartureReason::Withdrawn, std::nullopt, true, announcesWithdrawal);
         stopDiscovery();
     }
     publish();
@@ -463,13 +463,13 @@ void PhonePeerPairing::updateOffers(const std::vector<dnssd::BrowseResult>& resu
     const auto stillListed = [&](const QByteArray& key) {
         return std::any_of(offers_.begin(), offers_.end(), [&](const Offer& offer) { return offer.key() == key; });
     };
-    if (observed && !outgoing_ && !stillListed(observed->key())) {
+    if (observed && !outgoing_ && !completing_ && !stillListed(observed->key())) {
         const auto ended = pass.ended.find(observed->key());
         if (ended != pass.ended.end()) {
-            departIncoming(*observed, ended->second, true);
+            departIncoming(*observed, ended->second, true, false);
         } else {
             departIncoming(*observed, observed->expiresAt <= now() ? DepartureReason::Expired : DepartureReason::Withdrawn,
-                           true);
+                           true, false);
         }
     }
     monitorIncomingDeadline();
@@ -483,8 +483,8 @@ void PhonePeerPairing::monitorIncomingDeadline() {
     }
     discoveryTimeout_ = env_.scheduler.after(std::max(0.0, *earliest - now()), lifetime_.guard([this] {
         const auto observed = observedOffer();
-        if (observed && !outgoing_ && observed->expiresAt <= now()) {
-            departIncoming(*observed, DepartureReason::Expired, true);
+        if (observed && !outgoing_ && !completing_ && observed->expiresAt <= now()) {
+            departIncoming(*observed, DepartureReason::Expired, true, false);
         }
         incoming_.expire(offers_, std::nullopt, now());
         monitorIncomingDeadline();
@@ -492,7 +492,16 @@ void PhonePeerPairing::monitorIncomingDeadline() {
     }));
 }
 
-void PhonePeerPairing::departIncoming(const Offer& offer, DepartureReason reason, bool remote) {
+void PhonePeerPairing::departIncoming(const Offer& offer, DepartureReason reason, bool remote, bool cancelLink) {
+    const auto confirmation = claims_.confirmation();
+    const bool pulledOrAccepted = (pull_.offer() && pull_.offer()->key() == offer.key()) ||
+                                  (acceptedOffer_ && acceptedOffer_->key() == offer.key());
+    if (pulledOrAccepted) {
+        resetAcceptance();
+    }
+    if (cancelLink) {
+        cancelPairing(confirmation);
+    }
     incoming_.dismiss(offer.key(), now());
     departure_ = Departure{QUuid::createUuid(), offer.key(), reason, offer.record.height, offer.record.parkedAtUnix,
                            false, offer.record.pose};
@@ -547,7 +556,7 @@ bool PhonePeerPairing::beginNearbyPairing(double height, std::optional<link::Tav
     nearbySearchTimeout_ = env_.scheduler.after(kNearbySearchLimit, lifetime_.guard([this] {
         nearbySearchTimeout_ = {};
         if (nearbyPhones_.empty()) {
-            departOutgoing(DepartureReason::NoNearbyPhones, std::nullopt, true);
+            departOutgoing(DepartureReason::NoNearbyPhones, std::nullopt, false, true);
         }
         publish();
     }));
@@ -564,7 +573,7 @@ void PhonePeerPairing::collectNearbyPhones() {
         nearbyCollection_ = {};
         if (nearbyPhones_.empty()) {
             if (!nearbySearchTimeout_.isScheduled()) {
-                departOutgoing(DepartureReason::NoNearbyPhones, std::nullopt, true);
+                departOutgoing(DepartureReason::NoNearbyPhones, std::nullopt, false, true);
             }
         } else if (nearbyPhones_.size() == 1) {
             if (parking_) {
@@ -605,7 +614,7 @@ void PhonePeerPairing::cancelNearbySelection() {
 
 void PhonePeerPairing::withdrawOffer(const std::optional<QByteArray>& id) {
     if (parking_ && (!id || *id == parking_->offerId())) {
-        departOutgoing(DepartureReason::Withdrawn, std::nullopt, true);
+        departOutgoing(DepartureReason::Withdrawn, std::nullopt, true, true);
         publish();
     }
 }
@@ -637,11 +646,18 @@ bool PhonePeerPairing::decline(const Offer& offer) {
         return false;
     }
     const Offer declined = *listed;
+    if (pull_.offer() && pull_.offer()->key() == declined.key() &&
+        pull_.sendBack(lifetime_.guard([this, declined] {
+            departIncoming(declined, DepartureReason::Declined, false, true);
+            publish();
+        }))) {
+        return true;
+    }
     const auto proof = proofFor(declined);
     if (!proof) {
         return false;
     }
-    departIncoming(declined, DepartureReason::Declined, false);
+    departIncoming(declined, DepartureReason::Declined, false, true);
     sendDecline(declined, *proof);
     publish();
     return true;
@@ -683,13 +699,13 @@ void PhonePeerPairing::endDecline(const link::LinkConnection* connection) {
 // The aimed offer.
 
 void PhonePeerPairing::offer(const NearbyPhone& target) {
-    if (outgoing_ || !parking_ || env_.link.holdsPairingKey()) {
+    if (outgoing_ || !parking_ || claims_.active() || env_.link.holdsPairingKey()) {
         return;
     }
     outgoing_ = OutgoingOffer{*parking_, target, now() + kOfferLifetime};
     auto made = env_.network.makeListener(plainPeerToPeer(), 0);
     if (std::holds_alternative<net::Error>(made)) {
-        departOutgoing(DepartureReason::Withdrawn, kOfferListenerIssue, true);
+        departOutgoing(DepartureReason::Withdrawn, kOfferListenerIssue, true, true);
         return;
     }
     issue_.reset();
@@ -697,7 +713,7 @@ void PhonePeerPairing::offer(const NearbyPhone& target) {
     listener_ = ListenerPtr(std::move(std::get<0>(made)));
     const auto* listener = listener_.get();
     listener_->setConnectionHandler(lifetime_.guard([this, listener](std::shared_ptr<link::LinkConnection> connection) {
-        if (listener == listener_.get() && outgoing_ && transport_ != nullptr) {
+        if (listener == listener_.get() && outgoing_ && !claims_.active() && !completing_) {
             transport_->accept(std::move(connection), *outgoing_);
         } else {
             connection->cancel();
@@ -710,15 +726,22 @@ void PhonePeerPairing::offer(const NearbyPhone& target) {
         if (state == link::ListenerState::Ready) {
             advertise(*outgoing_, *listener_, std::nullopt);
         } else if (state == link::ListenerState::Failed) {
-            departOutgoing(DepartureReason::Withdrawn, kOfferListenerIssue, false);
+            departOutgoing(DepartureReason::Withdrawn, kOfferListenerIssue, true, true);
             publish();
         }
     }));
     listener_->start();
-    offerTimeout_ = env_.scheduler.after(kOfferLifetime, lifetime_.guard([this] {
+    scheduleOfferTimeout();
+}
+
+void PhonePeerPairing::scheduleOfferTimeout() {
+    const QByteArray offered = outgoing_->parking.offerId();
+    offerTimeout_ = env_.scheduler.after(std::max(0.0, outgoing_->expiresAt - now()), lifetime_.guard([this, offered] {
         offerTimeout_ = {};
-        departOutgoing(DepartureReason::Expired, kTimedOutIssue, true);
-        publish();
+        if (outgoing_ && outgoing_->parking.offerId() == offered && !transport_->busy() && !completing_) {
+            departOutgoing(DepartureReason::Expired, kTimedOutIssue, true, true);
+            publish();
+        }
     }));
 }
 
@@ -740,20 +763,30 @@ void PhonePeerPairing::resetOutgoing() {
     stopOutgoingPreview();
     offerTimeout_.cancel();
     reversePulls_.reset();
-    if (transport_ != nullptr) {
-        transport_->reset();
-    }
+    transport_->reset();
+    claims_.clear();
+    completing_ = false;
+    remotePull_.reset();
     retire(std::move(listener_));
     outgoing_.reset();
     parking_.reset();
     cancelNearbySelection();
 }
 
-void PhonePeerPairing::departOutgoing(DepartureReason reason, std::optional<QString> message,
+void PhonePeerPairing::resetAcceptance() {
+    claims_.clear();
+    pull_.clear();
+    completing_ = false;
+    acceptedOffer_.reset();
+    acceptedReleasePose_.reset();
+}
+
+void PhonePeerPairing::departOutgoing(DepartureReason reason, std::optional<QString> message, bool cancelLink,
                                       bool announcesWithdrawal) {
     if (!parking_) {
         return;
     }
+    const auto confirmation = claims_.confirmation();
     const auto aimed = outgoing_;
     ListenerPtr listener = std::move(listener_);
     departure_ = Departure{QUuid::createUuid(), parking_->offerId(), reason, parking_->height,
@@ -775,8 +808,280 @@ void PhonePeerPairing::departOutgoing(DepartureReason reason, std::optional<QStr
     } else {
         retire(std::move(listener));
     }
+    if (cancelLink) {
+        cancelPairing(confirmation);
+    }
     setIssue(std::move(message));
     restartDiscovery();
+}
+
+// The exchanges after an offer: the intake of the giving phone, the pull of the receiving phone and the
+// claim that completes the pairing on both.
+
+OfferIntake::Events PhonePeerPairing::intakeEvents() {
+    OfferIntake::Events events;
+    events.mayClaim = [this] { return !claims_.active() && !completing_; };
+    events.declined = lifetime_.guard([this] {
+        departOutgoing(DepartureReason::Declined, kSentBackIssue, true, true);
+        publish();
+    });
+    events.pullStarted = lifetime_.guard([this] {
+        // The offer no longer expires while it is pulled; the cube starts where this phone left it.
+        offerTimeout_.cancel();
+        remotePull_ = parking_ ? std::optional(parking_->pull) : std::nullopt;
+        publish();
+    });
+    events.pulled = lifetime_.guard([this](double pull) {
+        if (remotePull_ != pull) {
+            remotePull_ = pull;
+            publish();
+        }
+    });
+    events.pullEnded = lifetime_.guard([this] {
+        pullConnectionEnded();
+        publish();
+    });
+    events.claimed = lifetime_.guard([this](std::shared_ptr<link::LinkConnection> connection, const PairingProof& proof,
+                                            OfferIntake::Claim next) {
+        claimed(std::move(connection), proof, next);
+        publish();
+    });
+    events.dialBackFailed = lifetime_.guard([this] {
+        if (browser_) {
+            findReversePullRequest(results_);
+        }
+    });
+    return events;
+}
+
+IncomingPull::Events PhonePeerPairing::pullEvents() {
+    IncomingPull::Events events;
+    events.ended = lifetime_.guard([this] {
+        pullConnectionEnded();
+        publish();
+    });
+    events.committed = lifetime_.guard([this](std::shared_ptr<link::LinkConnection> connection,
+                                              const PairingProof& proof, IncomingPull::Commit next) {
+        pullCommitted(std::move(connection), proof, next);
+        publish();
+    });
+    return events;
+}
+
+ClaimExchange::Events PhonePeerPairing::claimEvents() {
+    ClaimExchange::Events events;
+    events.completed = lifetime_.guard([this](std::optional<double> closeAt) {
+        completePairing(closeAt);
+        publish();
+    });
+    events.failed = lifetime_.guard([this](std::optional<QString> message, bool cancelLink) {
+        failClaim(std::move(message), cancelLink);
+        publish();
+    });
+    events.handedToLink = [] {};
+    return events;
+}
+
+void PhonePeerPairing::reserveClaim(std::shared_ptr<link::LinkConnection> connection, double limit) {
+    claims_.reserve(std::move(connection), limit);
+    completing_ = true;
+    issue_.reset();
+}
+
+void PhonePeerPairing::claimed(std::shared_ptr<link::LinkConnection> connection, const PairingProof& proof,
+                               OfferIntake::Claim next) {
+    switch (next) {
+    case OfferIntake::Claim::Claimed:
+        offerTimeout_.cancel();
+        reserveClaim(std::move(connection), kUnconfirmedClaimLimit);
+        claims_.acknowledge(proof);
+        break;
+    case OfferIntake::Claim::PullCommitted:
+        remotePull_.reset();
+        reserveClaim(std::move(connection), kUnconfirmedClaimLimit);
+        claims_.acknowledge(proof);
+        break;
+    case OfferIntake::Claim::ConfirmedDirect:
+        reserveClaim(std::move(connection), kConfirmedClaimLimit);
+        claims_.listen(proof, true);
+        break;
+    case OfferIntake::Claim::ConfirmedReverse:
+        reserveClaim(std::move(connection), kConfirmedClaimLimit);
+        claims_.awaitListener(proof, true);
+        break;
+    }
+}
+
+void PhonePeerPairing::pullCommitted(std::shared_ptr<link::LinkConnection> connection, const PairingProof& proof,
+                                     IncomingPull::Commit next) {
+    switch (next) {
+    case IncomingPull::Commit::Unconfirmed:
+        reserveClaim(std::move(connection), kUnconfirmedClaimLimit);
+        claims_.awaitAcknowledgment(proof);
+        break;
+    case IncomingPull::Commit::ConfirmedDirect:
+        reserveClaim(std::move(connection), kConfirmedClaimLimit);
+        claims_.awaitListener(proof, false);
+        break;
+    case IncomingPull::Commit::ConfirmedReverse:
+        reserveClaim(std::move(connection), kConfirmedClaimLimit);
+        claims_.listen(proof, false);
+        break;
+    }
+}
+
+void PhonePeerPairing::pullConnectionEnded() {
+    if (completing_) {
+        failClaim(std::nullopt, true);
+        return;
+    }
+    if (outgoing_ && listener_) {
+        // The pull broke off: the offer is open again for a full lifetime.
+        intake_.clearPull();
+        remotePull_.reset();
+        outgoing_->expiresAt = now() + kOfferLifetime;
+        advertise(*outgoing_, *listener_, std::nullopt);
+        scheduleOfferTimeout();
+        if (browser_) {
+            findReversePullRequest(results_);
+        }
+        return;
+    }
+    cancelIncomingPull();
+}
+
+bool PhonePeerPairing::beginIncomingPull(const Offer& offer) {
+    if (!env_.photos.hasInteractiveAccess() || env_.link.holdsPairingKey() || completing_ || outgoing_ ||
+        claims_.active() || pull_.offer()) {
+        return false;
+    }
+    const auto listed = std::find_if(offers_.begin(), offers_.end(),
+                                     [&](const Offer& candidate) { return candidate.key() == offer.key(); });
+    if (listed == offers_.end() || !listed->record.supportsLivePull || listed->expiresAt <= now()) {
+        return false;
+    }
+    const auto proof = proofFor(*listed);
+    if (!proof) {
+        return false;
+    }
+    pull_.begin(*listed, *proof, IncomingPull::Identity{env_.discoveryId, env_.displayName, presenceKey_->publicKeyRaw()});
+    monitorIncomingDeadline();
+    publish();
+    return true;
+}
+
+void PhonePeerPairing::trackIncomingPull(double pull) {
+    if (!completing_) {
+        pull_.track(pull);
+    }
+}
+
+void PhonePeerPairing::cancelIncomingPull() {
+    if (!pull_.offer() || completing_) {
+        return;
+    }
+    if (pull_.acknowledged()) {
+        // The giving phone stopped its expiry while the pull ran: give the offer back a little longer.
+        Offer restored = *pull_.offer();
+        restored.expiresAt = std::max(restored.expiresAt, now() + kRestoredOfferLifetime);
+        restoringOffer_ = restored;
+        const auto listed = std::find_if(offers_.begin(), offers_.end(),
+                                         [&](const Offer& candidate) { return candidate.key() == restored.key(); });
+        if (listed != offers_.end()) {
+            *listed = restored;
+        } else {
+            offers_.push_back(restored);
+        }
+    }
+    pull_.clear();
+    monitorIncomingDeadline();
+    publish();
+}
+
+bool PhonePeerPairing::accept(const Offer& offer, std::optional<link::TavrinFilePreview::Pose> releasePose) {
+    if (!env_.photos.hasInteractiveAccess() || env_.link.holdsPairingKey() || completing_ || outgoing_ ||
+        claims_.active()) {
+        return false;
+    }
+    const auto proof = proofFor(offer);
+    if (!proof) {
+        return false;
+    }
+    if (offer.record.supportsLivePull) {
+        const bool pulling = pull_.offer() && pull_.offer()->key() == offer.key();
+        if (!pulling && !beginIncomingPull(offer)) {
+            return false;
+        }
+    } else {
+        const auto listed = std::find_if(offers_.begin(), offers_.end(),
+                                         [&](const Offer& candidate) { return candidate.key() == offer.key(); });
+        if (listed == offers_.end() || listed->expiresAt <= now()) {
+            departIncoming(offer, DepartureReason::Expired, true, true);
+            publish();
+            return false;
+        }
+    }
+    departure_.reset();
+    acceptedOffer_ = offer;
+    acceptedReleasePose_ = releasePose;
+    completing_ = true;
+    if (offer.record.supportsLivePull) {
+        pull_.commit();
+    } else {
+        claims_.claim(offer.routes.front(), *proof);
+    }
+    publish();
+    return true;
+}
+
+void PhonePeerPairing::linkPairingCompleted() {
+    if (claims_.confirmation()) {
+        claims_.linkPaired();
+    } else if (completing_) {
+        completePairing(std::nullopt);
+    }
+    publish();
+}
+
+void PhonePeerPairing::completePairing(std::optional<double> closeAt) {
+    if (parking_) {
+        receivedCube_ = CubeReceipt{parking_->offerId(), parking_->height, true, parking_->pose, closeAt};
+    } else if (acceptedOffer_) {
+        receivedCube_ = CubeReceipt{acceptedOffer_->key(), acceptedOffer_->record.height, false, acceptedReleasePose_,
+                                    closeAt};
+    }
+    pairingLog().info("Phone pairing completed (giving: {})", parking_.has_value());
+    stopDiscovery();
+    resetOutgoing();
+    resetAcceptance();
+}
+
+void PhonePeerPairing::failClaim(std::optional<QString> message, bool cancelLink) {
+    pairingLog().error("Cube claim ended without confirmation (committed: {})", completing_);
+    const QString text = message.value_or(kConnectIssue);
+    const auto confirmation = claims_.confirmation();
+    if (parking_) {
+        departOutgoing(DepartureReason::Withdrawn, text, cancelLink, true);
+        return;
+    }
+    if (const auto incoming = acceptedOffer_ ? acceptedOffer_ : pull_.offer()) {
+        departIncoming(*incoming, DepartureReason::Withdrawn, false, false);
+    } else {
+        resetAcceptance();
+    }
+    if (cancelLink) {
+        cancelPairing(confirmation);
+    }
+    setIssue(text);
+    restartDiscovery();
+}
+
+void PhonePeerPairing::cancelPairing(const std::optional<ClaimConfirmation>& confirmation) {
+    if (confirmation) {
+        env_.link.abandonPhonePairing(confirmation->proof.secret());
+    } else {
+        env_.link.abandonPairing();
+    }
 }
 
 } // namespace tavrin::pairing

@@ -4,10 +4,15 @@
 #include "link/LinkTypes.h"
 #include "link/PhotoAccess.h"
 #include "link/TavrinFilePreview.h"
+#include "pairing/ClaimExchange.h"
 #include "pairing/CubeRecords.h"
 #include "pairing/HeldPreview.h"
 #include "pairing/IncomingOffers.h"
+#include "pairing/IncomingPull.h"
+#include "pairing/OfferIntake.h"
+#include "pairing/OutgoingOffer.h"
 #include "pairing/PairingProof.h"
+#include "pairing/PeerLink.h"
 #include "pairing/ReversePullRequests.h"
 #include "platform/crypto/X25519PrivateKey.h"
 #include "platform/runtime/Lifetime.h"
@@ -23,15 +28,6 @@
 
 namespace tavrin::pairing {
 
-// What the controller needs to know of the phone-peer link.
-class PeerLinkState {
-public:
-    virtual ~PeerLinkState() = default;
-    // Once paired with another phone there is nothing left to discover.
-    virtual bool holdsPairingKey() const = 0;
-    virtual link::Status status() const = 0;
-};
-
 // Why the last offered cube went away.
 struct Departure {
     QUuid id;
@@ -45,37 +41,15 @@ struct Departure {
     bool operator==(const Departure&) const = default;
 };
 
-// This phone's cube while it is parked as an offer.
-struct ParkedOffer {
-    QString serviceName;
-    std::shared_ptr<const crypto::X25519PrivateKey> key;
+// A completed phone pairing, on either phone.
+struct CubeReceipt {
+    QByteArray id; // the offer key
     double height = 0;
-    std::optional<link::TavrinFilePreview::Pose> pose;
-    double pull = 0;
-    double parkedAtUnix = 0;
+    bool outgoing = false; // this phone gave the cube
+    std::optional<link::TavrinFilePreview::Pose> releasePose;
+    std::optional<double> closeAt; // Unix seconds: when both phones close their pairing views
 
-    QByteArray offerId() const { return key->publicKeyRaw(); }
-};
-
-// The parked cube aimed at one nearby phone.
-struct OutgoingOffer {
-    ParkedOffer parking;
-    NearbyPhone target;
-    double expiresAt = 0; // Unix seconds
-};
-
-// The claim and pull exchange of an aimed offer on the giving phone: it takes the connections that reach
-// the offer's listener and dials back the phones that ask for it. Without one, connections are refused
-// and nobody is dialled.
-class OfferTransport {
-public:
-    virtual ~OfferTransport() = default;
-    virtual void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer& offer) = 0;
-    // A pull is under way or the pairing completes: no phone is dialled back meanwhile.
-    virtual bool busy() const = 0;
-    virtual void dialBack(const OutgoingOffer& offer, const PairingProof& proof, ReverseDial dial) = 0;
-    // The offer is gone: drop every connection taken or dialled for it.
-    virtual void reset() = 0;
+    bool operator==(const CubeReceipt&) const = default;
 };
 
 // The sending end of a held-cube preview stream to a nearby phone's presence listener. Only the latest
@@ -121,7 +95,7 @@ public:
     struct Environment {
         link::LinkNetwork& network;
         Scheduler& scheduler;
-        const PeerLinkState& link;
+        PeerLink& link;
         const link::PhotoAccess& photos;
         QUuid discoveryId;   // the same for the whole process
         QString displayName; // this phone's name as others list it
@@ -140,6 +114,7 @@ public:
     // Made once per process: names the presence service and every record this phone publishes.
     static QUuid processDiscoveryId();
 
+    // Tests put their own in place of the offer intake.
     void setOfferTransport(OfferTransport* transport) { transport_ = transport; }
     void setPreviewStreams(PreviewStreams* streams) { previewStreams_ = streams; }
 
@@ -157,11 +132,20 @@ public:
     bool declining() const { return declineConnection_ != nullptr; }
     // The raw public key this phone announces, while discovery runs.
     std::optional<QByteArray> presenceKey() const;
+    // A claim or a pull has committed and the pairing is being completed.
+    bool completing() const { return completing_; }
+    // Giving phone: how far the receiving phone pulls the cube, 0...1.
+    const std::optional<double>& remotePull() const { return remotePull_; }
+    // Receiving phone: the offer being pulled.
+    const std::optional<Offer>& pullingOffer() const { return pull_.offer(); }
+    const std::optional<CubeReceipt>& receivedCube() const { return receivedCube_; }
 
     void setDiscoveryActive(bool active, bool announcesWithdrawal);
     // The owner calls this on every status change of the phone-peer link: a link that pairs or is
     // paired needs no discovery, one that falls back to unpaired looks again.
     void linkStatusChanged();
+    // The owner calls this when the phone-peer link reports a completed pairing.
+    void linkPairingCompleted();
     void warmNearbyDiscovery();
     void preparePresentation();
     // The offer the cube views show.
@@ -189,6 +173,17 @@ public:
 
     // What both phones derive from an offer aimed at this one; none without a presence key.
     std::optional<PairingProof> proofFor(const Offer& offer) const;
+
+    // The receiving phone grips an offered cube: the pull starts toward the giving phone. False when
+    // the offer cannot be pulled now.
+    bool beginIncomingPull(const Offer& offer);
+    // Every move of the gripped cube, 0...1.
+    void trackIncomingPull(double pull);
+    // The gripped cube goes back: an acknowledged pull gives the offer back for at least 4 s more.
+    void cancelIncomingPull();
+    // The receiving phone takes the cube; false when it cannot.
+    bool accept(const Offer& offer, std::optional<link::TavrinFilePreview::Pose> releasePose);
+    static constexpr double kRestoredOfferLifetime = 4.0;
 
     static constexpr double kDeclineConnectionLimit = 4.0;
 
@@ -226,9 +221,24 @@ private:
     void cancelNearbySelection();
     void offer(const NearbyPhone& target);
     void advertise(const OutgoingOffer& offer, link::LinkListener& listener, std::optional<DepartureReason> ended);
+    void scheduleOfferTimeout();
     void resetOutgoing();
-    void departOutgoing(DepartureReason reason, std::optional<QString> message, bool announcesWithdrawal);
-    void departIncoming(const Offer& offer, DepartureReason reason, bool remote);
+    void resetAcceptance();
+    void departOutgoing(DepartureReason reason, std::optional<QString> message, bool cancelLink,
+                        bool announcesWithdrawal);
+    void departIncoming(const Offer& offer, DepartureReason reason, bool remote, bool cancelLink);
+    void cancelPairing(const std::optional<ClaimConfirmation>& confirmation);
+
+    OfferIntake::Events intakeEvents();
+    IncomingPull::Events pullEvents();
+    ClaimExchange::Events claimEvents();
+    void reserveClaim(std::shared_ptr<link::LinkConnection> connection, double limit);
+    void claimed(std::shared_ptr<link::LinkConnection> connection, const PairingProof& proof, OfferIntake::Claim next);
+    void pullCommitted(std::shared_ptr<link::LinkConnection> connection, const PairingProof& proof,
+                       IncomingPull::Commit next);
+    void pullConnectionEnded();
+    void completePairing(std::optional<double> closeAt);
+    void failClaim(std::optional<QString> message, bool cancelLink);
     void sendDecline(const Offer& offer, const PairingProof& proof);
     void endDecline(const link::LinkConnection* connection);
 
@@ -237,9 +247,12 @@ private:
     void publish() { Q_EMIT changed(); }
 
     Environment env_;
-    OfferTransport* transport_ = nullptr;
-    PreviewStreams* previewStreams_ = nullptr;
     Lifetime lifetime_;
+    OfferIntake intake_;
+    OfferTransport* transport_ = &intake_;
+    PreviewStreams* previewStreams_ = nullptr;
+    IncomingPull pull_;
+    ClaimExchange claims_;
 
     bool discoveryActive_ = false;
     BrowserPtr browser_;
@@ -281,6 +294,13 @@ private:
     std::map<const link::LinkListener*, std::pair<ListenerPtr, ScheduledWork>> endingOfferListeners_;
     std::shared_ptr<link::LinkConnection> declineConnection_;
     ScheduledWork declineTimeout_;
+
+    bool completing_ = false;
+    std::optional<double> remotePull_;
+    std::optional<CubeReceipt> receivedCube_;
+    std::optional<Offer> acceptedOffer_;
+    std::optional<link::TavrinFilePreview::Pose> acceptedReleasePose_;
+    std::optional<Offer> restoringOffer_;
 };
 
 } // namespace tavrin::pairing

@@ -164,7 +164,7 @@ class IncomingPreviewTest : public ::testing::Test {
 protected:
     ManualScheduler scheduler;
     link::test::MemoryNetwork network{scheduler};
-    Unpaired link;
+    FakePeerLink link;
     Granted photos;
     RecordedStreams streams;
     PhonePeerPairing pairing{{network, scheduler, link, photos, QUuid::createUuid(), QStringLiteral("Ben")}};

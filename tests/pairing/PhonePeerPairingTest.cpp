@@ -1,5 +1,4 @@
-#include "pairing/PhonePeerPairing.h"
-#include "support/MemoryNetwork.h"
+#include "ScriptedNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +7,7 @@
 namespace tavrin::pairing {
 namespace {
 
-struct FakeLink final : PeerLinkState {
-    bool paired = false;
-    link::Status linkStatus = link::Status::Unpaired;
-    bool holdsPairingKey() const override { return paired; }
-    link::Status status() const override { return linkStatus; }
-};
+using FakeLink = FakePeerLink;
 
 struct FakePhotos final : link::PhotoAccess {
     bool granted = true;

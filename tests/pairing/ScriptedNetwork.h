@@ -60,9 +60,41 @@ struct ScriptedNetwork final : link::LinkNetwork {
     }
 };
 
-struct Unpaired final : PeerLinkState {
-    bool holdsPairingKey() const override { return false; }
-    link::Status status() const override { return link::Status::Unpaired; }
+// A phone-peer link that records what the pairing asks of it; it pairs when the test says so.
+struct FakePeerLink final : PeerLink {
+    bool paired = false;
+    link::Status linkStatus = link::Status::Unpaired;
+    std::optional<QString> linkIssue;
+    bool refuses = false;
+    struct Began {
+        QString secret;
+        bool listens = false;
+        bool requiresConfirmation = false;
+        std::optional<net::Endpoint> endpoint;
+    };
+    std::vector<Began> began;
+    std::function<void(std::uint16_t)> listenerReady;
+    std::vector<QString> confirmed;
+    int abandoned = 0;
+    std::vector<QString> abandonedPhonePairings;
+
+    bool holdsPairingKey() const override { return paired; }
+    link::Status status() const override { return linkStatus; }
+    std::optional<QString> issue() const override { return linkIssue; }
+    bool beginPhonePairing(const QString& secret, bool listens, bool requiresConfirmation,
+                           std::optional<net::Endpoint> endpoint, std::function<void(std::uint16_t)> ready) override {
+        if (refuses) {
+            linkIssue = QStringLiteral("This iPhone is no longer available to pair.");
+            return false;
+        }
+        began.push_back({secret, listens, requiresConfirmation, std::move(endpoint)});
+        listenerReady = std::move(ready);
+        linkStatus = link::Status::Pairing;
+        return true;
+    }
+    void confirmPhonePairing(const QString& secret) override { confirmed.push_back(secret); }
+    void abandonPairing() override { ++abandoned; }
+    void abandonPhonePairing(const QString& secret) override { abandonedPhonePairings.push_back(secret); }
 };
 
 struct Granted final : link::PhotoAccess {
@@ -74,7 +106,7 @@ struct ScriptedPhone {
     ManualScheduler scheduler;
     link::test::MemoryNetwork memory{scheduler};
     ScriptedNetwork network{memory};
-    Unpaired link;
+    FakePeerLink link;
     Granted photos;
     PhonePeerPairing pairing{{network, scheduler, link, photos, QUuid::createUuid(), QStringLiteral("Anna")}};
 };

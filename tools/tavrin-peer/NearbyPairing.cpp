@@ -16,12 +16,13 @@ QString listLine(const std::vector<pairing::NearbyPhone>& phones, bool numbered)
 NearbyPairing::NearbyPairing(link::TavrinLink& link, link::LinkNetwork& network, Scheduler& scheduler,
                              const link::PhotoAccess& photos, QString displayName,
                              std::function<void(const QString&)> say)
-    : linkState_(link),
-      pairing_({network, scheduler, linkState_, photos, pairing::PhonePeerPairing::processDiscoveryId(),
+    : peerLink_(link),
+      pairing_({network, scheduler, peerLink_, photos, pairing::PhonePeerPairing::processDiscoveryId(),
                 std::move(displayName)}),
       say_(std::move(say)) {
     connect(&pairing_, &pairing::PhonePeerPairing::changed, this, &NearbyPairing::report);
     connect(&link, &link::TavrinLink::statusChanged, this, [this] { pairing_.linkStatusChanged(); });
+    connect(&link, &link::TavrinLink::pairingCompleted, this, [this] { pairing_.linkPairingCompleted(); });
 }
 
 void NearbyPairing::start() {

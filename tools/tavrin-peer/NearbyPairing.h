@@ -2,6 +2,7 @@
 
 #include "link/TavrinLink.h"
 #include "pairing/PhonePeerPairing.h"
+#include "pairing/TavrinPeerLink.h"
 
 #include <QObject>
 #include <QString>
@@ -29,16 +30,10 @@ public:
     void decline();
 
 private:
-    struct LinkState final : pairing::PeerLinkState {
-        explicit LinkState(const link::TavrinLink& peerLink) : link(peerLink) {}
-        bool holdsPairingKey() const override { return link.pairedKey().has_value(); }
-        link::Status status() const override { return link.status(); }
-        const link::TavrinLink& link;
-    };
 
     void report();
 
-    LinkState linkState_;
+    pairing::TavrinPeerLink peerLink_;
     pairing::PhonePeerPairing pairing_;
     std::function<void(const QString&)> say_;
 

@@ -1,0 +1,267 @@
+// Two phones hand the cube over on the in-memory network with their real phone-peer links: the pull,
+// the commit, who listens, the confirmation and its close time, and the pull stream's bytes and limits.
+
+#include "PairingNetwork.h"
+#include "ProofFixture.h"
+#include "ScriptedNetwork.h"
+#include "LinkedPhone.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::pairing {
+namespace {
+
+// A phone whose pairing controller sees the network through a firewall.
+struct FirewalledPhone {
+    testing::InboundFirewall network;
+    testing::LinkedPhone phone;
+    link::TavrinLink* link = phone.link.get();
+    PhonePeerPairing& pairing = phone.pairing;
+
+    FirewalledPhone(ManualScheduler& scheduler, link::test::MemoryNetwork& memory, const QString& name)
+        : network(memory), phone(scheduler, memory, network, name) {}
+};
+
+class PhonePairingExchangeTest : public ::testing::Test {
+protected:
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork memory{scheduler};
+    FirewalledPhone anna{scheduler, memory, QStringLiteral("Anna")};
+    FirewalledPhone ben{scheduler, memory, QStringLiteral("Ben")};
+
+    // Anna parks a cube pulled to 0.8; it goes to Ben, the only phone near her.
+    Offer offerToBen() {
+        scheduler.advance(0.01);
+        EXPECT_TRUE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
+        scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
+        EXPECT_EQ(ben.pairing.offers().size(), 1u);
+        const Offer offer = ben.pairing.offers().at(0);
+        ben.pairing.setVisibleOffer(offer.key());
+        return offer;
+    }
+
+    // A connection to the offer's listener that speaks for Ben with his proof of the offer.
+    std::shared_ptr<link::LinkConnection> dial(const Offer& offer) {
+        auto connection = memory.makeConnection(offer.routes.front(), link::TlsSettings{});
+        connection->start();
+        return connection;
+    }
+    static void send(link::LinkConnection& connection, const QByteArray& bytes) {
+        connection.send(bytes, [](std::optional<net::Error>) {});
+    }
+    // Whether the other end has closed: a read that completes with an error.
+    struct Watch {
+        bool closed = false;
+        QByteArray received;
+    };
+    static std::shared_ptr<Watch> watch(link::LinkConnection& connection, std::size_t bytes) {
+        auto seen = std::make_shared<Watch>();
+        connection.receive(bytes, [seen](const QByteArray& data, std::optional<net::Error> error) {
+            seen->received = data;
+            seen->closed = error.has_value();
+        });
+        return seen;
+    }
+};
+
+TEST_F(PhonePairingExchangeTest, APulledCubeIsConfirmedOnBothPhonesWithTheGivingPhonesCloseTime) {
+    const Offer offer = offerToBen();
+    ASSERT_TRUE(offer.record.supportsLivePull && offer.record.confirmsPairing);
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(offer));
+    EXPECT_FALSE(ben.pairing.beginIncomingPull(offer)) << "one pull at a time";
+    ben.pairing.trackIncomingPull(0.3);
+    ben.pairing.trackIncomingPull(0.5); // before the acknowledgment: only the latest goes out
+    scheduler.advance(0.01);
+    EXPECT_EQ(anna.pairing.remotePull(), 0.5);
+    ben.pairing.trackIncomingPull(1.7);
+    scheduler.advance(0.01);
+    EXPECT_EQ(anna.pairing.remotePull(), 1.0);
+
+    const QString secret = ben.pairing.proofFor(offer)->secret();
+    // The giving phone sends `finish` once both links have paired, the later of the two.
+    double bothPairedAt = 0;
+    for (auto* phone : {&anna, &ben}) {
+        QObject::connect(phone->link, &link::TavrinLink::pairingCompleted,
+                         [&] { bothPairedAt = scheduler.clock().unixTime(); });
+    }
+    ASSERT_TRUE(ben.pairing.accept(offer, std::nullopt));
+    EXPECT_TRUE(ben.pairing.completing());
+    EXPECT_FALSE(ben.pairing.accept(offer, std::nullopt)) << "already completing";
+    EXPECT_EQ(ben.link->status(), link::Status::Unpaired) << "the link waits for the listener's reply";
+    scheduler.advance(5.0);
+    ASSERT_TRUE(anna.pairing.receivedCube());
+    ASSERT_TRUE(ben.pairing.receivedCube());
+    const auto& given = *anna.pairing.receivedCube();
+    const auto& taken = *ben.pairing.receivedCube();
+    EXPECT_EQ(given.id, offer.key());
+    EXPECT_EQ(taken.id, offer.key());
+    EXPECT_TRUE(given.outgoing);
+    EXPECT_FALSE(taken.outgoing);
+    ASSERT_TRUE(given.closeAt);
+    EXPECT_EQ(given.closeAt, taken.closeAt) << "both close at the giving phone's time";
+    EXPECT_GE(*given.closeAt, bothPairedAt + kPairingCloseDelay);
+    EXPECT_LE(*given.closeAt, bothPairedAt + kPairingCloseDelay + 0.01);
+
+    EXPECT_EQ(anna.link->status(), link::Status::Connected);
+    EXPECT_EQ(ben.link->status(), link::Status::Connected);
+    EXPECT_EQ(anna.link->pairedKey(), ben.link->pairedKey());
+    EXPECT_EQ(anna.link->pairedKey()->code(), secret);
+    EXPECT_FALSE(anna.pairing.completing());
+    EXPECT_FALSE(ben.pairing.completing());
+    EXPECT_FALSE(anna.pairing.discovering());
+}
+
+TEST_F(PhonePairingExchangeTest, AReceivingPhoneThatCannotReachTheOfferIsDialledBackAndListensForTheLink) {
+    anna.network.blocksInbound = true; // Anna's listeners let nothing in
+    const Offer offer = offerToBen();
+    ASSERT_EQ(offer.record.reversePull, ReversePull::Fallback);
+    std::vector<double> pulls;
+    QObject::connect(&anna.pairing, &PhonePeerPairing::changed, [&] {
+        if (anna.pairing.remotePull() && (pulls.empty() || pulls.back() != *anna.pairing.remotePull())) {
+            pulls.push_back(*anna.pairing.remotePull());
+        }
+    });
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(offer));
+    ben.pairing.trackIncomingPull(0.4);
+    ASSERT_TRUE(ben.pairing.accept(offer, std::nullopt)) << "released before the acknowledgment";
+    ben.pairing.trackIncomingPull(0.9); // after the release nothing more is sent
+    scheduler.advance(15.0);
+    EXPECT_EQ(pulls, (std::vector{0.8, 0.4})) << "the cube started where Anna left it, then the pending byte";
+    ASSERT_TRUE(anna.pairing.receivedCube());
+    ASSERT_TRUE(ben.pairing.receivedCube());
+    EXPECT_EQ(anna.pairing.receivedCube()->closeAt, ben.pairing.receivedCube()->closeAt);
+    EXPECT_EQ(ben.link->status(), link::Status::Connected);
+    EXPECT_EQ(anna.link->pairedKey(), ben.link->pairedKey());
+}
+
+TEST_F(PhonePairingExchangeTest, PullBytesMoveTheGivingPhonesCubeUntilTheStreamEnds) {
+    const Offer offer = offerToBen();
+    const auto proof = *ben.pairing.proofFor(offer);
+    struct Case {
+        unsigned char byte;
+        std::optional<double> remotePull;
+        bool pulling;
+        bool parked;
+    };
+    const Case cases[] = {
+        {0, 0.0, true, true},     {125, 0.5, true, true}, {125, 0.5, true, true}, {250, 1.0, true, true},
+        {253, std::nullopt, false, true}, // ends like a closed connection: the offer is open again
+    };
+    auto pull = dial(offer);
+    scheduler.advance(0.01);
+    send(*pull, proof.token(PairingMessage::ConfirmedPull));
+    const auto acknowledgment = watch(*pull, kTagSize);
+    scheduler.advance(0.01);
+    EXPECT_TRUE(proof.matches(acknowledgment->received, PairingMessage::PullAcknowledgment));
+    EXPECT_EQ(anna.pairing.remotePull(), 0.8) << "the cube starts where Anna left it";
+    for (const auto& c : cases) {
+        send(*pull, QByteArray(1, static_cast<char>(c.byte)));
+        scheduler.advance(0.01);
+        EXPECT_EQ(anna.pairing.remotePull(), c.remotePull) << int(c.byte);
+        EXPECT_EQ(anna.pairing.parking().has_value(), c.parked) << int(c.byte);
+    }
+
+    // A second pull may start now; 252 sends the cube back.
+    auto again = dial(offer);
+    scheduler.advance(0.01);
+    send(*again, proof.token(PairingMessage::Pull));
+    scheduler.advance(0.01);
+    send(*again, QByteArray(1, static_cast<char>(kSendBackByte)));
+    scheduler.advance(0.01);
+    EXPECT_FALSE(anna.pairing.parking());
+    ASSERT_TRUE(anna.pairing.departure());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Declined);
+    EXPECT_EQ(anna.pairing.issue(), QStringLiteral("Other iPhone sent cube back."));
+}
+
+TEST_F(PhonePairingExchangeTest, AnOfferReopenedAfterABrokenPullExpiresThirtySecondsAfterTheReopening) {
+    const Offer offer = offerToBen();
+    const auto proof = *ben.pairing.proofFor(offer);
+    scheduler.advance(20.0);
+    auto pull = dial(offer);
+    scheduler.advance(0.01);
+    send(*pull, proof.token(PairingMessage::Pull));
+    scheduler.advance(20.0);
+    EXPECT_TRUE(anna.pairing.parking()) << "a running pull stops the expiry";
+    pull->cancel();
+    scheduler.advance(0.01);
+    EXPECT_FALSE(anna.pairing.remotePull());
+    scheduler.advance(kOfferLifetime - 0.1);
+    EXPECT_TRUE(anna.pairing.parking());
+    scheduler.advance(0.2);
+    EXPECT_FALSE(anna.pairing.parking());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Expired);
+}
+
+TEST_F(PhonePairingExchangeTest, EightSilentConnectionsWaitFourSecondsAndANinthIsRefused) {
+    const Offer offer = offerToBen();
+    std::vector<std::shared_ptr<link::LinkConnection>> silent;
+    std::vector<std::shared_ptr<Watch>> watches;
+    for (int i = 0; i < 9; ++i) {
+        silent.push_back(dial(offer));
+        watches.push_back(watch(*silent.back(), 1));
+    }
+    scheduler.advance(0.01);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(watches[i]->closed) << i;
+    }
+    EXPECT_TRUE(watches[8]->closed) << "the ninth is refused at once";
+    scheduler.advance(OfferIntake::kTagLimit - 0.1);
+    EXPECT_FALSE(watches[0]->closed);
+    auto late = dial(offer);
+    const auto lateWatch = watch(*late, 1);
+    scheduler.advance(0.05);
+    EXPECT_TRUE(lateWatch->closed) << "still eight waiting";
+    scheduler.advance(0.1);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(watches[i]->closed) << i;
+    }
+    EXPECT_TRUE(anna.pairing.parking()) << "the offer stays up";
+    // Room again: a connection with a valid tag pulls.
+    auto pull = dial(offer);
+    scheduler.advance(0.01);
+    send(*pull, ben.pairing.proofFor(offer)->token(PairingMessage::Pull));
+    scheduler.advance(0.01);
+    EXPECT_EQ(anna.pairing.remotePull(), 0.8);
+}
+
+TEST_F(PhonePairingExchangeTest, TagsThatDoNotFitAreRefusedAndTheOfferStays) {
+    const Offer offer = offerToBen();
+    const auto proof = *ben.pairing.proofFor(offer);
+    const testing::ProofPair strangers;
+    const QByteArray cases[] = {
+        proof.token(PairingMessage::Acknowledgment),       // a tag for another message
+        strangers.receiving().token(PairingMessage::Pull), // a valid tag of another offer
+        proof.token(PairingMessage::Pull).left(31),        // one byte short, then closed
+        QByteArray(32, '\0'),
+    };
+    for (const auto& tag : cases) {
+        auto connection = dial(offer);
+        const auto seen = watch(*connection, 1);
+        scheduler.advance(0.01);
+        send(*connection, tag);
+        if (tag.size() < kTagSize) {
+            scheduler.advance(0.01);
+            connection->cancel();
+        }
+        scheduler.advance(0.01);
+        EXPECT_TRUE(seen->closed);
+        EXPECT_FALSE(anna.pairing.remotePull());
+        EXPECT_FALSE(anna.pairing.completing());
+    }
+    EXPECT_TRUE(anna.pairing.parking());
+    // While a pull runs, a valid claim is refused too.
+    auto pull = dial(offer);
+    scheduler.advance(0.01);
+    send(*pull, proof.token(PairingMessage::Pull));
+    auto claim = dial(offer);
+    const auto refused = watch(*claim, 1);
+    scheduler.advance(0.01);
+    send(*claim, proof.token(PairingMessage::Claim));
+    scheduler.advance(0.01);
+    EXPECT_TRUE(refused->closed);
+    EXPECT_FALSE(anna.pairing.completing());
+}
+
+} // namespace
+} // namespace tavrin::pairing
