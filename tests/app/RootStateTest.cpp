@@ -4,13 +4,16 @@
 #include "link/PhotoAccess.h"
 #include "link/TavrinLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
+#include "link/ClipboardContents.h"
 #include "platform/accessibility/Announcer.h"
+#include "platform/settings/Bundle.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tavrin::app {
 namespace {
@@ -273,6 +276,103 @@ TEST_F(RootStateTest, ACubePairingsCompletionLeavesTheCubeToSaveAndATrialKeepsTh
     EXPECT_TRUE(idle.disabled);
     state.setScenePhase(Phase::Background);
     EXPECT_FALSE(idle.disabled);
+}
+
+TEST_F(RootStateTest, TheNotificationPermissionIsAskedOnlyWhileActiveWithADeskThatUnderstandsNativePush) {
+    // Two release builds meet at the version that carries native push.
+    desk.bundle().setIdentifier(Bundle::compiledDefaults().identifierOrFallback());
+    RootState& state = startConnected();
+    ASSERT_TRUE(link->capabilities().nativePush);
+    scheduler.advance(3.0);
+    EXPECT_EQ(center.prompts, 1);
+    EXPECT_TRUE(state.notificationDelegate().authorized());
+
+    state.setScenePhase(Phase::Inactive);
+    state.setScenePhase(Phase::Active);
+    scheduler.advance(3.0);
+    EXPECT_EQ(center.prompts, 2) << "asked again on each activation; the center answers from its status";
+}
+
+TEST_F(RootStateTest, TheDeskWithoutNativePushIsNeverAskedFor) {
+    startConnected();
+    scheduler.advance(3.0);
+    EXPECT_EQ(center.prompts, 0);
+}
+
+TEST_F(RootStateTest, APulledBackStackBringsItsTabForwardUnlessTheScreenIsCovered) {
+    const struct {
+        bool cubeShown;
+        bool flownBack;
+    } cases[] = {{false, true}, {true, false}};
+    pair(); // the desk is away, so the send waits and can be pulled back
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cubeShown);
+        RootState& state = start();
+        state.settings().setHasSeenPairingCube(true);
+        state.setScenePhase(Phase::Active);
+        if (c.cubeShown) {
+            state.presentPairingCube();
+        }
+        ASSERT_EQ(state.cubePresented(), c.cubeShown);
+
+        link::TavrinFilePreview stack;
+        stack.id = QUuid::createUuid();
+        const QUuid card = QUuid::createUuid();
+        std::set<QUuid> revealed;
+        outgoing::OutgoingSend send;
+        send.link = &state.outgoingLink();
+        send.tavrin = {[] { return 0.0; }, [](QPointF) {}, [](bool, std::optional<double>) {}};
+        send.snapshot = stack;
+        send.source = link::Destination::Files;
+        send.revealTiles = [&revealed](const std::set<QUuid>& ids) { revealed = ids; };
+        send.send = [](outgoing::OutgoingSend::Acknowledge, CancellationToken) -> Task<std::optional<double>> {
+            co_return std::nullopt;
+        };
+        send.completion = [](std::exception_ptr) {};
+        ASSERT_TRUE(state.outgoing().enqueue(std::move(send)));
+
+        ASSERT_TRUE(state.outgoing().retract(stack.id, {{card, 0}}, {}, 0));
+        EXPECT_EQ(state.outgoing().retraction().has_value(), c.flownBack);
+        EXPECT_EQ(state.selection(), static_cast<int>(c.flownBack ? Section::Files : Section::Photos));
+        EXPECT_EQ(revealed, c.flownBack ? std::set<QUuid>{} : std::set<QUuid>{card}) << "finished at once";
+        scheduler.advance(0.1); // the cancelled send unwinds
+        root.reset();
+    }
+}
+
+// The phone's staged clipboard card dragged all the way to the desk's side and let go; false when the
+// drag could not begin.
+bool dropClipboardOnTheDesk(link::ClipboardExchange& clipboard) {
+    const link::ClipboardContents text{{{QStringLiteral("public.utf8-plain-text"), QByteArray("hello")}}};
+    clipboard.stagePhoneClipboard(text, {}, 0);
+    if (!clipboard.beginClipboardDrag(link::ClipboardDirection::ToMac)) {
+        return false;
+    }
+    clipboard.moveClipboardDrag(1.0, {0.5, 0.9, 106, 1.35, 2});
+    return clipboard.dropClipboardDrag();
+}
+
+TEST_F(RootStateTest, ClipboardContentsWaitingForTheDeskAreSpoken) {
+    pair(); // the desk is away, so the contents wait
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    state.selectTab(static_cast<int>(Section::Clipboard));
+    ASSERT_TRUE(dropClipboardOnTheDesk(link->clipboard()));
+    EXPECT_EQ(link->clipboard().activity(), link::ClipboardActivity::Waiting);
+    EXPECT_EQ(announcer.announcements().last(), QStringLiteral("Waiting for Mac"));
+}
+
+TEST_F(RootStateTest, AClipboardNoticeIsSpokenAndGoesAfterFourSeconds) {
+    RootState& unpaired = start();
+    unpaired.setScenePhase(Phase::Active);
+    unpaired.selectTab(static_cast<int>(Section::Clipboard));
+    EXPECT_FALSE(dropClipboardOnTheDesk(link->clipboard())) << "nothing to drop on without a pairing";
+    ASSERT_TRUE(link->clipboard().notice());
+    EXPECT_EQ(announcer.announcements().last(), QStringLiteral("Pair with your Mac first."));
+    scheduler.advance(3.9);
+    EXPECT_TRUE(link->clipboard().notice());
+    scheduler.advance(0.2);
+    EXPECT_FALSE(link->clipboard().notice());
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 """The application and a desktop peer on two hosts with real Avahi: tavrin-vask (the phone, drawing
 offscreen) and tavrin-peer (the desktop) pair through the same code file, reach connected and show each
 other's name. A second start of the application on the same data folder hands its URL to the running
-one and exits; the running one ends cleanly on SIGINT, and the desktop sees it go.
+one and exits; a notification setup URL handed that way, without the user having chosen to set up
+notifications, is refused; the running one ends cleanly on SIGINT, and the desktop sees it go.
 
 Usage: app_peer.py TAVRIN_VASK TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
@@ -45,6 +46,13 @@ def scenario(lab):
     if second.finish() != 0:
         raise Failure("a second start on the same data folder did not hand over and exit")
     app.expect(LOG + r"opened tavrin-vask://settings")
+
+    # Any page or program can open a setup URL: unasked, it never reaches the desktop.
+    third = application(lab, a, "app-3", "tavrin-vask://notifications#cmVnaXN0cmF0aW9u")
+    if third.finish() != 0:
+        raise Failure("a start with a setup URL did not hand over and exit")
+    app.expect(LOG + r"opened tavrin-vask://notifications")
+    app.expect(r"(?:Tavrin\.Notifications: )?Ignored a notification setup the user did not start here")
 
     app.popen.send_signal(signal.SIGINT)
     code = app.popen.wait(timeout=15)
