@@ -162,6 +162,7 @@ public:
     void clipboardDragChanged();
     void clipboardTabVisibleChanged();
 
+    bool tabReady() const { return tabReady_; }
     bool fileDropReady() const { return side_.fileDropReady(); }
     const SideSend& side() const { return side_; }
     const BottomDrop& bottom() const { return bottom_; }

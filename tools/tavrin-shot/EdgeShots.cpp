@@ -81,38 +81,36 @@ ui::ShotRequest EdgeScenes::request(EdgeModels& models, QSize size, double scale
             scale};
 }
 
-surface::SurfaceLightFrame SurfaceScenes::tick(QSizeF size) {
-    surface::SurfaceLightFrame frame;
-    frame.effects.surfaceBounds = QRectF(QPointF(0, 0), size);
-    frame.tabReady = true;
-    return frame;
+namespace {
+
+ShotSurface& openSurface(EdgeModels& models, QSizeF size, bool rightEdge) {
+    return models.surface.emplace(models.scheduler, models.frames, QRectF(QPointF(0, 0), size), rightEdge);
 }
 
-void SurfaceScenes::idle(surface::SurfaceLights& lights, QSizeF size) {
-    lights.show(tick(size));
+} // namespace
+
+void SurfaceScenes::idle(EdgeModels& models, QSizeF size) {
+    openSurface(models, size, false);
+    models.scheduler.advance(kSettle);
 }
 
-void SurfaceScenes::pulled(surface::SurfaceLights& lights, QSizeF size, float pull, bool rightEdge) {
-    surface::SurfaceLightFrame frame = tick(size);
-    frame.effects.frame = pulledLeftFrame(size, pull);
-    frame.effects.rightEdge = rightEdge;
-    lights.show(frame);
+void SurfaceScenes::pulled(EdgeModels& models, QSizeF size, bool rightEdge) {
+    const surface::TavrinControls controls = openSurface(models, size, rightEdge).model().controls();
+    controls.track(controls.sideDropBoundaryX);
+    models.scheduler.advance(kSettle);
 }
 
-void SurfaceScenes::burn(surface::SurfaceLights& lights, QSizeF size) {
-    surface::SurfaceLightFrame frame = tick(size);
-    frame.bottom = burnFrame(size);
-    frame.effects.frame = frame.bottom; // the composed frame is the bottom one: the side light stays dark
-    frame.effects.bottomUsesFooter = true;
-    frame.effects.bottomPromptReady = true;
-    lights.placeBurnPrompt(burnPlacement(size));
-    lights.show(frame);
+void SurfaceScenes::burn(EdgeModels& models, QSizeF size) {
+    ShotSurface& shown = openSurface(models, size, false);
+    shown.view().lights()->placeBurnPrompt(burnPlacement(size));
+    shown.model().controls().trackBottom(1);
+    models.scheduler.advance(kSettle);
 }
 
 ui::ShotRequest SurfaceScenes::request(EdgeModels& models, QSize size, double scale) {
     return {QStringLiteral("tavrin.surface"),
             QStringLiteral("SurfaceLayers"),
-            {{QStringLiteral("lights"), QVariant::fromValue(&models.surfaceLights)},
+            {{QStringLiteral("lights"), QVariant::fromValue(models.surface ? models.surface->view().lights() : nullptr)},
              {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
             size,
             scale};

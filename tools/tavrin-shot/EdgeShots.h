@@ -3,24 +3,25 @@
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Scheduler.h"
 #include "surface/ui/EffectFrameFeed.h"
+#include "ShotSurface.h"
 #include "surface/ui/RecoveryPlume.h"
-#include "surface/ui/SurfaceLights.h"
 #include "ui/ScreenShooter.h"
 
 #include <QSizeF>
+#include <optional>
 
 namespace tavrin::shot {
 
 // What the edge lights are shown with: the side and bottom lights' feeds, a recovery plume on a clock
-// of its own that a state moves forward by hand, and the lights of a whole surface.
+// of its own that a state moves forward by hand, and a whole surface on the same clock.
 struct EdgeModels {
     surface::EffectFrameFeed sideLight;
     surface::EffectFrameFeed bottomLight;
-    surface::SurfaceLights surfaceLights;
     ManualScheduler scheduler;
     animation::FrameClock frames{scheduler};
     surface::RecoveryPlume plume{frames, scheduler};
     bool showsPlume = false;
+    std::optional<ShotSurface> surface;
 };
 
 // The frames the edge light is shown with in tavrin-shot's states, for a surface of `size` points.
@@ -39,14 +40,17 @@ struct EdgeScenes {
     static ui::ShotRequest request(EdgeModels& models, QSize size, double scale);
 };
 
-// A surface over a stand-in tab, in the states the surface's shots show: one tick of its lights.
+// A surface over a stand-in tab in the states the surface's shots show, its model driven through
+// its controls as a tab's drags would and its clock moved on until the light has settled.
 struct SurfaceScenes {
-    static surface::SurfaceLightFrame tick(QSizeF size);
-    static void idle(surface::SurfaceLights& lights, QSizeF size);
-    // Pulled toward the left edge (the desktop's), or the right (another phone's).
-    static void pulled(surface::SurfaceLights& lights, QSizeF size, float pull, bool rightEdge);
+    static constexpr double kSettle = 1.5;
+
+    static void idle(EdgeModels& models, QSizeF size);
+    // An item dragged to where the side pull is 0.75, toward the left edge (the desktop's) or the
+    // right (another phone's).
+    static void pulled(EdgeModels& models, QSizeF size, bool rightEdge);
     // An item held over the bottom target with the prompt placed.
-    static void burn(surface::SurfaceLights& lights, QSizeF size);
+    static void burn(EdgeModels& models, QSizeF size);
 
     static ui::ShotRequest request(EdgeModels& models, QSize size, double scale);
 };

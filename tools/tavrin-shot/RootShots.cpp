@@ -80,13 +80,13 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("edge"), QStringLiteral("recovery-plume"),
          [](ShotModels& models) { EdgeScenes::recoveryPlume(models.edge, surfaceSize(models), 0.6); }},
         {QStringLiteral("surface"), QStringLiteral("idle"),
-         [](ShotModels& models) { SurfaceScenes::idle(models.edge.surfaceLights, surfaceSize(models)); }},
+         [](ShotModels& models) { SurfaceScenes::idle(models.edge, surfaceSize(models)); }},
         {QStringLiteral("surface"), QStringLiteral("pulled-left"),
-         [](ShotModels& models) { SurfaceScenes::pulled(models.edge.surfaceLights, surfaceSize(models), 0.75F, false); }},
+         [](ShotModels& models) { SurfaceScenes::pulled(models.edge, surfaceSize(models), false); }},
         {QStringLiteral("surface"), QStringLiteral("pulled-right"),
-         [](ShotModels& models) { SurfaceScenes::pulled(models.edge.surfaceLights, surfaceSize(models), 0.75F, true); }},
+         [](ShotModels& models) { SurfaceScenes::pulled(models.edge, surfaceSize(models), true); }},
         {QStringLiteral("surface"), QStringLiteral("burn"),
-         [](ShotModels& models) { SurfaceScenes::burn(models.edge.surfaceLights, surfaceSize(models)); }},
+         [](ShotModels& models) { SurfaceScenes::burn(models.edge, surfaceSize(models)); }},
     };
     return shots;
 }

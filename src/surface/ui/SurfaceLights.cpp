@@ -12,15 +12,18 @@ bool sameLayout(const TavrinEffects& a, const TavrinEffects& b) {
 
 } // namespace
 
-RoutedLights routeLights(const SurfaceLightFrame& frame, const std::optional<BurnPromptSample>& placement) {
+RoutedLights routeLights(const SurfaceFrame& frame, bool tabReady, const std::optional<BurnPromptSample>& placement) {
     RoutedLights lights;
     lights.side = frame.effects.lightFrame();
     lights.header = frame.effects.aboveHeaderFrame();
-    lights.bottom = frame.bottom;
-    if (frame.tabReady && placement) {
+    lights.bottom = frame.bottomLight;
+    if (tabReady && placement) {
         lights.prompt = placement->relative(frame.effects.surfaceBounds);
     }
-    lights.embers = frame.embers;
+    lights.embers = frame.emberLight;
+    if (frame.effects.tabActive) {
+        lights.flash = frame.flash;
+    }
     return lights;
 }
 
@@ -32,14 +35,18 @@ void SurfaceLights::setLayoutFrame(const QRectF& frame) {
     Q_EMIT layoutFrameChanged();
 }
 
-void SurfaceLights::show(const SurfaceLightFrame& frame) {
-    const bool layoutChanged = !sameLayout(frame.effects, last_.effects);
-    last_ = frame;
-    const RoutedLights lights = routeLights(frame, placement_);
+void SurfaceLights::show(const SurfaceFrame& frame, bool tabReady) {
+    const bool layoutChanged = !sameLayout(frame.effects, last_);
+    last_ = frame.effects;
+    RoutedLights lights = routeLights(frame, tabReady, placement_);
     side_.show(lights.side);
     header_.show(lights.header);
     bottom_.show(lights.bottom, lights.prompt);
     embers_.show(lights.embers);
+    if (lights.flash || flash_) {
+        flash_ = std::move(lights.flash);
+        Q_EMIT flashChanged();
+    }
     if (layoutChanged) {
         Q_EMIT effectsChanged();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "surface/BurnPrompt.h"
-#include "surface/TavrinEffects.h"
+#include "surface/SurfaceModel.h"
 #include "surface/ui/EffectFrameFeed.h"
 
 #include <QObject>
@@ -11,15 +11,6 @@
 
 namespace tavrin::surface {
 
-// What one tick of a surface hands its lights: the content's effect block, the bottom run's frame and
-// the embers' frame.
-struct SurfaceLightFrame {
-    TavrinEffects effects;
-    EffectFrame bottom = idleEffectFrame();
-    EffectFrame embers = idleEffectFrame();
-    bool tabReady = false;
-};
-
 // The frame each light of a surface shows for one tick.
 struct RoutedLights {
     EffectFrame side = idleEffectFrame();   // the light the content places, over its tab
@@ -27,12 +18,13 @@ struct RoutedLights {
     EffectFrame bottom = idleEffectFrame();
     std::optional<BurnPrompt> prompt;       // drawn by the bottom light
     EffectFrame embers = idleEffectFrame();
+    std::optional<TransferFlash> flash;     // drawn with the side light while the tab is active
 };
 
 // The side light shows the effects' frame while the tab is active and the frame is not the bottom's;
 // the header light its copy above the header; the bottom light draws the prompt the content placed,
 // in the surface's coordinates, only while the tab is ready.
-RoutedLights routeLights(const SurfaceLightFrame& frame, const std::optional<BurnPromptSample>& placement);
+RoutedLights routeLights(const SurfaceFrame& frame, bool tabReady, const std::optional<BurnPromptSample>& placement);
 
 // The lights of one surface as its QML sees them: a feed per light, and the effect block's values
 // that the content lays itself out by. The surface shows a frame each tick; the content places the
@@ -62,25 +54,26 @@ public:
     EffectFrameFeed* bottomFeed() { return &bottom_; }
     EffectFrameFeed* embersFeed() { return &embers_; }
 
-    bool tabActive() const { return last_.effects.tabActive; }
-    bool rightEdge() const { return last_.effects.rightEdge; }
-    bool bottomUsesFooter() const { return last_.effects.bottomUsesFooter; }
-    bool bottomPromptReady() const { return last_.effects.bottomPromptReady; }
-    bool isBurningItem() const { return last_.effects.isBurningItem; }
-    QRectF surfaceBounds() const { return last_.effects.surfaceBounds; }
-    const SurfaceLightFrame& lastFrame() const { return last_; }
+    bool tabActive() const { return last_.tabActive; }
+    bool rightEdge() const { return last_.rightEdge; }
+    bool bottomUsesFooter() const { return last_.bottomUsesFooter; }
+    bool bottomPromptReady() const { return last_.bottomPromptReady; }
+    bool isBurningItem() const { return last_.isBurningItem; }
+    QRectF surfaceBounds() const { return last_.surfaceBounds; }
+    const std::optional<TransferFlash>& flash() const { return flash_; }
 
     QRectF layoutFrame() const { return layoutFrame_; }
     void setLayoutFrame(const QRectF& frame);
 
     // One tick's frames, shown by every light.
-    void show(const SurfaceLightFrame& frame);
+    void show(const SurfaceFrame& frame, bool tabReady);
     // Where the content placed the burn prompt (none: not shown); the bottom light draws it from the
     // next tick on.
     void placeBurnPrompt(std::optional<BurnPromptSample> placement) { placement_ = std::move(placement); }
 
 Q_SIGNALS:
     void effectsChanged();
+    void flashChanged();
     void layoutFrameChanged();
 
 private:
@@ -88,7 +81,8 @@ private:
     EffectFrameFeed header_;
     EffectFrameFeed bottom_;
     EffectFrameFeed embers_;
-    SurfaceLightFrame last_;
+    TavrinEffects last_; // its frame is not kept: the feeds hold what the lights draw
+    std::optional<TransferFlash> flash_;
     std::optional<BurnPromptSample> placement_;
     QRectF layoutFrame_;
 };

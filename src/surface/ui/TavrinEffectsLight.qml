@@ -1,8 +1,8 @@
 import QtQuick
 import tavrin.surface
 
-// The side light of a surface's effects, where the content places it: lit from the left edge, or
-// mirrored for a surface on the right edge. It takes no touches.
+// The side light of a surface's effects, where the content places it, with the flash of a send over
+// it: lit from the left edge, or both mirrored for a surface on the right edge. It takes no touches.
 Item {
     id: root
 
@@ -10,14 +10,18 @@ Item {
 
     enabled: false
     Accessible.ignored: true
+    transform: Scale {
+        origin.x: root.width / 2
+        xScale: root.lights.rightEdge ? -1 : 1
+    }
 
     TavrinLight {
         anchors.fill: parent
         pass: TavrinLight.Combined
         feed: root.lights.sideFeed
-        transform: Scale {
-            origin.x: root.width / 2
-            xScale: root.lights.rightEdge ? -1 : 1
-        }
+    }
+    TransferFlash {
+        anchors.fill: parent
+        lights: root.lights
     }
 }

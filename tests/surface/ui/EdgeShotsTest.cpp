@@ -43,9 +43,9 @@ QImage renderEdge(const QString& state, const std::function<void(EdgeModels&)>& 
 }
 
 // A state of the surface over its stand-in tab, kept as surface-STATE.png.
-QImage renderSurface(const QString& state, const std::function<void(surface::SurfaceLights&)>& set) {
+QImage renderSurface(const QString& state, const std::function<void(EdgeModels&)>& set) {
     return renderShot(QStringLiteral("surface-") + state, [&](EdgeModels& models) {
-        set(models.surfaceLights);
+        set(models);
         return SurfaceScenes::request(models, kPhone, 1);
     });
 }
@@ -110,22 +110,22 @@ TEST(EdgeShots, TheRecoveryPlumeRisesFromTheMiddleOfTheBottomWithinItsArea) {
 TEST(EdgeShots, TheSurfaceLightsItsTabWhereEachStateShould) {
     if (!ui::ScreenShooter::canRender()) GTEST_SKIP() << "no display";
     const QSizeF size(kPhone);
-    const QImage idle = renderSurface(QStringLiteral("idle"), [&](auto& lights) { SurfaceScenes::idle(lights, size); });
+    const QImage idle = renderSurface(QStringLiteral("idle"), [&](EdgeModels& m) { SurfaceScenes::idle(m, size); });
     const QColor tile = idle.pixelColor(5, 200); // the first tile, 2 points in from the left edge
     EXPECT_FALSE(tile == kBackdrop);
     EXPECT_TRUE(isBackdrop(idle, 196, 20));
     EXPECT_TRUE(isBackdrop(idle, 196, 851));
 
-    const QImage left = renderSurface(QStringLiteral("pulled-left"), [&](auto& lights) { SurfaceScenes::pulled(lights, size, 0.75F, false); });
+    const QImage left = renderSurface(QStringLiteral("pulled-left"), [&](EdgeModels& m) { SurfaceScenes::pulled(m, size, false); });
     EXPECT_GT(left.pixelColor(5, 200).lightness(), tile.lightness() + 40); // lit over the tile
     EXPECT_GT(left.pixelColor(0, 20).lightness(), kBackdrop.lightness() + 40);
     EXPECT_EQ(left.pixelColor(387, 200), idle.pixelColor(387, 200)); // the far side as it was
 
-    const QImage right = renderSurface(QStringLiteral("pulled-right"), [&](auto& lights) { SurfaceScenes::pulled(lights, size, 0.75F, true); });
+    const QImage right = renderSurface(QStringLiteral("pulled-right"), [&](EdgeModels& m) { SurfaceScenes::pulled(m, size, true); });
     EXPECT_GT(right.pixelColor(392, 20).lightness(), kBackdrop.lightness() + 40);
     EXPECT_TRUE(isBackdrop(right, 0, 20));
 
-    const QImage burn = renderSurface(QStringLiteral("burn"), [&](auto& lights) { SurfaceScenes::burn(lights, size); });
+    const QImage burn = renderSurface(QStringLiteral("burn"), [&](EdgeModels& m) { SurfaceScenes::burn(m, size); });
     const QColor rim = burn.pixelColor(196, 851);
     EXPECT_GT(rim.red(), rim.blue());
     const int white = promptTextPixels(burn);

@@ -13,15 +13,15 @@ EffectFrame litSide(float headerFraction = 0) {
     return frame;
 }
 
-SurfaceLightFrame tick(const EffectFrame& side, bool tabActive = true, bool tabReady = true) {
-    SurfaceLightFrame frame;
+SurfaceFrame tick(const EffectFrame& side, bool tabActive = true) {
+    SurfaceFrame frame;
     frame.effects.frame = side;
     frame.effects.tabActive = tabActive;
     frame.effects.surfaceBounds = QRectF(0, 40, 390, 804);
-    frame.bottom.bottom = 1;
-    frame.bottom.geometry = {804, 390, 195, 0.6F};
-    frame.embers.burnBurst = {100, 500, 0.5F, 2};
-    frame.tabReady = tabReady;
+    frame.bottomLight.bottom = 1;
+    frame.bottomLight.geometry = {804, 390, 195, 0.6F};
+    frame.emberLight.burnBurst = {100, 500, 0.5F, 2};
+    frame.flash = TransferFlash{};
     return frame;
 }
 
@@ -47,7 +47,7 @@ TEST(SurfaceLights, EachLightGetsItsFrameAndTheSideLightGoesDarkWhereItMust) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RoutedLights lights = routeLights(tick(c.side, c.tabActive), std::nullopt);
+        const RoutedLights lights = routeLights(tick(c.side, c.tabActive), true, std::nullopt);
         EXPECT_EQ(lights.side, c.sideLit ? c.side : idleEffectFrame());
         if (c.headerLit) {
             EffectFrame header = c.side;
@@ -56,48 +56,51 @@ TEST(SurfaceLights, EachLightGetsItsFrameAndTheSideLightGoesDarkWhereItMust) {
         } else {
             EXPECT_EQ(lights.header, idleEffectFrame());
         }
-        EXPECT_EQ(lights.bottom, tick(c.side).bottom);
-        EXPECT_EQ(lights.embers, tick(c.side).embers);
+        EXPECT_EQ(lights.bottom, tick(c.side).bottomLight);
+        EXPECT_EQ(lights.embers, tick(c.side).emberLight);
+        EXPECT_EQ(lights.flash.has_value(), c.tabActive); // the flash only over an active tab
     }
 }
 
 TEST(SurfaceLights, TheBottomLightDrawsThePlacedPromptInTheSurfacesCoordinatesOnlyWhileTheTabIsReady) {
     const BurnPromptSample placed = placedPrompt();
-    const RoutedLights ready = routeLights(tick(litSide()), placed);
+    const RoutedLights ready = routeLights(tick(litSide()), true, placed);
     ASSERT_TRUE(ready.prompt.has_value());
     EXPECT_EQ(ready.prompt->frame.pose, (Float4{195, 560, 0.01F, 1})); // 40 below the window's top
     EXPECT_EQ(ready.prompt->text, placed.text);
 
-    EXPECT_FALSE(routeLights(tick(litSide(), true, false), placed).prompt.has_value());
-    EXPECT_FALSE(routeLights(tick(litSide()), std::nullopt).prompt.has_value());
+    EXPECT_FALSE(routeLights(tick(litSide()), false, placed).prompt.has_value());
+    EXPECT_FALSE(routeLights(tick(litSide()), true, std::nullopt).prompt.has_value());
 }
 
 TEST(SurfaceLights, FeedsFollowEveryTickAndTheLayoutValuesSignalOnlyWhenTheyChange) {
     SurfaceLights lights;
     QSignalSpy effects(&lights, &SurfaceLights::effectsChanged);
     lights.placeBurnPrompt(placedPrompt());
-    lights.show(tick(litSide()));
+    lights.show(tick(litSide()), true);
     EXPECT_EQ(lights.sideFeed()->frame(), litSide());
-    EXPECT_EQ(lights.bottomFeed()->frame(), tick(litSide()).bottom);
+    EXPECT_EQ(lights.bottomFeed()->frame(), tick(litSide()).bottomLight);
     EXPECT_TRUE(lights.bottomFeed()->prompt().has_value());
-    EXPECT_EQ(lights.embersFeed()->frame(), tick(litSide()).embers);
+    EXPECT_EQ(lights.embersFeed()->frame(), tick(litSide()).emberLight);
+    EXPECT_TRUE(lights.flash().has_value());
     EXPECT_EQ(lights.surfaceBounds(), QRectF(0, 40, 390, 804));
     EXPECT_EQ(effects.count(), 1);
 
     EffectFrame dimmer = litSide();
     dimmer.geometry.w = 0.2F;
-    lights.show(tick(dimmer));
+    lights.show(tick(dimmer), true);
     EXPECT_EQ(lights.sideFeed()->frame(), dimmer);
     EXPECT_EQ(effects.count(), 1); // the same layout values
 
     lights.placeBurnPrompt(std::nullopt);
-    SurfaceLightFrame hidden = tick(dimmer, false);
+    SurfaceFrame hidden = tick(dimmer, false);
     hidden.effects.rightEdge = true;
-    lights.show(hidden);
+    lights.show(hidden, true);
     EXPECT_FALSE(lights.bottomFeed()->prompt().has_value());
     EXPECT_EQ(lights.sideFeed()->frame(), idleEffectFrame());
     EXPECT_FALSE(lights.tabActive());
     EXPECT_TRUE(lights.rightEdge());
+    EXPECT_FALSE(lights.flash().has_value());
     EXPECT_EQ(effects.count(), 2);
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "outgoing/OutgoingLink.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/animation/FrameClock.h"
+#include "surface/RecordingFeedbackSink.h"
+#include "surface/SurfaceModel.h"
+#include "surface/ui/SurfaceView.h"
+
+#include <QRectF>
+#include <memory>
+
+namespace tavrin::shot {
+
+// A link that publishes nothing and ignores what it is told: a paired desk that is not transferring.
+class StillSurfaceLink final : public surface::SurfaceLink {
+public:
+    bool isTransferring() const override { return false; }
+    void setTavrinPull(std::optional<double>) override {}
+    void setPreparingLocalTransfer(bool) override {}
+    void releaseFilePreview(double) override {}
+    void finishFilePreview(std::optional<double>) override {}
+    void abortOutgoingBatch() override {}
+    std::optional<double> remoteTavrinPull() const override { return std::nullopt; }
+    std::optional<double> trialPull() const override { return std::nullopt; }
+    bool trialDragActive() const override { return false; }
+    std::optional<link::PhoneTrial> phoneTrial() const override { return std::nullopt; }
+    void publishTrialMotion(double, std::optional<surface::TrialEdgePosition>) override {}
+    bool clipboardTabVisible() const override { return false; }
+    std::optional<link::ClipboardDrag> clipboardDrag() const override { return std::nullopt; }
+    double clockOffset() const override { return 0; }
+};
+
+// The same link as the queue sees it: connected, never sending.
+class StillOutgoingLink final : public outgoing::OutgoingLink {
+public:
+    link::Status status() const override { return link::Status::Connected; }
+    bool isTransferring() const override { return false; }
+    std::optional<QString> pairedServiceName() const override { return QStringLiteral("Studio desk"); }
+    Observation observe(std::function<void()>) override { return {}; }
+    bool canPreviewFiles() const override { return false; }
+    std::optional<QUuid> localFilePreviewID() const override { return std::nullopt; }
+    void trackFilePreview(const QUuid&, const link::TavrinFilePreview::Pose&) override {}
+    void setFilePreviewImage(const std::optional<QByteArray>&, const QUuid&) override {}
+    void setFilePreviewItems(const std::vector<link::TavrinFilePreview::Item>&, const QUuid&,
+                             std::optional<bool>) override {}
+    void setFilePreviewItemImage(const std::optional<QByteArray>&, const QUuid&, const QUuid&, bool) override {}
+    void clearFilePreview(bool) override {}
+};
+
+// Haptics of a desktop: none.
+class NoHaptics final : public surface::SurfaceHaptics {
+public:
+    bool supportsHaptics() const override { return false; }
+    void lift() override {}
+    void warmUp() override {}
+    void update(float, float, bool, std::optional<double>, std::optional<float>, double) override {}
+    void stop() override {}
+};
+
+// A surface's model over a still link and an idle queue, shown through its view on a manual clock:
+// a state drives it through its controls, as a tab's drags would, and moves the clock on.
+class ShotSurface {
+public:
+    ShotSurface(ManualScheduler& scheduler, animation::FrameClock& frames, const QRectF& frame, bool rightEdge);
+
+    surface::SurfaceModel& model() { return model_; }
+    surface::SurfaceView& view() { return view_; }
+
+private:
+    StillSurfaceLink link_;
+    StillOutgoingLink queueLink_;
+    std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue_;
+    surface::RecordingFeedbackSink feedback_;
+    NoHaptics haptics_;
+    surface::SurfaceModel model_;
+    surface::SurfaceView view_;
+};
+
+} // namespace tavrin::shot
