@@ -6,11 +6,13 @@ namespace tavrin::app {
 
 QString appUsage() {
     return QStringLiteral(
-        "usage: tavrin-vask [--data DIR] [--name NAME] [--code-file FILE|-] [tavrin-vask://...]\n"
+        "usage: tavrin-vask [--data DIR] [--name NAME] [--code-file FILE|-] [--pixel-transfer-demo]\n"
+        "                   [tavrin-vask://...]\n"
         "Runs the phone application: the phone role of the link, with its data under DIR\n"
         "(default $XDG_DATA_HOME/tavrin-vask). A pairing code in FILE (32 or 24 lower-case hex\n"
         "characters) is stored first. One application runs per data folder: a later start hands its\n"
-        "URL to the running one and exits.\n");
+        "URL to the running one and exits. --pixel-transfer-demo opens with the pixel-transfer\n"
+        "demonstration.\n");
 }
 
 ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder) {
@@ -24,6 +26,10 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
                 return {std::nullopt, QStringLiteral("%1 is not one tavrin-vask:// URL").arg(argument)};
             }
             options.url = url;
+            continue;
+        }
+        if (argument == QLatin1String("--pixel-transfer-demo")) {
+            options.pixelTransferDemo = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {

@@ -15,6 +15,8 @@ struct AppOptions {
     std::optional<QString> codeSource;
     // A tavrin-vask:// URL to open (from the desktop's URL handler).
     std::optional<QUrl> url;
+    // The pixel-transfer demonstration covers the window from the first frame.
+    bool pixelTransferDemo = false;
 };
 
 struct ParsedAppOptions {

@@ -96,7 +96,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(),
                          sharedAccessGroup(session.bundle()), session.photoAccess(), link, idleTimer, camera,
                          notificationCenter, remoteNotifications, urlOpener, announcer, nullptr,
-                         app::notificationWebApp(session.bundle())});
+                         app::notificationWebApp(session.bundle()), options.pixelTransferDemo});
 
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus);
     if (!phone.window()) {

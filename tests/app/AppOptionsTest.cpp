@@ -56,6 +56,14 @@ TEST(AppOptions, ParsesTheCommandLine) {
     EXPECT_EQ(parsed.options->codeSource, QStringLiteral("/c"));
     EXPECT_EQ(parsed.options->deviceName, QStringLiteral("Ana"));
     EXPECT_EQ(parsed.options->url, QUrl(QStringLiteral("tavrin-vask://settings")));
+    EXPECT_FALSE(parsed.options->pixelTransferDemo);
+
+    const auto demo = parseAppOptions(
+        {QStringLiteral("tavrin-vask"), QStringLiteral("--pixel-transfer-demo"), QStringLiteral("--data"), QStringLiteral("/d")},
+        QStringLiteral("/standard"));
+    ASSERT_TRUE(demo.options) << demo.error.toStdString();
+    EXPECT_TRUE(demo.options->pixelTransferDemo);
+    EXPECT_EQ(demo.options->dataFolder, QStringLiteral("/d"));
 
     const auto plain = parseAppOptions({QStringLiteral("tavrin-vask")}, QStringLiteral("/standard"));
     ASSERT_TRUE(plain.options);

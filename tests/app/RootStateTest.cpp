@@ -48,10 +48,10 @@ protected:
         desk.storePairing(Role::Mac, link::test::kTestCode);
     }
 
-    RootState& start() {
+    RootState& start(bool demoRequested = false) {
         link = phone.makeLink(Role::Phone);
         root.emplace(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, photos, *link, idle,
-                                     camera, center, remote, opener, announcer, nullptr, kWebApp});
+                                     camera, center, remote, opener, announcer, nullptr, kWebApp, demoRequested});
         return *root;
     }
 
@@ -114,6 +114,28 @@ TEST_F(RootStateTest, TheSceneStartsAndStopsTheLinkAndOffersTheCubeOnceWhenUnpai
     state.setScenePhase(Phase::Active);
     EXPECT_TRUE(link->isActive());
     EXPECT_EQ(state.settings().hasSeenPairingCube(), true);
+}
+
+TEST_F(RootStateTest, TheDemonstrationCoversTheWindowWhenAskedAtLaunchOrFromTheBadge) {
+    for (const bool launched : {false, true}) {
+        RootState& state = start(launched);
+        EXPECT_EQ(state.pixelTransferDemoPresented(), launched);
+        state.chooseBadgeAction(static_cast<int>(Action::OpenDemo));
+        EXPECT_TRUE(state.pixelTransferDemoPresented());
+        root.reset();
+    }
+}
+
+TEST_F(RootStateTest, TheThemeIsTheStoredChoiceReadAgainOnActivation) {
+    RootState& state = start();
+    EXPECT_EQ(state.theme(), static_cast<int>(Theme::Auto));
+    // Chosen in the Settings application while the application ran.
+    phone.defaults().set(QStringLiteral("appearance"), QStringLiteral("dark"));
+    int changes = 0;
+    QObject::connect(&state, &RootState::changed, [&changes] { ++changes; });
+    state.setScenePhase(Phase::Active);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(state.theme(), static_cast<int>(Theme::Dark));
 }
 
 TEST_F(RootStateTest, APairedFirstLaunchShowsNoCubeAndTheBadgeMenuNamesTheDesk) {

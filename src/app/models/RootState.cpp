@@ -103,6 +103,7 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
                                  link_.clipboard().dismissClipboardNotice(*id);
                              }) {
     macStatus_.follow(link_);
+    pixelTransferDemoPresented_ = environment_.pixelTransferDemoRequested;
     const auto changedModel = [this] { notify(); };
     notices_.onChanged = changedModel;
     notificationSetup_.onChanged = changedModel;

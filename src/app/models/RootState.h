@@ -67,6 +67,8 @@ struct RootEnvironment {
     FilesSource* files = nullptr;
     // The https page of the notification web application ("Set Up Notifications" opens it).
     QUrl notificationWebApp;
+    // The program was started to show the pixel-transfer demonstration.
+    bool pixelTransferDemoRequested = false;
 };
 
 // The application's root: it owns, for the life of the window, the long-lived models (the stored
@@ -102,6 +104,8 @@ class RootState final : public QObject {
     // The send failure alert: its title ("Couldn’t send to Mac" or "… to iPhone") and message, empty while none.
     Q_PROPERTY(QString transferFailureTitle READ transferFailureTitle NOTIFY changed)
     Q_PROPERTY(QString transferFailureMessage READ transferFailureMessage NOTIFY changed)
+    // The appearance choice: 0 auto (the system's), 1 light, 2 dark (the order of Theme).
+    Q_PROPERTY(int theme READ theme NOTIFY changed)
     Q_PROPERTY(bool cubePresented READ cubePresented NOTIFY changed)
     Q_PROPERTY(bool pixelTransferDemoPresented READ pixelTransferDemoPresented NOTIFY changed)
     // The connection badge: what it shows (BadgeContent: 0 glyph only, 1 close, 2 menu, 3 pairing button)
@@ -145,6 +149,7 @@ public:
     bool notificationToastVisible() const { return notificationSetup_.toast().has_value(); }
     QString transferFailureTitle() const;
     QString transferFailureMessage() const;
+    int theme() const { return static_cast<int>(settings_.theme()); }
     bool cubePresented() const { return cubePresented_; }
     bool pixelTransferDemoPresented() const { return pixelTransferDemoPresented_; }
     int badgeContent() const;
