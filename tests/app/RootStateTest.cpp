@@ -225,6 +225,33 @@ TEST_F(RootStateTest, ArrivalsAndReceptionEventsReachTheTabsAndTheNotice) {
     EXPECT_EQ(state.fileNoticeText(), QString());
 }
 
+TEST_F(RootStateTest, AShownIncomingLightHoldsTheTabsUntilItGoesOrTheSceneLeaves) {
+    RootState& state = startConnected();
+    for (const bool phoneEdge : {false, true}) {
+        SCOPED_TRACE(phoneEdge);
+        state.setIncomingTavrinVisible(phoneEdge, true);
+        EXPECT_TRUE(state.tabSelectionLocked());
+        state.setIncomingTavrinVisible(phoneEdge, false);
+        EXPECT_FALSE(state.tabSelectionLocked());
+    }
+    state.setIncomingTavrinVisible(false, true);
+    state.setScenePhase(Phase::Background);
+    EXPECT_FALSE(state.incomingTavrinVisible(false));
+    EXPECT_FALSE(state.tabSelectionLocked());
+}
+
+TEST_F(RootStateTest, AReceptionShowsItsTabOnlyWhileNoTabLands) {
+    RootState& state = startConnected();
+    state.requestIncomingTab(link::Destination::Files);
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Files));
+    EXPECT_EQ(state.tabs().incomingSection(), Section::Files);
+
+    Q_EMIT link->batches({arrival(link::Destination::Files)});
+    state.requestIncomingTab(link::Destination::Photos);
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Files)) << "the Files tab still lands";
+    EXPECT_EQ(state.tabs().incomingSection(), Section::Files);
+}
+
 TEST_F(RootStateTest, WithoutPhotosAccessBatchesAreIgnored) {
     phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
     RootState& state = start();

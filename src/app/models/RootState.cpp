@@ -50,7 +50,11 @@ public:
     void resumeCubeSave() override {}
     void presentPairingCube() override { root_.presentPairingCube(); }
     void dismissPhonePairing() override {}
-    void clearIncoming() override {}
+    void clearIncoming() override {
+        root_.incomingTavrinVisible_ = false;
+        root_.incomingPhoneTavrinVisible_ = false;
+        root_.notify();
+    }
     void closeCubeAndCamera() override {
         root_.cubePresented_ = false;
         root_.camera_.reset();
@@ -73,6 +77,8 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
       settings_(environment_.defaults), sharedTheme_(environment_.keychain, environment_.shareAccessGroup),
       tabs_([this] {
           TabLockConditions conditions;
+          conditions.incomingTavrinVisible = incomingTavrinVisible_;
+          conditions.incomingPhoneTavrinVisible = incomingPhoneTavrinVisible_;
           conditions.macRemotePull = link_.remoteTavrinPull().has_value();
           conditions.macTransferNotQueued = link_.isTransferring() && !outgoing_->isSending(*outgoingLink_);
           return conditions;
@@ -286,6 +292,21 @@ void RootState::presentPairingCube() {
     }
     cubePresented_ = true;
     notify();
+}
+
+void RootState::requestIncomingTab(link::Destination destination) {
+    // A tab still landing keeps the screen: the new items queue behind it when their batch comes.
+    if (tabs_.fileArrivals().empty() && tabs_.photoArrivals().empty()) {
+        tabs_.selectIncomingTab(destination);
+    }
+}
+
+void RootState::setIncomingTavrinVisible(bool phoneEdge, bool visible) {
+    bool& shown = phoneEdge ? incomingPhoneTavrinVisible_ : incomingTavrinVisible_;
+    if (shown != visible) {
+        shown = visible;
+        notify();
+    }
 }
 
 QString RootState::fileNoticeText() const {

@@ -11,6 +11,7 @@
 #include "Tabs.h"
 #include "Theme.h"
 #include "app/LinkStatusModel.h"
+#include "link/FileReception.h"
 #include "platform/runtime/KeyedTask.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
@@ -138,6 +139,15 @@ public:
     // Shows the pairing cube when Photos is usable, it is not shown, and a peer is still unpaired.
     Q_INVOKABLE void presentPairingCube();
 
+    // What the edge surfaces report (a surface's incomingTabRequested and incomingVisibilityChanged): a
+    // reception began, so its tab is shown, unless a tab still lands arrivals; the incoming light of the
+    // desktop's edge (left) or the phone's edge (right) shows or went, and holds the tabs while it shows.
+    void requestIncomingTab(link::Destination destination);
+    void setIncomingTavrinVisible(bool phoneEdge, bool visible);
+    bool incomingTavrinVisible(bool phoneEdge) const {
+        return phoneEdge ? incomingPhoneTavrinVisible_ : incomingTavrinVisible_;
+    }
+
     LinkStatusModel* macStatus() { return &macStatus_; }
     int selection() const { return static_cast<int>(tabs_.selection()); }
     bool tabSelectionLocked() const { return tabs_.tabSelectionLocked(); }
@@ -208,6 +218,8 @@ private:
     bool phaseKnown_ = false;
     bool cubePresented_ = false;
     bool pixelTransferDemoPresented_ = false;
+    bool incomingTavrinVisible_ = false;
+    bool incomingPhoneTavrinVisible_ = false;
     KeyedTask<bool> pushRegistration_;
     ScheduledWork setupRequestDelay_;
     KeyedTask<std::optional<QUuid>> clipboardNoticeExpiry_;
