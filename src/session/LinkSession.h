@@ -100,6 +100,9 @@ public:
     void onLibraryProblem(std::function<void(const QString& problem)> report);
     // True once the phone's libraries are open; always on the desktop role.
     bool librariesReady() const;
+    // The phone's photo library once it is open, and its file library; none on the desktop role.
+    photostore::PhotoStore* photoStore() { return photoStore_.get(); }
+    files::TavrinFileLibrary* fileLibrary() { return fileLibrary_.get(); }
 
 private:
     LinkSession(const SessionOptions& options, AppContainer container);

@@ -64,6 +64,7 @@ public:
         calls_.push_back("phone begin " + number(height) + " " + number(pull));
         return begins;
     }
+    bool completing() const override { return isCompleting; }
     std::optional<QByteArray> offeredID() const override { return offered; }
     void updateOutgoingPreview(double pull, std::optional<TavrinFilePreview::Pose> pose) override {
         calls_.push_back("phone preview " + number(pull) + (pose ? " " + number(pose->y) : std::string(" none")));
@@ -74,6 +75,7 @@ public:
     std::optional<pairing::HeldPreview> incomingPreview() const override { return held; }
 
     bool isPaired = false;
+    bool isCompleting = false;
     bool begins = true;
     std::optional<QByteArray> offered = QByteArray(32, 'k');
     std::vector<pairing::Offer> offerList;
@@ -295,6 +297,11 @@ TEST_F(CubeFlowsTest, TheHeldCubeIsMirroredToTheDeviceOnItsSide) {
         flows.trackPairingCubePreview(c.side, 0.6, c.pose ? std::optional(poseAt(0.3, 0.5)) : std::nullopt);
         EXPECT_EQ(calls, c.calls);
     }
+    // While a phone pairing completes, nothing streams to the phones.
+    calls.clear();
+    phone.isCompleting = true;
+    flows.trackPairingCubePreview(PairingCubeSide::Phone, 0.6, poseAt(0.3, 0.5));
+    EXPECT_EQ(calls, (Calls{"mac preview none 0.5 0"}));
 }
 
 TEST_F(CubeFlowsTest, ClosingEndsThePhoneViewFirstThenTheCubeScreen) {
@@ -499,7 +506,7 @@ TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhe
 TEST_F(CubeFlowsTest, APhoneCubeLandsOnTheReceivingPhoneOnly) {
     const QByteArray cube(32, 'c');
     settings.setPendingPairingCubeSave(false);
-    phoneFlow.landPhoneCube({cube, 0.5, true, std::nullopt});
+    phoneFlow.landPhoneCube({cube, 0.5, true, std::nullopt, std::nullopt});
     scheduler.advance(5);
     EXPECT_EQ(photos.imports, 0);
     EXPECT_FALSE(settings.pendingPairingCubeSave());
@@ -507,7 +514,7 @@ TEST_F(CubeFlowsTest, APhoneCubeLandsOnTheReceivingPhoneOnly) {
     phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
     ASSERT_TRUE(flows.state().incomingPairingCube);
     const QUuid flightID = flows.state().incomingPairingCube->flight.id;
-    finish(phoneFlow.landPhoneCube({cube, 1.4, false, std::nullopt}));
+    finish(phoneFlow.landPhoneCube({cube, 1.4, false, std::nullopt, std::nullopt}));
     EXPECT_EQ(photos.imports, 1);
     EXPECT_FALSE(settings.pendingPairingCubeSave());
     ASSERT_EQ(tabs.photoArrivals().size(), 1u);
@@ -526,7 +533,7 @@ TEST_F(CubeFlowsTest, AnUnsavedPhoneCubeEndsItsFlight) {
     phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
     EXPECT_FALSE(phoneFlow.abortPhoneCubeFlight(QByteArray(32, 'o')));
     photos.access = AuthorizationStatus::Denied; // the save gives nothing
-    finish(phoneFlow.landPhoneCube({cube, 0.5, false, std::nullopt}));
+    finish(phoneFlow.landPhoneCube({cube, 0.5, false, std::nullopt, std::nullopt}));
     EXPECT_FALSE(flows.state().incomingPairingCube);
     EXPECT_TRUE(tabs.photoArrivals().empty());
     EXPECT_TRUE(settings.pendingPairingCubeSave());

@@ -40,6 +40,8 @@ public:
     virtual void preparePresentation() = 0;
     // Parks the released cube as an offer; false, with nothing changed, when it cannot.
     virtual bool beginNearbyPairing(double height, const link::TavrinFilePreview::Pose& pose, double pull) = 0;
+    // A committed claim or pull is being completed.
+    virtual bool completing() const = 0;
     // The parked offer's identifier (its raw public key).
     virtual std::optional<QByteArray> offeredID() const = 0;
     // The held cube over the phone side, with its pose: streamed to a nearby phone. Without a pose the

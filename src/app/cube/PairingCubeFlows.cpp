@@ -140,7 +140,10 @@ void PairingCubeFlows::trackPairingCubePreview(std::optional<PairingCubeSide> si
         env_.mac.updatePreview(std::nullopt, 0.5, 0);
     }
     if (side == PairingCubeSide::Phone && pose) {
-        env_.phone.updateOutgoingPreview(pull, pose);
+        // Nothing streams while a pairing with a phone is being completed.
+        if (!env_.phone.completing()) {
+            env_.phone.updateOutgoingPreview(pull, pose);
+        }
         return;
     }
     env_.phone.updateOutgoingPreview(pull, std::nullopt);

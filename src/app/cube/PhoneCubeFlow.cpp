@@ -111,7 +111,7 @@ bool PhoneCubeFlow::outgoingReturn(const QByteArray& id, QPointF center, double 
     return parked->source.returnToTile(center, width, angle);
 }
 
-Task<> PhoneCubeFlow::landPhoneCube(PhoneCubeReceipt receipt, CancellationToken token) {
+Task<> PhoneCubeFlow::landPhoneCube(pairing::CubeReceipt receipt, CancellationToken token) {
     if (receipt.outgoing) {
         co_return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PairingCubeFlows.h"
+#include "pairing/PhonePeerPairing.h"
 
 #include <QByteArray>
 #include <QPointF>
@@ -8,14 +9,6 @@
 #include <optional>
 
 namespace tavrin::app {
-
-// The result of a completed pairing with another phone, as the pairing model publishes it.
-struct PhoneCubeReceipt {
-    QByteArray id;   // the offer's identifier
-    double height = 0;
-    bool outgoing = false; // this phone gave the cube away
-    std::optional<link::TavrinFilePreview::Pose> releasePose;
-};
 
 // The root's side of pairing two phones by passing the cube: when the phone pairing view shows and in
 // which mode, the actions it is given, and how a cube from the other phone flies in, is saved and lands.
@@ -54,7 +47,7 @@ public:
     bool outgoingReturn(const QByteArray& id, QPointF center, double width, double angle);
     // A completed phone pairing: on the receiving phone the cube is saved and lands in its tab. The
     // giving phone gave its cube away: it saves and lands nothing.
-    Task<> landPhoneCube(PhoneCubeReceipt receipt, CancellationToken token = {});
+    Task<> landPhoneCube(pairing::CubeReceipt receipt, CancellationToken token = {});
 
 private:
     const CubeFlowState& state() const { return flows_.state(); }

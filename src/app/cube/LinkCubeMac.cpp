@@ -1,0 +1,33 @@
+#include "LinkCubeMac.h"
+
+#include "link/CubeTrial.h"
+#include "link/MacCubePairing.h"
+#include "link/TavrinLink.h"
+
+namespace tavrin::app {
+
+bool LinkCubeMac::paired() const { return link_.pairedKey().has_value(); }
+
+const std::optional<link::PhoneTrial>& LinkCubeMac::phoneTrial() const { return link_.trial().phoneTrial(); }
+
+bool LinkCubeMac::prepareTrial() { return link_.macCube().prepareTrial(); }
+
+void LinkCubeMac::publishTrialMotion(double pull, double height, double fraction) {
+    link_.trial().publishTrialMotion(pull, link::CubeTrial::EdgePosition{height, fraction});
+}
+
+bool LinkCubeMac::sendTrial(double height) { return link_.trial().sendPhoneTrial(height); }
+
+void LinkCubeMac::cancelTrial() { link_.macCube().cancelTrial(); }
+
+void LinkCubeMac::updatePreview(std::optional<double> pull, double height, double fraction) {
+    link_.macCube().updatePreview(pull, height, fraction);
+}
+
+void LinkCubeMac::recordTrialAsset(const QString& assetID, const QUuid& trial) {
+    link_.trial().recordTrialAsset(assetID, trial);
+}
+
+void LinkCubeMac::finishTrial() { link_.trial().finishPhoneTrial(); }
+
+} // namespace tavrin::app

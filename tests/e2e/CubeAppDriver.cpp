@@ -1,0 +1,279 @@
+// tavrin-cube-app: the application's cube pairing without its screens, for the end-to-end tests. It opens
+// the phone's session on a data folder as tavrin-vask does and runs the application's cube models over it
+// (PairingCubeFlows, PairingCubeSaver, the link and library adapters), standing in for the user and the
+// cube view: it grants Photos access, drops the cube on the desktop side, takes the returned cube's
+// flight and landing as the cube view hands them over, and once the pairing connects sends the saved
+// cube picture to the desktop through the photo sender.
+//
+// Usage: tavrin-cube-app --data FOLDER --name NAME
+
+#include "app/cube/CubeArtwork.h"
+#include "app/cube/LibraryCubeStores.h"
+#include "app/cube/LinkCubeMac.h"
+#include "app/cube/PairingCubeFlows.h"
+#include "app/models/RootSettings.h"
+#include "app/models/Tabs.h"
+#include "app/models/WorkspaceLayout.h"
+#include "link/CubeTrial.h"
+#include "link/MacCubePairing.h"
+#include "link/TavrinLink.h"
+#include "photos/PhotoSendLink.h"
+#include "photos/PhotoSender.h"
+#include "photos/ResourceReader.h"
+#include "photos/StoreAwaiters.h"
+#include "platform/photostore/FetchResult.h"
+#include "platform/photostore/PhotoStore.h"
+#include "platform/pasteboard/MemoryPasteboard.h"
+#include "session/LinkSession.h"
+#include "session/SignalWatcher.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+
+using namespace tavrin;
+
+namespace {
+
+void say(const QString& line) {
+    QTextStream out(stdout);
+    out << line << '\n';
+    out.flush();
+}
+
+// This build has no link to another phone: the phone side refuses every cube.
+class NoPhonePairing final : public app::CubePhonePairing {
+public:
+    bool paired() const override { return false; }
+    void preparePresentation() override {}
+    bool beginNearbyPairing(double, const link::TavrinFilePreview::Pose&, double) override { return false; }
+    bool completing() const override { return false; }
+    std::optional<QByteArray> offeredID() const override { return std::nullopt; }
+    void updateOutgoingPreview(double, std::optional<link::TavrinFilePreview::Pose>) override {}
+    void dismissPresentation() override {}
+    void clearVisibleOffer() override {}
+    std::vector<pairing::Offer> offers() const override { return {}; }
+    std::optional<pairing::HeldPreview> incomingPreview() const override { return std::nullopt; }
+};
+
+// The foreground with nothing else on the screen.
+class ForegroundConditions final : public app::CubeFlowConditions {
+public:
+    explicit ForegroundConditions(photostore::PhotoStore& store) : store_(store) {}
+    photostore::AuthorizationStatus photoAuthorization() const override {
+        return store_.authorizationStatus(photostore::AccessLevel::ReadWrite);
+    }
+    bool sceneActive() const override { return true; }
+    bool sceneInBackground() const override { return false; }
+    bool reduceMotion() const override { return false; }
+    bool cameraPresented() const override { return false; }
+    bool cameraBusy() const override { return false; }
+    bool outgoingIdle() const override { return true; }
+    bool outgoingFailureShown() const override { return false; }
+    bool fileDragUsesFooter() const override { return false; }
+
+private:
+    photostore::PhotoStore& store_;
+};
+
+// The application's cube models over one open session.
+class CubeApp {
+public:
+    CubeApp(session::LinkSession& session)
+        : session_(session), link_(session.link()), settings_(session.defaults()),
+          photos_(*session.photoStore(), session.container().tmp()),
+          files_(*session.fileLibrary(), files::FileLibraryStore::Locations::of(session.container()),
+                 session.container().tmp()),
+          mac_(link_), conditions_(*session.photoStore()),
+          saver_({session.scheduler(), settings_, photos_, files_,
+                  [](const QString& text, const QString&) { say(QStringLiteral("app notice: %1").arg(text)); }}),
+          flows_({session.scheduler(), mac_, phone_, conditions_, tabs_, saver_, app::kCubeArtwork,
+                  [](const QString& text) { say(QStringLiteral("app announces: %1").arg(text)); }}),
+          reader_(*session.photoStore()), sender_(reader_, session.container().tmp()), sendLink_(link_) {}
+
+    void start() {
+        QObject::connect(&link_.trial(), &link::CubeTrial::phoneTrialChanged, &link_, [this] { trialChanged(); });
+        QObject::connect(&link_, &link::TavrinLink::statusChanged, &link_, [this] { statusChanged(); });
+        QObject::connect(&link_.macCube(), &link::MacCubePairing::issueChanged, &link_, [this] {
+            if (const auto& issue = link_.macCube().issue()) {
+                say(QStringLiteral("app cube issue: %1").arg(*issue));
+                retry_.start();
+            }
+        });
+        retry_.setSingleShot(true);
+        retry_.setInterval(2000);
+        retry_.callOnTimeout(&link_, [this] { drop(); });
+        tabs_.onChanged = [this] {
+            // The tab lands whatever it is handed at once.
+            if (!tabs_.photoArrivals().empty()) {
+                say(QStringLiteral("app landed: %1 in Photos").arg(*tabs_.photoArrivals().front().assetID));
+                tabs_.photosLanded(tabs_.photoArrivals().size());
+            }
+            flows_.arrivalsChanged();
+        };
+        // The user allowed Photos, reading and adding, in the Settings application.
+        auto& store = *session_.photoStore();
+        store.setAuthorizationStatus(photostore::AccessLevel::AddOnly, photostore::AuthorizationStatus::Authorized);
+        store.setAuthorizationStatus(photostore::AccessLevel::ReadWrite, photostore::AuthorizationStatus::Authorized,
+                                     [this](std::optional<photostore::PhotoError>) { show(); });
+    }
+
+private:
+    void show() {
+        link_.setActive(true);
+        link_.macCube().setDiscoveryActive(true);
+        flows_.presentPairingCube();
+        say(flows_.state().cubePresented ? QStringLiteral("app: cube screen shown") : QStringLiteral("app: no cube screen"));
+        drop();
+    }
+
+    // The user drops the cube on the desktop side, a little inside the edge.
+    void drop() {
+        if (link_.pairedKey()) {
+            return;
+        }
+        link::TavrinFilePreview::Pose pose;
+        pose.y = 0.45;
+        pose.fraction = 0.3;
+        pose.width = app::kCubePoseWidth;
+        pose.aspect = app::kCubeArtworkAspect;
+        if (flows_.connectWithCube(app::PairingCubeSide::Mac, pose, 0.9, std::nullopt)) {
+            say(QStringLiteral("app: cube dropped on the desktop side"));
+        } else {
+            say(QStringLiteral("app: the desktop side did not take the cube"));
+            retry_.start();
+        }
+    }
+
+    void trialChanged() {
+        const auto& trial = link_.trial().phoneTrial();
+        const auto stage = trial ? std::optional(trial->stage) : std::nullopt;
+        if (stage == lastStage_) {
+            return;
+        }
+        lastStage_ = stage;
+        if (stage == link::PhoneTrial::Stage::OnMac) {
+            say(QStringLiteral("app: cube on the desktop"));
+        } else if (stage == link::PhoneTrial::Stage::Returned) {
+            say(QStringLiteral("app: cube came back"));
+            // As the cube view does: the flight from where the cube comes in, then its hand-over.
+            const QRectF bounds(0, 0, 390, 844);
+            flows_.startMacFlight(*trial, {0, bounds.height() * 0.45}, app::kCubePoseWidth, 0, bounds);
+            detach(land(*trial));
+        }
+    }
+
+    Task<> land(link::PhoneTrial trial) {
+        co_await flows_.landReturnedCube(trial, app::kCubeArtwork, app::kCubeArtworkAspect);
+        say(QStringLiteral("app: cube saved, pending %1, cube screen %2")
+                .arg(settings_.pendingPairingCubeSave() ? QStringLiteral("yes") : QStringLiteral("no"),
+                     flows_.state().cubePresented ? QStringLiteral("shown") : QStringLiteral("closed")));
+        sendWhenConnected();
+    }
+
+    void statusChanged() {
+        say(QStringLiteral("status: %1").arg(link::statusName(link_.status())));
+        if (link_.status() == link::Status::Connected && link_.pairedKey()) {
+            say(QStringLiteral("paired: %1").arg(link_.pairedKey()->serviceName()));
+            sendWhenConnected();
+        }
+    }
+
+    // The saved cube picture goes to the desktop, once both the save and the connection are there.
+    void sendWhenConnected() {
+        const QString assetID = settings_.pairingCubeAssetID();
+        if (sent_ || assetID.isEmpty() || link_.status() != link::Status::Connected || !link_.capabilities().photoTransfer) {
+            return;
+        }
+        sent_ = true;
+        detach(send(assetID));
+    }
+
+    Task<> send(QString assetID) {
+        auto fetched = photos::StoreAnswer<photostore::FetchResultRef>([this, assetID](auto answer) {
+            session_.photoStore()->fetchAssets(QStringList{assetID}, std::move(answer));
+        });
+        const photostore::FetchResultRef result = co_await fetched;
+        if (!result || result->isEmpty()) {
+            say(QStringLiteral("app: the saved cube picture is not in Photos"));
+            co_return;
+        }
+        try {
+            auto sending = sender_.send(result->assets(), {QUuid::createUuid()}, sendLink_, {});
+            co_await std::move(sending);
+            say(QStringLiteral("app: photo sent"));
+        } catch (const std::exception& error) {
+            say(QStringLiteral("app: photo not sent: %1").arg(QString::fromUtf8(error.what())));
+        }
+    }
+
+    session::LinkSession& session_;
+    link::TavrinLink& link_;
+    app::RootSettings settings_;
+    app::StoreCubePhotos photos_;
+    app::LibraryCubeFiles files_;
+    app::LinkCubeMac mac_;
+    NoPhonePairing phone_;
+    ForegroundConditions conditions_;
+    app::Tabs tabs_;
+    app::PairingCubeSaver saver_;
+    app::PairingCubeFlows flows_;
+    photos::StoreResourceReader reader_;
+    photos::PhotoSender sender_;
+    photos::TavrinPhotoSendLink sendLink_;
+    QTimer retry_;
+    std::optional<link::PhoneTrial::Stage> lastStage_;
+    bool sent_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    session::SignalWatcher::blockTerminationSignals();
+    QCoreApplication application(argc, argv);
+    session::SignalWatcher watcher;
+    const QStringList arguments = QCoreApplication::arguments();
+    const auto value = [&arguments](const QString& option) {
+        const auto at = arguments.indexOf(option);
+        return at >= 0 && at + 1 < arguments.size() ? std::optional(arguments[at + 1]) : std::nullopt;
+    };
+    const auto data = value(QStringLiteral("--data"));
+    if (!data) {
+        QTextStream(stderr) << "usage: tavrin-cube-app --data FOLDER [--name NAME]\n";
+        return 2;
+    }
+    pasteboard::MemoryPasteboard pasteboard;
+    auto opened = session::LinkSession::open({link::Role::Phone, false, *data, value(QStringLiteral("--name")),
+                                              std::nullopt},
+                                             pasteboard);
+    if (!opened.session) {
+        QTextStream(stderr) << "tavrin-cube-app: " << opened.error << '\n';
+        return opened.exitCode;
+    }
+    auto& session = *opened.session;
+    session.onLibraryProblem([](const QString& why) {
+        QTextStream(stderr) << "tavrin-cube-app: " << why << '\n';
+        QCoreApplication::exit(1);
+    });
+    std::unique_ptr<CubeApp> app;
+    QTimer opening;
+    opening.setInterval(50);
+    opening.callOnTimeout([&] {
+        if (session.librariesReady() && !app) {
+            opening.stop();
+            app = std::make_unique<CubeApp>(session);
+            app->start();
+        }
+    });
+    opening.start();
+    QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &application, [&session] {
+        session.link().setActive(false);
+        QTimer::singleShot(200, [] { QCoreApplication::quit(); });
+    });
+    const int result = QCoreApplication::exec();
+    app.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}
