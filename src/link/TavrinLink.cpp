@@ -125,8 +125,14 @@ void TavrinLink::setCapabilities(const Capabilities& capabilities) {
     }
 }
 
+void TavrinLink::setPreparingLocalTransfer(bool preparing) {
+    preparingLocalTransfer_ = preparing;
+    updateTransferActivity();
+}
+
 void TavrinLink::updateTransferActivity() {
-    const bool transferring = incomingFile_ || outgoingFile_ || receivingBatch_ || sendingBatch_;
+    const bool transferring =
+        incomingFile_ || outgoingFile_ || receivingBatch_ || sendingBatch_ || preparingLocalTransfer_;
     if (isTransferring_ != transferring) {
         isTransferring_ = transferring;
         Q_EMIT isTransferringChanged();

@@ -171,6 +171,10 @@ public:
     Task<std::optional<double>> sendFile(FileSend request, CancellationToken token = {});
     // Tells the receiver that a partly delivered batch will not be completed.
     void abortOutgoingBatch();
+    // A local send is being prepared (the surface's send began and has not finished): the link counts as
+    // transferring meanwhile, before any file of it is open.
+    void setPreparingLocalTransfer(bool preparing);
+    bool preparingLocalTransfer() const { return preparingLocalTransfer_; }
 
     // The share receiver of a mac-role link (the second link that listens for share sessions); nothing
     // on every other link.
@@ -499,6 +503,7 @@ private:
     std::unique_ptr<OutgoingFile> outgoingFile_;
     std::optional<QUuid> outgoingReservation_;
     bool sendingBatch_ = false;
+    bool preparingLocalTransfer_ = false;
     bool sentPartialBatch_ = false;
     // The worker the file readers of this link's sends share, made with the first send.
     std::shared_ptr<SerialExecutor> fileReadingWorker_;
