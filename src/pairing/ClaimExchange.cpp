@@ -85,8 +85,19 @@ void ClaimExchange::claim(const net::Endpoint& offer, const PairingProof& proof)
         }
         if (state == link::ConnectionState::Ready) {
             claim_->setStateHandler(nullptr);
-            claim_->send(proof.token(PairingMessage::Claim), [](std::optional<net::Error>) {});
-            readAcknowledgment(proof);
+            claim_->receive(kChallengeSize, lifetime_.guard([this, claim, proof](const QByteArray& challenge,
+                                                                                 std::optional<net::Error> error) {
+                if (!isClaim(claim)) {
+                    return;
+                }
+                if (error) {
+                    fail(std::nullopt, true);
+                    return;
+                }
+                const PairingProof bound = proof.boundTo(challenge);
+                claim_->send(bound.token(PairingMessage::Claim), [](std::optional<net::Error>) {});
+                readAcknowledgment(bound);
+            }));
         } else if (state == link::ConnectionState::Failed || state == link::ConnectionState::Cancelled) {
             fail(std::nullopt, true);
         }

@@ -188,6 +188,9 @@ RecordReading<OfferReading> readOfferRecord(const dnssd::TxtRecord& txt, const Q
         return problem(QStringLiteral("no valid deadline"));
     }
     const auto parked = finiteNumber(recordValue(txt, QStringLiteral("parked")));
+    if (recordValue(txt, QStringLiteral("challenge")) != QStringLiteral("1")) {
+        return problem(QStringLiteral("no connection challenge: made by an older version"));
+    }
     const bool livePull = recordValue(txt, QStringLiteral("live-pull")) == QStringLiteral("1");
     const bool confirms = recordValue(txt, QStringLiteral("pairing-confirmation")) == QStringLiteral("1");
     return OfferReading{OfferRecord{
@@ -255,6 +258,8 @@ dnssd::TxtRecord offerRecord(const QUuid& ownId, const QString& displayName, con
     txt[QStringLiteral("target")] = base64Text(advert.targetKey);
     txt[QStringLiteral("y")] = numberText(advert.height);
     txt[QStringLiteral("pull")] = numberText(advert.pull);
+    // The offer's listener binds every tag to a challenge it sends first on each connection.
+    txt[QStringLiteral("challenge")] = QStringLiteral("1");
     if (advert.supportsLivePull) {
         txt[QStringLiteral("live-pull")] = QStringLiteral("1");
     }

@@ -45,6 +45,7 @@ void IncomingPull::clear() {
     }
     offer_.reset();
     proof_.reset();
+    channel_.reset();
     acknowledged_ = false;
     reverse_ = false;
     commitRequested_ = false;
@@ -89,12 +90,24 @@ void IncomingPull::connect(Routes routes, bool reverseOnFailure) {
         }
         if (state == link::ConnectionState::Ready) {
             pairingLog().info("Cube pull TCP connected");
-            const auto message = offer_->record.confirmsPairing ? PairingMessage::ConfirmedPull : PairingMessage::Pull;
-            connection_->send(proof_->token(message), [](std::optional<net::Error>) {});
-            awaitAcknowledgment(std::nullopt, lifetime_.guard([this, dialled, rest, reverseOnFailure] {
+            const std::function<void()> failed = lifetime_.guard([this, dialled, rest, reverseOnFailure] {
                 if (isPull(dialled)) {
                     moveOn(rest, reverseOnFailure);
                 }
+            });
+            connection_->receive(kChallengeSize, lifetime_.guard([this, dialled, failed](const QByteArray& challenge,
+                                                                                         std::optional<net::Error> lost) {
+                if (!isPull(dialled)) {
+                    return;
+                }
+                if (lost) {
+                    failed();
+                    return;
+                }
+                channel_ = proof_->boundTo(challenge);
+                const auto message = offer_->record.confirmsPairing ? PairingMessage::ConfirmedPull : PairingMessage::Pull;
+                connection_->send(channel_->token(message), [](std::optional<net::Error>) {});
+                awaitAcknowledgment(std::nullopt, failed);
             }));
         } else if (state == link::ConnectionState::Failed) {
             pairingLog().error("Cube pull connection failed: {}", errorText(error));
@@ -116,6 +129,7 @@ void IncomingPull::moveOn(const Routes& rest, bool reverseOnFailure) {
         failed->setStateHandler(nullptr);
         failed->cancel();
     }
+    channel_.reset();
     connect(rest, reverseOnFailure);
 }
 
@@ -191,6 +205,7 @@ void IncomingPull::authenticate(Connection connection, bool directOnFailure) {
         const QByteArray nonce = reverseNonce_;
         stopListening();
         connection_ = std::move(source);
+        channel_ = proof_;
         pairingLog().info("Authenticated source on the reverse cube pull listener");
         const auto* accepted = connection_.get();
         setupLimit_ = scheduler_.after(kReverseAcknowledgmentLimit, lifetime_.guard([this, accepted, directOnFailure] {
@@ -242,8 +257,8 @@ void IncomingPull::awaitAcknowledgment(std::optional<QByteArray> nonce, std::fun
         if (!isPull(pull)) {
             return;
         }
-        const bool valid = !error && (nonce ? proof_->matches(tag, PairingMessage::ReversePullAcknowledgment, *nonce)
-                                            : proof_->matches(tag, PairingMessage::PullAcknowledgment));
+        const bool valid = !error && (nonce ? channel_->matches(tag, PairingMessage::ReversePullAcknowledgment, *nonce)
+                                            : channel_->matches(tag, PairingMessage::PullAcknowledgment));
         if (!valid) {
             pairingLog().error("Cube pull acknowledgment missing (bytes: {}, EOF: {}, error: {})", tag.size(),
                                error.has_value(), errorText(error));
@@ -297,7 +312,7 @@ void IncomingPull::commitNow() {
     pairingLog().info("Committing cube pull");
     Connection committed = std::move(connection_);
     committed->setStateHandler(nullptr);
-    const PairingProof proof = *proof_;
+    const PairingProof proof = *channel_;
     const Commit next = reverse_                         ? Commit::ConfirmedReverse
                         : offer_->record.confirmsPairing ? Commit::ConfirmedDirect
                                                          : Commit::Unconfirmed;

@@ -93,6 +93,7 @@ private:
 
     std::optional<Offer> offer_;
     std::optional<PairingProof> proof_;
+    std::optional<PairingProof> channel_; // the proof as bound to the current connection
     Identity identity_;
     Connection connection_;
     ScheduledWork setupLimit_;

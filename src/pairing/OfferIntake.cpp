@@ -3,6 +3,7 @@
 #include "ClaimExchange.h"
 #include "ControlConnections.h"
 #include "PairingLog.h"
+#include "platform/crypto/Random.h"
 
 namespace tavrin::pairing {
 namespace {
@@ -45,7 +46,23 @@ void OfferIntake::accept(Connection connection, const OutgoingOffer& offer) {
     }
     // A connection that says nothing in time makes room for the next.
     waiting_.add(connection);
-    readTag(*connection, *proof);
+    const std::weak_ptr<link::LinkConnection> weak = connection;
+    connection->setStateHandler(lifetime_.guard([this, weak, proof](link::ConnectionState state, std::optional<net::Error>) {
+        auto taken = weak.lock();
+        if (state != link::ConnectionState::Ready || !taken) {
+            return;
+        }
+        // Every tag on this connection is bound to its own challenge.
+        const auto challenge = crypto::randomBytes(kChallengeSize);
+        if (!challenge) {
+            if (auto refused = waiting_.take(taken.get())) {
+                refused->cancel();
+            }
+            return;
+        }
+        taken->send(*challenge, [](std::optional<net::Error>) {});
+        readTag(*taken, proof->boundTo(*challenge));
+    }));
     connection->start();
 }
 

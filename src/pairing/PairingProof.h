@@ -39,6 +39,9 @@ inline constexpr qsizetype kTimestampSize = 8;
 inline constexpr qsizetype kConfirmationFrameSize = kTimestampSize + kTagSize;
 inline constexpr qsizetype kReverseNonceSize = 12;
 inline constexpr qsizetype kReverseRequestSize = kReverseNonceSize + kTagSize;
+// What the offer's listener sends first on every connection it takes: fresh random bytes that every tag
+// on that connection is bound to, so that a tag seen on one connection checks on no other.
+inline constexpr qsizetype kChallengeSize = 16;
 
 // What both phones derive from one offer: the pairing code of the phone-peer link and the key that tags
 // every control message of that hand-over.

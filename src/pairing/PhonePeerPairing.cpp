@@ -130,6 +130,11 @@ void PhonePeerPairing::linkStatusChanged() {
         retire(std::move(presenceListener_));
         break;
     case link::Status::Unpaired:
+        if (completionWatch_.isScheduled()) {
+            // The link gave up the pairing it was handed.
+            completionWatch_.cancel();
+            failClaim(std::nullopt, true);
+        }
         restartDiscovery();
         break;
     }
@@ -667,17 +672,29 @@ void PhonePeerPairing::sendDecline(const Offer& offer, const PairingProof& proof
     retire(std::move(declineConnection_));
     declineConnection_ = env_.network.makeConnection(offer.routes.front(), plainPeerToPeer());
     const auto* connection = declineConnection_.get();
-    const QByteArray tag = proof.token(PairingMessage::Decline);
-    declineConnection_->setStateHandler(lifetime_.guard([this, connection, tag](link::ConnectionState state,
-                                                                                std::optional<net::Error>) {
+    declineConnection_->setStateHandler(lifetime_.guard([this, connection, proof](link::ConnectionState state,
+                                                                                  std::optional<net::Error>) {
         if (connection != declineConnection_.get()) {
             return;
         }
         if (state == link::ConnectionState::Ready) {
-            declineConnection_->send(tag, [](std::optional<net::Error>) {});
-            // The giving phone answers with one byte or closes; either way the decline has arrived.
-            declineConnection_->receive(1, lifetime_.guard([this, connection](const QByteArray&, std::optional<net::Error>) {
-                endDecline(connection);
+            declineConnection_->receive(kChallengeSize, lifetime_.guard([this, connection, proof](
+                                                                            const QByteArray& challenge,
+                                                                            std::optional<net::Error> error) {
+                if (connection != declineConnection_.get()) {
+                    return;
+                }
+                if (error) {
+                    endDecline(connection);
+                    return;
+                }
+                declineConnection_->send(proof.boundTo(challenge).token(PairingMessage::Decline),
+                                         [](std::optional<net::Error>) {});
+                // The giving phone answers with one byte or closes; either way the decline has arrived.
+                declineConnection_->receive(1, lifetime_.guard([this, connection](const QByteArray&,
+                                                                                  std::optional<net::Error>) {
+                    endDecline(connection);
+                }));
             }));
         } else if (state == link::ConnectionState::Failed || state == link::ConnectionState::Cancelled) {
             endDecline(connection);
@@ -765,6 +782,7 @@ void PhonePeerPairing::resetOutgoing() {
     reversePulls_.reset();
     transport_->reset();
     claims_.clear();
+    completionWatch_.cancel();
     completing_ = false;
     remotePull_.reset();
     retire(std::move(listener_));
@@ -775,6 +793,7 @@ void PhonePeerPairing::resetOutgoing() {
 
 void PhonePeerPairing::resetAcceptance() {
     claims_.clear();
+    completionWatch_.cancel();
     pull_.clear();
     completing_ = false;
     acceptedOffer_.reset();
@@ -878,7 +897,7 @@ ClaimExchange::Events PhonePeerPairing::claimEvents() {
         failClaim(std::move(message), cancelLink);
         publish();
     });
-    events.handedToLink = [] {};
+    events.handedToLink = lifetime_.guard([this] { watchLinkCompletion(); });
     return events;
 }
 
@@ -1041,6 +1060,17 @@ void PhonePeerPairing::linkPairingCompleted() {
         completePairing(std::nullopt);
     }
     publish();
+}
+
+void PhonePeerPairing::watchLinkCompletion() {
+    completionWatch_ = env_.scheduler.after(kLinkCompletionLimit, lifetime_.guard([this] {
+        completionWatch_ = {};
+        if (completing_ && !claims_.active()) {
+            pairingLog().error("The link did not complete the phone pairing in time");
+            failClaim(std::nullopt, true);
+            publish();
+        }
+    }));
 }
 
 void PhonePeerPairing::completePairing(std::optional<double> closeAt) {

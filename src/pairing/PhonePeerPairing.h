@@ -184,6 +184,9 @@ public:
     // The receiving phone takes the cube; false when it cannot.
     bool accept(const Offer& offer, std::optional<link::TavrinFilePreview::Pose> releasePose);
     static constexpr double kRestoredOfferLifetime = 4.0;
+    // How long the link may take to pair once the control connection has handed it the code: its own
+    // pairing deadline and a margin.
+    static constexpr double kLinkCompletionLimit = 20.0 + 5.0;
 
     static constexpr double kDeclineConnectionLimit = 4.0;
 
@@ -239,6 +242,7 @@ private:
     void pullConnectionEnded();
     void completePairing(std::optional<double> closeAt);
     void failClaim(std::optional<QString> message, bool cancelLink);
+    void watchLinkCompletion();
     void sendDecline(const Offer& offer, const PairingProof& proof);
     void endDecline(const link::LinkConnection* connection);
 
@@ -296,6 +300,8 @@ private:
     ScheduledWork declineTimeout_;
 
     bool completing_ = false;
+    // Runs while the link alone carries an unconfirmed pairing: a link that never completes it ends it.
+    ScheduledWork completionWatch_;
     std::optional<double> remotePull_;
     std::optional<CubeReceipt> receivedCube_;
     std::optional<Offer> acceptedOffer_;

@@ -178,6 +178,10 @@ TEST_F(OfferRecords, RequiredFieldsThatFailDropTheRecord) {
         {"deadline", QStringLiteral("inf")},
         {"deadline", QStringLiteral("1e400")},
         {"deadline", QStringLiteral("soon")},
+        // A phone whose control tags are not bound to a connection challenge: its tags would not check.
+        {"challenge", std::nullopt},
+        {"challenge", QStringLiteral("0")},
+        {"challenge", QStringLiteral("2")},
     };
     for (const auto& bad : cases) {
         EXPECT_TRUE(refused(read(with(record(), QString::fromLatin1(bad.field), bad.text))))

@@ -40,11 +40,26 @@ protected:
         return offer;
     }
 
-    // A connection to the offer's listener that speaks for Ben with his proof of the offer.
-    std::shared_ptr<link::LinkConnection> dial(const Offer& offer) {
+    // A connection to the offer's listener that speaks for Ben with his proof of the offer, bound to the
+    // challenge the listener sent.
+    struct Control {
+        std::shared_ptr<link::LinkConnection> connection;
+        PairingProof proof;
+        link::LinkConnection* operator->() const { return connection.get(); }
+        link::LinkConnection& operator*() const { return *connection; }
+    };
+    std::shared_ptr<link::LinkConnection> silent(const Offer& offer) {
         auto connection = memory.makeConnection(offer.routes.front(), link::TlsSettings{});
         connection->start();
         return connection;
+    }
+    Control dial(const Offer& offer) {
+        auto connection = silent(offer);
+        QByteArray challenge;
+        connection->receive(kChallengeSize, [&](const QByteArray& data, std::optional<net::Error>) { challenge = data; });
+        scheduler.advance(0.01);
+        EXPECT_EQ(challenge.size(), kChallengeSize);
+        return {connection, ben.pairing.proofFor(offer)->boundTo(challenge)};
     }
     static void send(link::LinkConnection& connection, const QByteArray& bytes) {
         connection.send(bytes, [](std::optional<net::Error>) {});
@@ -136,7 +151,6 @@ TEST_F(PhonePairingExchangeTest, AReceivingPhoneThatCannotReachTheOfferIsDialled
 
 TEST_F(PhonePairingExchangeTest, PullBytesMoveTheGivingPhonesCubeUntilTheStreamEnds) {
     const Offer offer = offerToBen();
-    const auto proof = *ben.pairing.proofFor(offer);
     struct Case {
         unsigned char byte;
         std::optional<double> remotePull;
@@ -148,11 +162,10 @@ TEST_F(PhonePairingExchangeTest, PullBytesMoveTheGivingPhonesCubeUntilTheStreamE
         {253, std::nullopt, false, true}, // ends like a closed connection: the offer is open again
     };
     auto pull = dial(offer);
-    scheduler.advance(0.01);
-    send(*pull, proof.token(PairingMessage::ConfirmedPull));
+    send(*pull, pull.proof.token(PairingMessage::ConfirmedPull));
     const auto acknowledgment = watch(*pull, kTagSize);
     scheduler.advance(0.01);
-    EXPECT_TRUE(proof.matches(acknowledgment->received, PairingMessage::PullAcknowledgment));
+    EXPECT_TRUE(pull.proof.matches(acknowledgment->received, PairingMessage::PullAcknowledgment));
     EXPECT_EQ(anna.pairing.remotePull(), 0.8) << "the cube starts where Anna left it";
     for (const auto& c : cases) {
         send(*pull, QByteArray(1, static_cast<char>(c.byte)));
@@ -163,8 +176,7 @@ TEST_F(PhonePairingExchangeTest, PullBytesMoveTheGivingPhonesCubeUntilTheStreamE
 
     // A second pull may start now; 252 sends the cube back.
     auto again = dial(offer);
-    scheduler.advance(0.01);
-    send(*again, proof.token(PairingMessage::Pull));
+    send(*again, again.proof.token(PairingMessage::Pull));
     scheduler.advance(0.01);
     send(*again, QByteArray(1, static_cast<char>(kSendBackByte)));
     scheduler.advance(0.01);
@@ -176,11 +188,9 @@ TEST_F(PhonePairingExchangeTest, PullBytesMoveTheGivingPhonesCubeUntilTheStreamE
 
 TEST_F(PhonePairingExchangeTest, AnOfferReopenedAfterABrokenPullExpiresThirtySecondsAfterTheReopening) {
     const Offer offer = offerToBen();
-    const auto proof = *ben.pairing.proofFor(offer);
     scheduler.advance(20.0);
     auto pull = dial(offer);
-    scheduler.advance(0.01);
-    send(*pull, proof.token(PairingMessage::Pull));
+    send(*pull, pull.proof.token(PairingMessage::Pull));
     scheduler.advance(20.0);
     EXPECT_TRUE(anna.pairing.parking()) << "a running pull stops the expiry";
     pull->cancel();
@@ -198,8 +208,8 @@ TEST_F(PhonePairingExchangeTest, EightSilentConnectionsWaitFourSecondsAndANinthI
     std::vector<std::shared_ptr<link::LinkConnection>> silent;
     std::vector<std::shared_ptr<Watch>> watches;
     for (int i = 0; i < 9; ++i) {
-        silent.push_back(dial(offer));
-        watches.push_back(watch(*silent.back(), 1));
+        silent.push_back(this->silent(offer));
+        watches.push_back(watch(*silent.back(), 64));
     }
     scheduler.advance(0.01);
     for (int i = 0; i < 8; ++i) {
@@ -208,8 +218,8 @@ TEST_F(PhonePairingExchangeTest, EightSilentConnectionsWaitFourSecondsAndANinthI
     EXPECT_TRUE(watches[8]->closed) << "the ninth is refused at once";
     scheduler.advance(OfferIntake::kTagLimit - 0.1);
     EXPECT_FALSE(watches[0]->closed);
-    auto late = dial(offer);
-    const auto lateWatch = watch(*late, 1);
+    auto late = this->silent(offer);
+    const auto lateWatch = watch(*late, 64);
     scheduler.advance(0.05);
     EXPECT_TRUE(lateWatch->closed) << "still eight waiting";
     scheduler.advance(0.1);
@@ -219,26 +229,27 @@ TEST_F(PhonePairingExchangeTest, EightSilentConnectionsWaitFourSecondsAndANinthI
     EXPECT_TRUE(anna.pairing.parking()) << "the offer stays up";
     // Room again: a connection with a valid tag pulls.
     auto pull = dial(offer);
-    scheduler.advance(0.01);
-    send(*pull, ben.pairing.proofFor(offer)->token(PairingMessage::Pull));
+    send(*pull, pull.proof.token(PairingMessage::Pull));
     scheduler.advance(0.01);
     EXPECT_EQ(anna.pairing.remotePull(), 0.8);
 }
 
 TEST_F(PhonePairingExchangeTest, TagsThatDoNotFitAreRefusedAndTheOfferStays) {
     const Offer offer = offerToBen();
-    const auto proof = *ben.pairing.proofFor(offer);
+    const auto unbound = *ben.pairing.proofFor(offer);
     const testing::ProofPair strangers;
-    const QByteArray cases[] = {
-        proof.token(PairingMessage::Acknowledgment),       // a tag for another message
-        strangers.receiving().token(PairingMessage::Pull), // a valid tag of another offer
-        proof.token(PairingMessage::Pull).left(31),        // one byte short, then closed
-        QByteArray(32, '\0'),
+    using Tag = std::function<QByteArray(const PairingProof&)>;
+    const Tag cases[] = {
+        [](const PairingProof& proof) { return proof.token(PairingMessage::Acknowledgment); }, // another message
+        [&](const PairingProof&) { return strangers.receiving().token(PairingMessage::Pull); }, // another offer
+        [&](const PairingProof&) { return unbound.token(PairingMessage::Pull); }, // bound to no challenge
+        [](const PairingProof& proof) { return proof.token(PairingMessage::Pull).left(31); }, // short, then closed
+        [](const PairingProof&) { return QByteArray(32, '\0'); },
     };
-    for (const auto& tag : cases) {
+    for (const auto& make : cases) {
         auto connection = dial(offer);
         const auto seen = watch(*connection, 1);
-        scheduler.advance(0.01);
+        const QByteArray tag = make(connection.proof);
         send(*connection, tag);
         if (tag.size() < kTagSize) {
             scheduler.advance(0.01);
@@ -252,15 +263,88 @@ TEST_F(PhonePairingExchangeTest, TagsThatDoNotFitAreRefusedAndTheOfferStays) {
     EXPECT_TRUE(anna.pairing.parking());
     // While a pull runs, a valid claim is refused too.
     auto pull = dial(offer);
-    scheduler.advance(0.01);
-    send(*pull, proof.token(PairingMessage::Pull));
+    send(*pull, pull.proof.token(PairingMessage::Pull));
     auto claim = dial(offer);
     const auto refused = watch(*claim, 1);
-    scheduler.advance(0.01);
-    send(*claim, proof.token(PairingMessage::Claim));
+    send(*claim, claim.proof.token(PairingMessage::Claim));
     scheduler.advance(0.01);
     EXPECT_TRUE(refused->closed);
     EXPECT_FALSE(anna.pairing.completing());
+}
+
+TEST_F(PhonePairingExchangeTest, WhatAPullSentOnOneConnectionMeansNothingOnAnother) {
+    const Offer offer = offerToBen();
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(offer));
+    scheduler.advance(0.01);
+    ASSERT_EQ(anna.pairing.remotePull(), 0.8);
+    ASSERT_FALSE(ben.network.sent.empty());
+    const QByteArray seen = *ben.network.sent.back(); // what a host on the network saw Ben send
+    ben.pairing.cancelIncomingPull();
+    scheduler.advance(0.01);
+    ASSERT_FALSE(anna.pairing.remotePull()) << "the pull ended and the offer is open again";
+
+    auto replay = dial(offer);
+    const auto refused = watch(*replay, 1);
+    send(*replay, seen.left(kTagSize));
+    scheduler.advance(0.01);
+    EXPECT_FALSE(anna.pairing.remotePull()) << "a replayed pull request moves nothing";
+    EXPECT_TRUE(refused->closed);
+    EXPECT_TRUE(anna.pairing.parking());
+}
+
+TEST_F(PhonePairingExchangeTest, AnAcknowledgedClaimWhoseLinkNeverPairsEndsInsteadOfBlockingLaterOffers) {
+    const Offer offer = offerToBen();
+    auto claim = dial(offer);
+    send(*claim, claim.proof.token(PairingMessage::Claim));
+    const auto acknowledgment = watch(*claim, kTagSize);
+    scheduler.advance(0.01);
+    ASSERT_TRUE(claim.proof.matches(acknowledgment->received, PairingMessage::Acknowledgment));
+    claim->cancel(); // as the claiming phone does once it has the acknowledgment; then it never dials
+    scheduler.advance(0.01);
+    ASSERT_TRUE(anna.pairing.completing());
+    ASSERT_EQ(anna.link->status(), link::Status::Pairing);
+
+    scheduler.advance(30.0);
+    EXPECT_FALSE(anna.pairing.completing());
+    EXPECT_FALSE(anna.pairing.parking());
+    EXPECT_EQ(anna.pairing.issue(), QStringLiteral("Couldn\u2019t connect. Try again."));
+    EXPECT_EQ(anna.link->status(), link::Status::Unpaired);
+    ASSERT_TRUE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
+    scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
+    EXPECT_TRUE(anna.pairing.outgoing()) << "a later cube is offered again";
+}
+
+TEST_F(PhonePairingExchangeTest, ALinkThatNeitherPairsNorGivesUpIsGivenItsDeadlineAndAMargin) {
+    // Carla's link takes the code and then says nothing more.
+    FakePeerLink quiet;
+    Granted photos;
+    PhonePeerPairing carla{{memory, scheduler, quiet, photos, QUuid::createUuid(), QStringLiteral("Carla")}};
+    carla.setDiscoveryActive(true, true);
+    scheduler.advance(0.01);
+    ASSERT_TRUE(carla.beginNearbyPairing(0.5, std::nullopt, 0.8));
+    scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
+    const auto& choices = carla.nearbyChoices();
+    const auto toBen = std::find_if(choices.begin(), choices.end(),
+                                    [](const NearbyPhone& phone) { return phone.name == QStringLiteral("Ben"); });
+    ASSERT_NE(toBen, choices.end());
+    ASSERT_TRUE(carla.chooseNearbyPhone(*toBen));
+    scheduler.advance(0.01);
+    const auto offered = std::find_if(ben.pairing.offers().begin(), ben.pairing.offers().end(),
+                                      [](const Offer& offer) { return offer.record.name == QStringLiteral("Carla"); });
+    ASSERT_NE(offered, ben.pairing.offers().end());
+    auto claim = dial(*offered);
+    send(*claim, claim.proof.token(PairingMessage::Claim));
+    scheduler.advance(0.01);
+    claim->cancel();
+    scheduler.advance(0.01);
+    ASSERT_EQ(quiet.began.size(), 1u);
+    ASSERT_TRUE(carla.completing());
+    scheduler.advance(PhonePeerPairing::kLinkCompletionLimit - 0.1);
+    EXPECT_TRUE(carla.completing());
+    scheduler.advance(0.2);
+    EXPECT_FALSE(carla.completing());
+    EXPECT_FALSE(carla.parking());
+    EXPECT_EQ(quiet.abandoned, 1) << "the link's unfinished pairing is undone";
 }
 
 } // namespace

@@ -172,10 +172,14 @@ TEST_F(PhonePeerPairingTest, WithdrawingAnnouncesTheEndToTheReceivingPhone) {
     EXPECT_EQ(ended(), 0);
 }
 
-// The decline tag the giving phone receives, read off the connection its offer listener took.
-std::optional<QByteArray> receivedTag(ManualScheduler& scheduler, link::LinkConnection& connection) {
+// The decline tag the giving phone receives, read off the connection its offer listener took after
+// sending the connection's challenge.
+std::optional<QByteArray> receivedTag(ManualScheduler& scheduler, link::LinkConnection& connection,
+                                      const QByteArray& challenge) {
     std::optional<QByteArray> received;
     connection.start();
+    scheduler.advance(0.001);
+    connection.send(challenge, [](std::optional<net::Error>) {});
     connection.receive(kTagSize, [&](const QByteArray& data, std::optional<net::Error> error) {
         if (!error) {
             received = data;
@@ -204,8 +208,10 @@ TEST_F(PhonePeerPairingTest, ADeclineReachesTheGivingPhoneWithItsTag) {
     const auto& parked = *anna.pairing.outgoing();
     const auto giving = *PairingProof::derive(*parked.parking.key, parked.target.key, parked.parking.offerId(),
                                               parked.target.key);
-    const auto tag = receivedTag(scheduler, *anna.intake.accepted[0]);
-    EXPECT_TRUE(giving.matches(tag, PairingMessage::Decline));
+    const QByteArray challenge(kChallengeSize, '\x07');
+    const auto tag = receivedTag(scheduler, *anna.intake.accepted[0], challenge);
+    EXPECT_TRUE(giving.boundTo(challenge).matches(tag, PairingMessage::Decline));
+    EXPECT_FALSE(giving.matches(tag, PairingMessage::Decline)) << "bound to this connection's challenge";
     EXPECT_TRUE(ben.pairing.declining());
     anna.intake.accepted[0]->send(QByteArray(1, '\x01'), [](std::optional<net::Error>) {});
     settle();
