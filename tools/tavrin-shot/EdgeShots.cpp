@@ -100,9 +100,15 @@ void SurfaceScenes::pulled(EdgeModels& models, QSizeF size, bool rightEdge) {
     models.scheduler.advance(kSettle);
 }
 
+QRectF SurfaceScenes::promptRect(QSizeF size) {
+    const QSizeF box(220, 48);
+    return {QPointF((size.width() - box.width()) / 2, size.height() - surface::BottomPromptMotion::kBottomInset - box.height()),
+            box};
+}
+
 void SurfaceScenes::burn(EdgeModels& models, QSizeF size) {
     ShotSurface& shown = openSurface(models, size, false);
-    shown.view().lights()->placeBurnPrompt(burnPlacement(size));
+    shown.view().setBottomPrompt(surface::BottomPromptRequest{QStringLiteral("Drop to Burn Photo"), true, promptRect(size), 0, 3});
     shown.model().controls().trackBottom(1);
     models.scheduler.advance(kSettle);
 }
@@ -110,7 +116,7 @@ void SurfaceScenes::burn(EdgeModels& models, QSizeF size) {
 ui::ShotRequest SurfaceScenes::request(EdgeModels& models, QSize size, double scale) {
     return {QStringLiteral("tavrin.surface"),
             QStringLiteral("SurfaceLayers"),
-            {{QStringLiteral("lights"), QVariant::fromValue(models.surface ? models.surface->view().lights() : nullptr)},
+            {{QStringLiteral("view"), QVariant::fromValue(models.surface ? &models.surface->view() : nullptr)},
              {QStringLiteral("backdrop"), QStringLiteral("#14161c")}},
             size,
             scale};

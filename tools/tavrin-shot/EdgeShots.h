@@ -49,8 +49,9 @@ struct SurfaceScenes {
     // An item dragged to where the side pull is 0.75, toward the left edge (the desktop's) or the
     // right (another phone's).
     static void pulled(EdgeModels& models, QSizeF size, bool rightEdge);
-    // An item held over the bottom target with the prompt placed.
+    // An item held over the bottom target, the tab's prompt laid out in `promptRect` above it.
     static void burn(EdgeModels& models, QSizeF size);
+    static QRectF promptRect(QSizeF size);
 
     static ui::ShotRequest request(EdgeModels& models, QSize size, double scale);
 };

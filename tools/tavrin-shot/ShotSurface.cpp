@@ -6,7 +6,7 @@ ShotSurface::ShotSurface(ManualScheduler& scheduler, animation::FrameClock& fram
                          bool rightEdge)
     : queue_(outgoing::PhoneOutgoingTransfer::create(scheduler)),
       model_({scheduler, link_, *queue_, queueLink_, feedback_, haptics_, rightEdge, 14}),
-      view_(model_, frames, scheduler.clock()) {
+      view_(model_, frames, scheduler) {
     view_.lights()->setLayoutFrame(frame);
     model_.appear();
 }

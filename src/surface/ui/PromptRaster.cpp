@@ -1,6 +1,7 @@
 #include "surface/ui/PromptRaster.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -15,6 +16,18 @@ constexpr double kPointsPerTextStep = 1;
 constexpr double kMaxScale = 8;
 
 } // namespace
+
+QFont promptFont(int textStep) {
+    QFont font;
+    font.setPixelSize(static_cast<int>(kBasePointSize + kPointsPerTextStep * textStep));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QSizeF promptBox(const QString& title, int textStep) {
+    const QFontMetricsF metrics(promptFont(textStep));
+    return {std::ceil(metrics.horizontalAdvance(title)) + kHorizontalMargin, std::ceil(metrics.height()) + kVerticalMargin};
+}
 
 QImage rasterisePrompt(const PromptText& text) {
     const QSizeF box = text.size;
@@ -32,10 +45,7 @@ QImage rasterisePrompt(const PromptText& text) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    QFont font;
-    font.setPixelSize(static_cast<int>(kBasePointSize + kPointsPerTextStep * text.dynamicTypeSize));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(promptFont(text.dynamicTypeSize));
     painter.setPen(Qt::white);
     const QRectF frame(text.bleed + kHorizontalMargin / 2, text.bleed + kVerticalMargin / 2,
                        box.width() - kHorizontalMargin, box.height() - kVerticalMargin);

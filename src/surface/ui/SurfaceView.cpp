@@ -2,8 +2,8 @@
 
 namespace tavrin::surface {
 
-SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, const Clock& clock, QObject* parent)
-    : QObject(parent), model_(model), clock_(clock) {
+SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), model_(model), clock_(scheduler.clock()), prompt_(scheduler) {
     subscription_ = frames.subscribe(animation::FrameClock::kSixtyHertz, [this](double now) { return onFrame(now); });
     connect(&model_, &SurfaceModel::changed, this, &SurfaceView::modelChanged);
     connect(&lights_, &SurfaceLights::layoutFrameChanged, this, [this] {
@@ -13,8 +13,20 @@ SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, con
     modelChanged();
 }
 
+void SurfaceView::setBottomPrompt(std::optional<BottomPromptRequest> request) {
+    if (request == prompt_.request()) {
+        return;
+    }
+    prompt_.setRequest(std::move(request));
+    modelChanged();
+}
+
+bool SurfaceView::isAnimating(double now) const {
+    return model_.isAnimating() || prompt_.isAnimating(now);
+}
+
 void SurfaceView::modelChanged() {
-    if (model_.isAnimating()) {
+    if (isAnimating(clock_.mediaTime())) {
         subscription_.wake();
     } else {
         // The run that was drawn is over: its last frame clears the lights, then nothing is drawn.
@@ -25,11 +37,13 @@ void SurfaceView::modelChanged() {
 bool SurfaceView::onFrame(double now) {
     model_.tick(now);
     draw(now);
-    return model_.isAnimating();
+    return isAnimating(now);
 }
 
 void SurfaceView::draw(double now) {
-    lights_.show(model_.frame(now), model_.tabReady());
+    const SurfaceFrame frame = model_.frame(now);
+    lights_.placeBurnPrompt(prompt_.place(frame.effects, now));
+    lights_.show(frame, model_.tabReady());
 }
 
 } // namespace tavrin::surface

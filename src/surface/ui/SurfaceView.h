@@ -2,6 +2,7 @@
 
 #include "platform/animation/FrameClock.h"
 #include "surface/SurfaceModel.h"
+#include "surface/ui/BottomPromptDriver.h"
 #include "surface/ui/SurfaceLights.h"
 
 #include <QObject>
@@ -12,8 +13,9 @@ namespace tavrin::surface {
 // Binds one surface's model to its lights on the window's frame clock. While the model animates it
 // drives the haptics and draws one frame per display frame, at most 60 a second; when the model stops
 // animating the lights get its last frame once, and then no frames come at all. The surface item tells
-// it where it is laid out, which becomes the model's geometry. Main thread only; the model, the frame
-// clock and the media clock must outlive it.
+// it where it is laid out, which becomes the model's geometry, and where the tab laid out the burn
+// prompt, which it shows and hides as the frames ask and hands the bottom light. Main thread only;
+// the model, the frame clock and the scheduler must outlive it.
 class SurfaceView : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,18 +23,23 @@ class SurfaceView : public QObject {
     Q_PROPERTY(tavrin::surface::SurfaceLights* lights READ lights CONSTANT)
 
 public:
-    SurfaceView(SurfaceModel& model, animation::FrameClock& frames, const Clock& clock, QObject* parent = nullptr);
+    SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent = nullptr);
 
     SurfaceLights* lights() { return &lights_; }
+    // The tab's burn prompt (none: it shows none).
+    void setBottomPrompt(std::optional<BottomPromptRequest> request);
+    const std::optional<BottomPromptRequest>& bottomPrompt() const { return prompt_.request(); }
 
 private:
     void modelChanged();
     bool onFrame(double now);
     void draw(double now);
+    bool isAnimating(double now) const;
 
     SurfaceModel& model_;
     const Clock& clock_;
     SurfaceLights lights_;
+    BottomPromptDriver prompt_;
     animation::FrameClock::Subscription subscription_;
 };
 

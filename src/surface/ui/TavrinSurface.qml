@@ -3,12 +3,14 @@ import tavrin.surface
 
 // The surface a tab lives in: the content, and over it the embers of a burned file and the bottom
 // (burn) light with its prompt. The content places the side light itself (TavrinEffectsLight) where it
-// belongs in its own layering, and the header its light (TavrinHeaderLight). The surface clips what it
-// holds and tells its lights where it is laid out in the window.
+// belongs in its own layering, the header its light (TavrinHeaderLight) and the tab its burn prompt
+// (TavrinBottomPrompt). The surface clips what it holds and tells its view where it is laid out in the
+// window.
 Item {
     id: surface
 
-    required property SurfaceLights lights
+    required property SurfaceView view
+    readonly property SurfaceLights lights: view.lights
     default property alias content: contentArea.data
 
     clip: true

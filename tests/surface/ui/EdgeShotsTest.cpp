@@ -50,11 +50,11 @@ QImage renderSurface(const QString& state, const std::function<void(EdgeModels&)
     });
 }
 
-// White pixels where the burn prompt's text is drawn, 120 points above the bottom.
-int promptTextPixels(const QImage& image) {
+// White pixels inside a box of the image: where a burn prompt's text is drawn.
+int promptTextPixels(const QImage& image, const QRect& box = QRect(100, 852 - 140, 193, 40)) {
     int white = 0;
-    for (int y = 852 - 140; y < 852 - 100; ++y) {
-        for (int x = 100; x < 293; ++x) {
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
             white += image.pixelColor(x, y).lightness() > 230 ? 1 : 0;
         }
     }
@@ -128,8 +128,9 @@ TEST(EdgeShots, TheSurfaceLightsItsTabWhereEachStateShould) {
     const QImage burn = renderSurface(QStringLiteral("burn"), [&](EdgeModels& m) { SurfaceScenes::burn(m, size); });
     const QColor rim = burn.pixelColor(196, 851);
     EXPECT_GT(rim.red(), rim.blue());
-    const int white = promptTextPixels(burn);
-    EXPECT_GT(white, 50); // the prompt's text, over the tiles
+    const QRect promptBox = SurfaceScenes::promptRect(size).toAlignedRect();
+    EXPECT_GT(promptTextPixels(burn, promptBox), 50); // the prompt's text, risen to its place over the tiles
+    EXPECT_EQ(promptTextPixels(burn, promptBox.translated(0, 120)), 0);
     EXPECT_TRUE(isBackdrop(burn, 0, 20)); // the composed frame is the bottom's: no side light
 }
 

@@ -2,9 +2,14 @@
 #include "surface/FakeSurfaceLink.h"
 #include "surface/RecordingFeedbackSink.h"
 #include "surface/ui/LightCoordinator.h"
+#include "surface/ui/PromptRaster.h"
 #include "surface/ui/SurfaceView.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tavrin::surface {
 namespace {
@@ -19,7 +24,7 @@ struct ViewFixture {
     RecordingFeedbackSink sink;
     RecordingHaptics haptics;
     SurfaceModel model{{scheduler, link, *queue, queueLink, sink, haptics, false, 14}};
-    SurfaceView view{model, frames, scheduler.clock()};
+    SurfaceView view{model, frames, scheduler};
 
     ViewFixture() {
         view.lights()->setLayoutFrame(QRectF(0, 0, 400, 800));
@@ -58,8 +63,7 @@ TEST(SurfaceView, DrawsAtMostSixtyFramesASecondWhileTheModelAnimatesAndNoneOnceI
 
 TEST(SurfaceView, TheBottomLightCarriesThePlacedPromptOnlyWhileTheTabIsReady) {
     ViewFixture f;
-    f.view.lights()->placeBurnPrompt(
-        BurnPromptSample{{200, 700}, 0, 1, PromptText{QStringLiteral("Drop to Burn File"), QSizeF(200, 30), 5, 0, 2}});
+    f.view.setBottomPrompt(BottomPromptRequest{QStringLiteral("Drop to Burn File"), true, QRectF(100, 500, 200, 30), 0, 2});
     f.model.controls().trackBottom(1);
     f.scheduler.advance(0.5);
     EXPECT_GT(f.view.lights()->bottomFeed()->frame().bottom, 0.5F);
@@ -70,6 +74,65 @@ TEST(SurfaceView, TheBottomLightCarriesThePlacedPromptOnlyWhileTheTabIsReady) {
     f.scheduler.advance(0.5);
     EXPECT_FALSE(f.view.lights()->bottomFeed()->prompt().has_value());
     EXPECT_FALSE(f.view.lights()->bottomUsesFooter());
+}
+
+// A surface 20 in and 100 down in its parent, and a tab's burn prompt 280.6 above its bottom.
+const char* const kSurfaceWithPrompt = R"(
+import QtQuick
+import tavrin.surface
+Item {
+    id: root
+    width: 440; height: 900
+    required property SurfaceView surfaceView
+    property alias surface: surface
+    property alias prompt: prompt
+    TavrinSurface {
+        id: surface
+        x: 20; y: 100; width: 400; height: 800
+        view: root.surfaceView
+        TavrinBottomPrompt {
+            id: prompt
+            view: surface.view
+            title: "Drop to Burn Photo"
+            held: true
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 280.6
+        }
+    }
+}
+)";
+
+TEST(TavrinSurfaceItem, ItsPlaceInTheWindowIsTheModelsGeometryAndItsTabsPromptReachesTheView) {
+    ViewFixture f;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kSurfaceWithPrompt, QUrl());
+    std::unique_ptr<QObject> root(
+        component.createWithInitialProperties({{QStringLiteral("surfaceView"), QVariant::fromValue(&f.view)}}));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+
+    EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(20, 100, 400, 800));
+    EXPECT_DOUBLE_EQ(f.model.controls().sideDropBoundaryX, 20 + 14 + 0.25 * (218 - 14));
+
+    const auto& prompt = f.view.bottomPrompt();
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_EQ(prompt->title, QStringLiteral("Drop to Burn Photo"));
+    EXPECT_TRUE(prompt->held);
+    const QSizeF box = promptBox(prompt->title, 0);
+    EXPECT_EQ(prompt->rect.size(), box);
+    EXPECT_NEAR(prompt->rect.center().x(), 220, 0.5);
+    EXPECT_NEAR(prompt->rect.bottom(), 900 - 280.6, 0.5);
+
+    auto* surface = root->property("surface").value<QQuickItem*>();
+    surface->setY(150);
+    EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(20, 150, 400, 800));
+
+    auto* promptItem = root->property("prompt").value<QQuickItem*>();
+    promptItem->setVisible(false);
+    EXPECT_FALSE(f.view.bottomPrompt()->held); // a hidden prompt asks for nothing
+    delete promptItem;
+    EXPECT_FALSE(f.view.bottomPrompt().has_value());
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#include "surface/ui/TavrinBottomPrompt.h"
+
+#include "surface/ui/PromptRaster.h"
+
+#include <QQuickWindow>
+
+namespace tavrin::surface {
+
+TavrinBottomPrompt::TavrinBottomPrompt(QQuickItem* parent) : QQuickItem(parent) {
+    setEnabled(false);
+}
+
+TavrinBottomPrompt::~TavrinBottomPrompt() {
+    if (view_) {
+        view_->setBottomPrompt(std::nullopt);
+    }
+}
+
+void TavrinBottomPrompt::setView(SurfaceView* view) {
+    if (view == view_) {
+        return;
+    }
+    if (view_) {
+        view_->setBottomPrompt(std::nullopt);
+    }
+    view_ = view;
+    Q_EMIT changed();
+    report();
+}
+
+void TavrinBottomPrompt::setTitle(const QString& title) {
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    Q_EMIT changed();
+    report();
+}
+
+void TavrinBottomPrompt::setHeld(bool held) {
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    Q_EMIT changed();
+    report();
+}
+
+void TavrinBottomPrompt::setEnvironment(ui::Environment* environment) {
+    if (environment == environment_) {
+        return;
+    }
+    if (environment_) {
+        disconnect(environment_, nullptr, this, nullptr);
+    }
+    environment_ = environment;
+    if (environment_) {
+        connect(environment_, &ui::Environment::changed, this, &TavrinBottomPrompt::report);
+    }
+    Q_EMIT changed();
+    report();
+}
+
+void TavrinBottomPrompt::componentComplete() {
+    QQuickItem::componentComplete();
+    report();
+}
+
+void TavrinBottomPrompt::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    report();
+}
+
+void TavrinBottomPrompt::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged || change == ItemVisibleHasChanged) {
+        report();
+    }
+}
+
+int TavrinBottomPrompt::textStep() const {
+    using TextSize = ui::Environment::TextSize;
+    return environment_ ? static_cast<int>(environment_->textSize()) - static_cast<int>(TextSize::Large) : 0;
+}
+
+void TavrinBottomPrompt::report() {
+    if (!isComponentComplete()) {
+        return;
+    }
+    const int step = textStep();
+    const QSizeF box = promptBox(title_, step);
+    setImplicitSize(box.width(), box.height());
+    if (!view_) {
+        return;
+    }
+    const double scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // A prompt that is not shown asks for nothing: the light fades it out.
+    view_->setBottomPrompt(BottomPromptRequest{title_, held_ && isVisible(), mapRectToScene(boundingRect()), step, scale});
+}
+
+} // namespace tavrin::surface
