@@ -5,6 +5,7 @@
 #include "surface/Easing.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrin::surface {
 
@@ -57,6 +58,7 @@ double SideSend::track(std::optional<double> globalX, const SideZone& zone) {
     // A transfer in flight owns the peer's light.
     if (parts_.queue.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle && !parts_.edgeLink.isTransferring()) {
         parts_.edgeLink.setTavrinPull(pull);
+        pullMirrored_ = true;
     }
     return pull;
 }
@@ -70,12 +72,14 @@ void SideSend::cancel() {
     if (!fileHold_) {
         parts_.stopHaptics();
     }
+    // A pull this drag showed the peer is withdrawn whatever began since; one that never reached the
+    // peer leaves a send's light alone.
+    if (std::exchange(pullMirrored_, false) || (!outgoingNeedsTavrin() && !parts_.edgeLink.isTransferring())) {
+        parts_.edgeLink.setTavrinPull(std::nullopt);
+    }
     if (outgoingNeedsTavrin()) {
         updateSide(kHeldPull, now());
         return;
-    }
-    if (!parts_.edgeLink.isTransferring()) {
-        parts_.edgeLink.setTavrinPull(std::nullopt);
     }
     closeIfIdle();
 }
@@ -83,6 +87,8 @@ void SideSend::cancel() {
 double SideSend::release() {
     fileDropReady_ = false;
     sideDragPull_.reset();
+    // The released drag's pull stays with the peer until the send takes the light over.
+    pullMirrored_ = false;
     parts_.stopHaptics();
     const double t = now();
     receipt_.interruptClosing(t, parts_.reduceMotion());
@@ -104,6 +110,7 @@ void SideSend::beginSending(QPointF origin) {
     parts_.edgeLink.setPreparingLocalTransfer(true);
     parts_.edgeLink.releaseFilePreview(t);
     parts_.edgeLink.setTavrinPull(kHeldPull);
+    pullMirrored_ = false;
 }
 
 void SideSend::finish(bool success, std::optional<double> confirmedAt) {
@@ -112,6 +119,7 @@ void SideSend::finish(bool success, std::optional<double> confirmedAt) {
     retractingTransfer_ = false;
     parts_.edgeLink.setPreparingLocalTransfer(false);
     parts_.edgeLink.setTavrinPull(std::nullopt);
+    pullMirrored_ = false;
     if (!success) {
         parts_.edgeLink.abortOutgoingBatch();
         parts_.edgeLink.finishFilePreview(std::nullopt);
@@ -217,6 +225,7 @@ void SideSend::sceneBecameActive() {
 
 void SideSend::sceneEnteredBackground(bool queueWaiting) {
     sideDragPull_.reset();
+    pullMirrored_ = false;
     parts_.edgeLink.setPreparingLocalTransfer(false);
     parts_.edgeLink.setTavrinPull(std::nullopt);
     if (queueWaiting) {

@@ -113,6 +113,8 @@ private:
     Parts parts_;
     FadingRun playback_;
     std::optional<double> sideDragPull_;
+    // This drag's pull reached the peer, and no send has taken the peer's light over since.
+    bool pullMirrored_ = false;
     bool fileDropReady_ = false;
     std::optional<FileHold> fileHold_;
     OutgoingReceipt receipt_;

@@ -79,6 +79,21 @@ TEST_F(SideSendTest, TrackingOpensTheZoneAndMirrorsThePullOnlyBeyondTheDeadBand)
     EXPECT_EQ(hapticStops, 1);
 }
 
+TEST_F(SideSendTest, ADragThatReachedThePeerWithdrawsItsPullWhateverTheLinkDoesSince) {
+    side.track(xFor(0.5), zone);
+    link.transferring = true; // the peer began to send meanwhile
+    side.track(xFor(0.6), zone);
+    side.cancel();
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"pull 0.500000", "pull none"}))
+        << "the peer's light would stay open on a pull nobody holds";
+
+    link.calls.clear();
+    side.track(xFor(0.5), zone);
+    EXPECT_TRUE(link.calls.empty()) << "a transfer in flight owns the peer's light";
+    side.cancel();
+    EXPECT_TRUE(link.calls.empty()) << "and a drag that never reached the peer leaves it alone";
+}
+
 TEST_F(SideSendTest, ASendHoldsTheZoneAndEndsInAReceiptOrAnInterruption) {
     side.track(xFor(0.8), zone);
     enqueue(false);
