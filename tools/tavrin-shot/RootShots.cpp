@@ -1,5 +1,8 @@
 #include "RootShots.h"
 
+#include "app/cube/CubeFlowState.h"
+#include "app/models/WorkspaceLayout.h"
+
 namespace tavrin::shot {
 
 namespace {
@@ -35,6 +38,25 @@ ui::ShotRequest footerRequest(const QString& state, ShotModels& models, double s
     }
     properties.insert(QStringLiteral("importing"), state == QLatin1String("busy"));
     return {module, QStringLiteral("TavrinChooseFileButton"), properties, QSize(size.width(), 44), scale};
+}
+
+// A cube the desktop sent back, flying in from the left edge to its parking spot: a moment into its
+// flight ("flight") or once parked ("parked").
+ui::ShotRequest cubeRequest(const QString& state, QSizeF size, double scale) {
+    app::PairingCubeFlight flight;
+    flight.releaseCenter = QPointF(0, size.height() * 0.45);
+    flight.parkingCenter = app::cubeParkingSpot(QRectF(QPointF(0, 0), size));
+    flight.width = app::kCubePoseWidth;
+    flight.releaseAngle = 8;
+    const double time = state == QLatin1String("flight") ? 0.18 : app::PairingCubeFlight::kDuration;
+    const auto sample = flight.sample(time, false);
+    return {QStringLiteral("tavrin.app"),
+            QStringLiteral("FlyingPairingCube"),
+            {{QStringLiteral("center"), sample.center},
+             {QStringLiteral("cubeWidth"), sample.width},
+             {QStringLiteral("angle"), sample.angle}},
+            size.toSize(),
+            scale};
 }
 
 } // namespace
@@ -85,6 +107,8 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { SurfaceScenes::pulled(models.edge, surfaceSize(models), false); }},
         {QStringLiteral("surface"), QStringLiteral("pulled-right"),
          [](ShotModels& models) { SurfaceScenes::pulled(models.edge, surfaceSize(models), true); }},
+        {QStringLiteral("cube"), QStringLiteral("flight"), [](ShotModels&) {}},
+        {QStringLiteral("cube"), QStringLiteral("parked"), [](ShotModels&) {}},
         {QStringLiteral("surface"), QStringLiteral("burn"),
          [](ShotModels& models) { SurfaceScenes::burn(models.edge, surfaceSize(models)); }},
     };
@@ -97,6 +121,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
                            {QStringLiteral("environment"), QVariant::fromValue(&models.environment)}};
     if (shot.screen == QLatin1String("footer")) {
         return footerRequest(shot.state, models, scale);
+    }
+    if (shot.screen == QLatin1String("cube")) {
+        return cubeRequest(shot.state, models.device.profile().windowSize, scale);
     }
     if (shot.screen == QLatin1String("edge")) {
         return EdgeScenes::request(models.edge, size, scale);
