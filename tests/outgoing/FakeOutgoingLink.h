@@ -79,4 +79,15 @@ private:
     int nextObserver_ = 0;
 };
 
+// A card stack of `items` cards at height `y`.
+inline link::TavrinFilePreview stackOf(int items, double y = 0.5) {
+    link::TavrinFilePreview stack;
+    stack.id = QUuid::createUuid();
+    stack.pose.y = y;
+    for (int i = 0; i < items; ++i) {
+        stack.items.push_back({QUuid::createUuid(), {}, true, std::nullopt});
+    }
+    return stack;
+}
+
 } // namespace tavrin::outgoing

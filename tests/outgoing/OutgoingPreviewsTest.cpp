@@ -1,3 +1,4 @@
+#include "FakeOutgoingLink.h"
 #include "outgoing/OutgoingPreviews.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +7,6 @@ namespace tavrin::outgoing {
 namespace {
 
 using Edge = link::TavrinFilePreview::Edge;
-
-link::TavrinFilePreview stackOf(int items, double y = 0.5) {
-    link::TavrinFilePreview stack;
-    stack.id = QUuid::createUuid();
-    stack.pose.y = y;
-    for (int i = 0; i < items; ++i) {
-        stack.items.push_back({QUuid::createUuid(), {}, true, std::nullopt});
-    }
-    return stack;
-}
 
 class OutgoingPreviewsTest : public ::testing::Test {
 protected:

@@ -106,15 +106,6 @@ protected:
     std::set<QUuid> revealed;
 };
 
-link::TavrinFilePreview stackOf(int items) {
-    link::TavrinFilePreview stack;
-    stack.id = QUuid::createUuid();
-    for (int i = 0; i < items; ++i) {
-        stack.items.push_back({QUuid::createUuid(), {}, true, std::nullopt});
-    }
-    return stack;
-}
-
 TEST_F(PhoneOutgoingTransferTest, SendsRunOneAtATimeInQueuedOrderAcrossLinks) {
     desk.setTransferring(true);
     ASSERT_TRUE(enqueue(desk, "a"));

@@ -1,9 +1,53 @@
 #include "SurfaceFixture.h"
 
+#include <vector>
+
 namespace tavrin::surface {
 namespace {
 
 using SurfaceTasksTest = SurfaceFixture;
+
+// Confirms the first item after half a second and the second after a second, which ends the send.
+Task<std::optional<double>> twoConfirmations(Scheduler& scheduler, std::vector<QUuid> items,
+                                             outgoing::OutgoingSend::Acknowledge acknowledge, CancellationToken token) {
+    for (const QUuid& item : items) {
+        co_await sleepFor(scheduler, 0.5, token);
+        acknowledge(item, scheduler.clock().mediaTime());
+    }
+    co_return scheduler.clock().mediaTime();
+}
+
+TEST_F(SurfaceTasksTest, ASentStacksReceiptHoldsUntilItsLastCardHasGoneAndThenTakesTheEdge) {
+    const link::TavrinFilePreview stack = outgoing::stackOf(2);
+    controls.track(xFor(0.9));
+    outgoing::OutgoingSend send;
+    send.link = &queueLink;
+    send.tavrin = controls.sendControls();
+    send.snapshot = stack;
+    send.revealTiles = [](const std::set<QUuid>&) {};
+    send.send = [this, items = std::vector<QUuid>{stack.items[0].id, stack.items[1].id}](
+                    outgoing::OutgoingSend::Acknowledge acknowledge, CancellationToken token) {
+        return twoConfirmations(scheduler, items, std::move(acknowledge), std::move(token));
+    };
+    send.completion = [](std::exception_ptr) {};
+    ASSERT_TRUE(queue->enqueue(std::move(send)));
+    EXPECT_FALSE(model.side().sideDragPull()) << "released";
+    const double begun = now();
+    scheduler.advance(1.0);
+
+    const auto& receipt = model.side().receipt();
+    ASSERT_TRUE(receipt.confirmation);
+    EXPECT_FALSE(receipt.keepsOpen);
+    // The second card departs at the confirmation, 1 s in, and is gone 0.26 s later.
+    EXPECT_NEAR(receipt.confirmation->holdUntil.value(), begun + 1.0 + 0.26, 1e-9);
+    EXPECT_EQ(receipt.confirmation->holdUntil, queue->departureEnd(link::TavrinFilePreview::Edge::Left));
+    scheduler.advance(0.26 + SideSend::kReceiptClose - 1e-6);
+    EXPECT_TRUE(model.side().playback()) << "the receipt holds the edge";
+    EXPECT_FALSE(model.side().playback()->isFading());
+    scheduler.advance(2e-6);
+    EXPECT_FALSE(receipt.confirmation);
+    EXPECT_FALSE(model.side().playback()) << "its light had gone with the receipt";
+}
 
 TEST_F(SurfaceTasksTest, ARunIsRemovedAtItsFadeEndUnlessItWasRevivedMeanwhile) {
     controls.track(xFor(0.5));
