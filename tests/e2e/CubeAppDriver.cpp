@@ -1,16 +1,14 @@
 // tavrin-cube-app: the application's cube pairing without its screens, for the end-to-end tests. It opens
 // the phone's session on a data folder as tavrin-vask does and runs the application's cube models over it
-// (PairingCubeFlows, PairingCubeSaver, the link and library adapters), standing in for the user and the
+// (RootCube with the library adapters), standing in for the user and the
 // cube view: it grants Photos access, drops the cube on the desktop side, takes the returned cube's
 // flight and landing as the cube view hands them over, and once the pairing connects sends the saved
 // cube picture to the desktop through the photo sender.
 //
 // Usage: tavrin-cube-app --data FOLDER --name NAME
 
-#include "app/cube/CubeArtwork.h"
 #include "app/cube/LibraryCubeStores.h"
-#include "app/cube/LinkCubeMac.h"
-#include "app/cube/PairingCubeFlows.h"
+#include "app/cube/RootCube.h"
 #include "app/models/RootSettings.h"
 #include "app/models/Tabs.h"
 #include "app/models/WorkspaceLayout.h"
@@ -80,17 +78,17 @@ private:
 // The application's cube models over one open session.
 class CubeApp {
 public:
-    CubeApp(session::LinkSession& session)
+    explicit CubeApp(session::LinkSession& session)
         : session_(session), link_(session.link()), settings_(session.defaults()),
-          photos_(*session.photoStore(), session.container().tmp()),
+          photos_([&session] { return session.photoStore(); }, session.container().tmp()),
           files_(*session.fileLibrary(), files::FileLibraryStore::Locations::of(session.container()),
                  session.container().tmp()),
-          mac_(link_), conditions_(*session.photoStore()),
-          saver_({session.scheduler(), settings_, photos_, files_,
-                  [](const QString& text, const QString&) { say(QStringLiteral("app notice: %1").arg(text)); }}),
-          flows_({session.scheduler(), mac_, phone_, conditions_, tabs_, saver_, app::kCubeArtwork,
-                  [](const QString& text) { say(QStringLiteral("app announces: %1").arg(text)); }}),
-          reader_(*session.photoStore()), sender_(reader_, session.container().tmp()), sendLink_(link_) {}
+          conditions_(*session.photoStore()),
+          cube_({session.scheduler(), settings_, link_, phone_, conditions_, tabs_, photos_, files_,
+                 [](const QString& text, const QString&) { say(QStringLiteral("app notice: %1").arg(text)); },
+                 [](const QString& text) { say(QStringLiteral("app announces: %1").arg(text)); }}),
+          flows_(cube_.flows()), reader_(*session.photoStore()), sender_(reader_, session.container().tmp()),
+          sendLink_(link_) {}
 
     void start() {
         QObject::connect(&link_.trial(), &link::CubeTrial::phoneTrialChanged, &link_, [this] { trialChanged(); });
@@ -213,12 +211,11 @@ private:
     app::RootSettings settings_;
     app::StoreCubePhotos photos_;
     app::LibraryCubeFiles files_;
-    app::LinkCubeMac mac_;
     NoPhonePairing phone_;
     ForegroundConditions conditions_;
     app::Tabs tabs_;
-    app::PairingCubeSaver saver_;
-    app::PairingCubeFlows flows_;
+    app::RootCube cube_;
+    app::PairingCubeFlows& flows_;
     photos::StoreResourceReader reader_;
     photos::PhotoSender sender_;
     photos::TavrinPhotoSendLink sendLink_;

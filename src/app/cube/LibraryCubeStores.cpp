@@ -6,21 +6,33 @@
 #include "platform/photostore/FetchResult.h"
 #include "platform/photostore/PhotoStore.h"
 
+#include <stdexcept>
+
 namespace tavrin::app {
 
 photostore::AuthorizationStatus StoreCubePhotos::authorization() const {
-    return store_.authorizationStatus(photostore::AccessLevel::ReadWrite);
+    auto* store = store_();
+    return store ? store->authorizationStatus(photostore::AccessLevel::ReadWrite)
+                 : photostore::AuthorizationStatus::NotDetermined;
 }
 
 Task<bool> StoreCubePhotos::shows(QString assetID) {
+    auto* store = store_();
+    if (!store) {
+        co_return false;
+    }
     auto fetched = photos::StoreAnswer<photostore::FetchResultRef>(
-        [this, assetID](auto answer) { store_.fetchAssets(QStringList{assetID}, std::move(answer)); });
+        [store, assetID](auto answer) { store->fetchAssets(QStringList{assetID}, std::move(answer)); });
     const photostore::FetchResultRef result = co_await fetched;
     co_return result && !result->isEmpty();
 }
 
 Task<QString> StoreCubePhotos::importCube(QString artworkPath, CancellationToken token) {
-    auto importing = photos::TavrinPhotos::importTrialCube(store_, prober_, std::move(artworkPath), temporaryFolder_,
+    auto* store = store_();
+    if (!store) {
+        throw std::runtime_error("the photo library is not open yet");
+    }
+    auto importing = photos::TavrinPhotos::importTrialCube(*store, prober_, std::move(artworkPath), temporaryFolder_,
                                                            std::move(token));
     co_return co_await std::move(importing);
 }

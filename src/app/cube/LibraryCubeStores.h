@@ -4,6 +4,8 @@
 #include "files/FileLibraryStore.h"
 #include "platform/runtime/SerialExecutor.h"
 
+#include <functional>
+
 namespace tavrin::files {
 class TavrinFileLibrary;
 }
@@ -13,19 +15,20 @@ class PhotoStore;
 
 namespace tavrin::app {
 
-// The device photo library as the cube save uses it. The store outlives it.
+// The device photo library as the cube save uses it. The library opens after the application starts:
+// until `store` gives it, Photos access reads as not determined, so nothing is saved. The store outlives it.
 class StoreCubePhotos final : public CubePhotoLibrary {
 public:
     // Copies on their way into the library are made below `temporaryFolder`.
-    StoreCubePhotos(photostore::PhotoStore& store, QString temporaryFolder)
-        : store_(store), temporaryFolder_(std::move(temporaryFolder)) {}
+    StoreCubePhotos(std::function<photostore::PhotoStore*()> store, QString temporaryFolder)
+        : store_(std::move(store)), temporaryFolder_(std::move(temporaryFolder)) {}
 
     photostore::AuthorizationStatus authorization() const override;
     Task<bool> shows(QString assetID) override;
     Task<QString> importCube(QString artworkPath, CancellationToken token) override;
 
 private:
-    photostore::PhotoStore& store_;
+    std::function<photostore::PhotoStore*()> store_;
     QString temporaryFolder_;
     // Reads the artwork off the main thread.
     SerialExecutor prober_{"cube-import"};
