@@ -275,19 +275,24 @@ TavrinControls SurfaceModel::controls() {
         side_.commitRetraction();
         settle();
     };
-    c.release = [this] {
+    // The queue keeps these three in its jobs, which may outlive the surface: they do nothing once it
+    // is gone (the release then only tells the time).
+    c.release = [this, watch = lifetime_.watch(), &scheduler = parts_.scheduler] {
+        if (!watch.alive()) {
+            return scheduler.clock().mediaTime();
+        }
         const double at = side_.release();
         settle();
         return at;
     };
-    c.beginSending = [this](QPointF point) {
+    c.beginSending = lifetime_.guard([this](QPointF point) {
         side_.beginSending(QPointF(itemZone().edgeDistance(point.x()), point.y() - globalFrame_.top()));
         settle();
-    };
-    c.finish = [this](bool success, std::optional<double> confirmedAt) {
+    });
+    c.finish = lifetime_.guard([this](bool success, std::optional<double> confirmedAt) {
         side_.finish(success, confirmedAt);
         settle();
-    };
+    });
     c.trackClipboardPlaceholder = [this](std::optional<double> pull) {
         clipboard_.trackPlaceholder(pull);
         settle();

@@ -3,6 +3,7 @@
 #include "link/FileReception.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/runtime/KeyedTask.h"
+#include "platform/runtime/Lifetime.h"
 #include "surface/BottomDrop.h"
 #include "surface/ClipboardSide.h"
 #include "surface/EffectComposition.h"
@@ -30,7 +31,7 @@ enum class ScenePhase { active, inactive, background };
 
 // The table of callbacks a surface hands its content, in this order. Points and x values are global
 // (window) coordinates; the surface converts them. Every entry calls into the model that made the table
-// and stays valid as long as that model exists.
+// and stays valid as long as that model exists; the three of sendControls() do nothing after it.
 struct TavrinControls {
     std::function<void()> liftFeedback;
     std::function<void()> trialLiftFeedback;
@@ -223,6 +224,7 @@ private:
     std::optional<link::PhoneTrial::Stage> trialStage_;
     bool trialDragActive_ = false;
     bool showedRun_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace tavrin::surface

@@ -167,5 +167,25 @@ TEST_F(SurfaceModelTest, AQueuedSendOnThisLinkHoldsTheEdgeUntilItIsGone) {
     EXPECT_FALSE(model.side().playback()) << "removed when its fade ended";
 }
 
+TEST_F(SurfaceModelTest, AQueuedSendOutlivingItsSurfaceEndsWithoutIt) {
+    FakeSurfaceLink otherLink;
+    auto surface = std::make_unique<SurfaceModel>(
+        SurfaceModel::Parts{scheduler, otherLink, *queue, queueLink, sink, haptics, false, 14});
+    outgoing::OutgoingSend send;
+    send.link = &queueLink;
+    send.tavrin = surface->controls().sendControls();
+    send.revealTiles = [](const std::set<QUuid>&) {};
+    send.send = [this](outgoing::OutgoingSend::Acknowledge, CancellationToken token) -> Task<std::optional<double>> {
+        co_await sleepFor(scheduler, 1, token);
+        co_return std::nullopt;
+    };
+    bool completed = false;
+    send.completion = [&completed](std::exception_ptr error) { completed = !error; };
+    ASSERT_TRUE(queue->enqueue(std::move(send)));
+    surface.reset();
+    scheduler.advance(1);
+    EXPECT_TRUE(completed) << "the send began and finished with its surface gone";
+}
+
 } // namespace
 } // namespace tavrin::surface
