@@ -1,8 +1,11 @@
 #include "CubeTestSupport.h"
 #include "app/cube/PairingCubeFlows.h"
 #include "app/cube/PhoneCubeFlow.h"
+#include "app/cube/RootCube.h"
 #include "app/models/RootSettings.h"
 #include "app/models/Tabs.h"
+#include "link/support/LinkHarness.h"
+#include "link/support/MemoryNetwork.h"
 #include "platform/settings/Defaults.h"
 
 #include <QImage>
@@ -544,6 +547,44 @@ TEST_F(CubeFlowsTest, AnUnsavedPhoneCubeEndsItsFlight) {
     EXPECT_EQ(position->center, QPointF(200, 620)); // parked at once with reduced motion
     EXPECT_DOUBLE_EQ(position->width, 215);
     EXPECT_FALSE(flows.state().incomingPairingCube);
+}
+
+TEST(RootCubeTest, TheSceneResumesAnOwedSaveAndCancelsARunningOne) {
+    test::TestFolder folder;
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork network{scheduler};
+    link::test::Device device{scheduler, network, QStringLiteral("Ana’s phone")};
+    const auto link = device.makeLink(link::Role::Phone);
+    RootSettings settings{device.defaults()};
+    FakePhotos photos{scheduler};
+    FakeFiles files{folder};
+    Calls calls;
+    FakePhone phone{calls};
+    FakeConditions conditions;
+    Tabs tabs;
+    RootCube cube({scheduler, settings, *link, phone, conditions, tabs, photos, files, {}, {}});
+
+    // The unpaired desktop link lets the cube screen show.
+    cube.flows().presentPairingCube();
+    EXPECT_TRUE(cube.flows().state().cubePresented);
+
+    // The application's own artwork is what gets saved.
+    settings.setPendingPairingCubeSave(true);
+    cube.resumePendingSave();
+    scheduler.advance(5);
+    EXPECT_EQ(photos.imports, 1);
+    EXPECT_EQ(settings.pairingCubeAssetID(), QStringLiteral("asset-1"));
+    EXPECT_FALSE(settings.pendingPairingCubeSave());
+
+    photos.visible.clear();
+    settings.setPendingPairingCubeSave(true);
+    cube.resumePendingSave();
+    scheduler.advance(0.5);
+    EXPECT_TRUE(cube.saver().saving());
+    cube.cancelSave();
+    scheduler.advance(5);
+    EXPECT_FALSE(cube.saver().saving());
+    EXPECT_TRUE(settings.pendingPairingCubeSave());
 }
 
 } // namespace
