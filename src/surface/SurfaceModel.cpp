@@ -390,6 +390,8 @@ SurfaceFrame SurfaceModel::frame(double t) const {
     const EffectFrame composed = composeEffectFrame(e);
 
     SurfaceFrame out;
+    out.pull = e.pull;
+    out.reduceMotion = reduceMotion_;
     TavrinEffects& effects = out.effects;
     effects.tabActive = tabActive_;
     effects.frame = composed;

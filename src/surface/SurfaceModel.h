@@ -93,6 +93,8 @@ struct SurfaceFrame {
     EffectFrame emberLight;     // the burned file's embers, idle without them
     std::optional<TransferFlash> flash;
     std::optional<double> artworkTime; // the held artwork's clock, none while it is off
+    float pull = 0;             // the shown run's spring pull, 0...1 (the tiles' refraction bends by it)
+    bool reduceMotion = false;  // the frame was composed under reduced motion
 };
 
 // The state of one edge's surface, which every tab lives in: the side, incoming, try-out, held-preview,

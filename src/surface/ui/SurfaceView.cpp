@@ -44,6 +44,15 @@ void SurfaceView::draw(double now) {
     const SurfaceFrame frame = model_.frame(now);
     lights_.placeBurnPrompt(prompt_.place(frame.effects, now));
     lights_.show(frame, model_.tabReady());
+    const TavrinEffects& effects = frame.effects;
+    if (!effects.rightEdge) {
+        ripple_.publish(rippleOf(effects.surfaceBounds, frame.pull, effects.frame, effects.frame.bottom > 0.5F,
+                                 frame.reduceMotion));
+    }
+    if (frame.artworkTime != artworkTime_) {
+        artworkTime_ = frame.artworkTime;
+        Q_EMIT artworkTimeChanged();
+    }
 }
 
 } // namespace tavrin::surface

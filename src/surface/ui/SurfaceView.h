@@ -4,8 +4,10 @@
 #include "surface/SurfaceModel.h"
 #include "surface/ui/BottomPromptDriver.h"
 #include "surface/ui/SurfaceLights.h"
+#include "surface/ui/TavrinRipple.h"
 
 #include <QObject>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavrin::surface {
@@ -21,14 +23,23 @@ class SurfaceView : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made with the surface's model")
     Q_PROPERTY(tavrin::surface::SurfaceLights* lights READ lights CONSTANT)
+    // The light as the tiles of a left-edge surface refract by it; a right-edge surface leaves it dark.
+    Q_PROPERTY(tavrin::surface::TavrinRippleState* ripple READ ripple CONSTANT)
+    // The held artwork's clock (media time) while it runs, else undefined.
+    Q_PROPERTY(QVariant artworkTime READ artworkTime NOTIFY artworkTimeChanged)
 
 public:
     SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent = nullptr);
 
     SurfaceLights* lights() { return &lights_; }
+    TavrinRippleState* ripple() { return &ripple_; }
+    QVariant artworkTime() const { return artworkTime_ ? QVariant(*artworkTime_) : QVariant(); }
     // The tab's burn prompt (none: it shows none).
     void setBottomPrompt(std::optional<BottomPromptRequest> request);
     const std::optional<BottomPromptRequest>& bottomPrompt() const { return prompt_.request(); }
+
+Q_SIGNALS:
+    void artworkTimeChanged();
 
 private:
     void modelChanged();
@@ -40,6 +51,8 @@ private:
     const Clock& clock_;
     SurfaceLights lights_;
     BottomPromptDriver prompt_;
+    TavrinRippleState ripple_;
+    std::optional<double> artworkTime_;
     animation::FrameClock::Subscription subscription_;
 };
 

@@ -14,8 +14,14 @@
 namespace tavrin::surface {
 namespace {
 
-// A left-edge surface at (0, 0) of 400 × 800, shown through its view on a manual clock.
+// A surface at (0, 0) of 400 × 800, on the left edge unless asked, shown through its view on a manual
+// clock.
 struct ViewFixture {
+    explicit ViewFixture(bool rightEdge = false) : model{{scheduler, link, *queue, queueLink, sink, haptics, rightEdge, 14}} {
+        view.lights()->setLayoutFrame(QRectF(0, 0, 400, 800));
+        model.appear();
+    }
+
     ManualScheduler scheduler;
     animation::FrameClock frames{scheduler};
     FakeSurfaceLink link;
@@ -23,13 +29,8 @@ struct ViewFixture {
     std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
     RecordingFeedbackSink sink;
     RecordingHaptics haptics;
-    SurfaceModel model{{scheduler, link, *queue, queueLink, sink, haptics, false, 14}};
+    SurfaceModel model;
     SurfaceView view{model, frames, scheduler};
-
-    ViewFixture() {
-        view.lights()->setLayoutFrame(QRectF(0, 0, 400, 800));
-        model.appear();
-    }
     float sideIntensity() { return view.lights()->sideFeed()->frame().geometry.w; }
 };
 
@@ -74,6 +75,40 @@ TEST(SurfaceView, TheBottomLightCarriesThePlacedPromptOnlyWhileTheTabIsReady) {
     f.scheduler.advance(0.5);
     EXPECT_FALSE(f.view.lights()->bottomFeed()->prompt().has_value());
     EXPECT_FALSE(f.view.lights()->bottomUsesFooter());
+}
+
+TEST(SurfaceView, TheLeftEdgeSurfacesLightReachesItsTilesAndTheRightEdgeLeavesThemDark) {
+    struct Case {
+        const char* name;
+        bool rightEdge;
+        bool reduceMotion;
+        bool refracts;
+    };
+    const Case cases[] = {
+        {"left edge", false, false, true},
+        {"left edge under reduced motion", false, true, false},
+        {"right edge", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(c.rightEdge);
+        f.model.setReduceMotion(c.reduceMotion);
+        const TavrinControls controls = f.model.controls();
+        controls.track(controls.sideDropBoundaryX);
+        f.scheduler.advance(1.0);
+        const PhoneTavrinRipple& ripple = f.view.ripple()->ripple();
+        EXPECT_EQ(refracts(ripple, QRectF(2, 100, 130, 130)), c.refracts);
+        if (c.rightEdge) {
+            EXPECT_EQ(ripple, PhoneTavrinRipple{});
+        } else {
+            EXPECT_EQ(ripple.bounds, QRectF(0, 0, 400, 800));
+            EXPECT_NEAR(ripple.pull, 0.75, 0.02); // the spring has settled at the drop boundary's pull
+            EXPECT_FALSE(ripple.bottom);
+        }
+        controls.track(std::nullopt);
+        f.scheduler.advance(3.0);
+        EXPECT_FALSE(refracts(f.view.ripple()->ripple(), QRectF(2, 100, 130, 130)));
+    }
 }
 
 // A surface 20 in and 100 down in its parent, and a tab's burn prompt 280.6 above its bottom.
