@@ -41,6 +41,8 @@ inline constexpr std::string_view kCubePairingLabel = "pairing";
 
 // The salt of the phone-to-phone pairing proof (14 characters).
 inline constexpr std::string_view kPhonePairingSalt = "tavrin-phone-1";
+// HKDF salt of the key that seals a held cube's preview samples between two phones (19 bytes).
+inline constexpr std::string_view kHeldPreviewSalt = "tavrin-cube-preview";
 
 inline QString text(std::string_view constant) {
     return QString::fromLatin1(constant.data(), static_cast<qsizetype>(constant.size()));

@@ -68,40 +68,43 @@ void ClaimExchange::fail(std::optional<QString> message, bool cancelLink) {
 void ClaimExchange::sendOnClaim(const QByteArray& bytes, const char* failure, std::optional<QString> message,
                                 bool cancelLink) {
     const auto* claim = claim_.get();
-    claim_->send(bytes, lifetime_.guard([this, claim, failure, message, cancelLink](std::optional<net::Error> error) {
-        if (error && isClaim(claim)) {
-            pairingLog().error("{}: {}", failure, errorText(error));
-            fail(message, cancelLink);
-        }
-    }));
+    claim_->send(
+        bytes, lifetime_.guard([this, claim, failure, message, cancelLink](std::optional<net::Error> error) {
+            if (error && isClaim(claim)) {
+                pairingLog().error("{}: {}", failure, errorText(error));
+                fail(message, cancelLink);
+            }
+        }));
 }
 
 void ClaimExchange::claim(const net::Endpoint& offer, const PairingProof& proof) {
     reserve(network_.makeConnection(offer, plainPeerToPeer()), kUnconfirmedClaimLimit);
     const auto* claim = claim_.get();
-    claim_->setStateHandler(lifetime_.guard([this, claim, proof](link::ConnectionState state, std::optional<net::Error>) {
-        if (!isClaim(claim)) {
-            return;
-        }
-        if (state == link::ConnectionState::Ready) {
-            claim_->setStateHandler(nullptr);
-            claim_->receive(kChallengeSize, lifetime_.guard([this, claim, proof](const QByteArray& challenge,
-                                                                                 std::optional<net::Error> error) {
-                if (!isClaim(claim)) {
-                    return;
-                }
-                if (error) {
-                    fail(std::nullopt, true);
-                    return;
-                }
-                const PairingProof bound = proof.boundTo(challenge);
-                claim_->send(bound.token(PairingMessage::Claim), [](std::optional<net::Error>) {});
-                readAcknowledgment(bound);
-            }));
-        } else if (state == link::ConnectionState::Failed || state == link::ConnectionState::Cancelled) {
-            fail(std::nullopt, true);
-        }
-    }));
+    claim_->setStateHandler(
+        lifetime_.guard([this, claim, proof](link::ConnectionState state, std::optional<net::Error>) {
+            if (!isClaim(claim)) {
+                return;
+            }
+            if (state == link::ConnectionState::Ready) {
+                claim_->setStateHandler(nullptr);
+                claim_->receive(
+                    kChallengeSize, lifetime_.guard([this, claim, proof](const QByteArray& challenge,
+                                                                         std::optional<net::Error> error) {
+                        if (!isClaim(claim)) {
+                            return;
+                        }
+                        if (error) {
+                            fail(std::nullopt, true);
+                            return;
+                        }
+                        const PairingProof bound = proof.boundTo(challenge);
+                        claim_->send(bound.token(PairingMessage::Claim), [](std::optional<net::Error>) {});
+                        readAcknowledgment(bound);
+                    }));
+            } else if (state == link::ConnectionState::Failed || state == link::ConnectionState::Cancelled) {
+                fail(std::nullopt, true);
+            }
+        }));
     claim_->start();
 }
 
@@ -111,7 +114,8 @@ void ClaimExchange::awaitAcknowledgment(const PairingProof& proof) {
 
 void ClaimExchange::readAcknowledgment(const PairingProof& proof) {
     const auto* claim = claim_.get();
-    claim_->receive(kTagSize, lifetime_.guard([this, claim, proof](const QByteArray& data, std::optional<net::Error> error) {
+    claim_->receive(kTagSize, lifetime_.guard([this, claim, proof](const QByteArray& data,
+                                                                   std::optional<net::Error> error) {
         if (!isClaim(claim)) {
             return;
         }
@@ -138,7 +142,8 @@ void ClaimExchange::acknowledge(const PairingProof& proof) {
         fail(link_.issue(), true);
         return;
     }
-    sendOnClaim(proof.token(PairingMessage::Acknowledgment), "Could not acknowledge cube claim", std::nullopt, true);
+    sendOnClaim(proof.token(PairingMessage::Acknowledgment), "Could not acknowledge cube claim", std::nullopt,
+                true);
     // The other phone closes once it has the acknowledgment and dials the link's listener.
     const auto* claim = claim_.get();
     claim_->receive(1, lifetime_.guard([this, claim](const QByteArray&, std::optional<net::Error>) {
@@ -156,7 +161,8 @@ void ClaimExchange::listen(const PairingProof& proof, bool outgoing) {
     const QByteArray prefix = outgoing ? QByteArray() : QByteArray(1, static_cast<char>(kCommitByte));
     const auto* claim = claim_.get();
     const bool listening = link_.beginPhonePairing(
-        proof.secret(), true, true, std::nullopt, lifetime_.guard([this, claim, prefix, proof](std::uint16_t port) {
+        proof.secret(), true, true, std::nullopt,
+        lifetime_.guard([this, claim, prefix, proof](std::uint16_t port) {
             if (isClaim(claim)) {
                 sendOnClaim(prefix + proof.listenerReply(port),
                             "Could not send iPhone pairing listener acknowledgment", std::nullopt, true);
@@ -169,7 +175,8 @@ void ClaimExchange::listen(const PairingProof& proof, bool outgoing) {
     const auto issue = link_.issue();
     pairingLog().error("Could not prepare iPhone pairing listener: {}", issueText(issue));
     // The link started nothing: the other phone is told, and there is nothing to undo here.
-    sendOnClaim(prefix + proof.listenerReply(std::nullopt), "Could not reject the iPhone pairing", issue, false);
+    sendOnClaim(prefix + proof.listenerReply(std::nullopt), "Could not reject the iPhone pairing", issue,
+                false);
     claim_->receive(1, lifetime_.guard([this, claim, issue](const QByteArray&, std::optional<net::Error>) {
         if (isClaim(claim)) {
             fail(issue, false);
@@ -180,37 +187,38 @@ void ClaimExchange::listen(const PairingProof& proof, bool outgoing) {
 void ClaimExchange::awaitListener(const PairingProof& proof, bool outgoing) {
     confirmation_ = ClaimConfirmation{proof, outgoing};
     const auto* claim = claim_.get();
-    claim_->receive(kListenerReplySize, lifetime_.guard([this, claim, proof](const QByteArray& data,
-                                                                             std::optional<net::Error> error) {
-        if (!isClaim(claim)) {
-            return;
-        }
-        if (error || data.size() != kListenerReplySize) {
-            pairingLog().error(
-                "iPhone pairing listener response ended before its acknowledgment (bytes: {}, EOF: {}, error: {})",
-                data.size(), error.has_value(), errorText(error));
-            fail(std::nullopt, true);
-            return;
-        }
-        const auto reply = proof.readListenerReply(data);
-        if (reply && !reply->accepted) {
-            fail(kListenerRejected, true);
-            return;
-        }
-        if (!reply || reply->port == 0) {
-            pairingLog().error("iPhone pairing listener returned an invalid acknowledgment");
-            fail(std::nullopt, true);
-            return;
-        }
-        const auto endpoint = link::PhonePeerDiscovery::endpoint(*claim_, reply->port);
-        pairingLog().info("Starting iPhone pairing TLS client (route: {})",
-                          endpoint ? endpoint->description().toStdString() : std::string("discovery"));
-        if (link_.beginPhonePairing(proof.secret(), false, true, endpoint, nullptr)) {
-            receiveConfirmation();
-        } else {
-            fail(link_.issue(), true);
-        }
-    }));
+    claim_->receive(
+        kListenerReplySize,
+        lifetime_.guard([this, claim, proof](const QByteArray& data, std::optional<net::Error> error) {
+            if (!isClaim(claim)) {
+                return;
+            }
+            if (error || data.size() != kListenerReplySize) {
+                pairingLog().error("iPhone pairing listener response ended before its acknowledgment (bytes: "
+                                   "{}, EOF: {}, error: {})",
+                                   data.size(), error.has_value(), errorText(error));
+                fail(std::nullopt, true);
+                return;
+            }
+            const auto reply = proof.readListenerReply(data);
+            if (reply && !reply->accepted) {
+                fail(kListenerRejected, true);
+                return;
+            }
+            if (!reply || reply->port == 0) {
+                pairingLog().error("iPhone pairing listener returned an invalid acknowledgment");
+                fail(std::nullopt, true);
+                return;
+            }
+            const auto endpoint = link::PhonePeerDiscovery::endpoint(*claim_, reply->port);
+            pairingLog().info("Starting iPhone pairing TLS client (route: {})",
+                              endpoint ? endpoint->description().toStdString() : std::string("discovery"));
+            if (link_.beginPhonePairing(proof.secret(), false, true, endpoint, nullptr)) {
+                receiveConfirmation();
+            } else {
+                fail(link_.issue(), true);
+            }
+        }));
 }
 
 void ClaimExchange::linkPaired() {
@@ -225,11 +233,13 @@ void ClaimExchange::linkPaired() {
 
 void ClaimExchange::finishIfReady() {
     auto& confirmation = *confirmation_;
-    if (!confirmation.outgoing || !confirmation.locallyReady || !confirmation.peerReady || confirmation.closeAt) {
+    if (!confirmation.outgoing || !confirmation.locallyReady || !confirmation.peerReady ||
+        confirmation.closeAt) {
         return;
     }
     confirmation.closeAt = now() + kPairingCloseDelay;
-    sendOnClaim(confirmation.proof.confirmationFrame(PairingMessage::Finish, sinceReferenceDate(confirmation.closeAt)),
+    sendOnClaim(confirmation.proof.confirmationFrame(PairingMessage::Finish,
+                                                     sinceReferenceDate(confirmation.closeAt)),
                 "Could not send iPhone pairing confirmation", std::nullopt, true);
 }
 
@@ -242,7 +252,8 @@ void ClaimExchange::receiveConfirmation() {
         }
         auto& confirmation = *confirmation_;
         const auto& proof = confirmation.proof;
-        if (!error && !confirmation.peerReady && proof.matchesConfirmation(data, PairingMessage::Ready, std::nullopt)) {
+        if (!error && !confirmation.peerReady &&
+            proof.matchesConfirmation(data, PairingMessage::Ready, std::nullopt)) {
             confirmation.peerReady = true;
             finishIfReady();
             if (isClaim(claim)) {
@@ -251,7 +262,8 @@ void ClaimExchange::receiveConfirmation() {
             return;
         }
         if (!error && confirmation.outgoing && confirmation.closeAt &&
-            proof.matchesConfirmation(data, PairingMessage::Finished, sinceReferenceDate(confirmation.closeAt))) {
+            proof.matchesConfirmation(data, PairingMessage::Finished,
+                                      sinceReferenceDate(confirmation.closeAt))) {
             complete();
             return;
         }
@@ -271,7 +283,8 @@ void ClaimExchange::receiveConfirmation() {
 void ClaimExchange::acknowledgeCompletion(double closeAt) {
     confirmation_->closeAt = closeAt;
     const auto* claim = claim_.get();
-    const QByteArray frame = confirmation_->proof.confirmationFrame(PairingMessage::Finished, sinceReferenceDate(closeAt));
+    const QByteArray frame =
+        confirmation_->proof.confirmationFrame(PairingMessage::Finished, sinceReferenceDate(closeAt));
     claim_->send(frame, lifetime_.guard([this, claim](std::optional<net::Error> error) {
         if (!isClaim(claim)) {
             return;

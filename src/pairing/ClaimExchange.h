@@ -80,7 +80,8 @@ private:
     double now() const;
     void fail(std::optional<QString> message, bool cancelLink);
     // Sends on the claim; a failed send ends it, with `failure` logged first.
-    void sendOnClaim(const QByteArray& bytes, const char* failure, std::optional<QString> message, bool cancelLink);
+    void sendOnClaim(const QByteArray& bytes, const char* failure, std::optional<QString> message,
+                     bool cancelLink);
     void readAcknowledgment(const PairingProof& proof);
     void receiveConfirmation();
     void finishIfReady();

@@ -1,7 +1,7 @@
 #include "IncomingPull.h"
 
-#include "ControlConnections.h"
 #include "ClaimExchange.h"
+#include "ControlConnections.h"
 #include "PairingLog.h"
 #include "link/Constants.h"
 #include "platform/crypto/Random.h"
@@ -73,49 +73,54 @@ void IncomingPull::connect(Routes routes, bool reverseOnFailure) {
     }
     const net::Endpoint route = routes.front();
     Routes rest(routes.begin() + 1, routes.end());
-    pairingLog().info("Trying cube pull (route: {}, alternatives: {})", route.description().toStdString(), rest.size());
+    pairingLog().info("Trying cube pull (route: {}, alternatives: {})", route.description().toStdString(),
+                      rest.size());
     connection_ = network_.makeConnection(route, plainPeerToPeer());
     const auto* dialled = connection_.get();
     setupLimit_ = scheduler_.after(rest.empty() ? kLastRouteLimit : kRouteLimit,
                                    lifetime_.guard([this, dialled, rest, reverseOnFailure] {
                                        if (isPull(dialled)) {
-                                           pairingLog().error("Cube pull did not receive an acknowledgment on this route");
+                                           pairingLog().error(
+                                               "Cube pull did not receive an acknowledgment on this route");
                                            moveOn(rest, reverseOnFailure);
                                        }
                                    }));
-    connection_->setStateHandler(lifetime_.guard([this, dialled, rest, reverseOnFailure](
-                                                     link::ConnectionState state, std::optional<net::Error> error) {
-        if (!isPull(dialled)) {
-            return;
-        }
-        if (state == link::ConnectionState::Ready) {
-            pairingLog().info("Cube pull TCP connected");
-            const std::function<void()> failed = lifetime_.guard([this, dialled, rest, reverseOnFailure] {
-                if (isPull(dialled)) {
-                    moveOn(rest, reverseOnFailure);
-                }
-            });
-            connection_->receive(kChallengeSize, lifetime_.guard([this, dialled, failed](const QByteArray& challenge,
-                                                                                         std::optional<net::Error> lost) {
-                if (!isPull(dialled)) {
-                    return;
-                }
-                if (lost) {
-                    failed();
-                    return;
-                }
-                channel_ = proof_->boundTo(challenge);
-                const auto message = offer_->record.confirmsPairing ? PairingMessage::ConfirmedPull : PairingMessage::Pull;
-                connection_->send(channel_->token(message), [](std::optional<net::Error>) {});
-                awaitAcknowledgment(std::nullopt, failed);
-            }));
-        } else if (state == link::ConnectionState::Failed) {
-            pairingLog().error("Cube pull connection failed: {}", errorText(error));
-            moveOn(rest, reverseOnFailure);
-        } else if (state == link::ConnectionState::Cancelled) {
-            moveOn(rest, reverseOnFailure);
-        }
-    }));
+    connection_->setStateHandler(
+        lifetime_.guard([this, dialled, rest, reverseOnFailure](link::ConnectionState state,
+                                                                std::optional<net::Error> error) {
+            if (!isPull(dialled)) {
+                return;
+            }
+            if (state == link::ConnectionState::Ready) {
+                pairingLog().info("Cube pull TCP connected");
+                const std::function<void()> failed = lifetime_.guard([this, dialled, rest, reverseOnFailure] {
+                    if (isPull(dialled)) {
+                        moveOn(rest, reverseOnFailure);
+                    }
+                });
+                connection_->receive(
+                    kChallengeSize, lifetime_.guard([this, dialled, failed](const QByteArray& challenge,
+                                                                            std::optional<net::Error> lost) {
+                        if (!isPull(dialled)) {
+                            return;
+                        }
+                        if (lost) {
+                            failed();
+                            return;
+                        }
+                        channel_ = proof_->boundTo(challenge);
+                        const auto message = offer_->record.confirmsPairing ? PairingMessage::ConfirmedPull
+                                                                            : PairingMessage::Pull;
+                        connection_->send(channel_->token(message), [](std::optional<net::Error>) {});
+                        awaitAcknowledgment(std::nullopt, failed);
+                    }));
+            } else if (state == link::ConnectionState::Failed) {
+                pairingLog().error("Cube pull connection failed: {}", errorText(error));
+                moveOn(rest, reverseOnFailure);
+            } else if (state == link::ConnectionState::Cancelled) {
+                moveOn(rest, reverseOnFailure);
+            }
+        }));
     connection_->start();
 }
 
@@ -145,24 +150,25 @@ void IncomingPull::listen(bool directOnFailure) {
     reverseNonce_ = *nonce;
     reverseListener_ = std::shared_ptr<link::LinkListener>(std::move(std::get<0>(made)));
     const auto* listener = reverseListener_.get();
-    reverseListener_->setStateHandler(lifetime_.guard([this, listener, directOnFailure](link::ListenerState state,
-                                                                                        std::optional<net::Error>) {
-        if (listener != reverseListener_.get()) {
-            return;
-        }
-        if (state == link::ListenerState::Ready) {
-            advertise();
-        } else if (state == link::ListenerState::Failed) {
-            reverseFailed(directOnFailure);
-        }
-    }));
-    reverseListener_->setConnectionHandler(lifetime_.guard([this, listener, directOnFailure](Connection connection) {
-        if (listener == reverseListener_.get()) {
-            authenticate(std::move(connection), directOnFailure);
-        } else {
-            connection->cancel();
-        }
-    }));
+    reverseListener_->setStateHandler(lifetime_.guard(
+        [this, listener, directOnFailure](link::ListenerState state, std::optional<net::Error>) {
+            if (listener != reverseListener_.get()) {
+                return;
+            }
+            if (state == link::ListenerState::Ready) {
+                advertise();
+            } else if (state == link::ListenerState::Failed) {
+                reverseFailed(directOnFailure);
+            }
+        }));
+    reverseListener_->setConnectionHandler(
+        lifetime_.guard([this, listener, directOnFailure](Connection connection) {
+            if (listener == reverseListener_.get()) {
+                authenticate(std::move(connection), directOnFailure);
+            } else {
+                connection->cancel();
+            }
+        }));
     reverseLimit_ = scheduler_.after(kReverseListenLimit, lifetime_.guard([this, listener, directOnFailure] {
         if (listener == reverseListener_.get()) {
             reverseFailed(directOnFailure);
@@ -191,35 +197,38 @@ void IncomingPull::authenticate(Connection connection, bool directOnFailure) {
     const auto* key = connection.get();
     reverseWaiting_.add(connection);
     const auto* listener = reverseListener_.get();
-    connection->receive(kTagSize, lifetime_.guard([this, key, listener, directOnFailure](const QByteArray& tag,
-                                                                                         std::optional<net::Error> error) {
-        Connection source = reverseWaiting_.take(key);
-        if (!source) {
-            return;
-        }
-        if (error || listener != reverseListener_.get() || !offer_ || connection_ ||
-            !proof_->matches(tag, PairingMessage::ReverseSource, reverseNonce_)) {
-            source->cancel();
-            return;
-        }
-        const QByteArray nonce = reverseNonce_;
-        stopListening();
-        connection_ = std::move(source);
-        channel_ = proof_;
-        pairingLog().info("Authenticated source on the reverse cube pull listener");
-        const auto* accepted = connection_.get();
-        setupLimit_ = scheduler_.after(kReverseAcknowledgmentLimit, lifetime_.guard([this, accepted, directOnFailure] {
-            if (isPull(accepted)) {
-                reverseFailed(directOnFailure);
+    connection->receive(
+        kTagSize, lifetime_.guard([this, key, listener, directOnFailure](const QByteArray& tag,
+                                                                         std::optional<net::Error> error) {
+            Connection source = reverseWaiting_.take(key);
+            if (!source) {
+                return;
             }
-        }));
-        connection_->send(proof_->token(PairingMessage::ReversePull, nonce), [](std::optional<net::Error>) {});
-        awaitAcknowledgment(nonce, lifetime_.guard([this, accepted, directOnFailure] {
-            if (isPull(accepted)) {
-                reverseFailed(directOnFailure);
+            if (error || listener != reverseListener_.get() || !offer_ || connection_ ||
+                !proof_->matches(tag, PairingMessage::ReverseSource, reverseNonce_)) {
+                source->cancel();
+                return;
             }
+            const QByteArray nonce = reverseNonce_;
+            stopListening();
+            connection_ = std::move(source);
+            channel_ = proof_;
+            pairingLog().info("Authenticated source on the reverse cube pull listener");
+            const auto* accepted = connection_.get();
+            setupLimit_ = scheduler_.after(kReverseAcknowledgmentLimit,
+                                           lifetime_.guard([this, accepted, directOnFailure] {
+                                               if (isPull(accepted)) {
+                                                   reverseFailed(directOnFailure);
+                                               }
+                                           }));
+            connection_->send(proof_->token(PairingMessage::ReversePull, nonce),
+                              [](std::optional<net::Error>) {});
+            awaitAcknowledgment(nonce, lifetime_.guard([this, accepted, directOnFailure] {
+                if (isPull(accepted)) {
+                    reverseFailed(directOnFailure);
+                }
+            }));
         }));
-    }));
     connection->start();
 }
 
@@ -252,30 +261,32 @@ void IncomingPull::stopListening() {
 
 void IncomingPull::awaitAcknowledgment(std::optional<QByteArray> nonce, std::function<void()> failed) {
     const auto* pull = connection_.get();
-    connection_->receive(kTagSize, lifetime_.guard([this, pull, nonce, failed](const QByteArray& tag,
-                                                                               std::optional<net::Error> error) {
-        if (!isPull(pull)) {
-            return;
-        }
-        const bool valid = !error && (nonce ? channel_->matches(tag, PairingMessage::ReversePullAcknowledgment, *nonce)
-                                            : channel_->matches(tag, PairingMessage::PullAcknowledgment));
-        if (!valid) {
-            pairingLog().error("Cube pull acknowledgment missing (bytes: {}, EOF: {}, error: {})", tag.size(),
-                               error.has_value(), errorText(error));
-            failed();
-            return;
-        }
-        setupLimit_.cancel();
-        acknowledged_ = true;
-        reverse_ = nonce.has_value();
-        pairingLog().info("Received cube pull acknowledgment (reverse: {})", reverse_);
-        if (const auto pending = std::exchange(pendingByte_, std::nullopt)) {
-            send(*pending);
-        }
-        if (commitRequested_) {
-            commitNow();
-        }
-    }));
+    connection_->receive(
+        kTagSize,
+        lifetime_.guard([this, pull, nonce, failed](const QByteArray& tag, std::optional<net::Error> error) {
+            if (!isPull(pull)) {
+                return;
+            }
+            const bool valid =
+                !error && (nonce ? channel_->matches(tag, PairingMessage::ReversePullAcknowledgment, *nonce)
+                                 : channel_->matches(tag, PairingMessage::PullAcknowledgment));
+            if (!valid) {
+                pairingLog().error("Cube pull acknowledgment missing (bytes: {}, EOF: {}, error: {})",
+                                   tag.size(), error.has_value(), errorText(error));
+                failed();
+                return;
+            }
+            setupLimit_.cancel();
+            acknowledged_ = true;
+            reverse_ = nonce.has_value();
+            pairingLog().info("Received cube pull acknowledgment (reverse: {})", reverse_);
+            if (const auto pending = std::exchange(pendingByte_, std::nullopt)) {
+                send(*pending);
+            }
+            if (commitRequested_) {
+                commitNow();
+            }
+        }));
 }
 
 void IncomingPull::track(double pull) {

@@ -47,34 +47,36 @@ void OfferIntake::accept(Connection connection, const OutgoingOffer& offer) {
     // A connection that says nothing in time makes room for the next.
     waiting_.add(connection);
     const std::weak_ptr<link::LinkConnection> weak = connection;
-    connection->setStateHandler(lifetime_.guard([this, weak, proof](link::ConnectionState state, std::optional<net::Error>) {
-        auto taken = weak.lock();
-        if (state != link::ConnectionState::Ready || !taken) {
-            return;
-        }
-        // Every tag on this connection is bound to its own challenge.
-        const auto challenge = crypto::randomBytes(kChallengeSize);
-        if (!challenge) {
-            if (auto refused = waiting_.take(taken.get())) {
-                refused->cancel();
+    connection->setStateHandler(
+        lifetime_.guard([this, weak, proof](link::ConnectionState state, std::optional<net::Error>) {
+            auto taken = weak.lock();
+            if (state != link::ConnectionState::Ready || !taken) {
+                return;
             }
-            return;
-        }
-        taken->send(*challenge, [](std::optional<net::Error>) {});
-        readTag(*taken, proof->boundTo(*challenge));
-    }));
+            // Every tag on this connection is bound to its own challenge.
+            const auto challenge = crypto::randomBytes(kChallengeSize);
+            if (!challenge) {
+                if (auto refused = waiting_.take(taken.get())) {
+                    refused->cancel();
+                }
+                return;
+            }
+            taken->send(*challenge, [](std::optional<net::Error>) {});
+            readTag(*taken, proof->boundTo(*challenge));
+        }));
     connection->start();
 }
 
 void OfferIntake::readTag(link::LinkConnection& connection, const PairingProof& proof) {
     const auto* key = &connection;
-    connection.receive(kTagSize, lifetime_.guard([this, key, proof](const QByteArray& tag, std::optional<net::Error> error) {
-        tagArrived(key, proof, tag, !error);
-    }));
+    connection.receive(
+        kTagSize, lifetime_.guard([this, key, proof](const QByteArray& tag, std::optional<net::Error> error) {
+            tagArrived(key, proof, tag, !error);
+        }));
 }
 
-void OfferIntake::tagArrived(const link::LinkConnection* key, const PairingProof& proof, const QByteArray& tag,
-                             bool complete) {
+void OfferIntake::tagArrived(const link::LinkConnection* key, const PairingProof& proof,
+                             const QByteArray& tag, bool complete) {
     Connection connection = waiting_.take(key);
     if (!connection) {
         return;
@@ -108,12 +110,14 @@ void OfferIntake::tagArrived(const link::LinkConnection* key, const PairingProof
 
 void OfferIntake::activatePull(Connection connection, const PairingProof& proof, bool confirmsPairing,
                                std::optional<QByteArray> reverseNonce) {
-    pairingLog().info("Authenticated incoming cube pull on the source (reverse: {})", reverseNonce.has_value());
+    pairingLog().info("Authenticated incoming cube pull on the source (reverse: {})",
+                      reverseNonce.has_value());
     cancelDial();
     pullConnection_ = std::move(connection);
     events_.pullStarted();
-    const QByteArray acknowledgment = reverseNonce ? proof.token(PairingMessage::ReversePullAcknowledgment, *reverseNonce)
-                                                   : proof.token(PairingMessage::PullAcknowledgment);
+    const QByteArray acknowledgment =
+        reverseNonce ? proof.token(PairingMessage::ReversePullAcknowledgment, *reverseNonce)
+                     : proof.token(PairingMessage::PullAcknowledgment);
     pullConnection_->send(acknowledgment, [](std::optional<net::Error>) {});
     readPull(proof, confirmsPairing, reverseNonce.has_value());
 }
@@ -176,7 +180,8 @@ void OfferIntake::dialRoute(std::size_t route) {
         return;
     }
     const auto& endpoint = dial_->request.routes[route];
-    pairingLog().info("Dialing the reverse cube pull listener (route: {})", endpoint.description().toStdString());
+    pairingLog().info("Dialing the reverse cube pull listener (route: {})",
+                      endpoint.description().toStdString());
     dialConnection_ = network_.makeConnection(endpoint, plainPeerToPeer());
     const auto* dialled = dialConnection_.get();
     const auto next = [this, dialled, route] {
@@ -198,27 +203,29 @@ void OfferIntake::dialRoute(std::size_t route) {
             return;
         }
         const auto& nonce = dial_->request.nonce;
-        dialConnection_->send(dial_->proof.token(PairingMessage::ReverseSource, nonce), [](std::optional<net::Error>) {});
-        dialConnection_->receive(kTagSize, lifetime_.guard([this, dialled, next](const QByteArray& reply,
-                                                                                 std::optional<net::Error> error) {
-            if (dialled != dialConnection_.get()) {
-                return;
-            }
-            const auto dial = *dial_;
-            if (error || !dial.proof.matches(reply, PairingMessage::ReversePull, dial.request.nonce)) {
-                next();
-                return;
-            }
-            dialLimit_.cancel();
-            Connection connection = std::move(dialConnection_);
-            connection->setStateHandler(nullptr);
-            dial_.reset();
-            if (pullConnection_ || (events_.mayClaim && !events_.mayClaim())) {
-                connection->cancel();
-                return;
-            }
-            activatePull(std::move(connection), dial.proof, true, dial.request.nonce);
-        }));
+        dialConnection_->send(dial_->proof.token(PairingMessage::ReverseSource, nonce),
+                              [](std::optional<net::Error>) {});
+        dialConnection_->receive(
+            kTagSize,
+            lifetime_.guard([this, dialled, next](const QByteArray& reply, std::optional<net::Error> error) {
+                if (dialled != dialConnection_.get()) {
+                    return;
+                }
+                const auto dial = *dial_;
+                if (error || !dial.proof.matches(reply, PairingMessage::ReversePull, dial.request.nonce)) {
+                    next();
+                    return;
+                }
+                dialLimit_.cancel();
+                Connection connection = std::move(dialConnection_);
+                connection->setStateHandler(nullptr);
+                dial_.reset();
+                if (pullConnection_ || (events_.mayClaim && !events_.mayClaim())) {
+                    connection->cancel();
+                    return;
+                }
+                activatePull(std::move(connection), dial.proof, true, dial.request.nonce);
+            }));
     }));
     dialConnection_->start();
 }

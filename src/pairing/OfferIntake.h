@@ -43,7 +43,8 @@ public:
     static constexpr double kTagLimit = 4.0;
     static constexpr double kDialRouteLimit = 1.5;
 
-    OfferIntake(link::LinkNetwork& network, Scheduler& scheduler, const link::PhotoAccess& photos, Events events);
+    OfferIntake(link::LinkNetwork& network, Scheduler& scheduler, const link::PhotoAccess& photos,
+                Events events);
     ~OfferIntake() override;
     OfferIntake(const OfferIntake&) = delete;
     OfferIntake& operator=(const OfferIntake&) = delete;
@@ -63,8 +64,8 @@ private:
 
     static std::optional<PairingProof> proofOf(const OutgoingOffer& offer);
     void readTag(link::LinkConnection& connection, const PairingProof& proof);
-    void tagArrived(const link::LinkConnection* key, const PairingProof& proof,
-                    const QByteArray& tag, bool complete);
+    void tagArrived(const link::LinkConnection* key, const PairingProof& proof, const QByteArray& tag,
+                    bool complete);
     void activatePull(Connection connection, const PairingProof& proof, bool confirmsPairing,
                       std::optional<QByteArray> reverseNonce);
     void readPull(const PairingProof& proof, bool confirmsPairing, bool reverse);

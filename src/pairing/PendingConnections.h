@@ -56,7 +56,8 @@ private:
     std::size_t capacity_;
     double limit_;
     Lifetime lifetime_;
-    std::map<const link::LinkConnection*, std::pair<std::shared_ptr<link::LinkConnection>, ScheduledWork>> waiting_;
+    std::map<const link::LinkConnection*, std::pair<std::shared_ptr<link::LinkConnection>, ScheduledWork>>
+        waiting_;
 };
 
 } // namespace tavrin::pairing

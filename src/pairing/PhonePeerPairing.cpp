@@ -345,14 +345,14 @@ void PhonePeerPairing::updateOutgoingPreview(double pull, std::optional<link::Ta
 
 void PhonePeerPairing::connectNearbyPreviewIfPossible() {
     if (outgoingPreview_ || outgoingPreviewRetry_.isScheduled() || parking_ || !outgoingPreviewKey_ ||
-        !outgoingPreviewSample_ || previewStreams_ == nullptr || nearbyPhones_.size() != 1 ||
+        !outgoingPreviewSample_ || nearbyPhones_.size() != 1 ||
         nearbyPhones_.front().previewEndpoints.empty()) {
         return;
     }
     const NearbyPhone& phone = nearbyPhones_.front();
     const auto& routes = phone.previewEndpoints;
     const auto& route = routes[static_cast<std::size_t>(outgoingPreviewRoute_) % routes.size()];
-    auto opened = previewStreams_->open(route, *outgoingPreviewKey_, phone.key);
+    auto opened = previewStreams_->open(route, outgoingPreviewKey_, phone.key);
     if (!opened) {
         return;
     }
@@ -399,12 +399,12 @@ void PhonePeerPairing::stopOutgoingPreview() {
 
 void PhonePeerPairing::acceptNearbyPreview(std::shared_ptr<link::LinkConnection> connection) {
     // One stream at a time, and none while this phone offers a cube itself.
-    if (!env_.photos.hasInteractiveAccess() || incomingPreviewConnection_ || parking_ || previewStreams_ == nullptr ||
+    if (!env_.photos.hasInteractiveAccess() || incomingPreviewConnection_ || parking_ ||
         !presenceKey_) {
         connection->cancel();
         return;
     }
-    incomingPreviewConnection_ = std::shared_ptr<IncomingPreviewStream>(previewStreams_->receive(connection, *presenceKey_));
+    incomingPreviewConnection_ = std::shared_ptr<IncomingPreviewStream>(previewStreams_->receive(connection, presenceKey_));
     if (!incomingPreviewConnection_) {
         connection->cancel();
         return;
@@ -468,6 +468,10 @@ void PhonePeerPairing::updateOffers(const std::vector<dnssd::BrowseResult>& resu
     const auto stillListed = [&](const QByteArray& key) {
         return std::any_of(offers_.begin(), offers_.end(), [&](const Offer& offer) { return offer.key() == key; });
     };
+    // The held cube has arrived as an offer: the offer shows it from now on.
+    if (incomingPreview_ && stillListed(incomingPreview_->id)) {
+        stopIncomingPreview();
+    }
     if (observed && !outgoing_ && !completing_ && !stillListed(observed->key())) {
         const auto ended = pass.ended.find(observed->key());
         if (ended != pass.ended.end()) {

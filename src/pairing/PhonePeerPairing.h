@@ -13,6 +13,7 @@
 #include "pairing/OutgoingOffer.h"
 #include "pairing/PairingProof.h"
 #include "pairing/PeerLink.h"
+#include "pairing/PreviewConnection.h"
 #include "pairing/ReversePullRequests.h"
 #include "platform/crypto/X25519PrivateKey.h"
 #include "platform/runtime/Lifetime.h"
@@ -52,39 +53,6 @@ struct CubeReceipt {
     bool operator==(const CubeReceipt&) const = default;
 };
 
-// The sending end of a held-cube preview stream to a nearby phone's presence listener. Only the latest
-// sample matters; close() ends it and calls onClose once, as does the stream failing or not becoming
-// ready in time.
-class PreviewStream {
-public:
-    virtual ~PreviewStream() = default;
-    virtual void send(const HeldPreview& sample) = 0;
-    virtual void close() = 0;
-    std::function<void()> onClose;
-};
-
-// The receiving end of a held-cube preview stream: every opened sample goes to onSample; close() ends it
-// and calls onClose once, as does the stream ending by itself.
-class IncomingPreviewStream {
-public:
-    virtual ~IncomingPreviewStream() = default;
-    virtual void start() = 0;
-    virtual void close() = 0;
-    std::function<void(const HeldPreview&)> onSample;
-    std::function<void()> onClose;
-};
-
-// Opens preview streams: the sending end to a nearby phone (nothing when the target's key is not a
-// usable key) and the receiving end on a connection that reached the presence listener.
-class PreviewStreams {
-public:
-    virtual ~PreviewStreams() = default;
-    virtual std::unique_ptr<PreviewStream> open(const net::Endpoint& route, const crypto::X25519PrivateKey& localKey,
-                                                const QByteArray& targetKey) = 0;
-    virtual std::unique_ptr<IncomingPreviewStream> receive(std::shared_ptr<link::LinkConnection> connection,
-                                                           const crypto::X25519PrivateKey& presenceKey) = 0;
-};
-
 // Pairs this phone with a nearby phone by handing it the cube: finds nearby phones on the cube service and
 // announces this one, reads the offers aimed at it, and parks a released cube as an offer for one phone.
 // Main thread only; every wait runs on the scheduler.
@@ -114,7 +82,7 @@ public:
     // Made once per process: names the presence service and every record this phone publishes.
     static QUuid processDiscoveryId();
 
-    // Tests put their own in place of the offer intake.
+    // Tests put their own in place of the offer intake and the preview streams.
     void setOfferTransport(OfferTransport* transport) { transport_ = transport; }
     void setPreviewStreams(PreviewStreams* streams) { previewStreams_ = streams; }
 
@@ -254,7 +222,8 @@ private:
     Lifetime lifetime_;
     OfferIntake intake_;
     OfferTransport* transport_ = &intake_;
-    PreviewStreams* previewStreams_ = nullptr;
+    NetPreviewStreams netPreviews_{env_.network, env_.scheduler};
+    PreviewStreams* previewStreams_ = &netPreviews_;
     IncomingPull pull_;
     ClaimExchange claims_;
 

@@ -1,13 +1,13 @@
 // The claim's exchange with a raw other phone: the listener reply, the confirmation frames and what
 // either side refuses.
 
-#include "ProofFixture.h"
-#include "ScriptedNetwork.h"
 #include "pairing/ClaimExchange.h"
 
-#include <gtest/gtest.h>
+#include "ProofFixture.h"
+#include "ScriptedNetwork.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tavrin::pairing {
@@ -22,7 +22,9 @@ protected:
     PairingProof proof = keys.giving();
     std::vector<std::pair<std::optional<QString>, bool>> failures;
     std::vector<std::optional<double>> completions;
-    ClaimExchange claims{network, scheduler, link,
+    ClaimExchange claims{network,
+                         scheduler,
+                         link,
                          {[this](std::optional<double> closeAt) { completions.push_back(closeAt); },
                           [this](std::optional<QString> message, bool cancelLink) {
                               failures.emplace_back(std::move(message), cancelLink);
@@ -42,8 +44,9 @@ protected:
         });
         listener->start();
         scheduler.runDue();
-        peer = network.makeConnection(net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), *listener->port()},
-                                      link::TlsSettings{});
+        peer = network.makeConnection(
+            net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), *listener->port()},
+            link::TlsSettings{});
         peer->start();
         scheduler.advance(0.01);
         claims.reserve(accepted, kConfirmedClaimLimit);
@@ -67,7 +70,8 @@ protected:
 
 TEST_F(ClaimExchangeTest, TheDiallingPhoneRefusesEveryReplyButAValidPort) {
     const auto ack = [&](std::uint16_t port) { return proof.listenerReply(port); };
-    QByteArray portZero = QByteArray(2, '\0') + proof.token(PairingMessage::Acknowledgment, QByteArray(2, '\0'));
+    QByteArray portZero =
+        QByteArray(2, '\0') + proof.token(PairingMessage::Acknowledgment, QByteArray(2, '\0'));
     struct Case {
         const char* name;
         QByteArray reply;
@@ -78,7 +82,8 @@ TEST_F(ClaimExchangeTest, TheDiallingPhoneRefusesEveryReplyButAValidPort) {
         {"33 bytes, then closed", ack(4000).left(33), true, kConnectFailure},
         {"port 0 with a valid acknowledgment", portZero, false, kConnectFailure},
         {"rejected", proof.listenerReply(std::nullopt), false,
-         std::pair{std::optional(QStringLiteral("The other iPhone couldn\u2019t start pairing. Try again.")), true}},
+         std::pair{std::optional(QStringLiteral("The other iPhone couldn\u2019t start pairing. Try again.")),
+                   true}},
         {"another offer's tag", keys.receiving().boundTo("x").listenerReply(4000), false, kConnectFailure},
         {"valid", ack(4000), false, std::nullopt},
     };
@@ -106,7 +111,8 @@ TEST_F(ClaimExchangeTest, TheDiallingPhoneRefusesEveryReplyButAValidPort) {
             ASSERT_EQ(link.began.size(), 1u);
             EXPECT_FALSE(link.began[0].listens);
             EXPECT_TRUE(link.began[0].requiresConfirmation);
-            EXPECT_EQ(link.began[0].endpoint, net::Endpoint(net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), 4000}));
+            EXPECT_EQ(link.began[0].endpoint,
+                      net::Endpoint(net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), 4000}));
         }
     }
 }
@@ -164,13 +170,37 @@ TEST_F(ClaimExchangeTest, TheReceivingPhoneRefusesFramesThatDoNotFit) {
     const QByteArray ready = proof.confirmationFrame(PairingMessage::Ready, std::nullopt);
     const Case cases[] = {
         {"ready twice", true, {ready, ready}, false, false},
-        {"finish before this link paired", false, {ready, stampedFrame(proof, PairingMessage::Finish, 1000)}, false, false},
-        {"finish at NaN", true, {ready, stampedFrame(proof, PairingMessage::Finish, std::nan(""))}, false, false},
+        {"finish before this link paired",
+         false,
+         {ready, stampedFrame(proof, PairingMessage::Finish, 1000)},
+         false,
+         false},
+        {"finish at NaN",
+         true,
+         {ready, stampedFrame(proof, PairingMessage::Finish, std::nan(""))},
+         false,
+         false},
         {"finish at infinity", true, {ready, stampedFrame(proof, PairingMessage::Finish, inf)}, false, false},
-        {"finish at the reference date", true, {ready, stampedFrame(proof, PairingMessage::Finish, 0)}, false, false},
-        {"finish before the reference date", true, {ready, stampedFrame(proof, PairingMessage::Finish, -5)}, false, false},
-        {"a truncated frame", true, {ready, stampedFrame(proof, PairingMessage::Finish, 1000).left(39)}, true, false},
-        {"finished instead of finish", true, {ready, stampedFrame(proof, PairingMessage::Finished, 1000)}, false, false},
+        {"finish at the reference date",
+         true,
+         {ready, stampedFrame(proof, PairingMessage::Finish, 0)},
+         false,
+         false},
+        {"finish before the reference date",
+         true,
+         {ready, stampedFrame(proof, PairingMessage::Finish, -5)},
+         false,
+         false},
+        {"a truncated frame",
+         true,
+         {ready, stampedFrame(proof, PairingMessage::Finish, 1000).left(39)},
+         true,
+         false},
+        {"finished instead of finish",
+         true,
+         {ready, stampedFrame(proof, PairingMessage::Finished, 1000)},
+         false,
+         false},
         {"a valid finish", true, {ready, stampedFrame(proof, PairingMessage::Finish, 1000)}, false, true},
     };
     for (const auto& c : cases) {
@@ -197,7 +227,8 @@ TEST_F(ClaimExchangeTest, TheReceivingPhoneRefusesFramesThatDoNotFit) {
             EXPECT_TRUE(failures.empty());
             ASSERT_EQ(completions.size(), 1u);
             EXPECT_EQ(completions[0], 1000 + kReferenceDateUnix);
-            EXPECT_TRUE(proof.matchesConfirmation(read(kConfirmationFrameSize), PairingMessage::Finished, 1000.0));
+            EXPECT_TRUE(
+                proof.matchesConfirmation(read(kConfirmationFrameSize), PairingMessage::Finished, 1000.0));
         } else {
             EXPECT_TRUE(completions.empty());
             ASSERT_EQ(failures.size(), 1u);

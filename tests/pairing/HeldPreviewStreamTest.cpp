@@ -54,13 +54,13 @@ struct RecordedStreams final : PreviewStreams {
     std::vector<ReceivedStream*> received; // live while not closed
     std::deque<bool> receivedClosed;
     std::unique_ptr<IncomingPreviewStream> receive(std::shared_ptr<link::LinkConnection>,
-                                                   const crypto::X25519PrivateKey&) override {
+                                                   std::shared_ptr<const crypto::X25519PrivateKey>) override {
         receivedClosed.push_back(false);
         auto stream = std::make_unique<ReceivedStream>(&receivedClosed.back());
         received.push_back(stream.get());
         return stream;
     }
-    std::unique_ptr<PreviewStream> open(const net::Endpoint& route, const crypto::X25519PrivateKey&,
+    std::unique_ptr<PreviewStream> open(const net::Endpoint& route, std::shared_ptr<const crypto::X25519PrivateKey>,
                                         const QByteArray& targetKey) override {
         if (targetKey.size() != 32) {
             return nullptr;

@@ -1,8 +1,9 @@
 // The receiving phone's routes to an offer that cannot be reached, by the offer's reverse-pull mode, and
 // the limits of its reverse listener.
 
-#include "ProofFixture.h"
 #include "pairing/IncomingPull.h"
+
+#include "ProofFixture.h"
 #include "support/MemoryNetwork.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
 TEST_F(IncomingPullTest, TheOffersModeDecidesTheOrderOfRoutesAndTheFallback) {
     struct Case {
         ReversePull mode;
-        std::vector<double> dials;                // when each direct route is dialled
+        std::vector<double> dials;                          // when each direct route is dialled
         std::optional<std::pair<double, double>> listening; // when the reverse listener is up
         double ends;
     };
@@ -120,8 +121,8 @@ TEST_F(IncomingPullTest, TheReverseListenerHoldsFourSilentSourcesForThreeSeconds
 }
 
 TEST_F(IncomingPullTest, PullBytesAreRoundedHalvesUpAndNothingOutsideTheRange) {
-    const std::pair<double, int> cases[] = {{0.5, 125}, {1.0, 250}, {1.4, 250}, {0.002, 1}, {-0.1, 0},
-                                            {std::nan(""), 0}, {0.548, 137}, {0.55, 138}};
+    const std::pair<double, int> cases[] = {{0.5, 125}, {1.0, 250},        {1.4, 250},   {0.002, 1},
+                                            {-0.1, 0},  {std::nan(""), 0}, {0.548, 137}, {0.55, 138}};
     for (const auto& [value, byte] : cases) {
         EXPECT_EQ(pullByte(value), byte) << value;
     }

@@ -19,10 +19,12 @@ struct LinkedPhone {
     GrantedPhotos photos;
     PhonePeerPairing pairing;
 
-    LinkedPhone(Scheduler& scheduler, link::LinkNetwork& network, link::LinkNetwork& pairingNetwork, const QString& name)
+    LinkedPhone(Scheduler& scheduler, link::LinkNetwork& network, link::LinkNetwork& pairingNetwork,
+                const QString& name)
         : device(scheduler, network, name), link(device.makeLink(link::Role::Phone, false, true)),
           pairing({pairingNetwork, scheduler, peer, photos, QUuid::createUuid(), name}) {
-        QObject::connect(link.get(), &link::TavrinLink::statusChanged, &pairing, [this] { pairing.linkStatusChanged(); });
+        QObject::connect(link.get(), &link::TavrinLink::statusChanged, &pairing,
+                         [this] { pairing.linkStatusChanged(); });
         QObject::connect(link.get(), &link::TavrinLink::pairingCompleted, &pairing,
                          [this] { pairing.linkPairingCompleted(); });
         link->setActive(true);

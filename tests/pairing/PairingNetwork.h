@@ -46,22 +46,28 @@ struct InboundFirewall final : link::LinkNetwork {
             : wrapped(std::move(listener)), firewall(owner) {}
         void setStateHandler(StateHandler handler) override { wrapped->setStateHandler(std::move(handler)); }
         void setConnectionHandler(ConnectionHandler handler) override {
-            wrapped->setConnectionHandler([this, handler = std::move(handler)](std::shared_ptr<link::LinkConnection> c) {
-                if (firewall->blocksInbound) {
-                    c->cancel();
-                } else {
-                    handler(std::move(c));
-                }
-            });
+            wrapped->setConnectionHandler(
+                [this, handler = std::move(handler)](std::shared_ptr<link::LinkConnection> c) {
+                    if (firewall->blocksInbound) {
+                        c->cancel();
+                    } else {
+                        handler(std::move(c));
+                    }
+                });
         }
-        void setServiceHandler(ServiceHandler handler) override { wrapped->setServiceHandler(std::move(handler)); }
-        void setService(std::optional<link::ServiceAdvert> advert) override { wrapped->setService(std::move(advert)); }
+        void setServiceHandler(ServiceHandler handler) override {
+            wrapped->setServiceHandler(std::move(handler));
+        }
+        void setService(std::optional<link::ServiceAdvert> advert) override {
+            wrapped->setService(std::move(advert));
+        }
         void start() override { wrapped->start(); }
         void cancel() override { wrapped->cancel(); }
         std::optional<std::uint16_t> port() const override { return wrapped->port(); }
     };
 
-    std::shared_ptr<link::LinkConnection> makeConnection(const net::Endpoint& to, const link::TlsSettings& tls) override {
+    std::shared_ptr<link::LinkConnection> makeConnection(const net::Endpoint& to,
+                                                         const link::TlsSettings& tls) override {
         sent.push_back(std::make_shared<QByteArray>());
         return std::make_shared<Connection>(inner.makeConnection(to, tls), sent.back());
     }
@@ -69,7 +75,8 @@ struct InboundFirewall final : link::LinkNetwork {
                                                                                std::uint16_t port) override {
         auto made = inner.makeListener(tls, port);
         if (auto* listener = std::get_if<0>(&made)) {
-            return std::unique_ptr<link::LinkListener>(std::make_unique<Listener>(std::move(*listener), this));
+            return std::unique_ptr<link::LinkListener>(
+                std::make_unique<Listener>(std::move(*listener), this));
         }
         return made;
     }

@@ -1,10 +1,10 @@
 // Two phones hand the cube over on the in-memory network with their real phone-peer links: the pull,
 // the commit, who listens, the confirmation and its close time, and the pull stream's bytes and limits.
 
+#include "LinkedPhone.h"
 #include "PairingNetwork.h"
 #include "ProofFixture.h"
 #include "ScriptedNetwork.h"
-#include "LinkedPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ protected:
     Control dial(const Offer& offer) {
         auto connection = silent(offer);
         QByteArray challenge;
-        connection->receive(kChallengeSize, [&](const QByteArray& data, std::optional<net::Error>) { challenge = data; });
+        connection->receive(kChallengeSize,
+                            [&](const QByteArray& data, std::optional<net::Error>) { challenge = data; });
         scheduler.advance(0.01);
         EXPECT_EQ(challenge.size(), kChallengeSize);
         return {connection, ben.pairing.proofFor(offer)->boundTo(challenge)};
@@ -158,8 +159,9 @@ TEST_F(PhonePairingExchangeTest, PullBytesMoveTheGivingPhonesCubeUntilTheStreamE
         bool parked;
     };
     const Case cases[] = {
-        {0, 0.0, true, true},     {125, 0.5, true, true}, {125, 0.5, true, true}, {250, 1.0, true, true},
-        {253, std::nullopt, false, true}, // ends like a closed connection: the offer is open again
+        {0, 0.0, true, true},   {125, 0.5, true, true},           {125, 0.5, true, true},
+        {250, 1.0, true, true}, {253, std::nullopt, false, true}, // ends like a closed connection: the offer
+                                                                  // is open again
     };
     auto pull = dial(offer);
     send(*pull, pull.proof.token(PairingMessage::ConfirmedPull));
@@ -240,10 +242,16 @@ TEST_F(PhonePairingExchangeTest, TagsThatDoNotFitAreRefusedAndTheOfferStays) {
     const testing::ProofPair strangers;
     using Tag = std::function<QByteArray(const PairingProof&)>;
     const Tag cases[] = {
-        [](const PairingProof& proof) { return proof.token(PairingMessage::Acknowledgment); }, // another message
-        [&](const PairingProof&) { return strangers.receiving().token(PairingMessage::Pull); }, // another offer
+        [](const PairingProof& proof) {
+            return proof.token(PairingMessage::Acknowledgment);
+        }, // another message
+        [&](const PairingProof&) {
+            return strangers.receiving().token(PairingMessage::Pull);
+        },                                                                        // another offer
         [&](const PairingProof&) { return unbound.token(PairingMessage::Pull); }, // bound to no challenge
-        [](const PairingProof& proof) { return proof.token(PairingMessage::Pull).left(31); }, // short, then closed
+        [](const PairingProof& proof) {
+            return proof.token(PairingMessage::Pull).left(31);
+        }, // short, then closed
         [](const PairingProof&) { return QByteArray(32, '\0'); },
     };
     for (const auto& make : cases) {
@@ -324,13 +332,15 @@ TEST_F(PhonePairingExchangeTest, ALinkThatNeitherPairsNorGivesUpIsGivenItsDeadli
     ASSERT_TRUE(carla.beginNearbyPairing(0.5, std::nullopt, 0.8));
     scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
     const auto& choices = carla.nearbyChoices();
-    const auto toBen = std::find_if(choices.begin(), choices.end(),
-                                    [](const NearbyPhone& phone) { return phone.name == QStringLiteral("Ben"); });
+    const auto toBen = std::find_if(choices.begin(), choices.end(), [](const NearbyPhone& phone) {
+        return phone.name == QStringLiteral("Ben");
+    });
     ASSERT_NE(toBen, choices.end());
     ASSERT_TRUE(carla.chooseNearbyPhone(*toBen));
     scheduler.advance(0.01);
-    const auto offered = std::find_if(ben.pairing.offers().begin(), ben.pairing.offers().end(),
-                                      [](const Offer& offer) { return offer.record.name == QStringLiteral("Carla"); });
+    const auto offered =
+        std::find_if(ben.pairing.offers().begin(), ben.pairing.offers().end(),
+                     [](const Offer& offer) { return offer.record.name == QStringLiteral("Carla"); });
     ASSERT_NE(offered, ben.pairing.offers().end());
     auto claim = dial(*offered);
     send(*claim, claim.proof.token(PairingMessage::Claim));
@@ -345,6 +355,25 @@ TEST_F(PhonePairingExchangeTest, ALinkThatNeitherPairsNorGivesUpIsGivenItsDeadli
     EXPECT_FALSE(carla.completing());
     EXPECT_FALSE(carla.parking());
     EXPECT_EQ(quiet.abandoned, 1) << "the link's unfinished pairing is undone";
+}
+
+TEST_F(PhonePairingExchangeTest, AHeldCubeShowsOnTheNearbyPhoneUntilItArrivesAsAnOffer) {
+    scheduler.advance(0.01);
+    const link::TavrinFilePreview::Pose held{0.4, 0.3, 120, 1.15, 4};
+    anna.pairing.updateOutgoingPreview(0.6, held);
+    scheduler.advance(0.01);
+    ASSERT_TRUE(ben.pairing.incomingPreview());
+    EXPECT_EQ(ben.pairing.incomingPreview()->pull, previewCoordinate(0.6) / 255.0);
+    EXPECT_NEAR(ben.pairing.incomingPreview()->fraction, 0.3, 1e-9);
+    anna.pairing.updateOutgoingPreview(0.9, held);
+    scheduler.advance(0.05);
+    EXPECT_EQ(ben.pairing.incomingPreview()->pull, previewCoordinate(0.9) / 255.0);
+
+    ASSERT_TRUE(anna.pairing.beginNearbyPairing(0.4, held, 0.9));
+    scheduler.advance(0.05);
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+    EXPECT_EQ(ben.pairing.offers()[0].key(), anna.pairing.parking()->offerId());
+    EXPECT_FALSE(ben.pairing.incomingPreview()) << "the offer takes over from the preview";
 }
 
 } // namespace
