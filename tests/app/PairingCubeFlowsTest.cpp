@@ -422,6 +422,31 @@ TEST_F(CubeFlowsTest, NothingLandsWhenTheTryOutMovedOnOrNothingWasSaved) {
     EXPECT_DOUBLE_EQ(flows.state().cubeCloseDuration, 0);
 }
 
+TEST_F(CubeFlowsTest, TheLinksEventsOweTheSaveAndEndADesktopFlight) {
+    // A completed pairing owes the save only when it rode on the cube.
+    settings.setPendingPairingCubeSave(false);
+    auto trial = trialAt(PhoneTrial::Stage::Returned);
+    trial.cubePairing = false;
+    mac.trial = trial;
+    flows.pairingCompleted();
+    EXPECT_FALSE(settings.pendingPairingCubeSave());
+    mac.trial->cubePairing = true;
+    flows.pairingCompleted();
+    EXPECT_TRUE(settings.pendingPairingCubeSave());
+
+    // A try-out back at ready ends a desktop cube's flight, not another phone's.
+    flows.startMacFlight(*mac.trial, {0, 300}, 215, 0, bounds);
+    mac.trial->stage = PhoneTrial::Stage::OnMac;
+    flows.trialStageChanged();
+    EXPECT_TRUE(flows.state().incomingPairingCube);
+    mac.trial->stage = PhoneTrial::Stage::Ready;
+    flows.trialStageChanged();
+    EXPECT_FALSE(flows.state().incomingPairingCube);
+    phoneFlow.incomingRelease(QByteArray(32, 'c'), {380, 300}, 215, 0, bounds);
+    flows.trialStageChanged();
+    EXPECT_TRUE(flows.state().incomingPairingCube);
+}
+
 TEST_F(CubeFlowsTest, AnIncomingPhoneCubeShowsOnlyWhileNothingElseHoldsTheScreen) {
     phone.offerList = {offerOf('a', scheduler.clock().unixTime() - 1), offerOf('b', scheduler.clock().unixTime() + 30)};
     EXPECT_EQ(phoneFlow.pendingPhoneInvitation(), QByteArray(32, 'b'));
@@ -540,6 +565,12 @@ TEST_F(CubeFlowsTest, AnUnsavedPhoneCubeEndsItsFlight) {
     EXPECT_FALSE(flows.state().incomingPairingCube);
     EXPECT_TRUE(tabs.photoArrivals().empty());
     EXPECT_TRUE(settings.pendingPairingCubeSave());
+
+    // Without Photos access a published receipt is not taken at all: nothing is owed.
+    settings.setPendingPairingCubeSave(false);
+    conditions.photos = AuthorizationStatus::Denied;
+    finish(phoneFlow.receiveCube(pairing::CubeReceipt{cube, 0.5, false, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(settings.pendingPairingCubeSave());
 
     phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
     const auto position = phoneFlow.abortPhoneCubeFlight(cube);

@@ -92,6 +92,7 @@ public:
 
     void start() {
         QObject::connect(&link_.trial(), &link::CubeTrial::phoneTrialChanged, &link_, [this] { trialChanged(); });
+        QObject::connect(&link_, &link::TavrinLink::pairingCompleted, &link_, [this] { flows_.pairingCompleted(); });
         QObject::connect(&link_, &link::TavrinLink::statusChanged, &link_, [this] { statusChanged(); });
         QObject::connect(&link_.macCube(), &link::MacCubePairing::issueChanged, &link_, [this] {
             if (const auto& issue = link_.macCube().issue()) {
@@ -151,6 +152,7 @@ private:
             return;
         }
         lastStage_ = stage;
+        flows_.trialStageChanged();
         if (stage == link::PhoneTrial::Stage::OnMac) {
             say(QStringLiteral("app: cube on the desktop"));
         } else if (stage == link::PhoneTrial::Stage::Returned) {

@@ -254,4 +254,21 @@ void PairingCubeFlows::arrivalsChanged() {
     cubeWasQueued_ = queued;
 }
 
+void PairingCubeFlows::pairingCompleted() {
+    const auto& trial = env_.mac.phoneTrial();
+    if (trial && trial->isCubePairing()) {
+        env_.saver.markPending();
+    }
+}
+
+void PairingCubeFlows::trialStageChanged() {
+    const auto& trial = env_.mac.phoneTrial();
+    const auto& incoming = state_.incomingPairingCube;
+    if (trial && trial->stage == link::PhoneTrial::Stage::Ready && incoming &&
+        std::holds_alternative<QUuid>(incoming->origin)) {
+        state_.incomingPairingCube.reset();
+        changed();
+    }
+}
+
 } // namespace tavrin::app

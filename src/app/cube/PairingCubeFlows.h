@@ -68,6 +68,10 @@ public:
     bool pairingCubeInArrivalQueue() const;
     // The observation of the arrival lists: the incoming cube is cleared once its arrival left them.
     void arrivalsChanged();
+    // The desktop link completed a pairing: one that rode on the cube owes the cube's save.
+    void pairingCompleted();
+    // The try-out's stage changed: one back at ready ends the flight of a cube from the desktop.
+    void trialStageChanged();
 
     const CubeFlowState& state() const { return state_; }
     CubeFlowState& state() { return state_; }

@@ -134,4 +134,11 @@ Task<> PhoneCubeFlow::landPhoneCube(pairing::CubeReceipt receipt, CancellationTo
     }
 }
 
+Task<> PhoneCubeFlow::receiveCube(std::optional<pairing::CubeReceipt> receipt, CancellationToken token) {
+    if (!receipt || !photostore::grantsAccess(flows_.environment().conditions.photoAuthorization())) {
+        co_return;
+    }
+    co_await landPhoneCube(std::move(*receipt), std::move(token));
+}
+
 } // namespace tavrin::app

@@ -48,6 +48,8 @@ public:
     // A completed phone pairing: on the receiving phone the cube is saved and lands in its tab. The
     // giving phone gave its cube away: it saves and lands nothing.
     Task<> landPhoneCube(pairing::CubeReceipt receipt, CancellationToken token = {});
+    // The pairing model published a receipt (or none): it lands while Photos is usable.
+    Task<> receiveCube(std::optional<pairing::CubeReceipt> receipt, CancellationToken token = {});
 
 private:
     const CubeFlowState& state() const { return flows_.state(); }
