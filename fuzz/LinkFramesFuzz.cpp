@@ -1,4 +1,4 @@
-#include "link/Constants.h"
+#include "link/protocol/Constants.h"
 #include "support/FuzzInput.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"

@@ -1,5 +1,5 @@
-#include "link/IncomingFile.h"
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
+#include "link/transfer/IncomingFile.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
 #include "support/WellFormed.h"

@@ -1,4 +1,4 @@
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
 #include "platform/plist/Codec.h"
 #include "share/SafeName.h"
 #include "share/ShareError.h"

@@ -1,5 +1,5 @@
-#include "link/MacCubeCandidate.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
+#include "link/cube/MacCubeCandidate.h"
 #include "platform/dnssd/Txt.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"

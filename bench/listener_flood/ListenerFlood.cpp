@@ -3,9 +3,9 @@
 // with ones without the flood, the median of the per-round ratios), and the resident memory of a burst
 // of idle connections from many addresses.
 
-#include "Median.h"
 #include "LinkBench.h"
-#include "link/PairingKey.h"
+#include "Median.h"
+#include "link/pairing/PairingKey.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,7 +6,7 @@
 // the path's own, not the throttle's.
 
 #include "LinkBench.h"
-#include "link/PreviewMessage.h"
+#include "link/presence/PreviewMessage.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "LinkBench.h"
 
 #include "CpuTime.h"
-#include "link/LinkKeychain.h"
-#include "link/PairingKey.h"
+#include "link/pairing/LinkKeychain.h"
+#include "link/pairing/PairingKey.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

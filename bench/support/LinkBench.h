@@ -3,10 +3,10 @@
 // What the link benchmarks share: devices with their own keychain and defaults, pairs of the network
 // layer's connections over loopback, and waiting on the event loop.
 
-#include "link/LinkNetwork.h"
-#include "link/NetLinkNetwork.h"
-#include "link/PhotoAccess.h"
-#include "link/TavrinLink.h"
+#include "link/connection/LinkNetwork.h"
+#include "link/connection/NetLinkNetwork.h"
+#include "link/core/PhotoAccess.h"
+#include "link/core/TavrinLink.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/net/Connection.h"

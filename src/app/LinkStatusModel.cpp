@@ -1,6 +1,6 @@
 #include "LinkStatusModel.h"
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 
 namespace tavrin::app {
 

@@ -1,6 +1,6 @@
 #include "PhoneWindow.h"
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 #include "models/RootState.h"
 #include "ui/services/SymbolImageProvider.h"
 

@@ -2,7 +2,7 @@
 
 #include "files/EntryOrdering.h"
 #include "files/FileName.h"
-#include "link/TavrinFilePublication.h"
+#include "link/transfer/TavrinFilePublication.h"
 #include "platform/runtime/Log.h"
 #include "platform/settings/AppContainer.h"
 

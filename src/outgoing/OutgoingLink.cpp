@@ -1,6 +1,6 @@
 #include "OutgoingLink.h"
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/LinkTypes.h"
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
+#include "link/protocol/LinkTypes.h"
 
 #include <QString>
 #include <QUuid>

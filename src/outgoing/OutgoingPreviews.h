@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/FileReception.h"
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
+#include "link/transfer/FileReception.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
 

@@ -1,7 +1,7 @@
 #include "PhoneOutgoingTransfer.h"
 
 #include "OutgoingLink.h"
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 
 #include <algorithm>
 

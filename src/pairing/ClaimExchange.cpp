@@ -2,7 +2,7 @@
 
 #include "ControlConnections.h"
 #include "PairingLog.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
 
 namespace tavrin::pairing {
 namespace {

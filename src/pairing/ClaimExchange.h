@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkNetwork.h"
+#include "link/connection/LinkNetwork.h"
 #include "pairing/PairingProof.h"
 #include "pairing/PeerLink.h"
 #include "platform/runtime/Lifetime.h"

@@ -1,6 +1,6 @@
 #include "CubeRecords.h"
 
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
 #include "platform/crypto/X25519PrivateKey.h"
 
 #include <algorithm>

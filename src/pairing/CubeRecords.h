@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 #include "pairing/PairingProof.h"
 #include "platform/dnssd/Service.h"
 #include "platform/net/Endpoint.h"

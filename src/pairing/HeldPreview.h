@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/TavrinFilePreview.h"
-#include "link/TrialRecords.h"
+#include "link/cube/TrialRecords.h"
+#include "link/presence/TavrinFilePreview.h"
 
 #include <QByteArray>
 #include <optional>

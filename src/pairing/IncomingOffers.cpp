@@ -1,7 +1,7 @@
 #include "IncomingOffers.h"
 
 #include "NearbyPhones.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
 
 #include <algorithm>
 

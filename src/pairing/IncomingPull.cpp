@@ -3,7 +3,7 @@
 #include "ClaimExchange.h"
 #include "ControlConnections.h"
 #include "PairingLog.h"
-#include "link/Constants.h"
+#include "link/protocol/Constants.h"
 #include "platform/crypto/Random.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "NearbyPhones.h"
 
 #include "PairingLog.h"
-#include "link/DisplayOrder.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/DisplayOrder.h"
+#include "link/connection/PhonePeerDiscovery.h"
 
 #include <map>
 

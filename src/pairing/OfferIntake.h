@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/PhotoAccess.h"
+#include "link/core/PhotoAccess.h"
 #include "pairing/OutgoingOffer.h"
 #include "pairing/PendingConnections.h"
 #include "platform/runtime/Lifetime.h"

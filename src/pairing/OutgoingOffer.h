@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/LinkNetwork.h"
-#include "link/TavrinFilePreview.h"
+#include "link/connection/LinkNetwork.h"
+#include "link/presence/TavrinFilePreview.h"
 #include "pairing/CubeRecords.h"
 #include "pairing/PairingProof.h"
 #include "pairing/ReversePullRequests.h"

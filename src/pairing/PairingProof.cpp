@@ -1,6 +1,6 @@
 #include "PairingProof.h"
 
-#include "link/Constants.h"
+#include "link/protocol/Constants.h"
 #include "platform/crypto/Hash.h"
 #include "platform/crypto/Hkdf.h"
 

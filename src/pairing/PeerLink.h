@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkTypes.h"
+#include "link/protocol/LinkTypes.h"
 #include "platform/net/Endpoint.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "ControlConnections.h"
 #include "NearbyPhones.h"
 #include "PairingLog.h"
-#include "link/Constants.h"
+#include "link/protocol/Constants.h"
 
 #include <algorithm>
 

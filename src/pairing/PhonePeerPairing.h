@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/LinkNetwork.h"
-#include "link/LinkTypes.h"
-#include "link/PhotoAccess.h"
-#include "link/TavrinFilePreview.h"
+#include "link/connection/LinkNetwork.h"
+#include "link/core/PhotoAccess.h"
+#include "link/presence/TavrinFilePreview.h"
+#include "link/protocol/LinkTypes.h"
 #include "pairing/ClaimExchange.h"
 #include "pairing/CubeRecords.h"
 #include "pairing/HeldPreview.h"

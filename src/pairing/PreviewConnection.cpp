@@ -2,7 +2,7 @@
 
 #include "ControlConnections.h"
 #include "PairingLog.h"
-#include "link/Constants.h"
+#include "link/protocol/Constants.h"
 #include "platform/crypto/ChaChaPoly.h"
 #include "platform/crypto/Hkdf.h"
 #include "platform/crypto/Random.h"

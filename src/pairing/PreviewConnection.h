@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkNetwork.h"
+#include "link/connection/LinkNetwork.h"
 #include "pairing/PreviewStreams.h"
 #include "platform/crypto/SymmetricKey.h"
 #include "platform/runtime/Lifetime.h"

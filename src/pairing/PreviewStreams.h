@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkNetwork.h"
+#include "link/connection/LinkNetwork.h"
 #include "pairing/HeldPreview.h"
 #include "platform/crypto/X25519PrivateKey.h"
 #include "platform/net/Endpoint.h"

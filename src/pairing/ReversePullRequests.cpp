@@ -1,7 +1,7 @@
 #include "ReversePullRequests.h"
 
 #include "NearbyPhones.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "PhotoResourceWriter.h"
 
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 #include "platform/runtime/MainThread.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "PhotoAssets.h"
 #include "PhotoResourceWriter.h"
 #include "ScratchFolder.h"
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/IncomingFileStore.h"
+#include "link/transfer/IncomingFileStore.h"
 #include "platform/runtime/Scheduler.h"
 
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "DeferredIncomingFileStore.h"
 #include "files/TavrinFileLibrary.h"
-#include "link/LinkDefaults.h"
-#include "link/LinkKeychain.h"
-#include "link/PairingKey.h"
+#include "link/pairing/LinkDefaults.h"
+#include "link/pairing/LinkKeychain.h"
+#include "link/pairing/PairingKey.h"
 #include "platform/dnssd/BackendFactory.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/Device.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/LinkTypes.h"
-#include "link/NetLinkNetwork.h"
-#include "link/PhotoAccess.h"
-#include "link/TavrinLink.h"
+#include "link/connection/NetLinkNetwork.h"
+#include "link/core/PhotoAccess.h"
+#include "link/core/TavrinLink.h"
+#include "link/protocol/LinkTypes.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"

@@ -3,7 +3,7 @@
 #include "files/thumbnails/ContentPicture.h"
 #include "files/thumbnails/ImageDecoding.h"
 #include "files/thumbnails/PdfPicture.h"
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 #include "platform/uttype/UTType.h"
 
 #include <QFileInfo>

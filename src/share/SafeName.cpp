@@ -1,6 +1,6 @@
 #include "SafeName.h"
 
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
 
 namespace tavrin::share {
 namespace {

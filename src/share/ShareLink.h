@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 #include "platform/runtime/Async.h"
 
 #include <QObject>

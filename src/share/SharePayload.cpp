@@ -3,7 +3,7 @@
 #include "SafeName.h"
 #include "ShareError.h"
 #include "ShareWorkspace.h"
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "ShareSession.h"
 
 #include "ShareError.h"
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 
 #include <QFileInfo>
 #include <algorithm>

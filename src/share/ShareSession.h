@@ -4,7 +4,7 @@
 #include "ShareLink.h"
 #include "SharePayload.h"
 #include "SharedItem.h"
-#include "link/PhotoAccess.h"
+#include "link/core/PhotoAccess.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Scheduler.h"

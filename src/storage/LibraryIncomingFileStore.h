@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/TavrinFileLibrary.h"
-#include "link/IncomingFileStore.h"
+#include "link/transfer/IncomingFileStore.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/runtime/SerialExecutor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ClipboardMessage.h"
+#include "link/clipboard/ClipboardMessage.h"
 #include "platform/runtime/KeyedTask.h"
 #include "surface/FadingRun.h"
 #include "surface/Playback.h"

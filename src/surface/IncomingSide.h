@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/FileReception.h"
+#include "link/transfer/FileReception.h"
 #include "platform/runtime/KeyedTask.h"
 #include "surface/FadingRun.h"
 #include "surface/FeedbackSink.h"

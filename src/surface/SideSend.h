@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 #include "platform/runtime/Scheduler.h"
 #include "surface/EffectComposition.h"
 #include "surface/FadingRun.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/ClipboardMessage.h"
-#include "link/TrialRecords.h"
+#include "link/clipboard/ClipboardMessage.h"
+#include "link/cube/TrialRecords.h"
 #include "surface/SideSend.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/FileReception.h"
+#include "link/transfer/FileReception.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/runtime/KeyedTask.h"
 #include "platform/runtime/Lifetime.h"

@@ -1,7 +1,7 @@
 #include "surface/TavrinSurfaceLink.h"
 
-#include "link/CubeTrial.h"
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
+#include "link/cube/CubeTrial.h"
 #include "surface/SurfaceModel.h"
 
 namespace tavrin::surface {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/TrialRecords.h"
+#include "link/cube/TrialRecords.h"
 #include "surface/FadingRun.h"
 #include "surface/FeedbackSink.h"
 #include "surface/SurfaceGeometry.h"

@@ -1,4 +1,4 @@
-#include "link/Capabilities.h"
+#include "link/protocol/Capabilities.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "link/ClipboardContents.h"
+#include "link/clipboard/ClipboardContents.h"
 
 #include <QBuffer>
 #include <QImage>

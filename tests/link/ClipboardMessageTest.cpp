@@ -1,4 +1,4 @@
-#include "link/ClipboardMessage.h"
+#include "link/clipboard/ClipboardMessage.h"
 #include "platform/coding/Json.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "link/CubeTrial.h"
+#include "link/cube/CubeTrial.h"
 
-#include "link/FileMessage.h"
+#include "link/protocol/FileMessage.h"
 #include "support/LinkHarness.h"
 #include "support/PairedLinks.h"
 

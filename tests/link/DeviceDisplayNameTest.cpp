@@ -1,4 +1,4 @@
-#include "link/DeviceDisplayName.h"
+#include "link/connection/DeviceDisplayName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

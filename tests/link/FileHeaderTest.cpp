@@ -1,4 +1,4 @@
-#include "link/FileHeader.h"
+#include "link/transfer/FileHeader.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

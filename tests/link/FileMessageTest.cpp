@@ -1,4 +1,4 @@
-#include "link/FileMessage.h"
+#include "link/protocol/FileMessage.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "link/FrameTable.h"
+#include "link/protocol/FrameTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/IncomingFile.h"
+#include "link/transfer/IncomingFile.h"
 
 #include "support/TestFolder.h"
 #include "support/WaitForTask.h"

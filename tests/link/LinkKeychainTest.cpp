@@ -1,4 +1,4 @@
-#include "link/LinkKeychain.h"
+#include "link/pairing/LinkKeychain.h"
 
 #include "platform/settings/Bundle.h"
 #include "support/TestFolder.h"

@@ -1,7 +1,7 @@
 // Links over real loopback TLS, found through the in-process DNS-SD registry.
 
-#include "link/ClipboardContents.h"
-#include "link/NetLinkNetwork.h"
+#include "link/clipboard/ClipboardContents.h"
+#include "link/connection/NetLinkNetwork.h"
 #include "platform/crypto/Hash.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/net/Connection.h"

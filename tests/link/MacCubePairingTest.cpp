@@ -1,8 +1,8 @@
-#include "link/MacCubePairing.h"
+#include "link/cube/MacCubePairing.h"
 
-#include "link/CubeTrial.h"
-#include "link/LinkKeychain.h"
-#include "link/MacCubeSession.h"
+#include "link/cube/CubeTrial.h"
+#include "link/cube/MacCubeSession.h"
+#include "link/pairing/LinkKeychain.h"
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"
 

@@ -1,8 +1,8 @@
-#include "link/MacCubeSession.h"
+#include "link/cube/MacCubeSession.h"
 
-#include "link/MacCubeKeys.h"
+#include "link/cube/MacCubeKeys.h"
 
-#include "link/FileMessage.h"
+#include "link/protocol/FileMessage.h"
 #include "platform/crypto/ChaChaPoly.h"
 #include "support/MemoryNetwork.h"
 #include "support/RawPeer.h"

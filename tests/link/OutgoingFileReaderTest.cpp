@@ -1,6 +1,6 @@
-#include "link/OutgoingFileReader.h"
+#include "link/transfer/OutgoingFileReader.h"
 
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "link/PairingKey.h"
+#include "link/pairing/PairingKey.h"
 
-#include "link/Constants.h"
+#include "link/protocol/Constants.h"
 #include "platform/settings/Bundle.h"
 
 #include <gtest/gtest.h>

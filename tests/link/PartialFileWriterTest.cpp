@@ -1,4 +1,4 @@
-#include "link/PartialFileWriter.h"
+#include "link/transfer/PartialFileWriter.h"
 
 #include "support/TestFolder.h"
 #include "support/WaitForTask.h"

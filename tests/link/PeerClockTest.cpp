@@ -1,4 +1,4 @@
-#include "link/PeerClock.h"
+#include "link/presence/PeerClock.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "link/PendingHandshakes.h"
+#include "link/connection/PendingHandshakes.h"
 
 #include <gtest/gtest.h>
 

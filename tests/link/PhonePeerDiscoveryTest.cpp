@@ -1,4 +1,4 @@
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
 
 #include <gtest/gtest.h>
 

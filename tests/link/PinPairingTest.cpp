@@ -1,4 +1,4 @@
-#include "link/FileMessage.h"
+#include "link/protocol/FileMessage.h"
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"
 

@@ -1,4 +1,4 @@
-#include "link/PreviewMessage.h"
+#include "link/presence/PreviewMessage.h"
 
 #include <QJsonDocument>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "link/FileMessage.h"
-#include "link/IncomingPreview.h"
-#include "link/OutgoingPreview.h"
-#include "link/PreviewMessage.h"
-#include "link/RemotePreview.h"
-#include "link/TavrinFilePreview.h"
+#include "link/presence/IncomingPreview.h"
+#include "link/presence/OutgoingPreview.h"
+#include "link/presence/PreviewMessage.h"
+#include "link/presence/RemotePreview.h"
+#include "link/presence/TavrinFilePreview.h"
+#include "link/protocol/FileMessage.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "link/ShareRoute.h"
+#include "link/pairing/ShareRoute.h"
 
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"

@@ -1,4 +1,4 @@
-#include "link/TavrinFilePublication.h"
+#include "link/transfer/TavrinFilePublication.h"
 
 #include "support/TestFolder.h"
 

@@ -1,5 +1,5 @@
-#include "link/Constants.h"
-#include "link/FileMessage.h"
+#include "link/protocol/Constants.h"
+#include "link/protocol/FileMessage.h"
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"
 

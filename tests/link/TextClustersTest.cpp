@@ -1,4 +1,4 @@
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
 
 #include <gtest/gtest.h>
 

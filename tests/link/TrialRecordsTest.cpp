@@ -1,7 +1,7 @@
-#include "link/TrialRecords.h"
+#include "link/cube/TrialRecords.h"
 
-#include "link/MacCubeCandidate.h"
-#include "link/MacCubeMessage.h"
+#include "link/cube/MacCubeCandidate.h"
+#include "link/cube/MacCubeMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/WebPushSetup.h"
+#include "link/protocol/WebPushSetup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

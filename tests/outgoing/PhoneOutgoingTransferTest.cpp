@@ -1,5 +1,5 @@
 #include "FakeOutgoingLink.h"
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ProofFixture.h"
 #include "ScriptedNetwork.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
 
 #include <gtest/gtest.h>
 

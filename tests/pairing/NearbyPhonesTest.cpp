@@ -1,5 +1,5 @@
 #include "ProofFixture.h"
-#include "link/PhonePeerDiscovery.h"
+#include "link/connection/PhonePeerDiscovery.h"
 #include "pairing/NearbyPhones.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Two phones hand the cube over on real loopback sockets, found through the in-process DNS-SD registry,
 // with their real phone-peer links, from the offer to the confirmed pairing.
 
-#include "link/NetLinkNetwork.h"
 #include "LinkedPhone.h"
+#include "link/connection/NetLinkNetwork.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"

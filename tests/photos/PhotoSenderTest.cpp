@@ -1,8 +1,8 @@
-#include "photos/PhotoSender.h"
 #include "photos/PhotoResourceWriter.h"
+#include "photos/PhotoSender.h"
 
 #include "PhotosTestSupport.h"
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 #include "platform/runtime/MainThread.h"
 #include "support/MediaFixtures.h"
 

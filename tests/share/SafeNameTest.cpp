@@ -1,6 +1,6 @@
 #include "share/SafeName.h"
 
-#include "link/TextClusters.h"
+#include "link/protocol/TextClusters.h"
 #include "support/TestFolder.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "share/ShareSession.h"
 
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // A desktop-role link sends to a phone-role link over real loopback TLS; the phone stores what arrives
 // in its photo library (a folder store) and its file library.
 
-#include "link/NetLinkNetwork.h"
+#include "link/connection/NetLinkNetwork.h"
 #include "photos/PhotosTestSupport.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/net/Network.h"

@@ -1,5 +1,5 @@
 #include "SurfaceFixture.h"
-#include "link/FileTransferError.h"
+#include "link/transfer/FileTransferError.h"
 #include "outgoing/FakeOutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "surface/BottomDrop.h"

@@ -1,7 +1,7 @@
 #include "CubeHandOver.h"
 
-#include "link/CubeTrial.h"
-#include "link/MacCubePairing.h"
+#include "link/cube/CubeTrial.h"
+#include "link/cube/MacCubePairing.h"
 
 namespace tavrin::peer {
 namespace {

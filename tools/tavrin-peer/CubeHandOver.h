@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/TavrinLink.h"
-#include "link/TrialRecords.h"
+#include "link/core/TavrinLink.h"
+#include "link/cube/TrialRecords.h"
 
 #include <QObject>
 #include <QString>

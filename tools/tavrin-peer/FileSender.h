@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PeerOutput.h"
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Lifetime.h"
 

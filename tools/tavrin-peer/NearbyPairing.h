@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 #include "pairing/PhonePeerPairing.h"
 #include "pairing/TavrinPeerLink.h"
 

@@ -1,6 +1,6 @@
 #include "PeerClipboard.h"
 
-#include "link/ClipboardContents.h"
+#include "link/clipboard/ClipboardContents.h"
 
 #include <QFile>
 #include <QFileInfo>

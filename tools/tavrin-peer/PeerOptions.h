@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkTypes.h"
+#include "link/protocol/LinkTypes.h"
 
 #include <QString>
 #include <QStringList>

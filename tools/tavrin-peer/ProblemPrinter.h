@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkProblem.h"
+#include "link/connection/LinkProblem.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/TavrinFilePreview.h"
-#include "link/TrialRecords.h"
+#include "link/cube/TrialRecords.h"
+#include "link/presence/TavrinFilePreview.h"
 #include "pairing/HeldPreview.h"
 #include "pairing/IncomingOffers.h"
 #include "platform/photostore/PhotoTypes.h"

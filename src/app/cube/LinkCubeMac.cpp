@@ -1,8 +1,8 @@
 #include "LinkCubeMac.h"
 
-#include "link/CubeTrial.h"
-#include "link/MacCubePairing.h"
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
+#include "link/cube/CubeTrial.h"
+#include "link/cube/MacCubePairing.h"
 
 namespace tavrin::app {
 

@@ -2,7 +2,7 @@
 
 #include "app/models/Tabs.h"
 #include "app/models/WorkspaceLayout.h"
-#include "link/CubeTrial.h"
+#include "link/cube/CubeTrial.h"
 
 #include <QImageReader>
 #include <algorithm>

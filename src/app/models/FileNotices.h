@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/FileReception.h"
+#include "link/transfer/FileReception.h"
 #include "platform/runtime/Scheduler.h"
 
 #include <QString>

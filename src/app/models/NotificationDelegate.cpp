@@ -1,6 +1,6 @@
 #include "NotificationDelegate.h"
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "NotificationSetup.h"
 
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
 #include "platform/settings/Bundle.h"
 
 #include <QLoggingCategory>

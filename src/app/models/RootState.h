@@ -11,7 +11,7 @@
 #include "Tabs.h"
 #include "Theme.h"
 #include "app/LinkStatusModel.h"
-#include "link/FileReception.h"
+#include "link/transfer/FileReception.h"
 #include "platform/runtime/KeyedTask.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"

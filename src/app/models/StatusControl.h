@@ -2,7 +2,7 @@
 
 #include "Tabs.h"
 #include "app/StatusGlyph.h"
-#include "link/LinkTypes.h"
+#include "link/protocol/LinkTypes.h"
 
 #include <QString>
 #include <optional>

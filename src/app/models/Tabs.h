@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/PreviewArrival.h"
+#include "link/presence/PreviewArrival.h"
 
 #include <QString>
 #include <QUuid>

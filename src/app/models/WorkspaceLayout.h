@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tabs.h"
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 
 #include <QPointF>
 #include <QRectF>

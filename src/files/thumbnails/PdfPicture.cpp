@@ -1,6 +1,6 @@
 #include "PdfPicture.h"
 
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 
 #include <QPdfDocument>
 

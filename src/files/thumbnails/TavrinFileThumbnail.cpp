@@ -2,7 +2,7 @@
 
 #include "TypeIcons.h"
 #include "files/FileName.h"
-#include "link/TavrinFilePreview.h"
+#include "link/presence/TavrinFilePreview.h"
 #include "platform/crypto/Hash.h"
 
 #include <QHashFunctions>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MemoryNetwork.h"
-#include "link/LinkKeychain.h"
-#include "link/TavrinLink.h"
+#include "link/core/TavrinLink.h"
+#include "link/pairing/LinkKeychain.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "platform/runtime/Scheduler.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/NetLinkNetwork.h"
+#include "link/connection/NetLinkNetwork.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"

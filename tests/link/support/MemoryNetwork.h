@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkNetwork.h"
+#include "link/connection/LinkNetwork.h"
 #include "platform/runtime/Scheduler.h"
 
 #include <map>

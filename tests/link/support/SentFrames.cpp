@@ -1,6 +1,6 @@
 #include "SentFrames.h"
 
-#include "link/FileMessage.h"
+#include "link/protocol/FileMessage.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/ClipboardMessage.h"
-#include "link/FileHeader.h"
-#include "link/FileMessage.h"
-#include "link/PreviewMessage.h"
+#include "link/clipboard/ClipboardMessage.h"
+#include "link/presence/PreviewMessage.h"
+#include "link/protocol/FileMessage.h"
+#include "link/transfer/FileHeader.h"
 
 #include <QByteArray>
 #include <cstdint>

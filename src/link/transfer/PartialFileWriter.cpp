@@ -1,0 +1,143 @@
+#include "link/transfer/PartialFileWriter.h"
+
+#include "platform/runtime/Descriptors.h"
+#include "platform/runtime/MainThread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+#include <utility>
+
+namespace tavrin::link {
+namespace {
+
+constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
+
+} // namespace
+
+struct PartialFileWriter::State {
+    explicit State(int file) : fd(file) {}
+
+    // On the worker, or on the main thread while writes go at once (the worker then only closes).
+    int fd = -1;
+    bool failed = false;
+    std::size_t written = 0;
+    std::size_t writebackStarted = 0;
+
+    // Shared with the main thread.
+    std::mutex mutex;
+    std::size_t backlog = 0;
+    bool abandoned = false;
+    std::function<void()> roomWaiter;
+
+    void writeOut(const QByteArray& bytes, std::size_t length);
+    bool close(bool sync);
+};
+
+void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t length) {
+    {
+        const std::lock_guard lock(mutex);
+        if (abandoned) {
+            failed = true;
+        }
+    }
+    if (!failed && !writeAll(fd, bytes.constData(), length)) {
+        failed = true;
+    }
+    written += length;
+    // The disk starts on what is written while more arrives, so the sync at the end has little left.
+    if (!failed && written - writebackStarted >= kWritebackStep) {
+        ::sync_file_range(fd, static_cast<off_t>(writebackStarted), static_cast<off_t>(written - writebackStarted),
+                          SYNC_FILE_RANGE_WRITE);
+        writebackStarted = written;
+    }
+    std::function<void()> resume;
+    {
+        const std::lock_guard lock(mutex);
+        backlog -= length;
+        if (backlog < kBacklogLimit) {
+            resume = std::exchange(roomWaiter, nullptr);
+        }
+    }
+    if (resume) {
+        postToMain(std::move(resume));
+    }
+}
+
+bool PartialFileWriter::State::close(bool sync) {
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = !sync || failed || ::fsync(fd) == 0;
+    const bool closed = ::close(std::exchange(fd, -1)) == 0;
+    return synced && closed && !failed;
+}
+
+PartialFileWriter::PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker, Writes writes)
+    : state_(std::make_shared<State>(fd)), worker_(std::move(worker)), writes_(writes) {}
+
+PartialFileWriter::~PartialFileWriter() {
+    if (finished_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true;
+        state_->roomWaiter = nullptr;
+    }
+    // An abandoned file is deleted: nothing to sync.
+    if (!worker_) {
+        state_->close(false);
+        return;
+    }
+    worker_->post([state = state_] { state->close(false); });
+}
+
+void PartialFileWriter::write(QByteArray bytes, qsizetype length) {
+    const auto count = static_cast<std::size_t>(std::clamp<qsizetype>(length, 0, bytes.size()));
+    if (count == 0 || finished_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->backlog += count;
+    }
+    if (!worker_ || writes_ == Writes::AtOnce) {
+        state_->writeOut(bytes, count);
+        return;
+    }
+    worker_->post([state = state_, bytes = std::move(bytes), count] { state->writeOut(bytes, count); });
+}
+
+bool PartialFileWriter::hasRoom() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->backlog < kBacklogLimit;
+}
+
+void PartialFileWriter::whenRoom(std::function<void()> resume) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->backlog >= kBacklogLimit) {
+            state_->roomWaiter = std::move(resume);
+            return;
+        }
+    }
+    postToMain(std::move(resume));
+}
+
+Task<bool> PartialFileWriter::finish() {
+    if (finished_) {
+        co_return false;
+    }
+    finished_ = true;
+    if (!worker_) {
+        co_return state_->close(true);
+    }
+    auto closing = [state = state_] { return state->close(true); };
+    auto onWorker = runOn(*worker_, std::move(closing));
+    co_return co_await onWorker;
+}
+
+} // namespace tavrin::link
