@@ -63,8 +63,9 @@ public:
     virtual bool sceneActive() const = 0;
     virtual bool sceneInBackground() const = 0;
     virtual bool reduceMotion() const = 0;
-    // The camera picker shows, its permission is being asked, or its alert shows.
+    // The camera picker shows.
     virtual bool cameraPresented() const = 0;
+    // The camera's permission is being asked, or its alert shows.
     virtual bool cameraBusy() const = 0;
     // No send waits in the outgoing queue or runs.
     virtual bool outgoingIdle() const = 0;
