@@ -5,7 +5,8 @@
 // flight and landing as the cube view hands them over, and once the pairing connects sends the saved
 // cube picture to the desktop through the photo sender.
 //
-// Usage: tavrin-cube-app --data FOLDER --name NAME
+// Usage: tavrin-cube-app --data FOLDER [--name NAME] [--code-file FILE]
+// With a code file the phone is paired by that code before it starts, as tavrin-vask --code-file does.
 
 #include "app/cube/LibraryCubeStores.h"
 #include "app/cube/RootCube.h"
@@ -22,6 +23,7 @@
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "platform/photostore/FetchResult.h"
 #include "platform/photostore/PhotoStore.h"
+#include "session/CodeFile.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
 
@@ -239,16 +241,26 @@ int main(int argc, char** argv) {
     };
     const auto data = value(QStringLiteral("--data"));
     if (!data) {
-        QTextStream(stderr) << "usage: tavrin-cube-app --data FOLDER [--name NAME]\n";
+        QTextStream(stderr) << "usage: tavrin-cube-app --data FOLDER [--name NAME] [--code-file FILE]\n";
         return 2;
     }
+    session::SessionOptions options{link::Role::Phone, false, *data, value(QStringLiteral("--name")), std::nullopt};
+    if (const auto codeFile = value(QStringLiteral("--code-file"))) {
+        auto read = session::readCodeFile(*codeFile);
+        if (!read.code) {
+            QTextStream(stderr) << "tavrin-cube-app: " << read.problem << '\n';
+            return 2;
+        }
+        options.pairingCode = std::move(read.code);
+    }
     pasteboard::MemoryPasteboard pasteboard;
-    auto opened = session::LinkSession::open({link::Role::Phone, false, *data, value(QStringLiteral("--name")),
-                                              std::nullopt},
-                                             pasteboard);
+    auto opened = session::LinkSession::open(options, pasteboard);
     if (!opened.session) {
         QTextStream(stderr) << "tavrin-cube-app: " << opened.error << '\n';
         return opened.exitCode;
+    }
+    if (opened.storedPairing) {
+        say(QStringLiteral("pairing stored: %1").arg(*opened.storedPairing));
     }
     auto& session = *opened.session;
     session.onLibraryProblem([](const QString& why) {
