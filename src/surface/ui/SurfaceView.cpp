@@ -3,12 +3,14 @@
 namespace tavrin::surface {
 
 SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), model_(model), clock_(scheduler.clock()), prompt_(scheduler) {
+    : QObject(parent), model_(model), clock_(scheduler.clock()), controls_([&model] { return model.controls(); }),
+      prompt_(scheduler) {
     subscription_ = frames.subscribe(animation::FrameClock::kSixtyHertz, [this](double now) { return onFrame(now); });
     connect(&model_, &SurfaceModel::changed, this, &SurfaceView::modelChanged);
     connect(&lights_, &SurfaceLights::layoutFrameChanged, this, [this] {
         const QRectF frame = lights_.layoutFrame();
         model_.setGeometry(frame, frame.size());
+        controls_.rebuild(); // the table carries the drop boundary of this geometry
     });
     modelChanged();
 }

@@ -3,6 +3,7 @@
 #include "platform/animation/FrameClock.h"
 #include "surface/SurfaceModel.h"
 #include "surface/ui/BottomPromptDriver.h"
+#include "surface/ui/SurfaceControls.h"
 #include "surface/ui/SurfaceLights.h"
 #include "surface/ui/TavrinRipple.h"
 
@@ -23,6 +24,8 @@ class SurfaceView : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made with the surface's model")
     Q_PROPERTY(tavrin::surface::SurfaceLights* lights READ lights CONSTANT)
+    // The controls table the content reports its drags through.
+    Q_PROPERTY(tavrin::surface::SurfaceControls* controls READ controls CONSTANT)
     // The light as the tiles of a left-edge surface refract by it; a right-edge surface leaves it dark.
     Q_PROPERTY(tavrin::surface::TavrinRippleState* ripple READ ripple CONSTANT)
     // The held artwork's clock (media time) while it runs, else undefined.
@@ -32,6 +35,7 @@ public:
     SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent = nullptr);
 
     SurfaceLights* lights() { return &lights_; }
+    SurfaceControls* controls() { return &controls_; }
     TavrinRippleState* ripple() { return &ripple_; }
     QVariant artworkTime() const { return artworkTime_ ? QVariant(*artworkTime_) : QVariant(); }
     // The tab's burn prompt (none: it shows none).
@@ -50,6 +54,7 @@ private:
     SurfaceModel& model_;
     const Clock& clock_;
     SurfaceLights lights_;
+    SurfaceControls controls_;
     BottomPromptDriver prompt_;
     TavrinRippleState ripple_;
     std::optional<double> artworkTime_;

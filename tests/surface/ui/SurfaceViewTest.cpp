@@ -111,6 +111,15 @@ TEST(SurfaceView, TheLeftEdgeSurfacesLightReachesItsTilesAndTheRightEdgeLeavesTh
     }
 }
 
+// An object of a QML source with its required properties; null (and a failure) when it cannot be made.
+std::unique_ptr<QObject> makeQml(QQmlEngine& engine, const char* source, const QVariantMap& properties) {
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    EXPECT_TRUE(object) << component.errorString().toStdString();
+    return object;
+}
+
 // A surface 20 in and 100 down in its parent, and a tab's burn prompt 280.6 above its bottom.
 const char* const kSurfaceWithPrompt = R"(
 import QtQuick
@@ -141,11 +150,8 @@ Item {
 TEST(TavrinSurfaceItem, ItsPlaceInTheWindowIsTheModelsGeometryAndItsTabsPromptReachesTheView) {
     ViewFixture f;
     QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kSurfaceWithPrompt, QUrl());
-    std::unique_ptr<QObject> root(
-        component.createWithInitialProperties({{QStringLiteral("surfaceView"), QVariant::fromValue(&f.view)}}));
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const auto root = makeQml(engine, kSurfaceWithPrompt, {{QStringLiteral("surfaceView"), QVariant::fromValue(&f.view)}});
+    ASSERT_TRUE(root);
 
     EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(20, 100, 400, 800));
     EXPECT_DOUBLE_EQ(f.model.controls().sideDropBoundaryX, 20 + 14 + 0.25 * (218 - 14));
@@ -168,6 +174,62 @@ TEST(TavrinSurfaceItem, ItsPlaceInTheWindowIsTheModelsGeometryAndItsTabsPromptRe
     EXPECT_FALSE(f.view.bottomPrompt()->held); // a hidden prompt asks for nothing
     delete promptItem;
     EXPECT_FALSE(f.view.bottomPrompt().has_value());
+}
+
+// Content that drags through the controls as a tab's QML does.
+const char* const kDraggingContent = R"(
+import QtQuick
+import tavrin.surface
+QtObject {
+    required property SurfaceControls controls
+    property var answers: []
+    function drag(x) { return controls.track(x) }
+    function leave() { return controls.track(undefined) }
+    function burn(pull) {
+        controls.trackBottom(pull)
+        return controls.releaseBottom(Qt.point(200, 700), false)
+    }
+    function burnUnpulled() { return burn(undefined) }
+    property Connections answered: Connections {
+        target: controls
+        function onBottomReleaseAnswered(ticket, accepted) { answers.push([ticket, accepted]) }
+    }
+}
+)";
+
+TEST(SurfaceControls, QmlContentDragsAndBurnsThroughTheTableAndHearsEachBurnOnce) {
+    ViewFixture f;
+    QQmlEngine engine;
+    const auto content =
+        makeQml(engine, kDraggingContent, {{QStringLiteral("controls"), QVariant::fromValue(f.view.controls())}});
+    ASSERT_TRUE(content);
+    const auto call = [&](const char* function, const QVariant& argument = {}) {
+        QVariant result;
+        const bool called = argument.isValid()
+                                ? QMetaObject::invokeMethod(content.get(), function, Q_RETURN_ARG(QVariant, result),
+                                                            Q_ARG(QVariant, argument))
+                                : QMetaObject::invokeMethod(content.get(), function, Q_RETURN_ARG(QVariant, result));
+        EXPECT_TRUE(called) << function;
+        return result;
+    };
+
+    // The table follows the surface: moving it moves the drop boundary.
+    f.view.lights()->setLayoutFrame(QRectF(30, 0, 400, 800));
+    EXPECT_DOUBLE_EQ(f.view.controls()->sideDropBoundaryX(), 30 + 14 + 0.25 * (218 - 14));
+    EXPECT_NEAR(call("drag", f.view.controls()->sideDropBoundaryX()).toDouble(), 0.75, 1e-9);
+    EXPECT_TRUE(f.model.side().playback().has_value());
+    EXPECT_EQ(call("leave").toDouble(), 0);
+
+    // A burn with no bottom run is refused at once, by the answer; one over the target answers later.
+    f.scheduler.advance(3);
+    EXPECT_EQ(call("burnUnpulled").toInt(), SurfaceControls::kRefusedAtOnce);
+    const int ticket = call("burn", 1.0).toInt();
+    EXPECT_GT(ticket, 0);
+    f.scheduler.advance(1);
+    const QVariantList answers = content->property("answers").toList();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].toList()[0].toInt(), ticket);
+    EXPECT_TRUE(answers[0].toList()[1].toBool());
 }
 
 } // namespace
