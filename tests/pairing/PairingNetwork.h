@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/connection/LinkNetwork.h"
+#include "tavrin-peer/ClosedListeners.h"
 
 #include <QByteArray>
 #include <memory>
@@ -39,33 +40,6 @@ struct InboundFirewall final : link::LinkNetwork {
 
     explicit InboundFirewall(link::LinkNetwork& network) : inner(network) {}
 
-    struct Listener final : link::LinkListener {
-        std::unique_ptr<link::LinkListener> wrapped;
-        InboundFirewall* firewall;
-        Listener(std::unique_ptr<link::LinkListener> listener, InboundFirewall* owner)
-            : wrapped(std::move(listener)), firewall(owner) {}
-        void setStateHandler(StateHandler handler) override { wrapped->setStateHandler(std::move(handler)); }
-        void setConnectionHandler(ConnectionHandler handler) override {
-            wrapped->setConnectionHandler(
-                [this, handler = std::move(handler)](std::shared_ptr<link::LinkConnection> c) {
-                    if (firewall->blocksInbound) {
-                        c->cancel();
-                    } else {
-                        handler(std::move(c));
-                    }
-                });
-        }
-        void setServiceHandler(ServiceHandler handler) override {
-            wrapped->setServiceHandler(std::move(handler));
-        }
-        void setService(std::optional<link::ServiceAdvert> advert) override {
-            wrapped->setService(std::move(advert));
-        }
-        void start() override { wrapped->start(); }
-        void cancel() override { wrapped->cancel(); }
-        std::optional<std::uint16_t> port() const override { return wrapped->port(); }
-    };
-
     std::shared_ptr<link::LinkConnection> makeConnection(const net::Endpoint& to,
                                                          const link::TlsSettings& tls) override {
         sent.push_back(std::make_shared<QByteArray>());
@@ -73,12 +47,7 @@ struct InboundFirewall final : link::LinkNetwork {
     }
     std::variant<std::unique_ptr<link::LinkListener>, net::Error> makeListener(const link::TlsSettings& tls,
                                                                                std::uint16_t port) override {
-        auto made = inner.makeListener(tls, port);
-        if (auto* listener = std::get_if<0>(&made)) {
-            return std::unique_ptr<link::LinkListener>(
-                std::make_unique<Listener>(std::move(*listener), this));
-        }
-        return made;
+        return peer::ClosedListener::around(inner.makeListener(tls, port), [this] { return blocksInbound; });
     }
     std::unique_ptr<link::LinkBrowser> makeBrowser(const QString& type, bool includeTxt) override {
         return inner.makeBrowser(type, includeTxt);

@@ -70,6 +70,24 @@ void NearbyPairing::decline() {
     shownOffer_.reset();
 }
 
+void NearbyPairing::accept() {
+    if (pairing_.offers().empty()) {
+        say_(QStringLiteral("no cube is offered to this phone"));
+        return;
+    }
+    const auto offer = pairing_.offers().front();
+    if (offer.record.supportsLivePull && !pairing_.pullingOffer() && !pairing_.beginIncomingPull(offer)) {
+        say_(QStringLiteral("cannot pull that cube now"));
+        return;
+    }
+    pairing_.trackIncomingPull(1.0);
+    if (!pairing_.accept(offer, std::nullopt)) {
+        say_(QStringLiteral("cannot take that cube now"));
+        return;
+    }
+    say_(QStringLiteral("cube accepted"));
+}
+
 void NearbyPairing::report() {
     const QString nearby = listLine(pairing_.nearbyPhones(), false);
     if (nearby != nearbyLine_) {
@@ -107,6 +125,16 @@ void NearbyPairing::report() {
                  .arg(pairing::reasonText(departure->reason),
                       departure->outgoing ? QStringLiteral("ours") : QStringLiteral("theirs")));
     }
+    if (pairing_.remotePull() && pairing_.remotePull() != remotePullShown_) {
+        say_(QStringLiteral("cube pulled: %1").arg(*pairing_.remotePull(), 0, 'f', 2));
+    }
+    remotePullShown_ = pairing_.remotePull();
+    if (pairing_.receivedCube() && !receivedShown_) {
+        say_(QStringLiteral("cube pairing completed (%1, confirmed: %2)")
+                 .arg(pairing_.receivedCube()->outgoing ? QStringLiteral("given") : QStringLiteral("taken"),
+                      pairing_.receivedCube()->closeAt ? QStringLiteral("yes") : QStringLiteral("no")));
+    }
+    receivedShown_ = pairing_.receivedCube().has_value();
     if (pairing_.issue() != issueShown_) {
         issueShown_ = pairing_.issue();
         if (issueShown_) {

@@ -13,8 +13,9 @@ namespace tavrin::peer {
 
 // Phone-to-phone pairing without a screen: runs the pairing controller on the phone-peer link and
 // prints what the cube views would show (nearby phones, the chooser, offers aimed at this phone,
-// departures and issues), each when it changes. Commands park a released cube, pick a phone from the
-// chooser and withdraw the cube.
+// departures and issues, the other phone's pull and the completed pairing), each when it changes.
+// Commands park a released cube, pick a phone from the chooser, withdraw the cube, send an offered one
+// back or take it.
 class NearbyPairing final : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     void withdraw();
     // Sends the shown offer's cube back.
     void decline();
+    // Grips the shown offer's cube, pulls it all the way and lets go toward this phone.
+    void accept();
 
 private:
 
@@ -44,6 +47,8 @@ private:
     std::optional<QUuid> departureShown_;
     std::optional<QString> issueShown_;
     bool offeredShown_ = false;
+    std::optional<double> remotePullShown_;
+    bool receivedShown_ = false;
 };
 
 } // namespace tavrin::peer

@@ -27,6 +27,7 @@ constexpr CommandRow kCommands[] = {
     {"choose", PeerCommand::Kind::Choose, 1, 1, "N", "with --nearby: offer the parked cube to phone N of the chooser"},
     {"withdraw", PeerCommand::Kind::Withdraw, 0, 0, "", "with --nearby: take the parked cube back"},
     {"decline", PeerCommand::Kind::Decline, 0, 0, "", "with --nearby: send the offered cube back"},
+    {"accept", PeerCommand::Kind::Accept, 0, 0, "", "with --nearby: pull the offered cube all the way in and pair"},
     {"forget", PeerCommand::Kind::Forget, 0, 0, "", "forget the pairing here and, once reachable, on the peer"},
     {"help", PeerCommand::Kind::Help, 0, 0, "", "list these commands"},
     {"quit", PeerCommand::Kind::Quit, 0, 0, "", "stop, as Ctrl-C does"},

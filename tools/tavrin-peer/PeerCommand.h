@@ -8,7 +8,7 @@ namespace tavrin::peer {
 
 // One line of tavrin-peer's standard input.
 struct PeerCommand {
-    enum class Kind { Help, Quit, Forget, Send, Drag, Clip, ClipFile, Paste, Park, Choose, Withdraw, Decline };
+    enum class Kind { Help, Quit, Forget, Send, Drag, Clip, ClipFile, Paste, Park, Choose, Withdraw, Decline, Accept };
 
     Kind kind = Kind::Help;
     // The words after the command (paths may be quoted); for clip, the rest of the line as it is.

@@ -7,7 +7,7 @@ namespace tavrin::peer {
 QString peerUsage() {
     return QStringLiteral(
                "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer [--listen]] [--cube]\n"
-               "                   [--nearby]\n"
+               "                   [--nearby [--closed-listeners]]\n"
                "                   [--name NAME] [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
                "Runs one link with its own data folder and prints its status and events, one per line.\n"
                "  --role ROLE       phone (listens; keeps what it receives in the photo and file libraries)\n"
@@ -26,7 +26,9 @@ QString peerUsage() {
                "                    its cube to the one it finds\n"
                "  --nearby          phone role: run the link between two phones and pair it with a nearby\n"
                "                    phone by handing the cube over; lists nearby phones and the offers\n"
-               "                    aimed at this phone (see park, choose and withdraw)\n"
+               "                    aimed at this phone (see park, choose, withdraw, decline and accept)\n"
+               "  --closed-listeners with --nearby: this phone's pairing listeners refuse every connection,\n"
+               "                    as behind a firewall, so the other phone asks to be dialled back\n"
                "  --run-for SECONDS stop after that long\n"
                "Commands on standard input, one a line (reading stops at the end of the input, the link\n"
                "keeps running until quit, Ctrl-C or SIGTERM):\n") +
@@ -54,6 +56,10 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
         }
         if (argument == QLatin1String("--cube")) {
             options.cube = true;
+            continue;
+        }
+        if (argument == QLatin1String("--closed-listeners")) {
+            options.closedListeners = true;
             continue;
         }
         if (argument == QLatin1String("--nearby")) {
@@ -98,6 +104,9 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
     }
     if (options.listen && !(options.phonePeer && (options.code || options.codeSource))) {
         return {std::nullopt, QStringLiteral("--listen goes with --phone-peer and a pairing code")};
+    }
+    if (options.closedListeners && !options.nearby) {
+        return {std::nullopt, QStringLiteral("--closed-listeners goes with --nearby")};
     }
     if (options.nearby && (options.role != link::Role::Phone || options.cube)) {
         return {std::nullopt, QStringLiteral("--nearby goes with --role phone and without --cube")};

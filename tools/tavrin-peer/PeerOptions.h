@@ -18,6 +18,9 @@ struct PeerOptions {
     bool cube = false;
     // Phone role: pair with a nearby phone by handing it the cube (runs the phone-peer link).
     bool nearby = false;
+    // With nearby: this phone's pairing listeners let nothing in, as behind a firewall, so the other
+    // phone has to ask to be dialled back.
+    bool closedListeners = false;
     QString dataFolder;
     std::optional<QString> deviceName;
     // Where the pairing code comes from: a file, or "-" for standard input. Never printed.

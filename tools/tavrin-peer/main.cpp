@@ -5,6 +5,7 @@
 #include "CubeHandOver.h"
 #include "DragStreamer.h"
 #include "FileSender.h"
+#include "ClosedListeners.h"
 #include "NearbyPairing.h"
 #include "PeerClipboard.h"
 #include "PeerCommand.h"
@@ -147,8 +148,12 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     peer::DragStreamer drags(link, scheduler, say);
     peer::PreviewPrinter previews(link, say);
     std::unique_ptr<peer::NearbyPairing> nearby;
+    peer::ClosedListeners closedListeners(opened.session->linkNetwork());
     if (options.nearby) {
-        nearby = std::make_unique<peer::NearbyPairing>(link, opened.session->linkNetwork(), scheduler,
+        nearby = std::make_unique<peer::NearbyPairing>(link,
+                                                       options.closedListeners ? closedListeners
+                                                                               : opened.session->linkNetwork(),
+                                                       scheduler,
                                                        opened.session->photoAccess(),
                                                        opened.session->deviceName(), say);
     }
@@ -221,6 +226,9 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
                 break;
             case peer::PeerCommand::Kind::Decline:
                 withNearby([](peer::NearbyPairing& pairing) { pairing.decline(); });
+                break;
+            case peer::PeerCommand::Kind::Accept:
+                withNearby([](peer::NearbyPairing& pairing) { pairing.accept(); });
                 break;
             }
         });
