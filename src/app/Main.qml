@@ -7,23 +7,30 @@ import tavrin.ui
 Window {
     id: window
 
-    required property LinkStatusModel status
-    // The application's models; the screens that need more than the status bind to it.
-    property RootState root: null
     required property DeviceProfile device
     required property Environment environment
+    required property Environment darkEnvironment
+    required property PhotoAccessModel photoAccess
+    required property TabsView tabs
+    required property BadgeView badge
+    required property FooterView footer
+    property bool badgeMenuOpen: false
 
     width: device.windowWidth
     height: device.windowHeight
     title: "Tavrin Vask"
     visible: true
-    color: statusRoot.color
+    color: rootView.dark ? "black" : "#f2f2f7"
 
-    StatusRoot {
-        id: statusRoot
+    RootView {
+        id: rootView
         anchors.fill: parent
-        status: window.status
-        topInset: window.device.topInset
         environment: window.environment
+        darkEnvironment: window.darkEnvironment
+        photoAccess: window.photoAccess
+        tabs: window.tabs
+        badge: window.badge
+        footer: window.footer
+        badgeMenuOpen: window.badgeMenuOpen
     }
 }

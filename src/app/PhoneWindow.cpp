@@ -5,6 +5,7 @@
 #include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QLoggingCategory>
 
 namespace tavrin::app {
@@ -15,7 +16,8 @@ Q_LOGGING_CATEGORY(lcApp, "local.tavrin-vask.App")
 
 } // namespace
 
-PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus) : device_(profile) {
+PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus, WindowServices services)
+    : device_(profile), models_(std::make_unique<WindowModels>(root, device_, environment_, services)) {
     LinkStatusModel& status = *root.macStatus();
     // What the window shows, also in the log, for whoever runs it from a terminal or a script.
     QObject::connect(&status, &LinkStatusModel::changed, &root, [&status] {
@@ -26,10 +28,13 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
     QObject::connect(qApp, &QGuiApplication::aboutToQuit, &root, [&root] { root.link().setActive(false); });
 
     engine_.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
-    engine_.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)},
-                                  {QStringLiteral("status"), QVariant::fromValue(&status)},
-                                  {QStringLiteral("device"), QVariant::fromValue(&device_)},
-                                  {QStringLiteral("environment"), QVariant::fromValue(&environment_)}});
+    engine_.setInitialProperties({{QStringLiteral("device"), QVariant::fromValue(&device_)},
+                                  {QStringLiteral("environment"), QVariant::fromValue(&models_->themedEnvironment())},
+                                  {QStringLiteral("darkEnvironment"), QVariant::fromValue(&models_->darkEnvironment())},
+                                  {QStringLiteral("photoAccess"), QVariant::fromValue(&models_->photoAccess())},
+                                  {QStringLiteral("tabs"), QVariant::fromValue(&models_->tabs())},
+                                  {QStringLiteral("badge"), QVariant::fromValue(&models_->badge())},
+                                  {QStringLiteral("footer"), QVariant::fromValue(&models_->footer())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
@@ -38,12 +43,23 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
         desktop_ = std::make_unique<ui::DesktopEnvironment>(environment_, *window_, std::move(bus));
     }
     // The root follows the scene from its first phase on: links, discovery and the queue go with it.
-    const auto followPhase = [this, &root] { root.setScenePhase(environment_.scenePhase()); };
+    // Returning from the settings (another program) makes the scene active again, which reads the
+    // photo permission afresh.
+    const auto followPhase = [this, &root] {
+        models_->refreshPhotoAccess();
+        root.setScenePhase(environment_.scenePhase());
+    };
     QObject::connect(&environment_, &ui::Environment::changed, &root, followPhase);
     followPhase();
 }
 
-PhoneWindow::~PhoneWindow() = default;
+PhoneWindow::~PhoneWindow() {
+    // The screens go before their window: the scene graph frees the textures of their images only while
+    // it still exists.
+    if (window_) {
+        qDeleteAll(window_->contentItem()->childItems());
+    }
+}
 
 void PhoneWindow::raise() {
     if (window_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowModels.h"
 #include "ui/DesktopEnvironment.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -15,11 +16,12 @@ namespace tavrin::app {
 class RootState;
 
 // The application's window over the root: the environment kept in step with the desktop (its scene
-// phase reaching the root), and Main loaded around the root's models. Quitting (the window closed, or
+// phase reaching the root, and the photo permission read again on each phase), the screens' models,
+// and Main loaded around them. Quitting (the window closed, or
 // quit asked otherwise) deactivates the link first, so the peer hears it go.
 class PhoneWindow {
 public:
-    PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus);
+    PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus, WindowServices services);
     ~PhoneWindow();
     PhoneWindow(const PhoneWindow&) = delete;
     PhoneWindow& operator=(const PhoneWindow&) = delete;
@@ -28,10 +30,12 @@ public:
     QQuickWindow* window() const { return window_; }
     // Brings the window up, as when a later start asks for it.
     void raise();
+    WindowModels& models() { return *models_; }
 
 private:
     ui::DeviceProfile device_;
     ui::Environment environment_;
+    std::unique_ptr<WindowModels> models_;
     QQmlApplicationEngine engine_;
     QPointer<QQuickWindow> window_;
     std::unique_ptr<ui::DesktopEnvironment> desktop_;

@@ -3,6 +3,7 @@
 #include "models/StatusControl.h"
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -46,6 +47,8 @@ private:
     double mediaTime_ = 0;
     QColor color_ = Qt::black;
     ConnectionGlyph glyph_;
+    // The "TavrinGlyph" picture, drawn on first use.
+    QImage artwork_;
 };
 
 } // namespace tavrin::app

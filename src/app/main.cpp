@@ -2,6 +2,7 @@
 
 #include "AppOptions.h"
 #include "PhoneWindow.h"
+#include "ScreenPlugins.h"
 #include "SingleInstance.h"
 #include "models/RootState.h"
 #include "platform/accessibility/Announcer.h"
@@ -10,6 +11,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/notifications/DesktopNotificationCenter.h"
 #include "platform/pasteboard/SystemPasteboard.h"
+#include "platform/photostore/PhotoStore.h"
 #include "platform/urls/UrlOpener.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
@@ -21,10 +23,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
-#include <QtQml/QQmlExtensionPlugin>
 
-Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
-Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_servicesPlugin)
 
 using namespace tavrin;
@@ -65,6 +64,12 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
 
     session::SessionOptions sessionOptions{link::Role::Phone, false, options.dataFolder, options.deviceName,
                                            std::nullopt};
+    // The desktop has no permission prompt of its own: "Allow Photo Access" is the user's consent, so a
+    // request the application makes is granted. Denied or restricted access is set with tavrin-photos.
+    sessionOptions.askForPhotoAccess = [](photostore::AccessLevel,
+                                          std::function<void(photostore::AuthorizationStatus)> answer) {
+        answer(photostore::AuthorizationStatus::Authorized);
+    };
     if (options.codeSource) {
         auto read = session::readCodeFile(*options.codeSource);
         if (!read.code) {
@@ -91,17 +96,27 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     camera::DesktopCamera camera;
     notifications::DesktopNotificationCenter notificationCenter(session.defaults(), bus, appName);
     notifications::NoRemoteNotifications remoteNotifications;
-    urls::DesktopUrlOpener urlOpener;
+    const QString folder = options.dataFolder;
+    urls::DesktopUrlOpener urlOpener([folder] {
+        // The photo permission is the library's setting, which tavrin-photos changes.
+        qCInfo(lcApp).noquote() << "Photos access is set with: tavrin-photos --data" << folder
+                                << "access read-write authorized";
+    });
     accessibility::Announcer announcer;
+    // The photo library's own permission decides whether the workspace shows, for the screens and the
+    // root's scene rules alike.
+    app::StorePhotoAuthorization photos([&session] { return session.photoStore(); });
+    const app::AuthorizationPhotoAccess photoAccess(photos);
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(),
-                         sharedAccessGroup(session.bundle()), session.photoAccess(), link, idleTimer, camera,
+                         sharedAccessGroup(session.bundle()), photoAccess, link, idleTimer, camera,
                          notificationCenter, remoteNotifications, urlOpener, announcer, nullptr,
                          app::notificationWebApp(session.bundle()), options.pixelTransferDemo});
 
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus);
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }
+    session.onLibrariesReady([&phone] { phone.models().refreshPhotoAccess(); });
     // Every opened URL goes to the root, which takes a notification setup only shortly after the user
     // chose to set up notifications; one opened by any other page or program is logged and dropped.
     const auto openUrl = [&root](const QUrl& url) {

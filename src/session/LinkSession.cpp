@@ -90,6 +90,7 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
             files::FileLibraryStore::Locations::of(session->container_),
             files::FileServices::standard(session->container_.root()));
         session->deferredFiles_ = std::make_unique<DeferredIncomingFileStore>(session->scheduler_);
+        session->askForPhotoAccess_ = options.askForPhotoAccess;
         session->openPhotoLibrary();
     }
 
@@ -104,8 +105,10 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
 
 void LinkSession::openPhotoLibrary() {
     const QString folder = photostore::PhotoStore::libraryFolder(container_.root());
+    photostore::PhotoStore::Options storeOptions;
+    storeOptions.askForAccess = askForPhotoAccess_;
     photostore::PhotoStore::open(
-        folder, {},
+        folder, std::move(storeOptions),
         lifetime_.guard([this, folder](std::unique_ptr<photostore::PhotoStore> store,
                                        std::optional<photostore::PhotoError> error) {
             if (!store) {
@@ -116,6 +119,9 @@ void LinkSession::openPhotoLibrary() {
             photoStore_ = std::move(store);
             incomingFiles_ = std::make_unique<storage::LibraryIncomingFileStore>(*photoStore_, *fileLibrary_);
             deferredFiles_->attach(*incomingFiles_);
+            if (reportLibrariesReady_) {
+                reportLibrariesReady_();
+            }
         }));
 }
 
@@ -136,6 +142,13 @@ void LinkSession::onLibraryProblem(std::function<void(const QString& problem)> r
 
 bool LinkSession::librariesReady() const {
     return !deferredFiles_ || incomingFiles_ != nullptr;
+}
+
+void LinkSession::onLibrariesReady(std::function<void()> ready) {
+    reportLibrariesReady_ = std::move(ready);
+    if (librariesReady() && reportLibrariesReady_) {
+        reportLibrariesReady_();
+    }
 }
 
 } // namespace tavrin::session

@@ -13,6 +13,7 @@
 #include "platform/settings/Bundle.h"
 #include "platform/settings/Defaults.h"
 #include "platform/settings/Device.h"
+#include "platform/photostore/PhotoTypes.h"
 
 #include <QString>
 #include <functional>
@@ -53,6 +54,9 @@ struct SessionOptions {
     // The share tool's link: phone role, with the pairing the application shares; it receives nothing,
     // so no photo or file library is opened.
     bool sharingOnly = false;
+    // Answers the photo library's permission requests; without it a request answers the status as it is.
+    std::function<void(photostore::AccessLevel, std::function<void(photostore::AuthorizationStatus)>)>
+        askForPhotoAccess;
 };
 
 // One device's link with everything it runs on, made from a data folder: the keychain, the user
@@ -100,6 +104,8 @@ public:
     void onLibraryProblem(std::function<void(const QString& problem)> report);
     // True once the phone's libraries are open; always on the desktop role.
     bool librariesReady() const;
+    // Hears, once and on the main thread, that the phone's libraries are open. Told at once when they are.
+    void onLibrariesReady(std::function<void()> ready);
     // The phone's photo library once it is open, and its file library; none on the desktop role.
     photostore::PhotoStore* photoStore() { return photoStore_.get(); }
     files::TavrinFileLibrary* fileLibrary() { return fileLibrary_.get(); }
@@ -129,6 +135,9 @@ private:
     std::unique_ptr<DeferredIncomingFileStore> deferredFiles_;
     std::optional<QString> libraryProblem_;
     std::function<void(const QString&)> reportLibraryProblem_;
+    std::function<void()> reportLibrariesReady_;
+    std::function<void(photostore::AccessLevel, std::function<void(photostore::AuthorizationStatus)>)>
+        askForPhotoAccess_;
     std::unique_ptr<link::TavrinLink> link_;
     Lifetime lifetime_;
 };

@@ -35,6 +35,27 @@ void Environment::setTextSize(TextSize size) { update(textSize_, size); }
 void Environment::setIncreasedContrast(bool on) { update(increasedContrast_, on); }
 void Environment::setEnabled(bool enabled) { update(isEnabled_, enabled); }
 
+void Environment::mirror(const Environment& source, std::optional<ColorScheme> scheme) {
+    source_ = &source;
+    forcedScheme_ = scheme;
+    connect(&source, &Environment::changed, this, [this] { forceColorScheme(forcedScheme_); });
+    forceColorScheme(scheme);
+}
+
+void Environment::forceColorScheme(std::optional<ColorScheme> scheme) {
+    forcedScheme_ = scheme;
+    if (!source_) {
+        return;
+    }
+    setReduceMotion(source_->reduceMotion());
+    setScenePhase(source_->scenePhase());
+    setDisplayScale(source_->displayScale());
+    setTextSize(source_->textSize());
+    setIncreasedContrast(source_->increasedContrast());
+    setEnabled(source_->isEnabled());
+    setColorScheme(forcedScheme_.value_or(source_->colorScheme()));
+}
+
 void Environment::setDisplayScale(qreal scale) {
     if (scale > 0) {
         update(displayScale_, scale);

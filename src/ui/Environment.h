@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavrin::ui {
@@ -68,6 +70,12 @@ public:
     void setIncreasedContrast(bool on);
     void setEnabled(bool enabled);
 
+    // Keeps every value of `source` here, with the colour scheme forced to `scheme` when one is given:
+    // the environment of a part of the window that is always dark, or of a window whose appearance the
+    // user chose. Call once; forceColorScheme() changes the choice later.
+    void mirror(const Environment& source, std::optional<ColorScheme> scheme);
+    void forceColorScheme(std::optional<ColorScheme> scheme);
+
 Q_SIGNALS:
     void changed();
 
@@ -81,6 +89,8 @@ private:
     TextSize textSize_ = TextSize::Large;
     bool increasedContrast_ = false;
     bool isEnabled_ = true;
+    QPointer<const Environment> source_;
+    std::optional<ColorScheme> forcedScheme_;
 };
 
 // The body text's point size at each text size; Large is 17.

@@ -1,5 +1,6 @@
 #include "app/PhoneWindow.h"
 #include "AppFakes.h"
+#include "ScreenFakes.h"
 #include "app/models/RootState.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
@@ -41,7 +42,8 @@ TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
     accessibility::Announcer announcer;
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
                          session.photoAccess(), link, idle, camera, center, remote, opener, announcer, nullptr, {}});
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus());
+    test::FixedPhotoAuthorization photos(photostore::AuthorizationStatus::Authorized);
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), {photos, opener});
     ASSERT_TRUE(phone.window());
     EXPECT_EQ(phone.window()->size(), QSize(393, 852));
     EXPECT_TRUE(link.isActive()) << "the shown window's scene runs the link";

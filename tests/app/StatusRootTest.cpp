@@ -1,15 +1,12 @@
 #include "app/LinkStatusModel.h"
+#include "app/ScreenPlugins.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
 
 #include <QColor>
 #include <QQmlEngine>
-#include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
-Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
 
 using namespace tavrin;
 
@@ -112,25 +109,6 @@ TEST_F(StatusRootTest, ThePeerNameLineShowsOnlyWithAName) {
     };
     EXPECT_GT(inkIn(named.image), 20);
     EXPECT_EQ(inkIn(unnamed.image), 0);
-}
-
-TEST(MainWindow, IsTheSizeOfTheProfile) {
-    if (!ui::ScreenShooter::canRender()) {
-        GTEST_SKIP() << "no display";
-    }
-    QQmlEngine engine;
-    app::LinkStatusModel status;
-    ui::DeviceProfile device(ui::PhoneProfile::midSizePhone());
-    ui::Environment environment;
-    ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render({QStringLiteral("tavrin.app"), QStringLiteral("Main"),
-                                      {{QStringLiteral("status"), QVariant::fromValue(&status)},
-                                       {QStringLiteral("device"), QVariant::fromValue(&device)},
-                                       {QStringLiteral("environment"), QVariant::fromValue(&environment)}},
-                                      QSize(393, 852), 1});
-    ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    EXPECT_EQ(shot.image.size(), QSize(393, 852));
-    EXPECT_GE(firstInkRow(shot.image, Qt::white), 59 + 24);
 }
 
 } // namespace

@@ -77,6 +77,32 @@ TEST(Environment, SignalsOnlyRealChanges) {
     EXPECT_FALSE(environment.isEnabled());
 }
 
+TEST(Environment, AMirrorFollowsItsSourceWithTheSchemeItIsGiven) {
+    Environment system;
+    Environment dark;
+    Environment chosen;
+    dark.mirror(system, Environment::ColorScheme::Dark);
+    chosen.mirror(system, std::nullopt);
+    system.setTextSize(Environment::TextSize::Accessibility2);
+    system.setScenePhase(Environment::ScenePhase::Background);
+    system.setReduceMotion(true);
+    for (const Environment* mirror : {&dark, &chosen}) {
+        EXPECT_EQ(mirror->textSize(), Environment::TextSize::Accessibility2);
+        EXPECT_EQ(mirror->scenePhase(), Environment::ScenePhase::Background);
+        EXPECT_TRUE(mirror->reduceMotion());
+    }
+    EXPECT_TRUE(dark.dark());
+    EXPECT_FALSE(chosen.dark());
+    system.setColorScheme(Environment::ColorScheme::Dark);
+    EXPECT_TRUE(chosen.dark()) << "no choice follows the system";
+    chosen.forceColorScheme(Environment::ColorScheme::Light);
+    EXPECT_FALSE(chosen.dark());
+    system.setTextSize(Environment::TextSize::Large);
+    EXPECT_FALSE(chosen.dark()) << "the choice holds through the system's later changes";
+    chosen.forceColorScheme(std::nullopt);
+    EXPECT_TRUE(chosen.dark());
+}
+
 TEST(PortalSettings, SetTheAppearanceTheyName) {
     const QString appearance = QStringLiteral("org.freedesktop.appearance");
     const QString interface = QStringLiteral("org.gnome.desktop.interface");

@@ -8,7 +8,13 @@ namespace tavrin::shot {
 namespace {
 
 using link::Status;
+using photostore::AuthorizationStatus;
 using ui::Environment;
+using app::Section;
+
+void dark(ShotModels& models) {
+    models.environment.setColorScheme(Environment::ColorScheme::Dark);
+}
 
 void connected(ShotModels& models) {
     models.status.show(Status::Connected, QStringLiteral("Studio desk"));
@@ -78,7 +84,63 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { models.status.show(Status::Disconnected, std::nullopt); }},
         {QStringLiteral("root"), QStringLiteral("unpaired"),
          [](ShotModels& models) { models.status.show(Status::Unpaired, std::nullopt); }},
-        {QStringLiteral("window"), QStringLiteral("connected"), connected},
+        {QStringLiteral("window"), QStringLiteral("connected"),
+         [](ShotModels& models) { WorkspaceScenes::pairedAndConnected(models.workspace); }},
+        {QStringLiteral("access"), QStringLiteral("not-determined"),
+         [](ShotModels& models) { WorkspaceScenes::photoAccess(models.workspace, AuthorizationStatus::NotDetermined); }},
+        {QStringLiteral("access"), QStringLiteral("restricted"),
+         [](ShotModels& models) { WorkspaceScenes::photoAccess(models.workspace, AuthorizationStatus::Restricted); }},
+        {QStringLiteral("access"), QStringLiteral("large-text"),
+         [](ShotModels& models) {
+             WorkspaceScenes::photoAccess(models.workspace, AuthorizationStatus::Denied);
+             models.environment.setTextSize(Environment::TextSize::Accessibility3);
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("photos"), [](ShotModels&) {}},
+        {QStringLiteral("workspace"), QStringLiteral("files"),
+         [](ShotModels& models) { WorkspaceScenes::tab(models.workspace, Section::Files); }},
+        {QStringLiteral("workspace"), QStringLiteral("files-dark"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             dark(models);
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("clipboard"),
+         [](ShotModels& models) { WorkspaceScenes::tab(models.workspace, Section::Clipboard); }},
+        {QStringLiteral("workspace"), QStringLiteral("clipboard-dark"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Clipboard);
+             dark(models);
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("files-release-notice"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             models.workspace.tabs.setDropReady(true, false);
+             models.workspace.notices.showPhotoFallbackNotice(QStringLiteral("IMG_0042.HEIC"), true);
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("files-system-18"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             models.workspace.profile.systemVersion = 18;
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("photos-system-18"),
+         [](ShotModels& models) { models.workspace.profile.systemVersion = 18; }},
+        {QStringLiteral("workspace"), QStringLiteral("cube"),
+         [](ShotModels& models) { models.workspace.cubePresented = true; }},
+        {QStringLiteral("workspace"), QStringLiteral("badge-menu"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             WorkspaceScenes::pairedAndConnected(models.workspace);
+             models.workspace.menuOpen = true;
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("badge-menu-photos"),
+         [](ShotModels& models) {
+             WorkspaceScenes::pairedAndConnected(models.workspace);
+             models.workspace.menuOpen = true;
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("badge-menu-unpaired"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Clipboard);
+             models.workspace.menuOpen = true;
+         }},
         {QStringLiteral("glyph"), QStringLiteral("unpaired"), [](ShotModels&) {}},
         {QStringLiteral("glyph"), QStringLiteral("searching"), [](ShotModels&) {}},
         {QStringLiteral("glyph"), QStringLiteral("mac-connected"), [](ShotModels&) {}},
@@ -146,9 +208,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
                 QSize(33, 30),
                 scale};
     }
-    if (shot.screen == QLatin1String("window")) {
-        properties.insert(QStringLiteral("device"), QVariant::fromValue(&models.device));
-        return {QStringLiteral("tavrin.app"), QStringLiteral("Main"), properties, size, scale};
+    if (shot.screen == QLatin1String("window") || shot.screen == QLatin1String("access") ||
+        shot.screen == QLatin1String("workspace")) {
+        return models.workspace.request(models.environment, scale);
     }
     properties.insert(QStringLiteral("topInset"), models.device.topInset());
     return {QStringLiteral("tavrin.app"), QStringLiteral("StatusRoot"), properties, size, scale};

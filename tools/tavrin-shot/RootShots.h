@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EdgeShots.h"
+#include "WorkspaceShots.h"
 #include "app/LinkStatusModel.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -18,6 +19,7 @@ struct ShotModels {
     ui::Environment environment;
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
     EdgeModels edge;
+    WorkspaceModels workspace;
 };
 
 struct NamedShot {

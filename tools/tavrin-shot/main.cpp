@@ -3,16 +3,12 @@
 
 #include "RootShots.h"
 #include "ToolArguments.h"
+#include "app/ScreenPlugins.h"
 #include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTextStream>
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
-Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
-Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 
 using namespace tavrin;
 

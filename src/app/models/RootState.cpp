@@ -309,6 +309,22 @@ void RootState::setIncomingTavrinVisible(bool phoneEdge, bool visible) {
     }
 }
 
+void RootState::closePairing() {
+    if (!cubePresented_) {
+        return;
+    }
+    cubePresented_ = false;
+    link_.macCube().cancelTrial();
+    notify();
+}
+
+void RootState::photosUsabilityChanged() {
+    if (phaseKnown_) {
+        activity_.update(phase_, photosUsable());
+        notify();
+    }
+}
+
 QString RootState::fileNoticeText() const {
     return notices_.notice() ? notices_.notice()->text : QString();
 }
@@ -324,7 +340,7 @@ QString RootState::transferFailureTitle() const {
     if (!failure) {
         return {};
     }
-    return failure->toPhone ? QStringLiteral("Couldn’t send to iPhone") : QStringLiteral("Couldn’t send to Mac");
+    return app::transferFailureTitle(failure->toPhone);
 }
 
 QString RootState::transferFailureMessage() const {

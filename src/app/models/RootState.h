@@ -138,6 +138,10 @@ public:
     Q_INVOKABLE void dismissTransferFailure();
     // Shows the pairing cube when Photos is usable, it is not shown, and a peer is still unpaired.
     Q_INVOKABLE void presentPairingCube();
+    // Closes the pairing cube screen and cancels the desktop's try-out.
+    Q_INVOKABLE void closePairing();
+    // Photos became usable or stopped being: the scene's rules run again for the current phase.
+    void photosUsabilityChanged();
 
     // What the edge surfaces report (a surface's incomingTabRequested and incomingVisibilityChanged): a
     // reception began, so its tab is shown, unless a tab still lands arrivals; the incoming light of the

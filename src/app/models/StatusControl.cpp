@@ -6,6 +6,10 @@ bool showsTransferPreview(Section selection, bool hasPreviews) {
     return (selection == Section::Photos || selection == Section::Files) && hasPreviews;
 }
 
+QString transferFailureTitle(bool toPhone) {
+    return toPhone ? QStringLiteral("Couldn’t send to iPhone") : QStringLiteral("Couldn’t send to Mac");
+}
+
 QString transferStatusText(std::optional<bool> firstJobToPhone, bool waiting) {
     if (firstJobToPhone.value_or(false)) {
         return waiting ? QStringLiteral("Waiting for iPhone") : QStringLiteral("Sending to iPhone");

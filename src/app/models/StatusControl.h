@@ -16,6 +16,8 @@ bool showsTransferPreview(Section selection, bool hasPreviews);
 // The status chip's text. `firstJobToPhone` is none for an empty queue; `waiting` is the queue's
 // waiting phase. Only the first job counts.
 QString transferStatusText(std::optional<bool> firstJobToPhone, bool waiting);
+// The title of the alert of a send that failed.
+QString transferFailureTitle(bool toPhone);
 
 // What the connection badge's placement depends on.
 struct StatusControlInputs {

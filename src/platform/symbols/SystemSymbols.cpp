@@ -15,8 +15,11 @@ const Logger& log() {
     return logger;
 }
 
-// Icons of the Adwaita theme (resources/symbols/README.md).
+// Icons of the Adwaita theme, and three of the application's own pictures (resources/symbols/README.md).
 constexpr std::array table{
+    SymbolEntry{"TavrinCubeMenuGlyph", "tavrin-cube-menu-symbolic"},
+    SymbolEntry{"TavrinGlyph", "tavrin-glyph-symbolic"},
+    SymbolEntry{"TavrinNotificationMenuGlyph", "tavrin-notification-menu-symbolic"},
     SymbolEntry{"camera.fill", "camera-photo-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
     SymbolEntry{"clipboard", "edit-paste-symbolic"},

@@ -55,10 +55,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
 
-            Image {
+            SymbolIcon {
                 anchors.fill: parent
-                source: root.symbol === "" ? "" : "image://symbol/" + root.symbol + "?color=" + (root.environment.dark ? "white" : "black")
-                sourceSize: Qt.size(width * 2, height * 2)
+                name: root.symbol
+                color: root.environment.dark ? "white" : "black"
                 opacity: root.busy ? 0 : 1
             }
             Rectangle {

@@ -1,0 +1,158 @@
+#include "BadgeView.h"
+
+#include "link/core/TavrinLink.h"
+
+#include <QVariantMap>
+
+namespace tavrin::app {
+
+namespace {
+
+BadgePeer peerOf(const link::TavrinLink* link) {
+    if (!link) {
+        return {};
+    }
+    return {link->status(), link->pairedKey().has_value(), link->peerDisplayName(), link->isTransferring()};
+}
+
+QString kindName(BadgeMenuItem::Kind kind) {
+    switch (kind) {
+    case BadgeMenuItem::Kind::PeerMenu:
+        return QStringLiteral("peerMenu");
+    case BadgeMenuItem::Kind::PeerButton:
+        return QStringLiteral("peerButton");
+    case BadgeMenuItem::Kind::Divider:
+        return QStringLiteral("divider");
+    case BadgeMenuItem::Kind::SetUpNotifications:
+        return QStringLiteral("notifications");
+    case BadgeMenuItem::Kind::PixelTransferDemo:
+        return QStringLiteral("demo");
+    }
+    return {};
+}
+
+void run(const std::function<void()>& action) {
+    if (action) {
+        action();
+    }
+}
+
+} // namespace
+
+LinkBadgePeers::LinkBadgePeers(link::TavrinLink& mac, link::TavrinLink* phone) : mac_(&mac), phone_(phone) {
+    follow(mac);
+    if (phone) {
+        follow(*phone);
+    }
+}
+
+void LinkBadgePeers::follow(link::TavrinLink& link) {
+    const auto notify = [this] {
+        if (onChanged) {
+            onChanged();
+        }
+    };
+    QObject::connect(&link, &link::TavrinLink::statusChanged, &link, notify);
+    QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &link, notify);
+    QObject::connect(&link, &link::TavrinLink::isTransferringChanged, &link, notify);
+    QObject::connect(&link, &link::TavrinLink::issueChanged, &link, notify);
+}
+
+BadgePeer LinkBadgePeers::mac() const {
+    return peerOf(mac_);
+}
+
+BadgePeer LinkBadgePeers::phone() const {
+    return peerOf(phone_);
+}
+
+std::optional<QString> LinkBadgePeers::macIssue() const {
+    return mac_ ? mac_->issue() : std::nullopt;
+}
+
+void LinkBadgePeers::clearMacIssue() {
+    if (mac_) {
+        mac_->clearIssue();
+    }
+}
+
+BadgeView::BadgeView(BadgePeers& peers, ui::Environment& environment, Actions actions, QObject* parent)
+    : QObject(parent), peers_(peers), environment_(environment), actions_(std::move(actions)) {
+    peers_.onChanged = [this] { Q_EMIT changed(); };
+    connect(&environment_, &ui::Environment::changed, this, &BadgeView::changed);
+}
+
+void BadgeView::setInputs(const StatusControlInputs& inputs) {
+    inputs_ = inputs;
+    Q_EMIT changed();
+}
+
+BadgeView::Content BadgeView::content() const {
+    const bool active = environment_.scenePhase() == ui::Environment::ScenePhase::Active;
+    switch (badgeContent(active, look().closeAvailable, peers_.mac(), peers_.phone())) {
+    case BadgeContent::GlyphOnly:
+        return Content::GlyphOnly;
+    case BadgeContent::CloseButton:
+        return Content::CloseButton;
+    case BadgeContent::Menu:
+        return Content::Menu;
+    case BadgeContent::PairingButton:
+        break;
+    }
+    return Content::PairingButton;
+}
+
+QVariantList BadgeView::menu() const {
+    QVariantList items;
+    for (const BadgeMenuItem& item : badgeMenu(peers_.mac(), peers_.phone())) {
+        items.append(QVariantMap{{QStringLiteral("kind"), kindName(item.kind)},
+                                 {QStringLiteral("title"), item.title},
+                                 {QStringLiteral("image"), item.image},
+                                 {QStringLiteral("action"), int(item.action)},
+                                 {QStringLiteral("actionTitle"), item.actionTitle}});
+    }
+    return items;
+}
+
+QVariantList BadgeView::shownMenu() const {
+    switch (content()) {
+    case Content::Menu:
+        return menu();
+    case Content::PairingButton:
+        return {menu().constLast()};
+    case Content::GlyphOnly:
+    case Content::CloseButton:
+        break;
+    }
+    return {};
+}
+
+bool BadgeView::alertShown() const {
+    return showsMacIssueAlert(look().closeAvailable, peers_.mac(), peers_.macIssue().has_value());
+}
+
+void BadgeView::press() {
+    switch (content()) {
+    case Content::CloseButton:
+        run(actions_.closePairing);
+        break;
+    case Content::PairingButton:
+        run(actions_.openPairing);
+        break;
+    case Content::GlyphOnly:
+    case Content::Menu:
+        break;
+    }
+}
+
+void BadgeView::choose(int action) {
+    if (action > int(BadgeMenuItem::Action::None) && action <= int(BadgeMenuItem::Action::OpenDemo) && actions_.choose) {
+        actions_.choose(BadgeMenuItem::Action(action));
+    }
+}
+
+void BadgeView::dismissAlert() {
+    peers_.clearMacIssue();
+}
+
+} // namespace tavrin::app

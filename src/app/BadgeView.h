@@ -1,0 +1,114 @@
+#pragma once
+
+#include "models/StatusControl.h"
+#include "ui/Environment.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+namespace tavrin::link {
+class TavrinLink;
+}
+
+namespace tavrin::app {
+
+// What the connection badge reads of the desktop link and the phone link, and asks of them.
+class BadgePeers {
+public:
+    virtual ~BadgePeers() = default;
+    virtual BadgePeer mac() const = 0;
+    virtual BadgePeer phone() const = 0;
+    virtual std::optional<QString> macIssue() const = 0;
+    virtual void clearMacIssue() = 0;
+
+    // Called after any change of what the getters give.
+    std::function<void()> onChanged;
+};
+
+// The two links of the application; the phone link may be missing (nothing paired then).
+class LinkBadgePeers final : public BadgePeers {
+public:
+    LinkBadgePeers(link::TavrinLink& mac, link::TavrinLink* phone);
+    BadgePeer mac() const override;
+    BadgePeer phone() const override;
+    std::optional<QString> macIssue() const override;
+    void clearMacIssue() override;
+
+private:
+    void follow(link::TavrinLink& link);
+
+    QPointer<link::TavrinLink> mac_;
+    QPointer<link::TavrinLink> phone_;
+};
+
+// The connection badge in the header: which control it is (the glyph alone, the close button, the menu
+// or the pairing button), its glyph's two statuses, its menu in order, its look, and the desktop's
+// issue alert. Main thread only.
+class BadgeView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application")
+    Q_PROPERTY(Content content READ content NOTIFY changed)
+    Q_PROPERTY(int macStatus READ macStatus NOTIFY changed)
+    Q_PROPERTY(int phoneStatus READ phoneStatus NOTIFY changed)
+    // Each item: kind ("peerMenu", "peerButton", "divider", "notifications", "demo"), title, image,
+    // action, and for a peer menu the title of its one destructive item.
+    Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
+    // What a long press shows: the menu, or with nothing paired only the demonstration.
+    Q_PROPERTY(QVariantList shownMenu READ shownMenu NOTIFY changed)
+    Q_PROPERTY(bool alertShown READ alertShown NOTIFY changed)
+    Q_PROPERTY(QString alertText READ alertText NOTIFY changed)
+    Q_PROPERTY(double opacity READ opacity NOTIFY changed)
+    Q_PROPERTY(bool interactive READ interactive NOTIFY changed)
+    Q_PROPERTY(bool disabled READ disabled NOTIFY changed)
+public:
+    enum class Content { GlyphOnly, CloseButton, Menu, PairingButton };
+    Q_ENUM(Content)
+
+    struct Actions {
+        std::function<void()> openPairing;
+        std::function<void()> closePairing; // offered only while pairing setup is open
+        // A menu item's action (BadgeMenuItem::Action): pairing, forgetting, notifications, the demo.
+        std::function<void(BadgeMenuItem::Action)> choose;
+    };
+
+    BadgeView(BadgePeers& peers, ui::Environment& environment, Actions actions, QObject* parent = nullptr);
+
+    // The pairing flows and the tabs the badge's look depends on.
+    void setInputs(const StatusControlInputs& inputs);
+
+    // The button's tap: the close button closes, the pairing button opens pairing.
+    Q_INVOKABLE void press();
+    // A menu item's action (BadgeMenuItem::Action).
+    Q_INVOKABLE void choose(int action);
+    Q_INVOKABLE void dismissAlert();
+
+    Content content() const;
+    int macStatus() const { return int(peers_.mac().status); }
+    int phoneStatus() const { return int(peers_.phone().status); }
+    QVariantList menu() const;
+    QVariantList shownMenu() const;
+    bool alertShown() const;
+    QString alertText() const { return peers_.macIssue().value_or(QString()); }
+    double opacity() const { return look().opacity; }
+    bool interactive() const { return look().interactive; }
+    bool disabled() const { return look().disabled; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    StatusControlLook look() const { return statusControlLook(inputs_); }
+
+    BadgePeers& peers_;
+    ui::Environment& environment_;
+    Actions actions_;
+    StatusControlInputs inputs_;
+};
+
+} // namespace tavrin::app

@@ -1,0 +1,68 @@
+#include "PhotoAccessModel.h"
+
+#include "platform/photostore/PhotoStore.h"
+#include "platform/urls/UrlOpener.h"
+
+#include <QPointer>
+
+namespace tavrin::app {
+
+using photostore::AuthorizationStatus;
+
+std::optional<AuthorizationStatus> StorePhotoAuthorization::status() const {
+    const photostore::PhotoStore* store = store_();
+    if (!store) {
+        return std::nullopt;
+    }
+    return store->authorizationStatus(photostore::AccessLevel::ReadWrite);
+}
+
+void StorePhotoAuthorization::request(std::function<void(AuthorizationStatus)> answer) {
+    if (photostore::PhotoStore* store = store_()) {
+        store->requestAuthorization(photostore::AccessLevel::ReadWrite, std::move(answer));
+    }
+}
+
+PhotoAccessModel::PhotoAccessModel(PhotoAuthorization& authorization, urls::UrlOpener& opener, QObject* parent)
+    : QObject(parent), authorization_(authorization), opener_(opener) {
+    status_ = authorization_.status();
+}
+
+void PhotoAccessModel::refresh() {
+    store(authorization_.status());
+}
+
+void PhotoAccessModel::requestAccess() {
+    refresh();
+    if (status_ == AuthorizationStatus::Denied) {
+        opener_.open(urls::settingsUrl());
+        return;
+    }
+    if (status_ != AuthorizationStatus::NotDetermined || requesting_) {
+        return;
+    }
+    requesting_ = true;
+    Q_EMIT changed();
+    authorization_.request([self = QPointer(this)](AuthorizationStatus answer) {
+        if (!self) {
+            return;
+        }
+        self->requesting_ = false;
+        self->store(answer);
+        Q_EMIT self->changed();
+    });
+}
+
+void PhotoAccessModel::store(std::optional<AuthorizationStatus> status) {
+    if (status == status_) {
+        return;
+    }
+    const bool wasUsable = usable();
+    status_ = status;
+    Q_EMIT changed();
+    if (usable() != wasUsable) {
+        Q_EMIT usableChanged();
+    }
+}
+
+} // namespace tavrin::app

@@ -1,0 +1,61 @@
+import QtQuick
+import tavrin.app
+import tavrin.surface
+import tavrin.ui
+
+// Shown until the photo library may be read: the request (or, once denied, the way to the settings),
+// and the demonstration's entry; while access is restricted, only that it is.
+Item {
+    id: screen
+
+    required property Environment environment
+    required property PhotoAccessModel photoAccess
+
+    Palette {
+        id: colors
+        dark: screen.environment.dark
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: colors.groupedBackground
+    }
+
+    Text {
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: screen.photoAccess.restricted
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "Photos access is restricted."
+        color: colors.secondaryLabel
+        font.pixelSize: screen.environment.scaled(17)
+    }
+
+    Column {
+        anchors.centerIn: parent
+        visible: !screen.photoAccess.restricted
+        spacing: 16
+
+        TavrinFooterAction {
+            objectName: "allowPhotoAccess"
+            anchors.horizontalCenter: parent.horizontalCenter
+            environment: screen.environment
+            label: "Allow Photo Access"
+            symbol: "photo.on.rectangle"
+            // At the largest text sizes the capsule shrinks to the screen rather than leave it.
+            scale: Math.min(1, (screen.width - 32) / implicitWidth)
+            enabled: !screen.photoAccess.requesting
+            onTriggered: screen.photoAccess.requestAccess()
+        }
+        Text {
+            // The demonstration's entry.
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Caldrune Lab"
+            color: colors.tint
+            font.pixelSize: screen.environment.scaled(13)
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import tavrin.app
+import tavrin.ui
+
+// The window's content: the workspace once the photo library may be read, else the photo access
+// screen (nothing while the library is still opening), and the alert of the notification setup.
+Item {
+    id: view
+
+    required property Environment environment
+    required property Environment darkEnvironment
+    required property PhotoAccessModel photoAccess
+    required property TabsView tabs
+    required property BadgeView badge
+    required property FooterView footer
+    property bool badgeMenuOpen: false
+
+    // The Photos tab and the photo access screen are always dark.
+    readonly property bool dark: tabs.dark || environment.dark
+
+    Rectangle {
+        anchors.fill: parent
+        color: view.dark ? "black" : "#f2f2f7"
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: view.photoAccess.known && !view.photoAccess.usable
+        sourceComponent: PhotoAccessScreen {
+            environment: view.darkEnvironment
+            photoAccess: view.photoAccess
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.photoAccess.usable
+        sourceComponent: Workspace {
+            environment: view.environment
+            darkEnvironment: view.darkEnvironment
+            tabs: view.tabs
+            badge: view.badge
+            footer: view.footer
+            badgeMenuOpen: view.badgeMenuOpen
+        }
+    }
+
+    AlertBox {
+        anchors.fill: parent
+        environment: view.environment
+        shown: view.footer.setupMessage !== ""
+        title: "iPhone Notifications"
+        message: view.footer.setupMessage
+        buttonTitle: "Done"
+        onDismissed: view.footer.dismissSetupMessage()
+    }
+}

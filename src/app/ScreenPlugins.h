@@ -1,0 +1,14 @@
+#pragma once
+
+// The static QML modules of the application's screens, imported into the executable that includes
+// this header (once, in the file with main) and links tavrin_app_qml.
+
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_galleryPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_filestabPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_clipboardtabPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_cubePlugin)

@@ -1,0 +1,96 @@
+#include "WindowModels.h"
+
+#include "link/cube/CubeTrial.h"
+#include "link/clipboard/ClipboardExchange.h"
+#include "link/core/TavrinLink.h"
+#include "models/RootState.h"
+
+namespace tavrin::app {
+
+namespace {
+
+// The appearance the user chose: none follows the system.
+std::optional<ui::Environment::ColorScheme> chosenScheme(int theme) {
+    switch (Theme(theme)) {
+    case Theme::Light:
+        return ui::Environment::ColorScheme::Light;
+    case Theme::Dark:
+        return ui::Environment::ColorScheme::Dark;
+    case Theme::Auto:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
+                           WindowServices services)
+    : root_(root), photoAccess_(services.photos, services.urlOpener), peers_(root.link(), nullptr),
+      tabsView_(root.tabs(), device, environment),
+      badge_(peers_, environment,
+             {[&root] { root.presentPairingCube(); }, [&root] { root.closePairing(); },
+              [&root](BadgeMenuItem::Action action) { root.chooseBadgeAction(int(action)); }}),
+      footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()) {
+    themed_.mirror(environment, chosenScheme(root.theme()));
+    dark_.mirror(environment, ui::Environment::ColorScheme::Dark);
+    QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &root_, [this] {
+        root_.photosUsabilityChanged();
+        followRoot();
+    });
+    QObject::connect(&root_.link().clipboard(), &link::ClipboardExchange::dragChanged, &root_,
+                     [this] { tabsView_.setClipboardDrag(root_.link().clipboard().drag()); });
+    QObject::connect(&root_, &RootState::changed, &root_, [this] {
+        followRoot();
+        landArrivals();
+    });
+    followRoot();
+}
+
+// The tabs do not draw landings yet: an arrival handed to a tab counts as landed on the next turn, so
+// the tab bar is not left locked behind it.
+void WindowModels::landArrivals() {
+    if (root_.tabs().photoArrivals().empty() && root_.tabs().fileArrivals().empty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        &root_,
+        [this] {
+            Tabs& tabs = root_.tabs();
+            if (!tabs.photoArrivals().empty()) {
+                tabs.photosLanded(tabs.photoArrivals().size());
+            }
+            std::vector<QUuid> files;
+            for (const link::PreviewArrival& arrival : tabs.fileArrivals()) {
+                files.push_back(arrival.preview.id);
+            }
+            if (!files.empty()) {
+                tabs.filesLanded(files);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowModels::refreshPhotoAccess() {
+    photoAccess_.refresh();
+}
+
+// What the root decides and the screens' models follow: the pairing views and Photos' use.
+void WindowModels::followRoot() {
+    themed_.forceColorScheme(chosenScheme(root_.theme()));
+    const bool cube = root_.cubePresented();
+    tabsView_.setPhotosUsable(photoAccess_.usable());
+    tabsView_.setPairingShown(cube, false);
+    footer_.setPairingShown(cube);
+    const Tabs& tabs = root_.tabs();
+    StatusControlInputs inputs;
+    inputs.cubePresented = cube;
+    const auto& trial = root_.link().trial().phoneTrial();
+    inputs.macTrialReturned = trial && trial->stage == link::PhoneTrial::Stage::Returned;
+    inputs.selection = tabs.selection();
+    inputs.viewingPhoto = tabs.viewingPhoto();
+    inputs.photoChromeOpacity = tabs.photoChromeOpacity();
+    badge_.setInputs(inputs);
+}
+
+} // namespace tavrin::app

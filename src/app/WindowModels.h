@@ -1,0 +1,59 @@
+#pragma once
+
+#include "BadgeView.h"
+#include "FooterView.h"
+#include "PhotoAccessModel.h"
+#include "TabsView.h"
+#include "ui/DeviceProfile.h"
+#include "ui/Environment.h"
+
+namespace tavrin::urls {
+class UrlOpener;
+}
+
+namespace tavrin::app {
+
+class RootState;
+
+// What the window's screens run on besides the root.
+struct WindowServices {
+    PhotoAuthorization& photos;
+    urls::UrlOpener& urlOpener;
+};
+
+// The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
+// the connection badge, the footer's chip, notice and toast, the window's environment with the
+// appearance the user chose, and that of the parts that are always dark. Main thread only.
+class WindowModels {
+public:
+    WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
+                 WindowServices services);
+    WindowModels(const WindowModels&) = delete;
+    WindowModels& operator=(const WindowModels&) = delete;
+
+    // The photo library's permission may have changed: on each scene phase and once the library opened.
+    void refreshPhotoAccess();
+
+    PhotoAccessModel& photoAccess() { return photoAccess_; }
+    TabsView& tabs() { return tabsView_; }
+    BadgeView& badge() { return badge_; }
+    FooterView& footer() { return footer_; }
+    ui::Environment& themedEnvironment() { return themed_; }
+    ui::Environment& darkEnvironment() { return dark_; }
+
+private:
+    void followRoot();
+    void landArrivals();
+
+    RootState& root_;
+    ui::Environment themed_;
+    ui::Environment dark_;
+    PhotoAccessModel photoAccess_;
+    LinkBadgePeers peers_;
+    TabsView tabsView_;
+    BadgeView badge_;
+    FooterView footer_;
+};
+
+
+} // namespace tavrin::app

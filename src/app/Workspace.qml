@@ -1,0 +1,187 @@
+import QtQuick
+import tavrin.app
+import tavrin.clipboardtab
+import tavrin.cube
+import tavrin.filestab
+import tavrin.gallery
+import tavrin.surface
+import tavrin.ui
+
+// The workspace: the other phone's surface on the right edge around the desktop's on the left, the
+// three tabs inside them under the header and above the tab bar, the chip, notice and toast above the
+// tab bar, the connection badge in the header's slot, and the pairing cube over everything.
+Item {
+    id: workspace
+
+    required property Environment environment
+    required property Environment darkEnvironment
+    required property TabsView tabs
+    required property BadgeView badge
+    required property FooterView footer
+    property bool badgeMenuOpen: false
+
+    readonly property bool photosSelected: tabs.selection === 0
+    // The Photos tab is always dark; the others follow the window.
+    readonly property Environment tabEnvironment: photosSelected ? darkEnvironment : environment
+    readonly property bool floatingBar: tabs.floatingTabBar
+
+    SurfaceSlot {
+        id: phoneSurface
+        anchors.fill: parent
+        z: workspace.tabs.pairingCovers ? 1 : 0
+        rightEdge: true
+        footerClearance: 0
+        fileTavrinInset: workspace.tabs.fileTavrinInset
+
+        SurfaceSlot {
+            id: macSurface
+            anchors.fill: parent
+            rightEdge: false
+            footerClearance: workspace.tabs.macFooterClearance
+            fileTavrinInset: workspace.tabs.fileTavrinInset
+
+            Item {
+                id: tabStack
+                anchors.fill: parent
+                // While a pairing view is up the tabs take no touches and are hidden from assistive
+                // technologies.
+                enabled: !workspace.tabs.pairingCovers
+                Accessible.ignored: workspace.tabs.pairingCovers
+
+                GalleryTab {
+                    anchors.fill: parent
+                    visible: workspace.tabs.selection === 0
+                    environment: workspace.darkEnvironment
+                    contentTop: workspace.tabs.photosContentTop
+                    contentBottom: workspace.tabs.contentBottom
+                    active: visible
+                    onVisibleChanged: visible ? workspace.tabs.tabShown(0) : workspace.tabs.tabHidden(0)
+                    Component.onCompleted: if (visible) workspace.tabs.tabShown(0)
+                }
+                FilesTab {
+                    anchors.fill: parent
+                    visible: workspace.tabs.selection === 1
+                    environment: workspace.environment
+                    contentTop: workspace.tabs.contentTop
+                    contentBottom: workspace.tabs.contentBottom
+                    active: visible
+                    onVisibleChanged: visible ? workspace.tabs.tabShown(1) : workspace.tabs.tabHidden(1)
+                    Component.onCompleted: if (visible) workspace.tabs.tabShown(1)
+                }
+                ClipboardTab {
+                    anchors.fill: parent
+                    visible: workspace.tabs.selection === 2
+                    environment: workspace.environment
+                    contentTop: workspace.tabs.contentTop
+                    contentBottom: workspace.tabs.contentBottom
+                    screenTopInset: workspace.tabs.topInset
+                    active: visible
+                    onVisibleChanged: visible ? workspace.tabs.tabShown(2) : workspace.tabs.tabHidden(2)
+                    Component.onCompleted: if (visible) workspace.tabs.tabShown(2)
+                }
+
+                TabHeader {
+                    id: header
+                    y: workspace.tabs.topInset
+                    width: parent.width
+                    environment: workspace.tabEnvironment
+                    title: workspace.tabs.title
+                    subtitle: workspace.tabs.subtitle
+                    releaseHint: workspace.tabs.releaseHint
+                    material: workspace.tabs.headerMaterial
+                    softEdge: workspace.tabs.headerUsesBar
+                    topInset: workspace.tabs.topInset
+                    opacity: workspace.tabs.headerOpacity
+                    enabled: workspace.tabs.headerInteractive
+                    Accessible.ignored: !workspace.tabs.headerAccessible
+                    onHeightChanged: workspace.tabs.headerHeight = height
+                    Component.onCompleted: workspace.tabs.headerHeight = height
+                }
+
+                TabBar {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: workspace.floatingBar ? Math.min(workspace.tabs.bottomInset, 21) : 0
+                    environment: workspace.tabEnvironment
+                    tabs: workspace.tabs
+                    floating: workspace.floatingBar
+                }
+            }
+        }
+    }
+
+    Item {
+        // The chip layer ends at the bottom of the safe area.
+        id: chipLayer
+        y: workspace.tabs.topInset
+        width: parent.width
+        height: parent.height - workspace.tabs.topInset - workspace.tabs.bottomInset
+
+        StatusChip {
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 16
+            anchors.bottomMargin: 14 + workspace.tabs.bottomLift
+            environment: workspace.tabEnvironment
+            footer: workspace.footer
+        }
+        FooterNotice {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: workspace.tabs.bottomLift + 16
+            visible: workspace.footer.noticeShown
+            environment: workspace.tabEnvironment
+            text: workspace.footer.noticeText
+            symbol: workspace.footer.noticeSymbol
+        }
+        TavrinFooterToast {
+            environment: workspace.tabEnvironment
+            message: workspace.footer.toastShown ? "Notifications are on" : ""
+            bottomInset: workspace.tabs.bottomLift + 86
+        }
+    }
+
+    PairingCubeView {
+        anchors.fill: parent
+        z: 2
+        visible: workspace.tabs.cubePresented
+        environment: workspace.darkEnvironment
+    }
+
+    ConnectionBadge {
+        id: badge
+        z: 3
+        x: header.x + header.badgeCenter.x - width / 2
+        y: header.y + header.badgeCenter.y - height / 2
+        environment: workspace.tabs.pairingCovers ? workspace.darkEnvironment : workspace.tabEnvironment
+        model: workspace.badge
+        glass: workspace.floatingBar
+        menuOpen: workspace.badgeMenuOpen
+    }
+    BadgeMenu {
+        anchors.fill: parent
+        environment: workspace.tabEnvironment
+        model: workspace.badge
+        open: badge.menuOpen
+        anchorPoint: Qt.point(badge.x + badge.width, badge.y + badge.height)
+        onClosed: badge.menuOpen = false
+    }
+
+    AlertBox {
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.footer.failureTitle !== ""
+        title: workspace.footer.failureTitle
+        message: workspace.footer.failureMessage
+        onDismissed: workspace.footer.dismissFailure()
+    }
+    AlertBox {
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.badge.alertShown
+        title: "Mac tavrin"
+        message: workspace.badge.alertText
+        onDismissed: workspace.badge.dismissAlert()
+    }
+}

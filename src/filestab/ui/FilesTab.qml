@@ -1,0 +1,18 @@
+import QtQuick
+import tavrin.ui
+
+// The Files tab. Its grid of the file library comes with the Files screen; for now the tab holds its
+// place in the workspace on the grouped background.
+Item {
+    id: tab
+
+    required property Environment environment
+    property real contentTop: 0
+    property real contentBottom: 0
+    property bool active: false
+
+    Rectangle {
+        anchors.fill: parent
+        color: tab.environment.dark ? "black" : "#f2f2f7"
+    }
+}

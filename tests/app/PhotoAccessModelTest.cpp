@@ -1,0 +1,92 @@
+#include "AppFakes.h"
+#include "ScreenFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::app {
+namespace {
+
+using photostore::AuthorizationStatus;
+
+void countUsableChanges(PhotoAccessModel& model, int& count) {
+    QObject::connect(&model, &PhotoAccessModel::usableChanged, &model, [&count] { ++count; });
+}
+
+struct PhotoAccessModelTest : ::testing::Test {
+    test::FixedPhotoAuthorization authorization{AuthorizationStatus::NotDetermined};
+    app::fakes::RecordingUrlOpener opener;
+};
+
+TEST_F(PhotoAccessModelTest, ADoubleTapStartsOneRequestAndTheAnswerShowsTheWorkspace) {
+    PhotoAccessModel model(authorization, opener);
+    int usable = 0;
+    countUsableChanges(model, usable);
+    EXPECT_TRUE(model.known());
+    EXPECT_FALSE(model.usable());
+
+    model.requestAccess();
+    model.requestAccess();
+    EXPECT_EQ(authorization.pending.size(), 1u);
+    EXPECT_TRUE(model.requesting());
+
+    authorization.answer(AuthorizationStatus::Limited);
+    EXPECT_FALSE(model.requesting());
+    EXPECT_TRUE(model.usable());
+    EXPECT_EQ(usable, 1);
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(PhotoAccessModelTest, DeniedLeadsToTheSettingsWithoutARequest) {
+    authorization.set(AuthorizationStatus::Denied);
+    PhotoAccessModel model(authorization, opener);
+    model.requestAccess();
+    EXPECT_TRUE(authorization.pending.empty());
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], urls::settingsUrl());
+    EXPECT_FALSE(model.requesting());
+}
+
+TEST_F(PhotoAccessModelTest, RestrictedAndAuthorizedAskNothing) {
+    for (const auto status : {AuthorizationStatus::Restricted, AuthorizationStatus::Authorized}) {
+        authorization.set(status);
+        PhotoAccessModel model(authorization, opener);
+        model.requestAccess();
+        EXPECT_EQ(model.restricted(), status == AuthorizationStatus::Restricted);
+        EXPECT_EQ(model.usable(), status == AuthorizationStatus::Authorized);
+    }
+    EXPECT_TRUE(authorization.pending.empty());
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(PhotoAccessModelTest, AGrantFromTheSettingsShowsOnTheNextRefresh) {
+    authorization.set(std::nullopt); // the library still opens
+    PhotoAccessModel model(authorization, opener);
+    EXPECT_FALSE(model.known());
+    model.requestAccess();
+    EXPECT_TRUE(authorization.pending.empty());
+
+    authorization.set(AuthorizationStatus::Denied);
+    model.refresh();
+    EXPECT_TRUE(model.known());
+    EXPECT_FALSE(model.usable());
+
+    int usable = 0;
+    countUsableChanges(model, usable);
+    authorization.set(AuthorizationStatus::Authorized);
+    model.refresh();
+    model.refresh();
+    EXPECT_TRUE(model.usable());
+    EXPECT_EQ(usable, 1);
+}
+
+TEST_F(PhotoAccessModelTest, AnAnswerAfterTheModelWentChangesNothing) {
+    {
+        PhotoAccessModel model(authorization, opener);
+        model.requestAccess();
+    }
+    authorization.answer(AuthorizationStatus::Authorized);
+    EXPECT_TRUE(authorization.pending.empty());
+}
+
+} // namespace
+} // namespace tavrin::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/BadgeView.h"
+#include "app/PhotoAccessModel.h"
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavrin::test {
+
+// A permission the test sets; requests wait until the test answers them.
+class FixedPhotoAuthorization final : public app::PhotoAuthorization {
+public:
+    explicit FixedPhotoAuthorization(std::optional<photostore::AuthorizationStatus> status) : status_(status) {}
+
+    std::optional<photostore::AuthorizationStatus> status() const override { return status_; }
+    void request(std::function<void(photostore::AuthorizationStatus)> answer) override {
+        pending.push_back(std::move(answer));
+    }
+
+    void set(std::optional<photostore::AuthorizationStatus> status) { status_ = status; }
+    // The user answers the first waiting request.
+    void answer(photostore::AuthorizationStatus status) {
+        status_ = status;
+        auto first = std::move(pending.front());
+        pending.erase(pending.begin());
+        first(status);
+    }
+
+    std::vector<std::function<void(photostore::AuthorizationStatus)>> pending;
+
+private:
+    std::optional<photostore::AuthorizationStatus> status_;
+};
+
+// Two peers the test describes.
+class FakeBadgePeers final : public app::BadgePeers {
+public:
+    app::BadgePeer mac() const override { return macPeer; }
+    app::BadgePeer phone() const override { return phonePeer; }
+    std::optional<QString> macIssue() const override { return issue; }
+    void clearMacIssue() override {
+        issue.reset();
+        changed();
+    }
+    void changed() {
+        if (onChanged) {
+            onChanged();
+        }
+    }
+
+    app::BadgePeer macPeer;
+    app::BadgePeer phonePeer;
+    std::optional<QString> issue;
+};
+
+} // namespace tavrin::test

@@ -1,0 +1,149 @@
+#include "WorkspaceShots.h"
+#include "app/ScreenPlugins.h"
+#include "ui/services/SymbolImageProvider.h"
+
+#include <QColor>
+#include <QImage>
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tavrin::shot {
+namespace {
+
+using app::Section;
+using photostore::AuthorizationStatus;
+
+// Renders a state as tavrin-shot does (scale 1), keeps it as NAME.png in the shots folder under CTest,
+// and returns the image; null without a display.
+QImage render(const QString& name, const std::function<void(WorkspaceModels&, ui::Environment&)>& prepare) {
+    if (!ui::ScreenShooter::canRender()) {
+        return {};
+    }
+    WorkspaceModels models;
+    ui::Environment environment;
+    prepare(models, environment);
+    QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
+    ui::ScreenShooter shooter(engine);
+    const auto shot = shooter.render(models.request(environment, 1));
+    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
+    }
+    return shot.image;
+}
+
+// Pixels in the rectangle whose lightness differs from the background's by more than a third.
+int inkIn(const QImage& image, QRect rect, QColor background) {
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ink += std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 85 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+const QColor kBlack(0, 0, 0);
+const QColor kGrouped(0xf2, 0xf2, 0xf7);
+// Where the header's title stands, below the top inset of 59.
+const QRect kTitle(16, 59 + 4, 200, 50);
+// The middle of the tabs' content.
+const QPoint kContent(196, 450);
+
+TEST(MainWindow, IsTheSizeOfTheProfileAndDrawsBelowTheTopInset) {
+    const QImage files = render(QStringLiteral("window-files"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::tab(models, Section::Files);
+    });
+    if (files.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    EXPECT_EQ(files.size(), QSize(393, 852));
+    EXPECT_EQ(inkIn(files, QRect(0, 0, 393, 59), kGrouped), 0);
+}
+
+TEST(WorkspaceShotsTest, ThePhotoAccessScreenIsDarkWithItsRequest) {
+    const QImage open = render(QStringLiteral("access-not-determined"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::photoAccess(models, AuthorizationStatus::NotDetermined);
+    });
+    if (open.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    EXPECT_EQ(open.pixelColor(5, 5), kBlack);
+    // The capsule of "Allow Photo Access" sits just above the middle; nothing is drawn under the top inset.
+    EXPECT_GT(inkIn(open, QRect(96, 390, 200, 40), kBlack), 500);
+    EXPECT_EQ(inkIn(open, QRect(0, 0, 393, 300), kBlack), 0);
+
+    const QImage restricted = render(QStringLiteral("access-restricted"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::photoAccess(models, AuthorizationStatus::Restricted);
+    });
+    // Only the secondary text: no capsule's solid fill.
+    EXPECT_LT(inkIn(restricted, QRect(96, 390, 200, 40), kBlack), inkIn(open, QRect(96, 390, 200, 40), kBlack) / 2);
+}
+
+TEST(WorkspaceShotsTest, PhotosStaysDarkWhileFilesAndClipboardFollowTheTheme) {
+    const QImage photos = render(QStringLiteral("workspace-photos"), [](WorkspaceModels&, ui::Environment&) {});
+    if (photos.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    EXPECT_EQ(photos.pixelColor(kContent), kBlack);
+    EXPECT_GT(inkIn(photos, kTitle, kBlack), 200) << "a white title on black";
+
+    const QImage files = render(QStringLiteral("workspace-files"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::tab(models, Section::Files);
+    });
+    EXPECT_EQ(files.pixelColor(kContent), kGrouped);
+    EXPECT_GT(inkIn(files, kTitle, kGrouped), 200) << "a black title on the grouped background";
+
+    const QImage clipboard = render(QStringLiteral("workspace-clipboard-dark"), [](WorkspaceModels& models, ui::Environment& environment) {
+        WorkspaceScenes::tab(models, Section::Clipboard);
+        environment.setColorScheme(ui::Environment::ColorScheme::Dark);
+    });
+    EXPECT_EQ(clipboard.pixelColor(kContent), kBlack);
+    EXPECT_GT(inkIn(clipboard, kTitle, kBlack), 200);
+}
+
+TEST(WorkspaceShotsTest, TheTabBarFloatsFromSystem26AndStandsBefore) {
+    const auto files = [](int system) {
+        return [system](WorkspaceModels& models, ui::Environment&) {
+            WorkspaceScenes::tab(models, Section::Files);
+            models.profile.systemVersion = system;
+        };
+    };
+    const QImage floating = render(QStringLiteral("workspace-files"), files(26));
+    if (floating.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QImage standing = render(QStringLiteral("workspace-files-system-18"), files(18));
+    // The floating capsule leaves the screen's edge free beside it; the standing bar spans it.
+    const int barRow = 852 - 34 - 20;
+    EXPECT_EQ(floating.pixelColor(4, barRow), kGrouped);
+    EXPECT_NE(standing.pixelColor(4, barRow), kGrouped);
+    // Below the standing bar the material goes on over the home indicator's inset.
+    EXPECT_NE(standing.pixelColor(4, 852 - 10), kGrouped);
+    EXPECT_EQ(floating.pixelColor(4, 852 - 10), kGrouped);
+}
+
+TEST(WorkspaceShotsTest, TheBadgeMenuHangsBelowTheBadge) {
+    const auto paired = [](bool open) {
+        return [open](WorkspaceModels& models, ui::Environment&) {
+            WorkspaceScenes::tab(models, Section::Files);
+            WorkspaceScenes::pairedAndConnected(models);
+            models.menuOpen = open;
+        };
+    };
+    const QImage closed = render(QStringLiteral("workspace-badge-closed"), paired(false));
+    if (closed.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QImage open = render(QStringLiteral("workspace-badge-menu"), paired(true));
+    // Its lines of text, right of the middle and below the header's title row.
+    const QRect menu(393 - 16 - 262 + 16, 59 + 90, 200, 150);
+    EXPECT_EQ(inkIn(closed, menu, kGrouped), 0);
+    EXPECT_GT(inkIn(open, menu, kGrouped), 400);
+}
+
+} // namespace
+} // namespace tavrin::shot

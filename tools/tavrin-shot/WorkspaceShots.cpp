@@ -1,0 +1,59 @@
+#include "WorkspaceShots.h"
+
+namespace tavrin::shot {
+
+struct WorkspaceModels::Views {
+    Views(WorkspaceModels& models, ui::Environment& environment)
+        : device(models.profile), photoAccess(models.photos, models.opener),
+          tabs(models.tabs, device, environment), badge(models.peers, environment, {}),
+          footer(models.tabs, models.notices, models.setup, *models.outgoing) {
+        tabs.setPairingShown(models.cubePresented, false);
+        footer.setPairingShown(models.cubePresented);
+        app::StatusControlInputs inputs;
+        inputs.cubePresented = models.cubePresented;
+        inputs.selection = models.tabs.selection();
+        badge.setInputs(inputs);
+    }
+
+    ui::DeviceProfile device;
+    app::PhotoAccessModel photoAccess;
+    app::TabsView tabs;
+    app::BadgeView badge;
+    app::FooterView footer;
+};
+
+WorkspaceModels::WorkspaceModels() = default;
+WorkspaceModels::~WorkspaceModels() = default;
+
+ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double scale) {
+    dark.mirror(environment, ui::Environment::ColorScheme::Dark);
+    views = std::make_unique<Views>(*this, environment);
+    return {QStringLiteral("tavrin.app"),
+            QStringLiteral("Main"),
+            {{QStringLiteral("device"), QVariant::fromValue(&views->device)},
+             {QStringLiteral("environment"), QVariant::fromValue(&environment)},
+             {QStringLiteral("darkEnvironment"), QVariant::fromValue(&dark)},
+             {QStringLiteral("photoAccess"), QVariant::fromValue(&views->photoAccess)},
+             {QStringLiteral("tabs"), QVariant::fromValue(&views->tabs)},
+             {QStringLiteral("badge"), QVariant::fromValue(&views->badge)},
+             {QStringLiteral("footer"), QVariant::fromValue(&views->footer)},
+             {QStringLiteral("badgeMenuOpen"), menuOpen}},
+            profile.windowSize.toSize(),
+            scale};
+}
+
+void WorkspaceScenes::photoAccess(WorkspaceModels& models, photostore::AuthorizationStatus status) {
+    models.photos.status_ = status;
+}
+
+void WorkspaceScenes::tab(WorkspaceModels& models, app::Section section) {
+    models.tabs.selectTab(section);
+    models.tabs.setVisibleSection(section);
+}
+
+void WorkspaceScenes::pairedAndConnected(WorkspaceModels& models) {
+    models.peers.macPeer = {link::Status::Connected, true, QStringLiteral("Studio desk"), false};
+    models.peers.phonePeer = {link::Status::Disconnected, true, QStringLiteral("Ana phone"), false};
+}
+
+} // namespace tavrin::shot

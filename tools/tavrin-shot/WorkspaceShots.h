@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/BadgeView.h"
+#include "app/FooterView.h"
+#include "app/PhotoAccessModel.h"
+#include "app/TabsView.h"
+#include "app/models/FileNotices.h"
+#include "app/models/NotificationSetup.h"
+#include "app/models/Tabs.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/runtime/Scheduler.h"
+#include "platform/urls/UrlOpener.h"
+#include "ui/DeviceProfile.h"
+#include "ui/Environment.h"
+#include "ui/ScreenShooter.h"
+
+#include <memory>
+#include <optional>
+
+namespace tavrin::shot {
+
+// The photo permission and the two peers a shot describes.
+class ShotPhotos final : public app::PhotoAuthorization {
+public:
+    std::optional<photostore::AuthorizationStatus> status() const override { return status_; }
+    void request(std::function<void(photostore::AuthorizationStatus)>) override {}
+    std::optional<photostore::AuthorizationStatus> status_ = photostore::AuthorizationStatus::Authorized;
+};
+
+class ShotPeers final : public app::BadgePeers {
+public:
+    app::BadgePeer mac() const override { return macPeer; }
+    app::BadgePeer phone() const override { return phonePeer; }
+    std::optional<QString> macIssue() const override { return std::nullopt; }
+    void clearMacIssue() override {}
+    app::BadgePeer macPeer;
+    app::BadgePeer phonePeer;
+};
+
+class ShotOpener final : public urls::UrlOpener {
+public:
+    bool open(const QUrl&) override { return false; }
+};
+
+class ShotRelay final : public app::RegistrationRelay {
+public:
+    bool isConnected() const override { return false; }
+    bool supportsWebPushSetup() const override { return false; }
+    bool send(const QUuid&, const QByteArray&) override { return false; }
+};
+
+// The application's window over models in a named state: the photo access screen or the workspace
+// on a tab, with the badge's menu open or not. The views are made once the state is set up, since the
+// layout follows the phone's system version.
+struct WorkspaceModels {
+    ui::PhoneProfile profile = ui::PhoneProfile::midSizePhone();
+    ManualScheduler scheduler;
+    app::Tabs tabs;
+    app::FileNotices notices{scheduler, {}};
+    ShotRelay relay;
+    app::NotificationSetup setup{scheduler, relay, {}};
+    std::shared_ptr<outgoing::PhoneOutgoingTransfer> outgoing = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    ShotPhotos photos;
+    ShotOpener opener;
+    ShotPeers peers;
+    ui::Environment dark;
+    bool cubePresented = false;
+    bool menuOpen = false;
+
+    struct Views;
+    std::unique_ptr<Views> views;
+
+    WorkspaceModels();
+    ~WorkspaceModels();
+    ui::ShotRequest request(ui::Environment& environment, double scale);
+};
+
+// The named states of the screens "access" and "workspace".
+struct WorkspaceScenes {
+    static void photoAccess(WorkspaceModels& models, photostore::AuthorizationStatus status);
+    static void tab(WorkspaceModels& models, app::Section section);
+    static void pairedAndConnected(WorkspaceModels& models);
+};
+
+} // namespace tavrin::shot
