@@ -15,6 +15,15 @@ SideSend::SideSend(Parts parts)
           return closeReceipt(end, std::move(token));
       }) {}
 
+SideSend::~SideSend() {
+    if (receipt_.waitingForReceipt) {
+        parts_.edgeLink.setPreparingLocalTransfer(false);
+    }
+    if (receipt_.waitingForReceipt || pullMirrored_) {
+        parts_.edgeLink.setTavrinPull(std::nullopt);
+    }
+}
+
 double SideSend::now() const {
     return parts_.scheduler.clock().mediaTime();
 }

@@ -66,6 +66,11 @@ public:
     };
 
     explicit SideSend(Parts parts);
+    // A surface going away mid-drag or mid-send withdraws what it showed the link: a send's finish no
+    // longer reaches it, and the link would count as transferring for good.
+    ~SideSend();
+    SideSend(const SideSend&) = delete;
+    SideSend& operator=(const SideSend&) = delete;
 
     // The finger's global x (none: it left) over the zone; answers the raw pull, 0 when not engaged.
     double track(std::optional<double> globalX, const SideZone& zone);

@@ -49,7 +49,10 @@ SurfaceModel::SurfaceModel(Parts parts, QObject* parent)
     connect(&queue, &Queue::previewsChanged, this, &SurfaceModel::settle);
 }
 
-SurfaceModel::~SurfaceModel() = default;
+SurfaceModel::~SurfaceModel() {
+    // A burn release still playing hears false, while everything its answer may call is still here.
+    bottom_.interrupt();
+}
 
 double SurfaceModel::now() const {
     return parts_.scheduler.clock().mediaTime();
@@ -176,6 +179,7 @@ void SurfaceModel::setHeldPreviewPull(std::optional<double> pull) {
 }
 
 void SurfaceModel::appear() {
+    shown_ = true;
     applyScenePhase();
     gatedRemotePull_ = incomingTabReady_ ? parts_.link.remoteTavrinPull() : std::nullopt;
     incoming_.followRemotePull(gatedRemotePull_);
@@ -189,6 +193,7 @@ void SurfaceModel::appear() {
 }
 
 void SurfaceModel::disappear() {
+    shown_ = false;
     stopHaptics();
     bottom_.clearEmbers();
     bottom_.interrupt();
@@ -466,7 +471,7 @@ void SurfaceModel::tick(double t) {
 
 std::optional<double> SurfaceModel::holdKey() const {
     const auto& hold = side_.fileHold();
-    if (!sceneActive() || !tabReady_ || !hold) {
+    if (!shown_ || !sceneActive() || !tabReady_ || !hold) {
         return std::nullopt;
     }
     return hold->startedAt;

@@ -217,6 +217,8 @@ private:
     double footerClearance_ = 0;
     bool reduceMotion_ = false;
     ScenePhase scene_ = ScenePhase::active;
+    // False once the view went away (disappear) until it is shown again: the held-file loop waits.
+    bool shown_ = true;
     std::optional<double> heldPreviewPull_;
 
     // What the change handlers last saw.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavrin::surface {
 namespace {
@@ -185,6 +186,65 @@ TEST_F(SurfaceModelTest, AQueuedSendOutlivingItsSurfaceEndsWithoutIt) {
     surface.reset();
     scheduler.advance(1);
     EXPECT_TRUE(completed) << "the send began and finished with its surface gone";
+}
+
+TEST_F(SurfaceModelTest, ASurfaceGoingAwayWithdrawsWhatItShowedItsLink) {
+    struct Case {
+        const char* name;
+        bool sending; // else a drag whose pull reached the peer
+        std::vector<std::string> lastCalls;
+    };
+    const Case cases[] = {
+        {"mid-send: no longer preparing, the peer's light closes", true, {"prepared", "pull none"}},
+        {"mid-drag: the peer's light closes", false, {"pull 0.500000", "pull none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSurfaceLink otherLink;
+        auto surface = std::make_unique<SurfaceModel>(
+            SurfaceModel::Parts{scheduler, otherLink, *queue, queueLink, sink, haptics, false, 14});
+        surface->setGeometry(frame, frame.size());
+        TavrinControls table = surface->controls();
+        if (c.sending) {
+            outgoing::OutgoingSend send;
+            send.link = &queueLink;
+            send.tavrin = table.sendControls();
+            send.revealTiles = [](const std::set<QUuid>&) {};
+            send.send = [this](outgoing::OutgoingSend::Acknowledge, CancellationToken token) -> Task<std::optional<double>> {
+                co_await sleepFor(scheduler, 1, token);
+                co_return std::nullopt;
+            };
+            send.completion = [](std::exception_ptr) {};
+            ASSERT_TRUE(queue->enqueue(std::move(send)));
+            scheduler.advance(0.5);
+            ASSERT_EQ(otherLink.calls.back(), "pull 0.840000") << "the send began";
+        } else {
+            table.track(xFor(0.5));
+        }
+        surface.reset();
+        ASSERT_GE(otherLink.calls.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(otherLink.calls.end() - 2, otherLink.calls.end()), c.lastCalls);
+        const std::size_t calls = otherLink.calls.size();
+        scheduler.advance(1);
+        EXPECT_EQ(otherLink.calls.size(), calls) << "the finished send touches nothing of the gone surface";
+    }
+}
+
+TEST_F(SurfaceModelTest, ABurnReleaseStillPlayingWhenItsSurfaceGoesAwayHearsFalse) {
+    FakeSurfaceLink otherLink;
+    auto surface = std::make_unique<SurfaceModel>(
+        SurfaceModel::Parts{scheduler, otherLink, *queue, queueLink, sink, haptics, false, 14});
+    surface->setGeometry(frame, frame.size());
+    TavrinControls table = surface->controls();
+    std::vector<bool> answers;
+    table.trackBottom(0.9);
+    table.releaseBottom(QPointF(300, 700), true, [&answers](bool played) { answers.push_back(played); });
+    scheduler.advance(0.1);
+    ASSERT_TRUE(answers.empty());
+    surface.reset();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    scheduler.advance(BottomDrop::kFileRelease);
+    EXPECT_EQ(answers, std::vector<bool>{false}) << "answered once";
 }
 
 } // namespace

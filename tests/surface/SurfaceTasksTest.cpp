@@ -171,5 +171,21 @@ TEST_F(SurfaceTasksTest, TheHeldFileLoopUpdatesEvery16MsUntilItsHoldEnds) {
     EXPECT_EQ(haptics.updates.size(), updates) << "the loop runs only in the active scene";
 }
 
+TEST_F(SurfaceTasksTest, TheHeldFileLoopEndsWhenTheSurfaceDisappearsAndResumesWhenItReappears) {
+    controls.trackHeldFile(QPointF(300, 400), std::nullopt);
+    scheduler.advance(0.02);
+    const int stops = haptics.stops;
+    model.disappear();
+    EXPECT_EQ(haptics.stops, stops + 1);
+    const std::size_t updates = haptics.updates.size();
+    scheduler.advance(0.1);
+    EXPECT_EQ(haptics.updates.size(), updates) << "a surface gone from view drives no haptics";
+
+    model.appear();
+    scheduler.advance(0.001);
+    EXPECT_EQ(haptics.updates.size(), updates + 1) << "the hold still on when it is shown again";
+    controls.endFileHold();
+}
+
 } // namespace
 } // namespace tavrin::surface
