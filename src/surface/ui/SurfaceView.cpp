@@ -4,7 +4,7 @@ namespace tavrin::surface {
 
 SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent)
     : QObject(parent), model_(model), clock_(scheduler.clock()), controls_([&model] { return model.controls(); }),
-      prompt_(scheduler) {
+      prompt_(scheduler), environment_([this] { followEnvironment(); }) {
     subscription_ = frames.subscribe(animation::FrameClock::kSixtyHertz, [this](double now) { return onFrame(now); });
     connect(&model_, &SurfaceModel::changed, this, &SurfaceView::modelChanged);
     connect(&lights_, &SurfaceLights::layoutFrameChanged, this, [this] {
@@ -13,6 +13,32 @@ SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Sch
         controls_.rebuild(); // the table carries the drop boundary of this geometry
     });
     modelChanged();
+}
+
+void SurfaceView::setEnvironment(ui::Environment* environment) {
+    if (environment_.follow(environment)) {
+        Q_EMIT environmentChanged();
+    }
+}
+
+void SurfaceView::followEnvironment() {
+    const ui::Environment* environment = environment_.get();
+    if (!environment) {
+        return;
+    }
+    using Phase = ui::Environment::ScenePhase;
+    model_.setReduceMotion(environment->reduceMotion());
+    switch (environment->scenePhase()) {
+    case Phase::Active:
+        model_.setScenePhase(ScenePhase::active);
+        break;
+    case Phase::Inactive:
+        model_.setScenePhase(ScenePhase::inactive);
+        break;
+    case Phase::Background:
+        model_.setScenePhase(ScenePhase::background);
+        break;
+    }
 }
 
 void SurfaceView::setBottomPrompt(std::optional<BottomPromptRequest> request) {

@@ -3,9 +3,11 @@
 #include "platform/animation/FrameClock.h"
 #include "surface/SurfaceModel.h"
 #include "surface/ui/BottomPromptDriver.h"
+#include "surface/ui/EnvironmentFollower.h"
 #include "surface/ui/SurfaceControls.h"
 #include "surface/ui/SurfaceLights.h"
 #include "surface/ui/TavrinRipple.h"
+#include "ui/Environment.h"
 
 #include <QObject>
 #include <QVariant>
@@ -30,6 +32,8 @@ class SurfaceView : public QObject {
     Q_PROPERTY(tavrin::surface::TavrinRippleState* ripple READ ripple CONSTANT)
     // The held artwork's clock (media time) while it runs, else undefined.
     Q_PROPERTY(QVariant artworkTime READ artworkTime NOTIFY artworkTimeChanged)
+    // The window's environment: its scene phase and reduce-motion setting reach the model.
+    Q_PROPERTY(tavrin::ui::Environment* environment READ environment WRITE setEnvironment NOTIFY environmentChanged)
 
 public:
     SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent = nullptr);
@@ -38,15 +42,24 @@ public:
     SurfaceControls* controls() { return &controls_; }
     TavrinRippleState* ripple() { return &ripple_; }
     QVariant artworkTime() const { return artworkTime_ ? QVariant(*artworkTime_) : QVariant(); }
+    ui::Environment* environment() const { return environment_.get(); }
+    void setEnvironment(ui::Environment* environment);
+    // The surface's item was shown, or went away: the model takes the state it is shown with, or ends
+    // its haptics, embers and bottom target.
+    Q_INVOKABLE void appear() { model_.appear(); }
+    Q_INVOKABLE void disappear() { model_.disappear(); }
+
     // The tab's burn prompt (none: it shows none).
     void setBottomPrompt(std::optional<BottomPromptRequest> request);
     const std::optional<BottomPromptRequest>& bottomPrompt() const { return prompt_.request(); }
 
 Q_SIGNALS:
     void artworkTimeChanged();
+    void environmentChanged();
 
 private:
     void modelChanged();
+    void followEnvironment();
     bool onFrame(double now);
     void draw(double now);
     bool isAnimating(double now) const;
@@ -58,6 +71,7 @@ private:
     BottomPromptDriver prompt_;
     TavrinRippleState ripple_;
     std::optional<double> artworkTime_;
+    EnvironmentFollower environment_;
     animation::FrameClock::Subscription subscription_;
 };
 

@@ -6,7 +6,8 @@
 
 namespace tavrin::surface {
 
-TavrinBottomPrompt::TavrinBottomPrompt(QQuickItem* parent) : QQuickItem(parent) {
+TavrinBottomPrompt::TavrinBottomPrompt(QQuickItem* parent)
+    : QQuickItem(parent), environment_([this] { report(); }) {
     setEnabled(false);
 }
 
@@ -47,18 +48,9 @@ void TavrinBottomPrompt::setHeld(bool held) {
 }
 
 void TavrinBottomPrompt::setEnvironment(ui::Environment* environment) {
-    if (environment == environment_) {
-        return;
+    if (environment_.follow(environment)) {
+        Q_EMIT changed();
     }
-    if (environment_) {
-        disconnect(environment_, nullptr, this, nullptr);
-    }
-    environment_ = environment;
-    if (environment_) {
-        connect(environment_, &ui::Environment::changed, this, &TavrinBottomPrompt::report);
-    }
-    Q_EMIT changed();
-    report();
 }
 
 void TavrinBottomPrompt::componentComplete() {
@@ -80,7 +72,8 @@ void TavrinBottomPrompt::itemChange(ItemChange change, const ItemChangeData& val
 
 int TavrinBottomPrompt::textStep() const {
     using TextSize = ui::Environment::TextSize;
-    return environment_ ? static_cast<int>(environment_->textSize()) - static_cast<int>(TextSize::Large) : 0;
+    const ui::Environment* environment = environment_.get();
+    return environment ? static_cast<int>(environment->textSize()) - static_cast<int>(TextSize::Large) : 0;
 }
 
 void TavrinBottomPrompt::report() {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "surface/ui/EnvironmentFollower.h"
 #include "surface/ui/SurfaceView.h"
-#include "ui/Environment.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -31,7 +31,7 @@ public:
     void setTitle(const QString& title);
     bool held() const { return held_; }
     void setHeld(bool held);
-    ui::Environment* environment() const { return environment_; }
+    ui::Environment* environment() const { return environment_.get(); }
     void setEnvironment(ui::Environment* environment);
 
 Q_SIGNALS:
@@ -49,7 +49,7 @@ private:
     QPointer<SurfaceView> view_;
     QString title_;
     bool held_ = false;
-    QPointer<ui::Environment> environment_;
+    EnvironmentFollower environment_;
 };
 
 } // namespace tavrin::surface

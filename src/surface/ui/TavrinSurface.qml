@@ -15,6 +15,12 @@ Item {
 
     clip: true
 
+    Component.onCompleted: view.appear()
+    Component.onDestruction: {
+        if (view)
+            view.disappear();
+    }
+
     // Where the surface lies in the window, re-read when it moves or resizes.
     Binding {
         target: surface.lights

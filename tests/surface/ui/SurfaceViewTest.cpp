@@ -111,6 +111,29 @@ TEST(SurfaceView, TheLeftEdgeSurfacesLightReachesItsTilesAndTheRightEdgeLeavesTh
     }
 }
 
+TEST(SurfaceView, TheWindowsSceneAndReduceMotionReachTheModel) {
+    ViewFixture f;
+    ui::Environment environment;
+    f.view.setEnvironment(&environment);
+    SurfaceControls& controls = *f.view.controls();
+
+    environment.setScenePhase(ui::Environment::ScenePhase::Background);
+    controls.trackBottom(1.0);
+    EXPECT_EQ(controls.releaseBottom(QPointF(200, 700), false), SurfaceControls::kRefusedAtOnce);
+    environment.setScenePhase(ui::Environment::ScenePhase::Active);
+    controls.trackBottom(1.0);
+    EXPECT_GT(controls.releaseBottom(QPointF(200, 700), false), 0);
+    f.scheduler.advance(3);
+
+    environment.setReduceMotion(true);
+    controls.track(controls.sideDropBoundaryX());
+    f.scheduler.advance(1);
+    EXPECT_EQ(f.view.ripple()->ripple().strength, 0);
+    environment.setReduceMotion(false);
+    f.scheduler.advance(0.1);
+    EXPECT_GT(f.view.ripple()->ripple().strength, 0.5F);
+}
+
 // An object of a QML source with its required properties; null (and a failure) when it cannot be made.
 std::unique_ptr<QObject> makeQml(QQmlEngine& engine, const char* source, const QVariantMap& properties) {
     QQmlComponent component(&engine);
@@ -169,7 +192,15 @@ TEST(TavrinSurfaceItem, ItsPlaceInTheWindowIsTheModelsGeometryAndItsTabsPromptRe
     surface->setY(150);
     EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(20, 150, 400, 800));
 
+    // Larger text makes a larger box, measured and drawn a step up for each step of the text size.
     auto* promptItem = root->property("prompt").value<QQuickItem*>();
+    ui::Environment environment;
+    environment.setTextSize(ui::Environment::TextSize::ExtraExtraLarge);
+    promptItem->setProperty("environment", QVariant::fromValue(&environment));
+    EXPECT_EQ(f.view.bottomPrompt()->textStep, 2);
+    EXPECT_EQ(f.view.bottomPrompt()->rect.size(), promptBox(prompt->title, 2));
+    EXPECT_GT(f.view.bottomPrompt()->rect.width(), box.width());
+
     promptItem->setVisible(false);
     EXPECT_FALSE(f.view.bottomPrompt()->held); // a hidden prompt asks for nothing
     delete promptItem;
