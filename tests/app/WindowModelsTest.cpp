@@ -1,0 +1,94 @@
+#include "AppFakes.h"
+#include "ScreenFakes.h"
+#include "app/WindowModels.h"
+#include "app/models/RootState.h"
+#include "link/core/TavrinLink.h"
+#include "platform/accessibility/Announcer.h"
+#include "support/LinkHarness.h"
+#include "support/MemoryNetwork.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace tavrin::app {
+namespace {
+
+using namespace fakes;
+using photostore::AuthorizationStatus;
+
+// The screens' models over a root whose Photos permission is the window's own.
+class WindowModelsTest : public ::testing::Test {
+protected:
+    WindowModelsTest()
+        : link(phone.makeLink(link::Role::Phone)),
+          root(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, access, *link, idle, camera,
+                               center, remote, opener, announcer, nullptr, {}, false}),
+          models(root, device, environment, {photos, opener}) {
+        root.setScenePhase(RootState::Phase::Active);
+    }
+
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork network{scheduler};
+    link::test::Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
+    // The root's services; the window's own permission stands in for the defaults' one.
+    accessibility::Announcer announcer;
+    RecordingUrlOpener opener;
+    notifications::NoRemoteNotifications remote;
+    FakeCenter center{scheduler};
+    FakeCamera camera{scheduler};
+    FakeIdleTimer idle;
+    test::FixedPhotoAuthorization photos{AuthorizationStatus::Authorized};
+    AuthorizationPhotoAccess access{photos};
+    std::unique_ptr<link::TavrinLink> link;
+    RootState root;
+    ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
+    ui::Environment environment;
+    WindowModels models;
+};
+
+TEST_F(WindowModelsTest, ArrivalsCountAsLandedOnTheNextTurnSoTheTabsStayFree) {
+    link::PreviewArrival file;
+    file.preview.id = QUuid::createUuid();
+    file.destination = link::Destination::Files;
+    Q_EMIT link->batches({file});
+    EXPECT_TRUE(root.tabs().tabSelectionLocked());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(root.tabs().fileArrivals().empty());
+    EXPECT_FALSE(root.tabs().tabSelectionLocked());
+    models.tabs().selectTab(int(Section::Clipboard));
+    EXPECT_EQ(root.tabs().selection(), Section::Clipboard);
+}
+
+TEST_F(WindowModelsTest, TheWindowTakesTheChosenAppearanceAndPhotosStaysDark) {
+    EXPECT_FALSE(models.themedEnvironment().dark());
+    EXPECT_TRUE(models.darkEnvironment().dark());
+    phone.defaults().set(QStringLiteral("appearance"), QStringLiteral("dark"));
+    root.setScenePhase(RootState::Phase::Inactive);
+    root.setScenePhase(RootState::Phase::Active);
+    EXPECT_TRUE(models.themedEnvironment().dark());
+    phone.defaults().set(QStringLiteral("appearance"), QStringLiteral("auto"));
+    root.setScenePhase(RootState::Phase::Inactive);
+    root.setScenePhase(RootState::Phase::Active);
+    EXPECT_FALSE(models.themedEnvironment().dark()) << "auto follows the system, which is light here";
+}
+
+TEST_F(WindowModelsTest, WithdrawnPhotosAccessShowsTheAccessScreenAndTheBadgeOpensTheCube) {
+    root.closePairing(); // the first activation offered the cube
+    EXPECT_FALSE(root.cubePresented());
+    models.badge().press();
+    EXPECT_TRUE(root.cubePresented());
+    EXPECT_TRUE(models.tabs().pairingCovers());
+    EXPECT_EQ(models.badge().content(), BadgeView::Content::CloseButton);
+    models.badge().press();
+    EXPECT_FALSE(root.cubePresented());
+
+    photos.set(AuthorizationStatus::Denied);
+    models.refreshPhotoAccess();
+    EXPECT_FALSE(models.photoAccess().usable());
+    EXPECT_FALSE(root.photosUsable());
+    models.badge().press();
+    EXPECT_FALSE(root.cubePresented()) << "no cube without Photos";
+}
+
+} // namespace
+} // namespace tavrin::app
