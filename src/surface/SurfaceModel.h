@@ -69,8 +69,8 @@ struct TavrinControls {
 // Which runs one tick's light is made of. One frame is composed per tick: the bottom run's when there
 // is one to show, else the side light's. The side light is driven by the first present of: the peer's
 // held preview (unless a try-out runs), the outgoing run, the incoming run (while its tab shows), the
-// clipboard card's run (while the Clipboard tab shows and neither of the two before exists), the
-// try-out run.
+// clipboard card's run (while the Clipboard tab shows and neither the outgoing nor the incoming run
+// exists), the try-out run.
 struct FrameInputs {
     enum class Receipt { none, outgoing, incoming, clipboard };
 
