@@ -1,6 +1,7 @@
 #include "support/LogCapture.h"
 #include "support/TestFolder.h"
 #include "surface/ui/EffectRenderer.h"
+#include "surface/ui/SurfaceLights.h"
 #include "surface/ui/TavrinLight.h"
 #include "surface/ui/TavrinRipple.h"
 #include "ui/ScreenShooter.h"
@@ -208,6 +209,53 @@ TEST(TavrinLight, ALightWhoseProgramsCannotBeBuiltSaysWhyOnceAndDrawsNothing) {
         for (const QPoint p : {QPoint(0, kHeight / 2), QPoint(kWidth / 4, kHeight / 2), QPoint(kWidth - 1, 0)}) {
             EXPECT_EQ(brightness(image, p.x(), p.y()), 0) << p.x() << "," << p.y();
         }
+    }
+}
+
+// A header 40 points in from the surface's left side, holding the header light.
+const char* const kHeaderOverSurface = R"(
+import QtQuick
+import tavrin.surface
+Rectangle {
+    width: 120; height: 200; color: "black"
+    required property SurfaceLights lights
+    Item {
+        x: 40; width: 80; height: 60
+        TavrinHeaderLight { anchors.fill: parent; lights: parent.parent.lights }
+    }
+}
+)";
+
+TEST(TavrinHeaderLight, LinesUpWithTheSurfaceWhereverTheHeaderPlacesItAndLightsOnlyTheHeaderRows) {
+    SKIP_WITHOUT_DISPLAY();
+    for (const bool rightEdge : {false, true}) {
+        SCOPED_TRACE(rightEdge ? "right edge" : "left edge");
+        SurfaceLights lights;
+        SurfaceFrame frame;
+        frame.effects.frame = sideFrame(1);
+        frame.effects.frame.headerLightFraction = 0.25F;
+        frame.effects.surfaceBounds = QRectF(0, 0, kWidth, kHeight);
+        frame.effects.rightEdge = rightEdge;
+        lights.show(frame, true);
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(kHeaderOverSurface, QUrl());
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("lights"), QVariant::fromValue(&lights)}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        QQuickWindow window;
+        window.resize(kWidth, kHeight);
+        qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+
+        const int litX = rightEdge ? kWidth - 1 : 0;
+        const int darkX = rightEdge ? 0 : kWidth - 1;
+        EXPECT_GT(brightness(image, litX, 25), 300); // the surface's own edge, outside the header's box
+        EXPECT_EQ(brightness(image, darkX, 25), 0);
+        EXPECT_EQ(brightness(image, litX, 100), 0); // below the header's rows
     }
 }
 
