@@ -4,6 +4,7 @@
 #include "PhoneWindow.h"
 #include "ScreenPlugins.h"
 #include "SingleInstance.h"
+#include "cube/LibraryCubeStores.h"
 #include "models/RootState.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/camera/Camera.h"
@@ -107,10 +108,15 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     // root's scene rules alike.
     app::StorePhotoAuthorization photos([&session] { return session.photoStore(); });
     const app::AuthorizationPhotoAccess photoAccess(photos);
+    // The pairing cube is saved into the phone's photo library once it has opened, or its file library.
+    app::StoreCubePhotos cubePhotos([&session] { return session.photoStore(); }, session.container().tmp());
+    app::LibraryCubeFiles cubeFiles(*session.fileLibrary(), files::FileLibraryStore::Locations::of(session.container()),
+                                    session.container().tmp());
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(),
                          sharedAccessGroup(session.bundle()), photoAccess, link, idleTimer, camera,
                          notificationCenter, remoteNotifications, urlOpener, announcer, nullptr,
-                         app::notificationWebApp(session.bundle()), options.pixelTransferDemo});
+                         app::notificationWebApp(session.bundle()), options.pixelTransferDemo, &cubePhotos,
+                         &cubeFiles});
 
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener});
     if (!phone.window()) {

@@ -1,4 +1,5 @@
 #include "AppFakes.h"
+#include "CubeTestSupport.h"
 #include "app/models/RootState.h"
 #include "link/clipboard/ClipboardContents.h"
 #include "link/core/PhotoAccess.h"
@@ -51,7 +52,8 @@ protected:
     RootState& start(bool demoRequested = false) {
         link = phone.makeLink(Role::Phone);
         root.emplace(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, photos, *link, idle,
-                                     camera, center, remote, opener, announcer, nullptr, kWebApp, demoRequested});
+                                     camera, center, remote, opener, announcer, nullptr, kWebApp, demoRequested,
+                                     cubePhotos, cubeFiles});
         return *root;
     }
 
@@ -95,6 +97,9 @@ protected:
     std::vector<QByteArray> received;
     bool deskAccepts = true;
     std::unique_ptr<link::TavrinLink> link;
+    // Where the cube is saved; none saves nothing.
+    CubePhotoLibrary* cubePhotos = nullptr;
+    CubeFileLibrary* cubeFiles = nullptr;
     std::optional<RootState> root;
 };
 
@@ -422,6 +427,26 @@ TEST_F(RootStateTest, AClipboardNoticeIsSpokenAndGoesAfterFourSeconds) {
     EXPECT_TRUE(link->clipboard().notice());
     scheduler.advance(0.2);
     EXPECT_FALSE(link->clipboard().notice());
+}
+
+TEST_F(RootStateTest, AnOwedCubeIsSavedOnActivationAndTheFilesNoticeShows) {
+    test::TestFolder folder;
+    FakePhotos library{scheduler};
+    FakeFiles documents{folder};
+    library.failsImport = true; // Photos refuses it: the file library keeps it
+    cubePhotos = &library;
+    cubeFiles = &documents;
+    RootState& state = start();
+    state.settings().setHasSeenPairingCube(true);
+    state.settings().setPendingPairingCubeSave(true);
+    state.setScenePhase(Phase::Active);
+    scheduler.advance(2); // the import is refused after a second; the notice lasts four
+    EXPECT_EQ(library.imports, 1);
+    ASSERT_EQ(documents.published.size(), 1u);
+    EXPECT_FALSE(state.settings().pendingPairingCubeSave());
+    EXPECT_EQ(state.fileNoticeText(), QStringLiteral("Tavrin Cube saved to Files"));
+    EXPECT_EQ(state.fileNoticeSymbol(), QStringLiteral("folder"));
+    root.reset();
 }
 
 } // namespace

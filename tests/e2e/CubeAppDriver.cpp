@@ -8,6 +8,7 @@
 // Usage: tavrin-cube-app --data FOLDER [--name NAME] [--code-file FILE]
 // With a code file the phone is paired by that code before it starts, as tavrin-vask --code-file does.
 
+#include "app/cube/CubeStandIns.h"
 #include "app/cube/LibraryCubeStores.h"
 #include "app/cube/RootCube.h"
 #include "app/models/RootSettings.h"
@@ -41,21 +42,6 @@ void say(const QString& line) {
     out << line << '\n';
     out.flush();
 }
-
-// This build has no link to another phone: the phone side refuses every cube.
-class NoPhonePairing final : public app::CubePhonePairing {
-public:
-    bool paired() const override { return false; }
-    void preparePresentation() override {}
-    bool beginNearbyPairing(double, const link::TavrinFilePreview::Pose&, double) override { return false; }
-    bool completing() const override { return false; }
-    std::optional<QByteArray> offeredID() const override { return std::nullopt; }
-    void updateOutgoingPreview(double, std::optional<link::TavrinFilePreview::Pose>) override {}
-    void dismissPresentation() override {}
-    void clearVisibleOffer() override {}
-    std::vector<pairing::Offer> offers() const override { return {}; }
-    std::optional<pairing::HeldPreview> incomingPreview() const override { return std::nullopt; }
-};
 
 // The foreground with nothing else on the screen.
 class ForegroundConditions final : public app::CubeFlowConditions {
@@ -215,7 +201,7 @@ private:
     app::RootSettings settings_;
     app::StoreCubePhotos photos_;
     app::LibraryCubeFiles files_;
-    NoPhonePairing phone_;
+    app::NoPhoneCubePairing phone_;
     ForegroundConditions conditions_;
     app::Tabs tabs_;
     app::RootCube cube_;

@@ -28,6 +28,8 @@ public:
     void showFileNotice(const link::FileReception& event);
     // The link kept a received item in Files because Photos refused it.
     void showPhotoFallbackNotice(const QString& name, bool permissionDenied);
+    // A notice of the root's own, such as the pairing cube's save.
+    void showNotice(const QString& text, const QString& symbol) { show(text, symbol, text); }
     // Photos access was withdrawn.
     void clear();
 

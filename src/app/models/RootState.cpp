@@ -34,8 +34,30 @@ bool trialReturned(link::TavrinLink& link) {
 }
 } // namespace
 
-// What the scene's activity starts and stops. The application has no phone-to-phone link, pairing
-// model, cube save or incoming cube of its own yet, so their parts here have nothing to reach.
+// What the pairing cube's flows read of the root.
+class RootState::CubeConditions final : public CubeFlowConditions {
+public:
+    explicit CubeConditions(const RootState& root) : root_(root) {}
+
+    photostore::AuthorizationStatus photoAuthorization() const override {
+        return root_.photosUsable() ? photostore::AuthorizationStatus::Authorized
+                                    : photostore::AuthorizationStatus::Denied;
+    }
+    bool sceneActive() const override { return root_.phase_ == Phase::Active; }
+    bool sceneInBackground() const override { return root_.phase_ == Phase::Background; }
+    bool reduceMotion() const override { return false; }
+    bool cameraPresented() const override { return root_.camera_.presented(); }
+    bool cameraBusy() const override { return root_.camera_.requesting() || root_.camera_.issue().has_value(); }
+    bool outgoingIdle() const override { return root_.outgoing_->phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle; }
+    bool outgoingFailureShown() const override { return root_.outgoing_->failure().has_value(); }
+    bool fileDragUsesFooter() const override { return false; }
+
+private:
+    const RootState& root_;
+};
+
+// What the scene's activity starts and stops. The application has no phone-to-phone link or pairing
+// model of its own yet, so their parts here have nothing to reach.
 class RootState::Services final : public SceneServices {
 public:
     explicit Services(RootState& root) : root_(root) {}
@@ -46,8 +68,8 @@ public:
     void cancelAllSends() override { root_.outgoing_->cancel(*root_.outgoingLink_, false); }
     void interruptRunningSend() override { root_.outgoing_->appDidEnterBackground(); }
     void resumeSends() override { root_.outgoing_->appDidBecomeActive(); }
-    void cancelCubeSave() override {}
-    void resumeCubeSave() override {}
+    void cancelCubeSave() override { root_.cube_->cancelSave(); }
+    void resumeCubeSave() override { root_.cube_->resumePendingSave(); }
     void presentPairingCube() override { root_.presentPairingCube(); }
     void dismissPhonePairing() override {}
     void clearIncoming() override {
@@ -56,7 +78,7 @@ public:
         root_.notify();
     }
     void closeCubeAndCamera() override {
-        root_.cubePresented_ = false;
+        root_.cube_->flows().state().cubePresented = false;
         root_.camera_.reset();
         root_.notify();
     }
@@ -108,6 +130,14 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
                                  co_await sleepFor(environment_.scheduler, kClipboardNoticeSeconds, token);
                                  link_.clipboard().dismissClipboardNotice(*id);
                              }) {
+    cubeConditions_ = std::make_unique<CubeConditions>(*this);
+    cube_ = std::make_unique<RootCube>(RootCube::Environment{
+        environment_.scheduler, settings_, link_, noPhone_, *cubeConditions_, tabs_,
+        environment_.cubePhotos ? *environment_.cubePhotos : static_cast<CubePhotoLibrary&>(noCubePhotos_),
+        environment_.cubeFiles ? *environment_.cubeFiles : static_cast<CubeFileLibrary&>(noCubeFiles_),
+        [this](const QString& text, const QString& symbol) { notices_.showNotice(text, symbol); },
+        [this](const QString& text) { announce(text); }});
+    cube_->flows().onChanged = [this] { notify(); };
     macStatus_.follow(link_);
     pixelTransferDemoPresented_ = environment_.pixelTransferDemoRequested;
     const auto changedModel = [this] { notify(); };
@@ -121,6 +151,7 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
         if (clipboard != link_.clipboard().tabVisible()) {
             link_.clipboard().setClipboardTabVisible(clipboard);
         }
+        cube_->flows().arrivalsChanged();
         notify();
     };
     link_.clipboard().setClipboardTabVisible(tabs_.selection() == Section::Clipboard);
@@ -150,6 +181,7 @@ void RootState::wireLink() {
     });
     connect(&link_.trial(), &link::CubeTrial::phoneTrialChanged, this, [this] {
         refreshIdleTimer();
+        cube_->flows().trialStageChanged();
         notify();
     });
     connect(&link_, &TavrinLink::setupRequested, this, [this] {
@@ -159,16 +191,11 @@ void RootState::wireLink() {
             }
         });
     });
-    connect(&link_, &TavrinLink::pairingCompleted, this, [this] {
-        const auto& trial = link_.trial().phoneTrial();
-        if (trial && trial->isCubePairing()) {
-            // The cube is saved once the pairing settles.
-            settings_.setPendingPairingCubeSave(true);
-        }
-    });
+    // A cube pairing owes the cube's save once the pairing settles.
+    connect(&link_, &TavrinLink::pairingCompleted, this, [this] { cube_->flows().pairingCompleted(); });
     connect(&link_, &TavrinLink::pairingForgotten, this, [this] {
         outgoing_->cancel(*outgoingLink_, false);
-        cubePresented_ = false;
+        cube_->flows().state().cubePresented = false;
         notify();
     });
     connect(&link_, &TavrinLink::pairingForgottenLocally, this, [this] { presentPairingCube(); });
@@ -209,7 +236,7 @@ void RootState::wireOutgoing() {
         }
         const Section source =
             retraction->preview.source == link::Destination::Files ? Section::Files : Section::Photos;
-        const bool covered = cubePresented_ || camera_.presented();
+        const bool covered = cubePresented() || camera_.presented();
         if (!tabs_.showTransferSource(source, covered)) {
             outgoing_->finishRetraction(retraction->id());
         }
@@ -285,14 +312,7 @@ void RootState::dismissNotificationMessage() { notificationSetup_.dismissMessage
 
 void RootState::dismissTransferFailure() { outgoing_->dismissFailure(); }
 
-void RootState::presentPairingCube() {
-    // The phone-to-phone side is never paired here, so one peer is always left to pair.
-    if (!photosUsable() || cubePresented_) {
-        return;
-    }
-    cubePresented_ = true;
-    notify();
-}
+void RootState::presentPairingCube() { cube_->flows().presentPairingCube(); }
 
 void RootState::requestIncomingTab(link::Destination destination) {
     // A tab still landing keeps the screen: the new items queue behind it when their batch comes.
@@ -309,14 +329,7 @@ void RootState::setIncomingTavrinVisible(bool phoneEdge, bool visible) {
     }
 }
 
-void RootState::closePairing() {
-    if (!cubePresented_) {
-        return;
-    }
-    cubePresented_ = false;
-    link_.macCube().cancelTrial();
-    notify();
-}
+void RootState::closePairing() { cube_->flows().closePairing(); }
 
 void RootState::photosUsabilityChanged() {
     if (phaseKnown_) {
@@ -353,7 +366,7 @@ BadgePeer RootState::macPeer() const {
 
 int RootState::badgeContent() const {
     StatusControlInputs inputs;
-    inputs.cubePresented = cubePresented_;
+    inputs.cubePresented = cubePresented();
     inputs.macTrialReturned = trialReturned(link_);
     inputs.selection = tabs_.selection();
     inputs.viewingPhoto = tabs_.viewingPhoto();

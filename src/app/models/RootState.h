@@ -11,6 +11,8 @@
 #include "Tabs.h"
 #include "Theme.h"
 #include "app/LinkStatusModel.h"
+#include "app/cube/CubeStandIns.h"
+#include "app/cube/RootCube.h"
 #include "link/transfer/FileReception.h"
 #include "platform/runtime/KeyedTask.h"
 #include "platform/runtime/Lifetime.h"
@@ -70,6 +72,9 @@ struct RootEnvironment {
     QUrl notificationWebApp;
     // The program was started to show the pixel-transfer demonstration.
     bool pixelTransferDemoRequested = false;
+    // Where the pairing cube is saved; without them it is never saved.
+    CubePhotoLibrary* cubePhotos = nullptr;
+    CubeFileLibrary* cubeFiles = nullptr;
 };
 
 // The application's root: it owns, for the life of the window, the long-lived models (the stored
@@ -81,8 +86,8 @@ struct RootEnvironment {
 // QML binds to the properties below (each notified by `changed`) and calls the invokables; C++ views
 // and tests reach the models through the accessors. Main thread only.
 //
-// Where the root's state is not yet its own (the pairing cube flows, the phone-to-phone link), it keeps
-// only what the badge and the scene need: `cubePresented`, set by presentPairingCube().
+// The pairing cube's flows and save are its RootCube; the application has no phone-to-phone link yet, so
+// the cube's phone side refuses every cube.
 class RootState final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -138,7 +143,7 @@ public:
     Q_INVOKABLE void dismissTransferFailure();
     // Shows the pairing cube when Photos is usable, it is not shown, and a peer is still unpaired.
     Q_INVOKABLE void presentPairingCube();
-    // Closes the pairing cube screen and cancels the desktop's try-out.
+    // Closes pairing setup one step: the phone view first, then the cube screen with the desktop's try-out.
     Q_INVOKABLE void closePairing();
     // Photos became usable or stopped being: the scene's rules run again for the current phase.
     void photosUsabilityChanged();
@@ -164,7 +169,7 @@ public:
     QString transferFailureTitle() const;
     QString transferFailureMessage() const;
     int theme() const { return static_cast<int>(settings_.theme()); }
-    bool cubePresented() const { return cubePresented_; }
+    bool cubePresented() const { return cube_->flows().state().cubePresented; }
     bool pixelTransferDemoPresented() const { return pixelTransferDemoPresented_; }
     int badgeContent() const;
     QVariantList badgeMenu() const;
@@ -181,6 +186,7 @@ public:
     CameraRequest& camera() { return camera_; }
     LoadedFiles& files() { return files_; }
     SceneActivity& activity() { return activity_; }
+    RootCube& cube() { return *cube_; }
     BadgePeer macPeer() const;
 
     // The Files tab's first screenful is prepared once the workspace appears.
@@ -193,6 +199,7 @@ Q_SIGNALS:
 
 private:
     class Services;
+    class CubeConditions;
 
     void wireLink();
     void wireOutgoing();
@@ -218,9 +225,13 @@ private:
     SceneActivity activity_;
     CameraRequest camera_;
     LoadedFiles files_;
+    NoPhoneCubePairing noPhone_;
+    NoCubePhotos noCubePhotos_;
+    NoCubeFiles noCubeFiles_;
+    std::unique_ptr<CubeConditions> cubeConditions_;
+    std::unique_ptr<RootCube> cube_;
     Phase phase_ = Phase::Active;
     bool phaseKnown_ = false;
-    bool cubePresented_ = false;
     bool pixelTransferDemoPresented_ = false;
     bool incomingTavrinVisible_ = false;
     bool incomingPhoneTavrinVisible_ = false;
