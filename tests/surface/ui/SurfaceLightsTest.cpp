@@ -1,5 +1,8 @@
 #include "surface/ui/SurfaceLights.h"
+#include "surface/ui/TransferFlashItem.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,39 @@ TEST(SurfaceLights, FeedsFollowEveryTickAndTheLayoutValuesSignalOnlyWhenTheyChan
     EXPECT_TRUE(lights.rightEdge());
     EXPECT_FALSE(lights.flash().has_value());
     EXPECT_EQ(effects.count(), 2);
+}
+
+QImage paintFlash(TransferFlashItem& item) {
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item.paint(&painter);
+    return image;
+}
+
+TEST(TransferFlash, PaintsEachStreakAsAGlowInTheFlashsColourRoundAWhiteCoreAndNothingWithoutAFlash) {
+    SurfaceLights lights;
+    TransferFlashItem item;
+    item.setSize(QSizeF(100, 100));
+    item.setLights(&lights);
+    SurfaceFrame frame = tick(litSide());
+    TransferFlash flash; // cyan
+    flash.streaks[0] = {QRectF(10, 40, 60, 20), QRectF(30, 47, 20, 6), 1, 1};
+    frame.flash = flash;
+    lights.show(frame, true);
+    const QImage lit = paintFlash(item);
+    const QColor core = lit.pixelColor(40, 50);
+    EXPECT_GT(core.red(), 240);
+    EXPECT_GT(core.alpha(), 240);
+    const QColor glow = lit.pixelColor(20, 50); // inside the glow, outside the core
+    EXPECT_GT(glow.alpha(), 20);
+    EXPECT_GT(glow.green(), glow.red());
+    EXPECT_EQ(lit.pixelColor(90, 90).alpha(), 0);
+
+    frame.flash.reset();
+    lights.show(frame, true);
+    const QImage dark = paintFlash(item);
+    EXPECT_EQ(dark.pixelColor(40, 50).alpha(), 0);
 }
 
 } // namespace
