@@ -12,6 +12,7 @@
 #include "link/protocol/WebPushSetup.h"
 #include "link/transfer/FileHeader.h"
 #include "pairing/CubeRecords.h"
+#include "pairing/PreviewConnection.h"
 #include "pairing/ProofFixture.h"
 #include "platform/coding/Json.h"
 #include "platform/dnssd/Txt.h"
@@ -197,6 +198,20 @@ void addPairingProofs(Corpus& corpus) {
     const QByteArray nonce = QByteArray::fromHex("a0a1a2a3a4a5a6a7a8a9aaab");
     corpus.add(target, QStringLiteral("2-reverse-request"),
                byte(2) + bigEndian16(50123) + proof.reverseRequest(nonce, 50123));
+    // Message (claim, decline, pull, confirmed pull), the connection's challenge, then the tag.
+    const QByteArray challenge = QByteArray::fromHex("c0c1c2c3c4c5c6c7c8c9cacbcccdcecf");
+    corpus.add(target, QStringLiteral("3-bound-pull"),
+               byte(3) + byte(2) + challenge + proof.boundTo(challenge).token(PairingMessage::Pull));
+}
+
+void addHeldPreviews(Corpus& corpus) {
+    using namespace tavrin::pairing;
+    const QString target = QStringLiteral("held_preview");
+    const HeldPreview held{QByteArray(32, 'k'), 0.5, {128, 10}, 0.25, 120.37, 12.34};
+    corpus.add(target, QStringLiteral("0-sample"), byte(0) + encodePreviewSample(held));
+    // In a stream: two samples in sequence, then one sent again.
+    const QByteArray plain = encodePreviewSample(held);
+    corpus.add(target, QStringLiteral("1-stream"), byte(1) + byte(1) + plain + byte(1) + plain + byte(2) + plain);
 }
 
 void addHandedUrls(Corpus& corpus) {
@@ -319,6 +334,7 @@ int main(int argc, char** argv) {
     addTxtRecords(corpus);
     addCubeRecords(corpus);
     addPairingProofs(corpus);
+    addHeldPreviews(corpus);
     addHandedUrls(corpus);
     addShareItems(corpus);
     addCommandWords(corpus);

@@ -66,20 +66,41 @@ void reverseRequest(const PairingProof& proof, fuzz::FuzzInput& input) {
     TAVRIN_FUZZ_CHECK(proof.reverseRequest(nonce, port) == request);
 }
 
+// A control tag as the offer's listener reads it: bound to the challenge it sent on that connection. A
+// tag that checks is the token of that message and challenge, and checks under no other challenge.
+void boundTag(const PairingProof& proof, fuzz::FuzzInput& input) {
+    constexpr PairingMessage kRequests[] = {PairingMessage::Claim, PairingMessage::Decline, PairingMessage::Pull,
+                                            PairingMessage::ConfirmedPull};
+    const PairingMessage message = kRequests[input.takeByte() % 4];
+    const QByteArray challenge = input.take(kChallengeSize);
+    const QByteArray tag = input.rest();
+    const PairingProof bound = proof.boundTo(challenge);
+    if (!bound.matches(tag, message)) {
+        return;
+    }
+    TAVRIN_FUZZ_CHECK(tag == bound.token(message));
+    QByteArray other = challenge;
+    other.append('\0');
+    TAVRIN_FUZZ_CHECK(!proof.boundTo(other).matches(tag, message));
+    TAVRIN_FUZZ_CHECK(!proof.matches(tag, message));
+}
+
 } // namespace
 
 // The first byte picks the message: a listener reply, a confirmation frame (with the message and close
-// time expected), or a reverse pull request (after its port). Both phones' proofs read every input.
+// time expected), a reverse pull request (after its port), or a control tag bound to a connection's
+// challenge. Both phones' proofs read every input.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const testing::ProofPair keys;
     static const PairingProof giving = keys.giving();
     static const PairingProof receiving = keys.receiving();
     for (const PairingProof* proof : {&giving, &receiving}) {
         fuzz::FuzzInput input(data, size);
-        switch (input.takeByte() % 3) {
+        switch (input.takeByte() % 4) {
         case 0: listenerReply(*proof, input.rest()); break;
         case 1: confirmation(*proof, input); break;
-        default: reverseRequest(*proof, input); break;
+        case 2: reverseRequest(*proof, input); break;
+        default: boundTag(*proof, input); break;
         }
     }
     return 0;
