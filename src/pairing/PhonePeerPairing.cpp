@@ -461,9 +461,14 @@ std::optional<Offer> PhonePeerPairing::observedOffer() const {
 
 void PhonePeerPairing::updateOffers(const std::vector<dnssd::BrowseResult>& results) {
     const auto observed = observedOffer();
-    const auto pass = incoming_.read(results, IncomingOffers::Context{env_.discoveryId,
-                                                                      presenceKey_ ? presenceKey_->publicKeyRaw() : QByteArray(),
-                                                                      std::nullopt, std::nullopt, now()});
+    // The offer being pulled or accepted stays listed past its deadline; one given back after a broken
+    // pull stays listed until its own expiry unless a fresher record replaces it.
+    const auto pass = incoming_.read(
+        results, IncomingOffers::Context{env_.discoveryId, presenceKey_ ? presenceKey_->publicKeyRaw() : QByteArray(),
+                                         pulledKey(), restoringOffer_, now()});
+    if (!pass.keepsRestoring) {
+        restoringOffer_.reset();
+    }
     offers_ = pass.offers;
     const auto stillListed = [&](const QByteArray& key) {
         return std::any_of(offers_.begin(), offers_.end(), [&](const Offer& offer) { return offer.key() == key; });
@@ -484,18 +489,25 @@ void PhonePeerPairing::updateOffers(const std::vector<dnssd::BrowseResult>& resu
     monitorIncomingDeadline();
 }
 
+std::optional<QByteArray> PhonePeerPairing::pulledKey() const {
+    const auto& pulled = acceptedOffer_ ? acceptedOffer_ : pull_.offer();
+    return pulled ? std::optional(pulled->key()) : std::nullopt;
+}
+
 void PhonePeerPairing::monitorIncomingDeadline() {
     discoveryTimeout_.cancel();
-    const auto earliest = IncomingOffers::earliestExpiry(offers_, std::nullopt);
+    // The giving phone does not let an offer expire while it is pulled: neither does this one.
+    const auto pulled = pulledKey();
+    const auto earliest = IncomingOffers::earliestExpiry(offers_, pulled);
     if (!earliest) {
         return;
     }
-    discoveryTimeout_ = env_.scheduler.after(std::max(0.0, *earliest - now()), lifetime_.guard([this] {
+    discoveryTimeout_ = env_.scheduler.after(std::max(0.0, *earliest - now()), lifetime_.guard([this, pulled] {
         const auto observed = observedOffer();
-        if (observed && !outgoing_ && !completing_ && observed->expiresAt <= now()) {
+        if (observed && !outgoing_ && !completing_ && observed->key() != pulled && observed->expiresAt <= now()) {
             departIncoming(*observed, DepartureReason::Expired, true, false);
         }
-        incoming_.expire(offers_, std::nullopt, now());
+        incoming_.expire(offers_, pulled, now());
         monitorIncomingDeadline();
         publish();
     }));

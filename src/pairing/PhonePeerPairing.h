@@ -180,6 +180,8 @@ private:
     void updateOffers(const std::vector<dnssd::BrowseResult>& results);
     void findReversePullRequest(const std::vector<dnssd::BrowseResult>& results);
     void monitorIncomingDeadline();
+    // The offer being pulled or accepted.
+    std::optional<QByteArray> pulledKey() const;
     std::optional<Offer> observedOffer() const;
 
     void connectNearbyPreviewIfPossible();

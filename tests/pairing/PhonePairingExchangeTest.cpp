@@ -376,5 +376,27 @@ TEST_F(PhonePairingExchangeTest, AHeldCubeShowsOnTheNearbyPhoneUntilItArrivesAsA
     EXPECT_FALSE(ben.pairing.incomingPreview()) << "the offer takes over from the preview";
 }
 
+TEST_F(PhonePairingExchangeTest, APullOutlastsTheListedDeadlineAndABrokenOneGivesTheOfferBack) {
+    const Offer offer = offerToBen();
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(offer));
+    scheduler.advance(0.01);
+    ASSERT_EQ(anna.pairing.remotePull(), 0.8);
+    scheduler.advance(kOfferLifetime + 5); // Anna stopped her expiry; the record Ben read has not
+    EXPECT_TRUE(ben.pairing.pullingOffer()) << "the pulled offer does not lapse";
+    EXPECT_FALSE(ben.pairing.departure());
+    ben.pairing.trackIncomingPull(0.4);
+    scheduler.advance(0.01);
+    EXPECT_EQ(anna.pairing.remotePull(), 0.4);
+
+    ben.pairing.cancelIncomingPull();
+    EXPECT_FALSE(ben.pairing.pullingOffer());
+    ASSERT_EQ(ben.pairing.offers().size(), 1u) << "given back";
+    EXPECT_GE(ben.pairing.offers()[0].expiresAt,
+              scheduler.clock().unixTime() + PhonePeerPairing::kRestoredOfferLifetime - 1e-9);
+    scheduler.advance(0.01);
+    EXPECT_TRUE(anna.pairing.parking()) << "the broken pull reopens Anna's offer";
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+}
+
 } // namespace
 } // namespace tavrin::pairing
