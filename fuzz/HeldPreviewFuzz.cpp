@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (!input.atEnd()) {
             const std::uint8_t choice = input.takeByte() % 4;
             if (choice == 0) {
-                sender.send(input.takeShortPiece());
-                broken = true;
+                const QByteArray raw = input.takeShortPiece();
+                sender.send(raw);
+                broken = broken || !raw.isEmpty();
                 continue;
             }
             if (choice == 2 && sequence > 0) {
