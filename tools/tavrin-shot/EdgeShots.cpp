@@ -100,6 +100,17 @@ void SurfaceScenes::pulled(EdgeModels& models, QSizeF size, bool rightEdge) {
     models.scheduler.advance(kSettle);
 }
 
+void SurfaceScenes::receipt(EdgeModels& models, QSizeF size) {
+    const surface::TavrinControls controls = openSurface(models, size, false).model().controls();
+    controls.track(controls.sideDropBoundaryX - 20);
+    models.scheduler.advance(0.6);
+    controls.release();
+    controls.beginSending(QPointF(controls.sideDropBoundaryX - 20, size.height() / 2));
+    models.scheduler.advance(0.1);
+    controls.finish(true, models.scheduler.clock().mediaTime());
+    models.scheduler.advance(0.15);
+}
+
 QRectF SurfaceScenes::promptRect(QSizeF size) {
     const QSizeF box(220, 48);
     return {QPointF((size.width() - box.width()) / 2, size.height() - surface::BottomPromptMotion::kBottomInset - box.height()),

@@ -22,6 +22,15 @@ struct EdgeModels {
     surface::RecoveryPlume plume{frames, scheduler};
     bool showsPlume = false;
     std::optional<ShotSurface> surface;
+
+    EdgeModels() = default;
+    EdgeModels(const EdgeModels&) = delete;
+    EdgeModels& operator=(const EdgeModels&) = delete;
+    // The surface's timed clean-ups (bursts, receipts, embers) run to their end first: a clean-up still
+    // asleep on the clock when it goes would never be resumed, and its frame would leak.
+    ~EdgeModels() { scheduler.advance(kCleanUps); }
+
+    static constexpr double kCleanUps = 10;
 };
 
 // The frames the edge light is shown with in tavrin-shot's states, for a surface of `size` points.
@@ -49,6 +58,9 @@ struct SurfaceScenes {
     // An item dragged to where the side pull is 0.75, toward the left edge (the desktop's) or the
     // right (another phone's).
     static void pulled(EdgeModels& models, QSizeF size, bool rightEdge);
+    // An item released past the drop boundary, sent and confirmed: the receipt plays and the send's
+    // flash flies into the edge.
+    static void receipt(EdgeModels& models, QSizeF size);
     // An item held over the bottom target, the tab's prompt laid out in `promptRect` above it.
     static void burn(EdgeModels& models, QSizeF size);
     static QRectF promptRect(QSizeF size);

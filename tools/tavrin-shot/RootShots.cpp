@@ -171,6 +171,8 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { SurfaceScenes::pulled(models.edge, surfaceSize(models), true); }},
         {QStringLiteral("cube"), QStringLiteral("flight"), [](ShotModels&) {}},
         {QStringLiteral("cube"), QStringLiteral("parked"), [](ShotModels&) {}},
+        {QStringLiteral("surface"), QStringLiteral("receipt"),
+         [](ShotModels& models) { SurfaceScenes::receipt(models.edge, surfaceSize(models)); }},
         {QStringLiteral("surface"), QStringLiteral("burn"),
          [](ShotModels& models) { SurfaceScenes::burn(models.edge, surfaceSize(models)); }},
     };

@@ -125,6 +125,12 @@ TEST(EdgeShots, TheSurfaceLightsItsTabWhereEachStateShould) {
     EXPECT_GT(right.pixelColor(392, 20).lightness(), kBackdrop.lightness() + 40);
     EXPECT_TRUE(isBackdrop(right, 0, 20));
 
+    // Sent and confirmed: the receipt's green on the edge.
+    const QImage receipt = renderSurface(QStringLiteral("receipt"), [&](EdgeModels& m) { SurfaceScenes::receipt(m, size); });
+    const QColor edge = receipt.pixelColor(1, 426);
+    EXPECT_GT(edge.green(), edge.red() + 40);
+    EXPECT_GT(edge.green(), edge.blue());
+
     const QImage burn = renderSurface(QStringLiteral("burn"), [&](EdgeModels& m) { SurfaceScenes::burn(m, size); });
     const QColor rim = burn.pixelColor(196, 851);
     EXPECT_GT(rim.red(), rim.blue());
