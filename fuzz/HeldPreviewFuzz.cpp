@@ -28,7 +28,8 @@ void checkSample(const HeldPreview& sample) {
 // the key a sender would hold; made once, since key agreement is the slow part.
 struct PresenceListener {
     PresenceListener() {
-        listener = std::move(std::get<std::unique_ptr<link::LinkListener>>(network.makeListener(link::TlsSettings{}, 0)));
+        listener = std::move(
+            std::get<std::unique_ptr<link::LinkListener>>(network.makeListener(link::TlsSettings{}, 0)));
         listener->setConnectionHandler([this](std::shared_ptr<link::LinkConnection> connection) {
             receiver = std::make_unique<PreviewReceiver>(std::move(connection), presenceKey);
             receiver->onSample = [this](const HeldPreview& sample) {
@@ -42,7 +43,8 @@ struct PresenceListener {
     }
 
     net::Endpoint endpoint() const {
-        return net::Endpoint(net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), *listener->port()});
+        return net::Endpoint(
+            net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), *listener->port()});
     }
 
     ManualScheduler scheduler;

@@ -254,5 +254,53 @@ TEST_F(ClaimExchangeTest, AClaimThatDoesNotFinishInTimeFailsAndALateTimeoutDoesN
     EXPECT_EQ(failures.size(), 1u) << "the replaced claim's limit acts on nothing";
 }
 
+TEST(LegacyClaimTest, TheClaimReadsTheChallengeAndDialsTheListenerOnceAcknowledged) {
+    ManualScheduler scheduler;
+    link::test::MemoryNetwork network{scheduler};
+    FakePeerLink link;
+    const testing::ProofPair keys;
+    const PairingProof proof = keys.receiving();
+    int handed = 0;
+    std::vector<std::optional<QString>> failures;
+    ClaimExchange claims{
+        network,
+        scheduler,
+        link,
+        {[](std::optional<double>) {},
+         [&](std::optional<QString> message, bool) { failures.push_back(std::move(message)); },
+         [&] { ++handed; }}};
+    auto listener = std::move(std::get<0>(network.makeListener(link::TlsSettings{}, 0)));
+    std::shared_ptr<link::LinkConnection> offerSide;
+    QByteArray claimTag;
+    const QByteArray challenge(kChallengeSize, '\x5a');
+    listener->setConnectionHandler([&](std::shared_ptr<link::LinkConnection> connection) {
+        offerSide = std::move(connection);
+        offerSide->setStateHandler([&](link::ConnectionState state, std::optional<net::Error>) {
+            if (state == link::ConnectionState::Ready) {
+                offerSide->send(challenge, [](std::optional<net::Error>) {});
+                offerSide->receive(kTagSize, [&](const QByteArray& tag, std::optional<net::Error>) {
+                    claimTag = tag;
+                    offerSide->send(keys.giving().boundTo(challenge).token(PairingMessage::Acknowledgment),
+                                    [](std::optional<net::Error>) {});
+                });
+            }
+        });
+        offerSide->start();
+    });
+    listener->start();
+    scheduler.runDue();
+    claims.claim(net::HostPort{*net::Host::parse(QStringLiteral("127.0.0.1")), *listener->port()}, proof);
+    EXPECT_TRUE(claims.active());
+    scheduler.advance(0.05);
+    EXPECT_TRUE(keys.giving().boundTo(challenge).matches(claimTag, PairingMessage::Claim));
+    ASSERT_EQ(link.began.size(), 1u);
+    EXPECT_FALSE(link.began[0].listens);
+    EXPECT_FALSE(link.began[0].requiresConfirmation);
+    EXPECT_EQ(link.began[0].secret, proof.secret());
+    EXPECT_EQ(handed, 1);
+    EXPECT_FALSE(claims.active()) << "the link carries the pairing from here";
+    EXPECT_TRUE(failures.empty());
+}
+
 } // namespace
 } // namespace tavrin::pairing

@@ -398,5 +398,34 @@ TEST_F(PhonePairingExchangeTest, APullOutlastsTheListedDeadlineAndABrokenOneGive
     ASSERT_EQ(ben.pairing.offers().size(), 1u);
 }
 
+TEST_F(PhonePairingExchangeTest, ACubeSentBackDuringThePullLeavesOnBothPhones) {
+    const Offer offer = offerToBen();
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(offer));
+    scheduler.advance(0.01);
+    ASSERT_TRUE(ben.pairing.decline(offer));
+    scheduler.advance(0.01);
+    ASSERT_TRUE(ben.pairing.departure());
+    EXPECT_EQ(ben.pairing.departure()->reason, DepartureReason::Declined);
+    EXPECT_FALSE(ben.pairing.pullingOffer());
+    EXPECT_FALSE(ben.pairing.declining()) << "the pull connection carried it; no decline connection";
+    ASSERT_TRUE(anna.pairing.departure());
+    EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Declined);
+    EXPECT_FALSE(anna.pairing.parking());
+}
+
+TEST_F(PhonePairingExchangeTest, AnUnconfirmedPullCommitIsAcknowledgedAndTheGivingPhoneListens) {
+    const Offer offer = offerToBen();
+    auto pull = dial(offer);
+    send(*pull, pull.proof.token(PairingMessage::Pull));
+    const auto acknowledgments = watch(*pull, 2 * kTagSize);
+    send(*pull, QByteArray(1, static_cast<char>(kCommitByte)));
+    scheduler.advance(0.01);
+    EXPECT_EQ(acknowledgments->received.left(kTagSize), pull.proof.token(PairingMessage::PullAcknowledgment));
+    EXPECT_EQ(acknowledgments->received.mid(kTagSize), pull.proof.token(PairingMessage::Acknowledgment));
+    EXPECT_TRUE(anna.pairing.completing());
+    EXPECT_EQ(anna.link->status(), link::Status::Pairing) << "the giving phone's link listens";
+    EXPECT_FALSE(anna.pairing.remotePull()) << "an unconfirmed commit ends the cube's pull";
+}
+
 } // namespace
 } // namespace tavrin::pairing
