@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,7 +11,9 @@
 namespace tavrin {
 
 // An actor's executor: one worker thread that runs posted work strictly in order. State that only
-// posted work touches needs no lock. Destruction runs the work already posted, then joins the worker.
+// posted work touches needs no lock. Destruction runs the work already posted, then joins the worker;
+// destroyed from its own worker (its owner released by the work that runs), it cannot wait for itself, so
+// it drops what is still posted and the worker ends after the current work.
 class SerialExecutor {
 public:
     explicit SerialExecutor(std::string name);
@@ -26,13 +29,18 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    void runLoop();
+    // Shared with the worker, which may outlive the executor by the work it is running.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> work;
+        bool stopping = false;
+    };
+
+    static void runLoop(const std::shared_ptr<Queue>& queue, const std::string& name);
 
     std::string name_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool stopping_ = false;
+    std::shared_ptr<Queue> queue_;
     std::thread worker_;
 };
 

@@ -1,7 +1,10 @@
 #include "platform/runtime/SerialExecutor.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,29 @@ TEST(SerialExecutor, PostsFromManyThreadsAllRun) {
         }
     }
     EXPECT_EQ(count.load(), 1000);
+}
+
+// An actor whose last owner lets go of it in its own work (work that held it to hand it elsewhere, as at
+// the end of a process where nothing takes it any more) ends without waiting for itself; what was posted
+// after that work is dropped with its owner.
+TEST(SerialExecutor, DestroyedByItsOwnWorkItEndsAndDropsTheRest) {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::promise<bool> destroyed;
+    auto laterDropped = destroyed.get_future();
+    auto later = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = later;
+
+    auto* executor = new SerialExecutor("self");
+    executor->post([opened] { opened.wait(); });
+    executor->post([executor, watched, &destroyed] {
+        delete executor;
+        destroyed.set_value(watched.expired());
+    });
+    executor->post([later = std::move(later)] { ++*later; });
+    gate.set_value();
+    ASSERT_EQ(laterDropped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(laterDropped.get());
 }
 
 } // namespace
