@@ -3,7 +3,7 @@
 #include "CubeFlowPorts.h"
 #include "CubeFlowState.h"
 #include "PairingCubeSaver.h"
-#include "link/presence/PreviewArrival.h"
+#include "link/transfer/PreviewArrival.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Scheduler.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/presence/PreviewArrival.h"
+#include "link/transfer/PreviewArrival.h"
 
 #include <QString>
 #include <QUuid>

@@ -4,9 +4,6 @@
 #include "link/cube/MacCubePairing.h"
 #include "link/pairing/LinkDefaults.h"
 #include "link/protocol/Constants.h"
-#include "link/transfer/FileReceipt.h"
-#include "link/transfer/IncomingFile.h"
-#include "link/transfer/OutgoingFileReader.h"
 #include "platform/runtime/MainThread.h"
 
 namespace tavrin::link {
@@ -29,6 +26,7 @@ TavrinLink::TavrinLink(Role role, bool sharingOnly, bool phonePeer, LinkEnvironm
       keychain_(environment.keychain, environment.bundle, roleWordForItems(), !phonePeer,
                 phonePeer ? &phonePairingLog_ : nullptr),
       trial_(std::make_unique<CubeTrial>(*this)), macCube_(std::make_unique<MacCubePairing>(*this)) {
+    setUpTransfers();
     setUpClipboard();
 }
 
@@ -37,12 +35,8 @@ TavrinLink::~TavrinLink() {
     lifetime_.renew();
     // A send still waiting ends, and so does a store of a received file; they see the link gone and
     // touch nothing of it.
-    if (outgoingFile_) {
-        outgoingFile_->receipt->fail(FileTransferError::Disconnected);
-    }
-    if (incomingSave_) {
-        incomingSave_->cancel();
-    }
+    fileSending_.reset();
+    fileReceiving_.reset();
 }
 
 QString TavrinLink::roleWordForItems() const {
@@ -131,8 +125,7 @@ void TavrinLink::setPreparingLocalTransfer(bool preparing) {
 }
 
 void TavrinLink::updateTransferActivity() {
-    const bool transferring =
-        incomingFile_ || outgoingFile_ || receivingBatch_ || sendingBatch_ || preparingLocalTransfer_;
+    const bool transferring = fileReceiving_->isActive() || fileSending_->isActive() || preparingLocalTransfer_;
     if (isTransferring_ != transferring) {
         isTransferring_ = transferring;
         Q_EMIT isTransferringChanged();
@@ -173,9 +166,7 @@ void TavrinLink::setActive(bool active) {
     }
     active_ = true;
     // Partial files of receptions an earlier run never finished.
-    if (const auto folder = incomingFilesFolder()) {
-        IncomingFile::removeStalePartialFiles(*folder);
-    }
+    fileReceiving_->removeStalePartialFiles();
     foundSharePeer_ = false;
     shareDiscoveryStartedAt_ = now();
     triedCachedShareRoute_ = false;
@@ -268,12 +259,12 @@ void TavrinLink::maintainConnection() {
 
     if (connection_) {
         const bool silent = time - lastReceived_ >= kSilenceLimit;
-        if (silent || outgoingFileStalled(time)) {
+        if (silent || fileSending_->stalled(time)) {
             if (sharingOnly_ && status_ != Status::Connected) {
                 shareLog_.error("Connection closed before Share handshake completed");
             }
             disconnect();
-        } else if (nextBatchFileBy_ && *nextBatchFileBy_ <= time) {
+        } else if (fileReceiving_->nextFileOverdue(time)) {
             disconnect();
         } else if (status_ == Status::Connected) {
             if (time - lastSent_ >= kKeepAliveInterval) {

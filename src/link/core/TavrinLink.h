@@ -11,16 +11,18 @@
 #include "link/presence/IncomingPreview.h"
 #include "link/presence/OutgoingPreview.h"
 #include "link/presence/PeerClock.h"
-#include "link/presence/PreviewArrival.h"
 #include "link/presence/PreviewMessage.h"
 #include "link/presence/RemotePreview.h"
 #include "link/protocol/Capabilities.h"
 #include "link/protocol/FrameTable.h"
 #include "link/protocol/LinkTypes.h"
 #include "link/protocol/WebPushSetup.h"
+#include "link/transfer/FileReceiving.h"
 #include "link/transfer/FileReception.h"
+#include "link/transfer/FileSending.h"
 #include "link/transfer/FileTransferError.h"
 #include "link/transfer/IncomingFileStore.h"
+#include "link/transfer/PreviewArrival.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Log.h"
@@ -61,26 +63,8 @@ struct LinkEnvironment {
 };
 
 class CubeTrial;
-class FileReceipt;
 class IncomingFile;
 class MacCubePairing;
-class OutgoingFileReader;
-class PartialFile;
-
-// One file to send and what the sender wants to hear about it.
-struct FileSend {
-    QString path;
-    QString name; // as the receiver should call it; it makes the name safe itself
-    bool allowEmpty = false;
-    bool final = true; // a single file, or the last of a batch
-    std::optional<QUuid> itemID;
-    // Awaited after the file is opened and before anything is sent; throwing ends the send.
-    std::function<Task<>()> onReadyToSend;
-    // The byte count of each chunk the connection has taken.
-    std::function<void(std::int64_t)> onChunkProcessed;
-    // The confirmation time, just before the send returns it.
-    std::function<void(std::optional<double>)> onSaved;
-};
 
 // The connection object to one kind of peer: finds it on the local network, authenticates it with the
 // pairing's pre-shared key, negotiates the protocol version, keeps the connection alive, and keeps the
@@ -323,50 +307,18 @@ private:
     bool sendWebPushSetup(const WebPushSetup& message, const ConnectionPtr& connection);
     FrameContext frameContext() const;
 
-    // Sending files (TavrinLinkSending.cpp).
-    struct OutgoingFile {
-        std::shared_ptr<OutgoingFileReader> reader;
-        std::shared_ptr<FileReceipt> receipt;
-        std::function<void(std::int64_t)> onChunkProcessed;
-        std::function<void(std::optional<double>)> onSaved;
-        std::int64_t remaining = 0;
-        double lastProgress = 0;
-        // The header frame, until it goes out with the first chunk.
-        QByteArray unsentHeader;
-    };
-    Task<std::optional<double>> transferFile(const FileSend& request,
-                                             std::shared_ptr<OutgoingFileReader> reader,
-                                             std::weak_ptr<LinkConnection> connection,
-                                             const CancellationToken& token);
-    void finishSend(const QUuid& reservation, bool final, bool succeeded);
-    void sendNextFileChunk(const ConnectionPtr& connection);
-    Task<> readFileChunk(std::weak_ptr<LinkConnection> connection, std::shared_ptr<OutgoingFileReader> reader,
-                         std::int64_t count);
-    // `frame` is a whole chunk frame: the type byte, then the bytes of the file.
-    void sendFileChunk(const QByteArray& frame, const ConnectionPtr& connection);
-    void receiveFileReceipt(const ConnectionPtr& connection, const PairingKey& key, FileMessage type);
-    void completeOutgoingFile(std::optional<double> confirmation);
-    void failOutgoingFile(FileTransferError error);
-    bool outgoingFileStalled(double time) const;
-
-    // Receiving files (TavrinLinkReceiving.cpp).
-    // Where partial files are made: the mac role's Downloads (where they are published too), the phone
-    // role's tmp.
-    std::optional<QString> incomingFilesFolder() const;
+    // File transfers (TavrinLinkFiles.cpp): the sending and receiving components, what they see of the
+    // link, and the reading of their frames.
+    class TransferLinkHost;
+    void setUpTransfers();
     void receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key);
     void receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key);
     // The next frame: its type byte when it came with the chunk, else read now.
     void continueAfterChunk(const ConnectionPtr& connection, const PairingKey& key,
                             std::optional<std::uint8_t> nextType);
-    std::shared_ptr<SerialExecutor> fileWorker();
-    void prepareSparePartialFile();
-    // Once the last byte is written: publishes (desktop) or stores (phone), then answers the sender.
-    Task<> finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file);
-    Task<> storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
-                        QString path, CancellationToken token);
-    void acknowledge(const FileReception& reception, const ConnectionPtr& connection);
-    void publishArrivals(double at);
-    void interruptIncomingBatch();
+    void receiveFileReceipt(const ConnectionPtr& connection, const PairingKey& key, FileMessage type);
+    // The peer's batch lands at `destination`: the phone shows its drag from now on.
+    void routeIncomingBatch(Destination destination);
     // Ends the transfers of a dropped connection; whether a reception was open.
     bool endTransfers();
 
@@ -499,25 +451,15 @@ private:
     std::optional<double> receivedPull_;
     PeerClock peerClock_;
 
-    // Sending.
-    std::unique_ptr<OutgoingFile> outgoingFile_;
-    std::optional<QUuid> outgoingReservation_;
-    bool sendingBatch_ = false;
-    bool preparingLocalTransfer_ = false;
-    bool sentPartialBatch_ = false;
-    // The worker the file readers of this link's sends share, made with the first send.
-    std::shared_ptr<SerialExecutor> fileReadingWorker_;
-    std::shared_ptr<SerialExecutor> fileWritingWorker_;
-
-    // Receiving.
-    std::shared_ptr<IncomingFile> incomingFile_;
-    // Made while an open batch waits for its next file, so that file's reception starts without it.
-    std::unique_ptr<PartialFile> sparePartialFile_;
-    bool receivingBatch_ = false;
-    std::optional<double> nextBatchFileBy_;
+    // File transfers: where the peer's batch lands, once known (a desktop's drag shows on the phone only
+    // then), and the sending and receiving halves.
     std::optional<Destination> incomingRoute_;
-    std::vector<SavedPreview> savedPreviews_;
-    std::unique_ptr<CancellationSource> incomingSave_;
+    // A local send is being prepared (set by the surface), which counts as transferring.
+    bool preparingLocalTransfer_ = false;
+    std::unique_ptr<TransferHost> transferHost_;
+    std::unique_ptr<FileSending> fileSending_;
+    std::unique_ptr<FileReceiving> fileReceiving_;
+
     struct AdvertisedPort {
         std::uint16_t port = 0;
         double at = 0;

@@ -5,7 +5,6 @@
 #include "link/core/TavrinLink.h"
 #include "link/cube/CubeTrial.h"
 #include "link/cube/MacCubePairing.h"
-#include "link/transfer/IncomingFile.h"
 
 #include <utility>
 
@@ -18,17 +17,18 @@ FrameContext TavrinLink::frameContext() const {
     context.shareSession = shareSession_;
     context.connected = status_ == Status::Connected;
     context.capabilities = capabilities_;
-    context.incomingFileOpen = incomingFile_ != nullptr;
-    context.incomingBytesRemain = incomingFile_ && incomingFile_->remaining() > 0;
-    context.outgoingFileAwaitsReceipt = outgoingFile_ && outgoingFile_->remaining == 0;
+    context.incomingFileOpen = fileReceiving_->fileOpen();
+    context.incomingBytesRemain = fileReceiving_->bytesRemain();
+    context.outgoingFileAwaitsReceipt = fileSending_->awaitsReceipt();
     return context;
 }
 
 void TavrinLink::send(const QByteArray& bytes, const ConnectionPtr& connection) {
-    if (outgoingFile_ && !outgoingFile_->unsentHeader.isEmpty() && connection == connection_) {
+    if (connection == connection_) {
         // A header waiting for its first chunk goes first, so frames keep the order they were made in.
-        const QByteArray header = std::exchange(outgoingFile_->unsentHeader, {});
-        send(header, connection);
+        if (const auto header = fileSending_->takeUnsentHeader()) {
+            send(*header, connection);
+        }
     }
     std::weak_ptr<LinkConnection> weak = connection;
     connection->send(bytes, lifetime_.guard([this, weak](std::optional<net::Error> error) {
@@ -128,7 +128,7 @@ void TavrinLink::dispatchFrame(const ConnectionPtr& connection, const PairingKey
         receiveClipboard(connection, key);
         return;
     case FileMessage::BatchInterrupted:
-        interruptIncomingBatch();
+        fileReceiving_->interruptBatch();
         if (connection == connection_) {
             receiveMessage(connection, key);
         }

@@ -58,9 +58,7 @@ void TavrinLink::handlePreview(const PreviewMessage& message, const ConnectionPt
         const bool photos = TavrinFilePreview::targetsPhotos(message.items, message.photosOnly);
         if (role_ == Role::Phone && !incomingRoute_) {
             // The batch's destination is known before its first file arrives.
-            incomingRoute_ = photos ? Destination::Photos : Destination::Files;
-            Q_EMIT receiving(*incomingRoute_);
-            presentRemoteDrag();
+            routeIncomingBatch(photos ? Destination::Photos : Destination::Files);
         }
         if (!incomingPreview_.remote || incomingPreview_.remote->id != message.previewID) {
             return; // a slot of the signal replaced the drag
@@ -92,8 +90,8 @@ void TavrinLink::handlePreview(const PreviewMessage& message, const ConnectionPt
     case Kind::Clear:
         if (shown) {
             setRemoteFilePreview(std::nullopt);
-            if (!incomingFile_) {
-                interruptIncomingBatch();
+            if (!fileReceiving_->fileOpen()) {
+                fileReceiving_->interruptBatch();
             }
         }
         return;
@@ -143,7 +141,7 @@ void TavrinLink::setRemoteFilePreview(std::optional<TavrinFilePreview> preview) 
     if (idChanged) {
         incomingPreview_.emptyStack.reset();
     }
-    if (hadPreview && idChanged && !receivingBatch_) {
+    if (hadPreview && idChanged && !fileReceiving_->batchOpen()) {
         incomingRoute_.reset();
     }
     Q_EMIT remoteFilePreviewChanged();

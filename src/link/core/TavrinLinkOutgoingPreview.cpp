@@ -148,8 +148,7 @@ void TavrinLink::clearFilePreview(bool onlyWhileDragging) {
     if (cleared->releasedAt) {
         Q_EMIT localFilePreviewChanged();
     }
-    sendingBatch_ = false;
-    updateTransferActivity();
+    fileSending_->localPreviewCleared();
     if (connection_) {
         sendPreview(PreviewMessage::clear(cleared->id), connection_);
     }

@@ -1,15 +1,15 @@
-// Sending files: one file in flight per link, a header, chunks handed over one at a time, and the
-// receiver's answer. A batch is a series of sends; a failed send ends the batch on the receiver.
+// Sending files: one file in flight, a header, chunks handed over one at a time, and the receiver's
+// answer. A batch is a series of sends; a failed send ends the batch on the receiver.
 
-#include "link/core/TavrinLink.h"
+#include "link/transfer/FileSending.h"
+
+#include "link/protocol/FileMessage.h"
 #include "link/transfer/FileHeader.h"
 #include "link/transfer/FileReceipt.h"
 #include "link/transfer/OutgoingFileReader.h"
 #include "platform/runtime/MainThread.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <utility>
 
 namespace tavrin::link {
@@ -19,37 +19,39 @@ constexpr double kStallLimit = 30.0;
 // A desktop or phone receiver may take long to store a large file before it answers.
 constexpr double kReceiptStallLimit = 120.0;
 
-double readBigEndianDouble(const QByteArray& bytes) {
-    std::uint64_t bits = 0;
-    for (const char byte : bytes) {
-        bits = (bits << 8) | static_cast<std::uint8_t>(byte);
-    }
-    return std::bit_cast<double>(bits);
-}
-
 } // namespace
 
-Task<std::optional<double>> TavrinLink::sendFile(FileSend request, CancellationToken token) {
+FileSending::FileSending(FileSendingHost& host, bool relaxedReceiptLimit)
+    : host_(host), relaxedReceiptLimit_(relaxedReceiptLimit) {}
+
+FileSending::~FileSending() {
+    lifetime_.renew();
+    if (outgoingFile_) {
+        outgoingFile_->receipt->fail(FileTransferError::Disconnected);
+    }
+}
+
+Task<std::optional<double>> FileSending::send(FileSend request, CancellationToken token) {
     token.checkCancellation();
-    if (!hasInteractivePhotoAccess() || !connection_) {
+    if (!host_.hasInteractivePhotoAccess() || !host_.connection()) {
         throw FileTransferFailure(FileTransferError::Disconnected);
     }
-    const std::weak_ptr<LinkConnection> connection = connection_;
+    const std::weak_ptr<LinkConnection> connection = host_.connection();
     if (outgoingFile_ || outgoingReservation_) {
         throw FileTransferFailure(FileTransferError::Busy);
     }
     const QUuid reservation = QUuid::createUuid();
     outgoingReservation_ = reservation;
     sendingBatch_ = true;
-    updateTransferActivity();
+    host_.transferActivityChanged();
 
     const auto watch = lifetime_.watch();
     if (!fileReadingWorker_) {
         fileReadingWorker_ = std::make_shared<SerialExecutor>("outgoing-file");
     }
     // Each block the reader gives is a whole chunk frame: the type byte, then the file's bytes.
-    auto reader = std::make_shared<OutgoingFileReader>(fileReadingWorker_,
-                                                       QByteArray(1, static_cast<char>(FileMessage::FileChunk)));
+    auto reader = std::make_shared<OutgoingFileReader>(
+        fileReadingWorker_, QByteArray(1, static_cast<char>(FileMessage::FileChunk)));
     std::optional<double> confirmation;
     std::exception_ptr error;
     try {
@@ -68,10 +70,10 @@ Task<std::optional<double>> TavrinLink::sendFile(FileSend request, CancellationT
     co_return confirmation;
 }
 
-Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
-                                                     std::shared_ptr<OutgoingFileReader> reader,
-                                                     std::weak_ptr<LinkConnection> connection,
-                                                     const CancellationToken& token) {
+Task<std::optional<double>> FileSending::transferFile(const FileSend& request,
+                                                      std::shared_ptr<OutgoingFileReader> reader,
+                                                      std::weak_ptr<LinkConnection> connection,
+                                                      const CancellationToken& token) {
     const auto watch = lifetime_.watch();
     // Without a callback between opening and the first read, the reader may start reading at once.
     const std::int64_t readAhead = request.onReadyToSend ? 0 : kFileChunkBytes;
@@ -89,7 +91,7 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
         token.checkCancellation();
     }
     const ConnectionPtr current = connection.lock();
-    if (!hasInteractivePhotoAccess() || !current || current != connection_) {
+    if (!host_.hasInteractivePhotoAccess() || !current || current != host_.connection()) {
         throw FileTransferFailure(FileTransferError::Disconnected);
     }
     if (outgoingFile_) {
@@ -97,13 +99,11 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
     }
 
     FileHeader header{request.name, size, std::nullopt, std::nullopt, std::nullopt};
-    if (const auto& preview = outgoingPreview_.preview(); preview && preview->releasedAt) {
-        header.previewID = preview->id; // the receiver lands the file from the released card
-    }
-    if (capabilities_.filePreview) {
+    header.previewID = host_.releasedPreviewID(); // the receiver lands the file from the released card
+    if (host_.capabilities().filePreview) {
         header.final = request.final;
     }
-    if (capabilities_.batches) {
+    if (host_.capabilities().batches) {
         header.itemID = request.itemID;
     }
     const auto json = encodeFileHeader(header);
@@ -115,9 +115,10 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
     const OutgoingFileReader* readerID = reader.get();
     const auto registration = token.onCancel(lifetime_.guard([this, connection, readerID] {
         postToMain(lifetime_.guard([this, connection, readerID] {
-            if (connection_ && connection.lock() == connection_ && outgoingFile_ &&
+            const ConnectionPtr live = host_.connection();
+            if (live && connection.lock() == live && outgoingFile_ &&
                 outgoingFile_->reader.get() == readerID) {
-                disconnect();
+                host_.disconnect();
             }
         }));
     }));
@@ -125,8 +126,8 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
 
     auto receipt = std::make_shared<FileReceipt>();
     outgoingFile_ = std::make_unique<OutgoingFile>(
-        OutgoingFile{reader, receipt, request.onChunkProcessed, request.onSaved, size, now()});
-    updateTransferActivity();
+        OutgoingFile{reader, receipt, request.onChunkProcessed, request.onSaved, size, host_.now()});
+    host_.transferActivityChanged();
     QByteArray frame(1, static_cast<char>(FileMessage::FileHeader));
     frame += bigEndian16(static_cast<std::uint16_t>(json->size()));
     frame += *json;
@@ -134,17 +135,17 @@ Task<std::optional<double>> TavrinLink::transferFile(const FileSend& request,
         outgoingFile_->unsentHeader = frame; // sent with the first chunk
         sendNextFileChunk(current);
     } else {
-        send(frame, current);
+        host_.send(frame, current);
     }
 
     const std::optional<double> confirmation = co_await receipt->wait();
     if (watch.alive()) {
-        sentPartialBatch_ = request.final ? false : capabilities_.filePreview;
+        sentPartialBatch_ = request.final ? false : host_.capabilities().filePreview;
     }
     co_return confirmation;
 }
 
-void TavrinLink::finishSend(const QUuid& reservation, bool final, bool succeeded) {
+void FileSending::finishSend(const QUuid& reservation, bool final, bool succeeded) {
     if (outgoingReservation_ != reservation) {
         return;
     }
@@ -153,31 +154,32 @@ void TavrinLink::finishSend(const QUuid& reservation, bool final, bool succeeded
         return; // the batch goes on with the next call
     }
     sendingBatch_ = false;
-    updateTransferActivity();
+    host_.transferActivityChanged();
     if (!succeeded) {
-        abortOutgoingBatch();
+        abortBatch();
     }
 }
 
-void TavrinLink::abortOutgoingBatch() {
+void FileSending::abortBatch() {
     if (!sentPartialBatch_) {
         return;
     }
     sentPartialBatch_ = false;
     sendingBatch_ = false;
-    updateTransferActivity();
-    if (!connection_) {
+    host_.transferActivityChanged();
+    const ConnectionPtr connection = host_.connection();
+    if (!connection) {
         return;
     }
-    if (capabilities_.batches) {
-        send(QByteArray(1, static_cast<char>(FileMessage::BatchInterrupted)), connection_);
-    } else if (!outgoingPreview_.preview()) {
+    if (host_.capabilities().batches) {
+        host_.send(QByteArray(1, static_cast<char>(FileMessage::BatchInterrupted)), connection);
+    } else if (!host_.hasLocalPreview()) {
         // Such a peer ends its batch only with the connection, or when the preview is cleared.
-        disconnect();
+        host_.disconnect();
     }
 }
 
-void TavrinLink::sendNextFileChunk(const ConnectionPtr& connection) {
+void FileSending::sendNextFileChunk(const ConnectionPtr& connection) {
     if (!outgoingFile_ || outgoingFile_->remaining < 1) {
         return; // everything is handed over; the receipt is awaited
     }
@@ -185,8 +187,8 @@ void TavrinLink::sendNextFileChunk(const ConnectionPtr& connection) {
                          std::min(outgoingFile_->remaining, kFileChunkBytes)));
 }
 
-Task<> TavrinLink::readFileChunk(std::weak_ptr<LinkConnection> connection,
-                                 std::shared_ptr<OutgoingFileReader> reader, std::int64_t count) {
+Task<> FileSending::readFileChunk(std::weak_ptr<LinkConnection> connection,
+                                  std::shared_ptr<OutgoingFileReader> reader, std::int64_t count) {
     const auto watch = lifetime_.watch();
     std::optional<QByteArray> frame;
     try {
@@ -198,40 +200,41 @@ Task<> TavrinLink::readFileChunk(std::weak_ptr<LinkConnection> connection,
         co_return;
     }
     const ConnectionPtr current = connection.lock();
-    if (!current || current != connection_ || !outgoingFile_ || outgoingFile_->reader != reader) {
+    if (!current || current != host_.connection() || !outgoingFile_ || outgoingFile_->reader != reader) {
         co_return;
     }
-    if (receivesTrustedFilesOnly_) {
-        disconnect();
+    if (host_.receivesTrustedFilesOnly()) {
+        host_.disconnect();
         co_return;
     }
     if (!frame || frame->size() != count + 1) {
         // Never let the receiver take a shorter file for the announced one.
         failOutgoingFile(FileTransferError::ReadFailed);
-        disconnect();
+        host_.disconnect();
         co_return;
     }
     sendFileChunk(*frame, current);
 }
 
-void TavrinLink::sendFileChunk(const QByteArray& frame, const ConnectionPtr& connection) {
+void FileSending::sendFileChunk(const QByteArray& frame, const ConnectionPtr& connection) {
     const std::int64_t bytes = frame.size() - 1;
     // The first chunk carries the header in front, so both go out in one write.
-    const QByteArray frames =
-        outgoingFile_->unsentHeader.isEmpty() ? frame : std::exchange(outgoingFile_->unsentHeader, {}) + frame;
+    const QByteArray frames = outgoingFile_->unsentHeader.isEmpty()
+                                  ? frame
+                                  : std::exchange(outgoingFile_->unsentHeader, {}) + frame;
     outgoingFile_->remaining -= bytes;
     const std::weak_ptr<LinkConnection> weak = connection;
     const std::shared_ptr<OutgoingFileReader> reader = outgoingFile_->reader;
     connection->send(frames, lifetime_.guard([this, weak, reader, bytes](std::optional<net::Error> error) {
         const ConnectionPtr current = weak.lock();
-        if (!current || current != connection_ || !outgoingFile_ || outgoingFile_->reader != reader) {
+        if (!current || current != host_.connection() || !outgoingFile_ || outgoingFile_->reader != reader) {
             return;
         }
         if (error) {
-            disconnect();
+            host_.disconnect();
             return;
         }
-        outgoingFile_->lastProgress = now();
+        outgoingFile_->lastProgress = host_.now();
         if (outgoingFile_->onChunkProcessed) {
             outgoingFile_->onChunkProcessed(bytes);
         }
@@ -239,57 +242,54 @@ void TavrinLink::sendFileChunk(const QByteArray& frame, const ConnectionPtr& con
     }));
 }
 
-void TavrinLink::receiveFileReceipt(const ConnectionPtr& connection, const PairingKey& key,
-                                    FileMessage type) {
-    if (type == FileMessage::FileSaveFailed) {
-        failOutgoingFile(FileTransferError::SaveFailed);
-        receiveMessage(connection, key);
-        return;
-    }
-    if (!capabilities_.filePreview) {
-        completeOutgoingFile(std::nullopt);
-        receiveMessage(connection, key);
-        return;
-    }
-    receive(connection, 8, [this, key](const ConnectionPtr& current, const QByteArray& bytes) {
-        const double peerTime = readBigEndianDouble(bytes);
-        if (!std::isfinite(peerTime)) {
-            disconnect();
-            return;
-        }
-        completeOutgoingFile(peerClock_.confirmationToLocal(peerTime, now()));
-        if (current == connection_) {
-            receiveMessage(current, key);
-        }
-    });
+bool FileSending::awaitsReceipt() const {
+    return outgoingFile_ && outgoingFile_->remaining == 0;
 }
 
-void TavrinLink::completeOutgoingFile(std::optional<double> confirmation) {
+std::optional<QByteArray> FileSending::takeUnsentHeader() {
+    if (!outgoingFile_ || outgoingFile_->unsentHeader.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::exchange(outgoingFile_->unsentHeader, {});
+}
+
+void FileSending::localPreviewCleared() {
+    sendingBatch_ = false;
+    host_.transferActivityChanged();
+}
+
+void FileSending::linkDisconnected() {
+    failOutgoingFile(FileTransferError::Disconnected);
+    sendingBatch_ = false;
+    sentPartialBatch_ = false;
+    outgoingReservation_.reset();
+}
+
+void FileSending::saved(std::optional<double> confirmation) {
     const std::unique_ptr<OutgoingFile> file = std::move(outgoingFile_);
     if (!file) {
         return;
     }
-    updateTransferActivity();
+    host_.transferActivityChanged();
     if (file->onSaved) {
         file->onSaved(confirmation);
     }
     file->receipt->succeed(confirmation);
 }
 
-void TavrinLink::failOutgoingFile(FileTransferError error) {
+void FileSending::failOutgoingFile(FileTransferError error) {
     if (const std::unique_ptr<OutgoingFile> file = std::move(outgoingFile_)) {
-        updateTransferActivity();
+        host_.transferActivityChanged();
         file->receipt->fail(error);
     }
 }
 
-bool TavrinLink::outgoingFileStalled(double time) const {
+bool FileSending::stalled(double time) const {
     if (!outgoingFile_) {
         return false;
     }
     const bool awaitsReceipt = outgoingFile_->remaining == 0;
-    const double limit =
-        awaitsReceipt && (role_ == Role::Mac || phonePeer_) ? kReceiptStallLimit : kStallLimit;
+    const double limit = awaitsReceipt && relaxedReceiptLimit_ ? kReceiptStallLimit : kStallLimit;
     return time - outgoingFile_->lastProgress >= limit;
 }
 

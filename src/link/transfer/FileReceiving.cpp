@@ -1,8 +1,10 @@
-// Receiving files: the header and chunks the receive loop hands over, the finished file stored by role
-// (the desktop's Downloads folder, the phone's photo or file library), the answer to the sender, and
+// Receiving files: the header and chunks the link's receive loop hands over, the finished file stored by
+// role (the desktop's Downloads folder, the phone's photo or file library), the answer to the sender, and
 // the events and arrivals the interface shows.
 
-#include "link/core/TavrinLink.h"
+#include "link/transfer/FileReceiving.h"
+
+#include "link/protocol/FileMessage.h"
 #include "link/transfer/FileHeader.h"
 #include "link/transfer/IncomingFile.h"
 #include "platform/runtime/MainThread.h"
@@ -40,126 +42,107 @@ TavrinFilePreview defaultCard(double releasedAt) {
 
 } // namespace
 
-std::optional<QString> TavrinLink::incomingFilesFolder() const {
-    return role_ == Role::Mac ? environment_.downloadsFolder : environment_.temporaryFolder;
+FileReceiving::FileReceiving(FileReceivingHost& host, Role role, bool phonePeer,
+                             std::optional<QString> folder, IncomingFileStore* store)
+    : host_(host), role_(role), phonePeer_(phonePeer), folder_(std::move(folder)), store_(store) {}
+
+FileReceiving::~FileReceiving() {
+    lifetime_.renew();
+    if (incomingSave_) {
+        incomingSave_->cancel();
+    }
 }
 
-// The worker the receptions share: it writes large files, so the main thread does not wait on the disk,
-// and syncs and places every file.
-std::shared_ptr<SerialExecutor> TavrinLink::fileWorker() {
+std::shared_ptr<SerialExecutor> FileReceiving::fileWorker() {
     if (!fileWritingWorker_) {
         fileWritingWorker_ = std::make_shared<SerialExecutor>("incoming-file");
     }
     return fileWritingWorker_;
 }
 
-void TavrinLink::receiveFileHeader(const ConnectionPtr& connection, const PairingKey& key) {
-    receiveLengthPrefixed(
-        connection, FileMessage::FileHeader,
-        [this, key](const ConnectionPtr& current, const QByteArray& json) {
-            const auto header = decodeFileHeader(json);
-            const std::int64_t minimumSize = capabilities_.macFileTransfer || shareSession_ ? 0 : 1;
-            if (!header || header->size < minimumSize) {
-                disconnect();
-                return;
-            }
-            const bool batchWasOpen = receivingBatch_;
-            nextBatchFileBy_.reset();
-            const auto folder = incomingFilesFolder();
-            incomingFile_ = std::make_shared<IncomingFile>(*header, role_, folder, folder.value_or(QString()),
-                                                           fileWorker(), std::move(sparePartialFile_));
-            receivingBatch_ = true;
-            updateTransferActivity();
-            const auto preview = previewFor(*incomingFile_);
-            if (role_ == Role::Phone && !batchWasOpen && !incomingRoute_) {
-                const bool photos =
-                    preview && !preview->items.empty()
-                        ? TavrinFilePreview::targetsPhotos(preview->items, std::nullopt)
-                        : TavrinFilePreview::photosMediaType(incomingFile_->filename()).has_value();
-                const Destination destination = photos ? Destination::Photos : Destination::Files;
-                incomingRoute_ = destination;
-                Q_EMIT receiving(destination);
-                presentRemoteDrag();
-            }
-            Q_EMIT receptionEvent(FileReception::started(preview ? preview->releasedAt : std::nullopt));
-            if (current != connection_) {
-                return;
-            }
-            if (incomingFile_->remaining() == 0) {
-                detach(finishReceiving(current, incomingFile_));
-            }
-            if (current == connection_) {
-                receiveMessage(current, key);
-            }
-        });
+void FileReceiving::removeStalePartialFiles() const {
+    if (folder_) {
+        IncomingFile::removeStalePartialFiles(*folder_);
+    }
 }
 
-namespace {
-
-// The receive of the chunk after `remaining` bytes: with the type byte of the frame after it, but for
-// the last chunk, after which the sender waits for the answer.
-std::size_t chunkReceive(std::int64_t remaining) {
-    const std::int64_t count = std::min(remaining, kFileChunkBytes);
-    return static_cast<std::size_t>(count + (remaining > count ? 1 : 0));
+bool FileReceiving::bytesRemain() const {
+    return incomingFile_ && incomingFile_->remaining() > 0;
 }
 
-} // namespace
+bool FileReceiving::takeHeader(const QByteArray& json, const ConnectionPtr& connection) {
+    const auto header = decodeFileHeader(json);
+    const std::int64_t minimumSize = host_.capabilities().macFileTransfer || host_.inShareSession() ? 0 : 1;
+    if (!header || header->size < minimumSize) {
+        host_.disconnect();
+        return false;
+    }
+    const bool batchWasOpen = receivingBatch_;
+    nextBatchFileBy_.reset();
+    incomingFile_ = std::make_shared<IncomingFile>(*header, role_, folder_, folder_.value_or(QString()),
+                                                   fileWorker(), std::move(sparePartialFile_));
+    receivingBatch_ = true;
+    host_.transferActivityChanged();
+    const auto preview = host_.previewFor(*incomingFile_);
+    if (role_ == Role::Phone && !batchWasOpen && !host_.hasRoute()) {
+        const bool photos = preview && !preview->items.empty()
+                                ? TavrinFilePreview::targetsPhotos(preview->items, std::nullopt)
+                                : TavrinFilePreview::photosMediaType(incomingFile_->filename()).has_value();
+        host_.routeBatch(photos ? Destination::Photos : Destination::Files);
+    }
+    host_.receptionEvent(FileReception::started(preview ? preview->releasedAt : std::nullopt));
+    if (connection != host_.connection()) {
+        return false;
+    }
+    if (incomingFile_->remaining() == 0) {
+        detach(finishReceiving(connection, incomingFile_));
+    }
+    return connection == host_.connection();
+}
 
-// While more chunks follow, a chunk is read together with the type byte of the next frame (the sender
-// writes chunk frames back to back), which saves that byte a receive of its own. The type byte is then
-// handled as if read on its own.
-void TavrinLink::receiveFileChunk(const ConnectionPtr& connection, const PairingKey& key) {
+std::optional<FileReceiving::ChunkRead> FileReceiving::nextChunk() const {
     if (!incomingFile_ || incomingFile_->remaining() <= 0) {
-        disconnect();
-        return;
+        return std::nullopt;
     }
     const std::int64_t remaining = incomingFile_->remaining();
     const auto count = static_cast<qsizetype>(std::min(remaining, kFileChunkBytes));
-    const bool nextFrameFollows = remaining > count;
-    receive(connection, chunkReceive(remaining),
-            [this, key, count, nextFrameFollows](const ConnectionPtr& current, const QByteArray& bytes) {
-                const std::shared_ptr<IncomingFile> file = incomingFile_;
-                if (file) {
-                    file->append(bytes, count);
-                    if (file->remaining() == 0) {
-                        detach(finishReceiving(current, file));
-                    }
-                }
-                if (current != connection_) {
-                    return;
-                }
-                const std::optional<std::uint8_t> nextType =
-                    nextFrameFollows ? std::optional(static_cast<std::uint8_t>(bytes[count])) : std::nullopt;
-                if (!file || file->hasRoomToWrite()) {
-                    continueAfterChunk(current, key, nextType);
-                    return;
-                }
-                // The disk is behind: the peer is held back until the writes catch up.
-                const std::weak_ptr<LinkConnection> weak = current;
-                file->whenRoomToWrite(lifetime_.guard([this, weak, key, nextType] {
-                    const ConnectionPtr still = weak.lock();
-                    if (still && still == connection_) {
-                        continueAfterChunk(still, key, nextType);
-                    }
-                }));
-            });
+    // The last chunk comes alone: after it the sender waits for the answer.
+    return ChunkRead{count, remaining > count};
 }
 
-void TavrinLink::continueAfterChunk(const ConnectionPtr& connection, const PairingKey& key,
-                                    std::optional<std::uint8_t> nextType) {
-    if (nextType) {
-        dispatchFrame(connection, key, *nextType);
-    } else {
-        receiveMessage(connection, key);
+void FileReceiving::takeChunk(const QByteArray& bytes, const ChunkRead& read, const ConnectionPtr& connection,
+                              std::function<void(const ConnectionPtr&)> resume) {
+    const std::shared_ptr<IncomingFile> file = incomingFile_;
+    if (file) {
+        file->append(bytes, read.count);
+        if (file->remaining() == 0) {
+            detach(finishReceiving(connection, file));
+        }
     }
+    if (connection != host_.connection()) {
+        return;
+    }
+    if (!file || file->hasRoomToWrite()) {
+        resume(connection);
+        return;
+    }
+    // The disk is behind: the peer is held back until the writes catch up.
+    const std::weak_ptr<LinkConnection> weak = connection;
+    file->whenRoomToWrite(lifetime_.guard([this, weak, resume = std::move(resume)] {
+        const ConnectionPtr still = weak.lock();
+        if (still && still == host_.connection()) {
+            resume(still);
+        }
+    }));
 }
 
-Task<> TavrinLink::finishReceiving(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file) {
+Task<> FileReceiving::finishReceiving(std::weak_ptr<LinkConnection> connection,
+                                      std::shared_ptr<IncomingFile> file) {
     const auto watch = lifetime_.watch();
     auto finishing = file->finishWriting();
     const std::optional<QString> path = co_await std::move(finishing);
     const ConnectionPtr current = connection.lock();
-    if (!watch.alive() || !current || current != connection_ || incomingFile_ != file) {
+    if (!watch.alive() || !current || current != host_.connection() || incomingFile_ != file) {
         co_return; // the reception ended meanwhile; releasing the record deletes its partial file
     }
     if (!path) {
@@ -170,7 +153,7 @@ Task<> TavrinLink::finishReceiving(std::weak_ptr<LinkConnection> connection, std
         auto publishing = file->publish();
         const FileReception published = co_await std::move(publishing);
         const ConnectionPtr still = connection.lock();
-        if (watch.alive() && still && still == connection_ && incomingFile_ == file) {
+        if (watch.alive() && still && still == host_.connection() && incomingFile_ == file) {
             acknowledge(published, still);
         }
         co_return;
@@ -179,14 +162,15 @@ Task<> TavrinLink::finishReceiving(std::weak_ptr<LinkConnection> connection, std
     detach(storeOnPhone(current, file, *path, incomingSave_->token()));
 }
 
-Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::shared_ptr<IncomingFile> file,
-                                QString path, CancellationToken token) {
+Task<> FileReceiving::storeOnPhone(std::weak_ptr<LinkConnection> connection,
+                                   std::shared_ptr<IncomingFile> file, QString path,
+                                   CancellationToken token) {
     const auto watch = lifetime_.watch();
     const auto stillCurrent = [&] {
-        return watch.alive() && !token.isCancelled() && connection.lock() == connection_ && connection_ &&
-               incomingFile_ == file;
+        return watch.alive() && !token.isCancelled() && connection.lock() == host_.connection() &&
+               host_.connection() && incomingFile_ == file;
     };
-    IncomingFileStore* store = environment_.incomingFileStore;
+    IncomingFileStore* store = store_;
     const QString name = file->filename();
     std::optional<FileReception> reception;
     std::optional<bool> fallbackPermissionDenied;
@@ -205,7 +189,7 @@ Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::s
             }
         };
         try {
-            if (!receivesTrustedFilesOnly_ && hasInteractivePhotoAccess()) {
+            if (!host_.receivesTrustedFilesOnly() && host_.hasInteractivePhotoAccess()) {
                 std::optional<QString> assetID;
                 std::optional<PhotoImportFailure> refused;
                 try {
@@ -231,7 +215,7 @@ Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::s
                     // Movies the library refuses, and photos once access is gone, are kept as files.
                     const auto type = TavrinFilePreview::photosMediaType(name);
                     const bool isMovie = type && type->conforms(UTType::movie());
-                    if (!hasInteractivePhotoAccess() || isMovie) {
+                    if (!host_.hasInteractivePhotoAccess() || isMovie) {
                         auto publishing = publishToLibrary();
                         reception = co_await std::move(publishing);
                         fallbackPermissionDenied = refused->permissionDenied();
@@ -253,53 +237,53 @@ Task<> TavrinLink::storeOnPhone(std::weak_ptr<LinkConnection> connection, std::s
     incomingSave_.reset();
     acknowledge(*reception, connection.lock());
     if (fallbackPermissionDenied && reception->kind == FileReception::Kind::Saved && watch.alive()) {
-        Q_EMIT photoFallback(reception->name, *fallbackPermissionDenied);
+        host_.photoFallback(reception->name, *fallbackPermissionDenied);
     }
 }
 
-void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr& connection) {
+void FileReceiving::acknowledge(const FileReception& reception, const ConnectionPtr& connection) {
     const std::shared_ptr<IncomingFile> file = std::move(incomingFile_);
-    updateTransferActivity();
+    host_.transferActivityChanged();
     if (reception.kind != FileReception::Kind::Saved) {
         sparePartialFile_.reset();
         receivingBatch_ = false;
         nextBatchFileBy_.reset();
-        updateTransferActivity();
-        send(QByteArray(1, static_cast<char>(FileMessage::FileSaveFailed)), connection);
-        incomingRoute_.reset();
-        setRemoteFilePreview(std::nullopt);
-        publishArrivals(now());
-        Q_EMIT receptionEvent(reception);
+        host_.transferActivityChanged();
+        host_.send(QByteArray(1, static_cast<char>(FileMessage::FileSaveFailed)), connection);
+        host_.forgetRoute();
+        host_.clearRemotePreview();
+        publishArrivals(host_.now());
+        host_.receptionEvent(reception);
         return;
     }
-    const double time = now();
+    const double time = host_.now();
     const bool final = !file || file->isFinal();
     receivingBatch_ = !final;
     nextBatchFileBy_ = final ? std::nullopt : std::optional<double>(time + kNextBatchFileWait);
-    updateTransferActivity();
+    host_.transferActivityChanged();
 
-    const auto preview = file ? previewFor(*file) : std::nullopt;
+    const auto preview = file ? host_.previewFor(*file) : std::nullopt;
 
     // A phone with a batch-capable peer answers and lands every file; others only the final one.
-    const bool batchAnswer = role_ == Role::Phone && capabilities_.batches;
-    const bool timed = (final || batchAnswer) && capabilities_.filePreview;
+    const bool batchAnswer = role_ == Role::Phone && host_.capabilities().batches;
+    const bool timed = (final || batchAnswer) && host_.capabilities().filePreview;
     std::optional<double> confirmation;
     QByteArray answer(1, static_cast<char>(FileMessage::FileSaved));
-    if (capabilities_.filePreview) {
+    if (host_.capabilities().filePreview) {
         if (timed) {
             const double releasedAt = preview && preview->releasedAt ? *preview->releasedAt : time;
             confirmation = std::max(time + kLandingAfterAnswer, releasedAt + kLandingAfterRelease);
         }
-        answer += bigEndianDouble(confirmation ? peerClock_.toPeer(*confirmation) : 0.0);
+        answer += bigEndianDouble(confirmation ? host_.toPeerTime(*confirmation) : 0.0);
     }
-    send(answer, connection);
+    host_.send(answer, connection);
     if (final) {
         sparePartialFile_.reset();
     } else {
         // After the answer is on its way, while the sender opens its next file.
         postToMain(lifetime_.guard([this] { prepareSparePartialFile(); }));
     }
-    Q_EMIT receptionEvent(
+    host_.receptionEvent(
         FileReception::saved(reception.name, reception.destination, reception.assetID, confirmation, final));
 
     // The item's place in the peer's stack, and the card it lands from.
@@ -327,7 +311,7 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
                                               reception.destination == Destination::Photos, std::nullopt}};
         if (!card.image && item && file->previewID()) {
             // The picture may still come: the landing waits for it.
-            remotePreview_.expectImage(item->id, *file->previewID());
+            host_.expectLandingImage(item->id, *file->previewID());
         }
     }
     savedPreviews_.push_back(SavedPreview{card, reception.destination, reception.assetID,
@@ -335,8 +319,8 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
     if (final || batchAnswer) {
         publishArrivals(timed ? *confirmation : time);
         if (final) {
-            incomingRoute_.reset();
-            setRemoteFilePreview(std::nullopt);
+            host_.forgetRoute();
+            host_.clearRemotePreview();
         } else if (preview) {
             // The saved item leaves the peer's stack; a stack left empty is no longer drawn.
             TavrinFilePreview rest = *preview;
@@ -344,15 +328,12 @@ void TavrinLink::acknowledge(const FileReception& reception, const ConnectionPtr
                 std::erase_if(rest.items,
                               [&](const TavrinFilePreview::Item& each) { return each.id == item->id; });
             }
-            if (rest.items.empty()) {
-                incomingPreview_.emptyStack = rest.id;
-            }
-            setRemoteFilePreview(std::move(rest));
+            host_.showRemainingStack(std::move(rest));
         }
     }
 }
 
-void TavrinLink::publishArrivals(double at) {
+void FileReceiving::publishArrivals(double at) {
     if (savedPreviews_.empty()) {
         return;
     }
@@ -364,34 +345,32 @@ void TavrinLink::publishArrivals(double at) {
             std::nullopt, phonePeer_ ? TavrinFilePreview::Edge::Right : TavrinFilePreview::Edge::Left, true});
     }
     savedPreviews_.clear();
-    Q_EMIT batches(arrivals);
+    host_.arrived(arrivals);
 }
 
 // Where the folder is missing the file cannot be made; the next reception then makes the folder and its
 // own partial file.
-void TavrinLink::prepareSparePartialFile() {
-    const auto folder = incomingFilesFolder();
-    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder) {
-        sparePartialFile_ = PartialFile::create(*folder);
+void FileReceiving::prepareSparePartialFile() {
+    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder_) {
+        sparePartialFile_ = PartialFile::create(*folder_);
     }
 }
 
-void TavrinLink::interruptIncomingBatch() {
+void FileReceiving::interruptBatch() {
     sparePartialFile_.reset();
     if (!receivingBatch_) {
         return;
     }
     receivingBatch_ = false;
     nextBatchFileBy_.reset();
-    updateTransferActivity();
-    incomingRoute_.reset();
-    setRemoteFilePreview(std::nullopt);
-    publishArrivals(now());
-    Q_EMIT receptionEvent(FileReception::interrupted());
+    host_.transferActivityChanged();
+    host_.forgetRoute();
+    host_.clearRemotePreview();
+    publishArrivals(host_.now());
+    host_.receptionEvent(FileReception::interrupted());
 }
 
-bool TavrinLink::endTransfers() {
-    failOutgoingFile(FileTransferError::Disconnected);
+bool FileReceiving::linkDisconnected() {
     if (incomingSave_) {
         incomingSave_->cancel();
         incomingSave_.reset();
@@ -400,14 +379,10 @@ bool TavrinLink::endTransfers() {
     sparePartialFile_.reset();
     receivingBatch_ = false;
     nextBatchFileBy_.reset();
-    sendingBatch_ = false;
-    sentPartialBatch_ = false;
-    outgoingReservation_.reset();
     // Releasing the record deletes its partial file, unless a store still holds it (and then drops it).
     incomingFile_.reset();
-    incomingRoute_.reset();
-    publishArrivals(now());
-    updateTransferActivity();
+    host_.forgetRoute();
+    publishArrivals(host_.now());
     return receptionOpen;
 }
 
