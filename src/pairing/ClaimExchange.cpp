@@ -212,7 +212,7 @@ void ClaimExchange::awaitListener(const PairingProof& proof, bool outgoing) {
             }
             const auto endpoint = link::PhonePeerDiscovery::endpoint(*claim_, reply->port);
             pairingLog().info("Starting iPhone pairing TLS client (route: {})",
-                              endpoint ? endpoint->description().toStdString() : std::string("discovery"));
+                              endpoint ? routeKind(*endpoint) : std::string("discovery"));
             if (link_.beginPhonePairing(proof.secret(), false, true, endpoint, nullptr)) {
                 receiveConfirmation();
             } else {

@@ -73,7 +73,7 @@ void IncomingPull::connect(Routes routes, bool reverseOnFailure) {
     }
     const net::Endpoint route = routes.front();
     Routes rest(routes.begin() + 1, routes.end());
-    pairingLog().info("Trying cube pull (route: {}, alternatives: {})", route.description().toStdString(),
+    pairingLog().info("Trying cube pull (route: {}, alternatives: {})", routeKind(route),
                       rest.size());
     connection_ = network_.makeConnection(route, plainPeerToPeer());
     const auto* dialled = connection_.get();

@@ -181,7 +181,7 @@ void OfferIntake::dialRoute(std::size_t route) {
     }
     const auto& endpoint = dial_->request.routes[route];
     pairingLog().info("Dialing the reverse cube pull listener (route: {})",
-                      endpoint.description().toStdString());
+                      routeKind(endpoint));
     dialConnection_ = network_.makeConnection(endpoint, plainPeerToPeer());
     const auto* dialled = dialConnection_.get();
     const auto next = [this, dialled, route] {

@@ -356,7 +356,7 @@ void PhonePeerPairing::connectNearbyPreviewIfPossible() {
     if (!opened) {
         return;
     }
-    pairingLog().info("Trying held cube preview (attempt: {})", outgoingPreviewRoute_ + 1);
+    pairingLog().info("Trying held cube preview (route: {}, attempt: {})", routeKind(route), outgoingPreviewRoute_ + 1);
     outgoingPreviewTarget_ = phone;
     outgoingPreview_ = std::shared_ptr<PreviewStream>(std::move(opened));
     const auto* stream = outgoingPreview_.get();
