@@ -245,6 +245,18 @@ TEST_F(RootStateTest, AShownIncomingLightHoldsTheTabsUntilItGoesOrTheSceneLeaves
     EXPECT_FALSE(state.tabSelectionLocked());
 }
 
+TEST_F(RootStateTest, ACubeOnItsWayInHoldsTheTabsAndIsDroppedWhenTheSceneLeaves) {
+    RootState& state = startConnected();
+    state.cube().flows().state().incomingPairingCube = IncomingPairingCube{QUuid::createUuid(), {}};
+    EXPECT_TRUE(state.tabSelectionLocked());
+    state.selectTab(static_cast<int>(Section::Files));
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Photos));
+
+    state.setScenePhase(Phase::Background);
+    EXPECT_FALSE(state.cube().flows().state().incomingPairingCube);
+    EXPECT_FALSE(state.tabSelectionLocked());
+}
+
 TEST_F(RootStateTest, AReceptionShowsItsTabOnlyWhileNoTabLands) {
     RootState& state = startConnected();
     state.requestIncomingTab(link::Destination::Files);

@@ -73,6 +73,7 @@ public:
     void presentPairingCube() override { root_.presentPairingCube(); }
     void dismissPhonePairing() override {}
     void clearIncoming() override {
+        root_.cube_->flows().state().incomingPairingCube.reset();
         root_.incomingTavrinVisible_ = false;
         root_.incomingPhoneTavrinVisible_ = false;
         root_.notify();
@@ -99,6 +100,7 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
       settings_(environment_.defaults), sharedTheme_(environment_.keychain, environment_.shareAccessGroup),
       tabs_([this] {
           TabLockConditions conditions;
+          conditions.incomingPairingCube = cube_ && cube_->flows().state().incomingPairingCube.has_value();
           conditions.incomingTavrinVisible = incomingTavrinVisible_;
           conditions.incomingPhoneTavrinVisible = incomingPhoneTavrinVisible_;
           conditions.macRemotePull = link_.remoteTavrinPull().has_value();
