@@ -13,7 +13,15 @@ Item {
 
     TavrinLight {
         readonly property rect bounds: root.lights.surfaceBounds
-        readonly property point origin: root.mapToItem(null, 0, 0)
+        // Where the header lies in the window. Reading each ancestor's place makes it follow a
+        // layout that moves the header or anything above it, after it was made as much as before.
+        readonly property point origin: {
+            for (let item = root; item; item = item.parent) {
+                item.x;
+                item.y;
+            }
+            return root.mapToItem(null, 0, 0);
+        }
 
         x: bounds.x - origin.x
         y: bounds.y - origin.y

@@ -226,10 +226,41 @@ Rectangle {
 }
 )";
 
+// The same header placed by a row, as layouts place items: after it was made, and again when the
+// spacer before it grows.
+const char* const kHeaderInRow = R"(
+import QtQuick
+import tavrin.surface
+Rectangle {
+    width: 120; height: 200; color: "black"
+    required property SurfaceLights lights
+    property alias spacer: spacer
+    Row {
+        Item { id: spacer; width: 20; height: 60 }
+        Item {
+            width: 80; height: 60
+            TavrinHeaderLight { anchors.fill: parent; lights: parent.parent.parent.lights }
+        }
+    }
+}
+)";
+
 TEST(TavrinHeaderLight, LinesUpWithTheSurfaceWhereverTheHeaderPlacesItAndLightsOnlyTheHeaderRows) {
     SKIP_WITHOUT_DISPLAY();
-    for (const bool rightEdge : {false, true}) {
-        SCOPED_TRACE(rightEdge ? "right edge" : "left edge");
+    struct Case {
+        const char* name;
+        bool rightEdge;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"left edge", false, kHeaderOverSurface},
+        {"right edge", true, kHeaderOverSurface},
+        {"left edge, placed by a row", false, kHeaderInRow},
+        {"right edge, placed by a row", true, kHeaderInRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool rightEdge = c.rightEdge;
         SurfaceLights lights;
         SurfaceFrame frame;
         frame.effects.frame = sideFrame(1);
@@ -240,7 +271,7 @@ TEST(TavrinHeaderLight, LinesUpWithTheSurfaceWhereverTheHeaderPlacesItAndLightsO
 
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData(kHeaderOverSurface, QUrl());
+        component.setData(c.source, QUrl());
         std::unique_ptr<QObject> root(
             component.createWithInitialProperties({{QStringLiteral("lights"), QVariant::fromValue(&lights)}}));
         ASSERT_TRUE(root) << component.errorString().toStdString();
@@ -249,13 +280,20 @@ TEST(TavrinHeaderLight, LinesUpWithTheSurfaceWhereverTheHeaderPlacesItAndLightsO
         qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
 
         const int litX = rightEdge ? kWidth - 1 : 0;
         const int darkX = rightEdge ? 0 : kWidth - 1;
-        EXPECT_GT(brightness(image, litX, 25), 300); // the surface's own edge, outside the header's box
-        EXPECT_EQ(brightness(image, darkX, 25), 0);
-        EXPECT_EQ(brightness(image, litX, 100), 0); // below the header's rows
+        const auto expectLinedUp = [&] {
+            const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            EXPECT_GT(brightness(image, litX, 25), 300); // the surface's own edge, outside the header's box
+            EXPECT_EQ(brightness(image, darkX, 25), 0);
+            EXPECT_EQ(brightness(image, litX, 100), 0); // below the header's rows
+        };
+        expectLinedUp();
+        if (auto* spacer = root->property("spacer").value<QQuickItem*>()) {
+            spacer->setWidth(30);
+            expectLinedUp();
+        }
     }
 }
 
