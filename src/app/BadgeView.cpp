@@ -52,10 +52,10 @@ void LinkBadgePeers::follow(link::TavrinLink& link) {
             onChanged();
         }
     };
-    QObject::connect(&link, &link::TavrinLink::statusChanged, &link, notify);
-    QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &link, notify);
-    QObject::connect(&link, &link::TavrinLink::isTransferringChanged, &link, notify);
-    QObject::connect(&link, &link::TavrinLink::issueChanged, &link, notify);
+    QObject::connect(&link, &link::TavrinLink::statusChanged, &following_, notify);
+    QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &following_, notify);
+    QObject::connect(&link, &link::TavrinLink::isTransferringChanged, &following_, notify);
+    QObject::connect(&link, &link::TavrinLink::issueChanged, &following_, notify);
 }
 
 BadgePeer LinkBadgePeers::mac() const {

@@ -44,6 +44,8 @@ private:
 
     QPointer<link::TavrinLink> mac_;
     QPointer<link::TavrinLink> phone_;
+    // The context of the connections to the links, which outlive the window.
+    QObject following_;
 };
 
 // The connection badge in the header: which control it is (the glyph alone, the close button, the menu

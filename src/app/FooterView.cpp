@@ -1,5 +1,6 @@
 #include "FooterView.h"
 
+#include "ChangeChain.h"
 #include "models/FileNotices.h"
 #include "models/NotificationSetup.h"
 #include "models/StatusControl.h"
@@ -12,22 +13,12 @@ using outgoing::PhoneOutgoingTransfer;
 FooterView::FooterView(Tabs& tabs, FileNotices& notices, NotificationSetup& notificationSetup,
                        PhoneOutgoingTransfer& outgoing, QObject* parent)
     : QObject(parent), tabs_(tabs), notices_(notices), notificationSetup_(notificationSetup), outgoing_(&outgoing) {
-    chain(tabs_.onChanged);
-    chain(notices_.onChanged);
-    chain(notificationSetup_.onChanged);
+    for (auto* onChanged : {&tabs_.onChanged, &notices_.onChanged, &notificationSetup_.onChanged}) {
+        followChanges(*onChanged, this, [this] { Q_EMIT changed(); });
+    }
     connect(outgoing_, &PhoneOutgoingTransfer::phaseChanged, this, &FooterView::changed);
     connect(outgoing_, &PhoneOutgoingTransfer::previewsChanged, this, &FooterView::changed);
     connect(outgoing_, &PhoneOutgoingTransfer::failureChanged, this, &FooterView::changed);
-}
-
-// Keeps whoever listened before.
-void FooterView::chain(std::function<void()>& onChanged) {
-    onChanged = [this, previous = std::move(onChanged)] {
-        if (previous) {
-            previous();
-        }
-        Q_EMIT changed();
-    };
 }
 
 void FooterView::setPairingShown(bool shown) {
@@ -78,10 +69,6 @@ bool FooterView::toastShown() const {
 bool FooterView::noticeShown() const {
     return notices_.notice().has_value() && !viewerOpen() && !toastShown();
 }
-
-} // namespace tavrin::app
-
-namespace tavrin::app {
 
 QString FooterView::noticeText() const {
     return notices_.notice() ? notices_.notice()->text : QString();

@@ -63,7 +63,6 @@ Q_SIGNALS:
 
 private:
     bool viewerOpen() const;
-    void chain(std::function<void()>& onChanged);
 
     Tabs& tabs_;
     FileNotices& notices_;

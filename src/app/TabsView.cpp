@@ -1,17 +1,13 @@
 #include "TabsView.h"
 
+#include "ChangeChain.h"
+
 namespace tavrin::app {
 
 TabsView::TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment& environment, QObject* parent)
     : QObject(parent), tabs_(tabs), device_(device), environment_(environment),
       metrics_(workspaceMetrics(device.bottomInset(), device.systemVersion())) {
-    auto previous = std::move(tabs_.onChanged);
-    tabs_.onChanged = [this, previous = std::move(previous)] {
-        if (previous) {
-            previous();
-        }
-        Q_EMIT changed();
-    };
+    followChanges(tabs_.onChanged, this, [this] { Q_EMIT changed(); });
     connect(&environment_, &ui::Environment::changed, this, &TabsView::changed);
 }
 

@@ -34,13 +34,13 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
       footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()) {
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);
-    QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &root_, [this] {
+    QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &following_, [this] {
         root_.photosUsabilityChanged();
         followRoot();
     });
-    QObject::connect(&root_.link().clipboard(), &link::ClipboardExchange::dragChanged, &root_,
+    QObject::connect(&root_.link().clipboard(), &link::ClipboardExchange::dragChanged, &following_,
                      [this] { tabsView_.setClipboardDrag(root_.link().clipboard().drag()); });
-    QObject::connect(&root_, &RootState::changed, &root_, [this] {
+    QObject::connect(&root_, &RootState::changed, &following_, [this] {
         followRoot();
         landArrivals();
     });
@@ -54,7 +54,7 @@ void WindowModels::landArrivals() {
         return;
     }
     QMetaObject::invokeMethod(
-        &root_,
+        &following_,
         [this] {
             Tabs& tabs = root_.tabs();
             if (!tabs.photoArrivals().empty()) {

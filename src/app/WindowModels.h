@@ -53,6 +53,8 @@ private:
     TabsView tabsView_;
     BadgeView badge_;
     FooterView footer_;
+    // The context of this window's connections to the root and its link: last, so that they end first.
+    QObject following_;
 };
 
 

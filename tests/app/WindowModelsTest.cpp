@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tavrin::app {
 namespace {
@@ -88,6 +89,29 @@ TEST_F(WindowModelsTest, WithdrawnPhotosAccessShowsTheAccessScreenAndTheBadgeOpe
     EXPECT_FALSE(root.photosUsable());
     models.badge().press();
     EXPECT_FALSE(root.cubePresented()) << "no cube without Photos";
+}
+
+// A window closes before the root and the link it showed: what they report afterwards reaches no
+// model of that window, and the window still open keeps following them.
+TEST_F(WindowModelsTest, AClosedWindowsModelsHearNothingMoreFromTheRootOrTheLink) {
+    auto closed = std::make_unique<WindowModels>(root, device, environment, WindowServices{photos, opener});
+    link::PreviewArrival file;
+    file.preview.id = QUuid::createUuid();
+    file.destination = link::Destination::Files;
+    Q_EMIT link->batches({file}); // both windows would count it landed on the next turn
+    closed.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(root.tabs().fileArrivals().empty());
+    int heard = 0;
+    QObject::connect(&models.footer(), &FooterView::changed, &models.footer(), [&heard] { ++heard; });
+    QObject::connect(&models.tabs(), &TabsView::changed, &models.tabs(), [&heard] { ++heard; });
+    Q_EMIT link->statusChanged();
+    Q_EMIT link->clipboard().dragChanged();
+    root.notices().showNotice(QStringLiteral("Saved"), QStringLiteral("folder"));
+    models.tabs().selectTab(int(Section::Files));
+    root.setScenePhase(RootState::Phase::Inactive);
+    EXPECT_GE(heard, 2);
+    EXPECT_EQ(root.tabs().selection(), Section::Files);
 }
 
 } // namespace
