@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.surface
+import "WindowPlace.js" as WindowPlace
 
 // The light inside the header's rows: as large as the surface and laid over it wherever the header
 // places this item, so that it lines up with the surface's own light. It takes no touches.
@@ -13,14 +14,10 @@ Item {
 
     TavrinLight {
         readonly property rect bounds: root.lights.surfaceBounds
-        // Where the header lies in the window. Reading each ancestor's place makes it follow a
-        // layout that moves the header or anything above it, after it was made as much as before.
+        // Where the header lies in the window, followed wherever a layout moves it.
         readonly property point origin: {
-            for (let item = root; item; item = item.parent) {
-                item.x;
-                item.y;
-            }
-            return root.mapToItem(null, 0, 0);
+            const place = WindowPlace.rect(root, 0, 0, 0, 0);
+            return Qt.point(place.x, place.y);
         }
 
         x: bounds.x - origin.x

@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.surface
+import "WindowPlace.js" as WindowPlace
 
 // The surface a tab lives in: the content, and over it the embers of a burned file and the bottom
 // (burn) light with its prompt. The content places the side light itself (TavrinEffectsLight) where it
@@ -21,15 +22,11 @@ Item {
             view.disappear();
     }
 
-    // Where the surface lies in the window, re-read when it moves or resizes.
+    // Where the surface lies in the window, re-read when it or anything it lies in moves, or it resizes.
     Binding {
         target: surface.lights
         property: "layoutFrame"
-        value: {
-            surface.x;
-            surface.y;
-            return surface.mapToItem(null, 0, 0, surface.width, surface.height);
-        }
+        value: WindowPlace.rect(surface, 0, 0, surface.width, surface.height)
     }
     Item {
         id: contentArea

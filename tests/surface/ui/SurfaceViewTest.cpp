@@ -191,6 +191,9 @@ TEST(TavrinSurfaceItem, ItsPlaceInTheWindowIsTheModelsGeometryAndItsTabsPromptRe
     auto* surface = root->property("surface").value<QQuickItem*>();
     surface->setY(150);
     EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(20, 150, 400, 800));
+    // So does a move of anything the surface lies in, as a layout moves it.
+    qobject_cast<QQuickItem*>(root.get())->setX(5);
+    EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(25, 150, 400, 800));
 
     // Larger text makes a larger box, measured and drawn a step up for each step of the text size.
     auto* promptItem = root->property("prompt").value<QQuickItem*>();
