@@ -55,7 +55,23 @@ void TavrinBottomPrompt::setEnvironment(ui::Environment* environment) {
 
 void TavrinBottomPrompt::componentComplete() {
     QQuickItem::componentComplete();
+    followAncestors();
     report();
+}
+
+void TavrinBottomPrompt::followAncestors() {
+    for (const QMetaObject::Connection& connection : ancestors_) {
+        disconnect(connection);
+    }
+    ancestors_.clear();
+    for (QQuickItem* item = parentItem(); item; item = item->parentItem()) {
+        ancestors_.push_back(connect(item, &QQuickItem::xChanged, this, &TavrinBottomPrompt::report));
+        ancestors_.push_back(connect(item, &QQuickItem::yChanged, this, &TavrinBottomPrompt::report));
+        ancestors_.push_back(connect(item, &QQuickItem::parentChanged, this, [this] {
+            followAncestors();
+            report();
+        }));
+    }
 }
 
 void TavrinBottomPrompt::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -65,7 +81,10 @@ void TavrinBottomPrompt::geometryChange(const QRectF& newGeometry, const QRectF&
 
 void TavrinBottomPrompt::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged || change == ItemVisibleHasChanged) {
+    if (change == ItemParentHasChanged && isComponentComplete()) {
+        followAncestors();
+    }
+    if (change == ItemParentHasChanged || change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged || change == ItemVisibleHasChanged) {
         report();
     }
 }

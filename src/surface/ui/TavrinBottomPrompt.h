@@ -3,9 +3,11 @@
 #include "surface/ui/EnvironmentFollower.h"
 #include "surface/ui/SurfaceView.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
 namespace tavrin::surface {
 
@@ -45,11 +47,14 @@ protected:
 private:
     int textStep() const;
     void report();
+    // Hears every item above this one move or be reparented, as its place in the window changes then.
+    void followAncestors();
 
     QPointer<SurfaceView> view_;
     QString title_;
     bool held_ = false;
     EnvironmentFollower environment_;
+    std::vector<QMetaObject::Connection> ancestors_;
 };
 
 } // namespace tavrin::surface

@@ -194,6 +194,9 @@ TEST(TavrinSurfaceItem, ItsPlaceInTheWindowIsTheModelsGeometryAndItsTabsPromptRe
     // So does a move of anything the surface lies in, as a layout moves it.
     qobject_cast<QQuickItem*>(root.get())->setX(5);
     EXPECT_EQ(f.view.lights()->layoutFrame(), QRectF(25, 150, 400, 800));
+    // The tab's prompt moved with them.
+    EXPECT_NEAR(f.view.bottomPrompt()->rect.center().x(), 225, 0.5);
+    EXPECT_NEAR(f.view.bottomPrompt()->rect.bottom(), 950 - 280.6, 0.5);
 
     // Larger text makes a larger box, measured and drawn a step up for each step of the text size.
     auto* promptItem = root->property("prompt").value<QQuickItem*>();
