@@ -21,7 +21,9 @@ Item {
     readonly property string tint: tabs.selection === 0 || environment.dark ? "white" : "black"
     readonly property string inactive: "gray"
 
-    height: tabs.tabBarClearance - (floating ? Math.min(tabs.bottomInset, 21) : 0) + (floating ? 0 : tabs.bottomInset)
+    // The clearance holds the inset under the bar: the capsule floats above its part of it, the standing
+    // bar reaches down over all of it.
+    height: floating ? tabs.tabBarClearance - Math.min(tabs.bottomInset, 21) : tabs.tabBarClearance
     opacity: tabs.tabBarOpacity
     transform: Translate { y: bar.tabs.tabBarOffset }
     enabled: tabs.tabBarInteractive && !tabs.locked

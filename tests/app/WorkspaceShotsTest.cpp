@@ -124,6 +124,10 @@ TEST(WorkspaceShotsTest, TheTabBarFloatsFromSystem26AndStandsBefore) {
     // Below the standing bar the material goes on over the home indicator's inset.
     EXPECT_NE(standing.pixelColor(4, 852 - 10), kGrouped);
     EXPECT_EQ(floating.pixelColor(4, 852 - 10), kGrouped);
+    // The standing bar is 49 high above that inset: the content shows just above it.
+    const int barTop = 852 - 34 - 49;
+    EXPECT_EQ(standing.pixelColor(4, barTop - 6), kGrouped);
+    EXPECT_NE(standing.pixelColor(4, barTop + 6), kGrouped);
 }
 
 TEST(WorkspaceShotsTest, TheBadgeMenuHangsBelowTheBadge) {
