@@ -375,6 +375,27 @@ TEST_F(CubeFlowsTest, AReturnedCubeLandsWhereItWasSavedAndFinishesTheTryOut) {
     EXPECT_FALSE(flows.state().incomingPairingCube);
 }
 
+TEST_F(CubeFlowsTest, TheLandingOfAnEarlierCubeLeavesTheFlightOfTheNextOneAlone) {
+    settings.setPairingCubeAssetID(QStringLiteral("kept"));
+    photos.visible.insert(QStringLiteral("kept"));
+    const auto trial = trialAt(PhoneTrial::Stage::Returned);
+    mac.trial = trial;
+    flows.startMacFlight(trial, {30, 400}, 215, 0, bounds);
+    finish(flows.landReturnedCube(trial, artwork, 1.2));
+    flows.arrivalsChanged();
+    ASSERT_TRUE(flows.pairingCubeInArrivalQueue());
+
+    // The try-out falls back to ready while its cube still lands, which ends that flight; then a cube
+    // from another phone flies in before the tab has landed the first one.
+    mac.trial = trialAt(PhoneTrial::Stage::Ready);
+    flows.trialStageChanged();
+    ASSERT_FALSE(flows.state().incomingPairingCube);
+    phoneFlow.incomingRelease(QByteArray(32, 'c'), {380, 300}, 215, 0, bounds);
+    tabs.photosLanded(1);
+    flows.arrivalsChanged();
+    EXPECT_TRUE(flows.state().incomingPairingCube);
+}
+
 TEST_F(CubeFlowsTest, AReturnedCubeSavedAsAFileLandsInFilesWithoutAFlight) {
     conditions.photos = AuthorizationStatus::Limited;
     photos.access = AuthorizationStatus::Limited;

@@ -246,12 +246,16 @@ bool PairingCubeFlows::pairingCubeInArrivalQueue() const {
 }
 
 void PairingCubeFlows::arrivalsChanged() {
+    auto& incoming = state_.incomingPairingCube;
     const bool queued = pairingCubeInArrivalQueue();
-    if (cubeWasQueued_ && !queued && state_.incomingPairingCube) {
-        state_.incomingPairingCube.reset();
+    // Only the landing of this very cube ends its flight: one cleared meanwhile may have been followed
+    // by another that has not reached the arrivals yet.
+    const bool landed = incoming && queuedFlight_ == incoming->flight.id && !queued;
+    queuedFlight_ = queued ? std::optional(incoming->flight.id) : std::nullopt;
+    if (landed) {
+        incoming.reset();
         changed();
     }
-    cubeWasQueued_ = queued;
 }
 
 void PairingCubeFlows::pairingCompleted() {

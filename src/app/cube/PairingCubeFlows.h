@@ -98,7 +98,8 @@ private:
 
     Environment env_;
     bool hasCubeImage_ = false;
-    bool cubeWasQueued_ = false;
+    // The flight whose arrival the lists held when they last changed.
+    std::optional<QUuid> queuedFlight_;
     CubeFlowState state_;
 };
 
