@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import tavrin.app
+import tavrin.surface
 import tavrin.ui
 
 // The application's window, phone-sized, around the root screen.
@@ -14,6 +15,8 @@ Window {
     required property TabsView tabs
     required property BadgeView badge
     required property FooterView footer
+    required property SurfaceView macSurface
+    required property SurfaceView phoneSurface
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -31,6 +34,8 @@ Window {
         tabs: window.tabs
         badge: window.badge
         footer: window.footer
+        macSurface: window.macSurface
+        phoneSurface: window.phoneSurface
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

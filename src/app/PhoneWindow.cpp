@@ -34,13 +34,16 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("photoAccess"), QVariant::fromValue(&models_->photoAccess())},
                                   {QStringLiteral("tabs"), QVariant::fromValue(&models_->tabs())},
                                   {QStringLiteral("badge"), QVariant::fromValue(&models_->badge())},
-                                  {QStringLiteral("footer"), QVariant::fromValue(&models_->footer())}});
+                                  {QStringLiteral("footer"), QVariant::fromValue(&models_->footer())},
+                                  {QStringLiteral("macSurface"), QVariant::fromValue(&models_->surfaces().macView())},
+                                  {QStringLiteral("phoneSurface"), QVariant::fromValue(&models_->surfaces().phoneView())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
     }
     if (window_) {
         desktop_ = std::make_unique<ui::DesktopEnvironment>(environment_, *window_, std::move(bus));
+        frameDriver_ = std::make_unique<ui::WindowFrameDriver>(*window_, models_->surfaces().frames());
     }
     // The root follows the scene from its first phase on: links, discovery and the queue go with it.
     // Returning from the settings (another program) makes the scene active again, which reads the

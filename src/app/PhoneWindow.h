@@ -4,6 +4,7 @@
 #include "ui/DesktopEnvironment.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
+#include "ui/WindowFrameDriver.h"
 
 #include <QDBusConnection>
 #include <QPointer>
@@ -39,6 +40,7 @@ private:
     QQmlApplicationEngine engine_;
     QPointer<QQuickWindow> window_;
     std::unique_ptr<ui::DesktopEnvironment> desktop_;
+    std::unique_ptr<ui::WindowFrameDriver> frameDriver_;
 };
 
 } // namespace tavrin::app

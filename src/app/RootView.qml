@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.app
+import tavrin.surface
 import tavrin.ui
 
 // The window's content: the workspace once the photo library may be read, else the photo access
@@ -13,6 +14,8 @@ Item {
     required property TabsView tabs
     required property BadgeView badge
     required property FooterView footer
+    required property SurfaceView macSurface
+    required property SurfaceView phoneSurface
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -40,6 +43,8 @@ Item {
             tabs: view.tabs
             badge: view.badge
             footer: view.footer
+            macSurface: view.macSurface
+            phoneSurface: view.phoneSurface
             badgeMenuOpen: view.badgeMenuOpen
         }
     }

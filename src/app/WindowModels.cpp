@@ -31,7 +31,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
       badge_(peers_, environment,
              {[&root] { root.presentPairingCube(); }, [&root] { root.closePairing(); },
               [&root](BadgeMenuItem::Action action) { root.chooseBadgeAction(int(action)); }}),
-      footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()) {
+      footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()),
+      surfaces_(root, tabsView_, environment, services.haptics) {
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);
     QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &following_, [this] {

@@ -4,6 +4,7 @@
 #include "FooterView.h"
 #include "PhotoAccessModel.h"
 #include "TabsView.h"
+#include "WorkspaceSurfaces.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 
@@ -19,11 +20,13 @@ class RootState;
 struct WindowServices {
     PhotoAuthorization& photos;
     urls::UrlOpener& urlOpener;
+    haptics::HapticDevice& haptics;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
-// the connection badge, the footer's chip, notice and toast, the window's environment with the
-// appearance the user chose, and that of the parts that are always dark. Main thread only.
+// the connection badge, the footer's chip, notice and toast, the two edge surfaces, the window's
+// environment with the appearance the user chose, and that of the parts that are always dark. Main
+// thread only.
 class WindowModels {
 public:
     WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
@@ -38,6 +41,7 @@ public:
     TabsView& tabs() { return tabsView_; }
     BadgeView& badge() { return badge_; }
     FooterView& footer() { return footer_; }
+    WorkspaceSurfaces& surfaces() { return surfaces_; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
@@ -53,6 +57,7 @@ private:
     TabsView tabsView_;
     BadgeView badge_;
     FooterView footer_;
+    WorkspaceSurfaces surfaces_;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

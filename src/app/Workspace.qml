@@ -18,6 +18,9 @@ Item {
     required property TabsView tabs
     required property BadgeView badge
     required property FooterView footer
+    // The other phone's surface (right edge) and the desktop's (left edge).
+    required property SurfaceView macSurface
+    required property SurfaceView phoneSurface
     property bool badgeMenuOpen: false
 
     readonly property bool photosSelected: tabs.selection === 0
@@ -25,20 +28,16 @@ Item {
     readonly property Environment tabEnvironment: photosSelected ? darkEnvironment : environment
     readonly property bool floatingBar: tabs.floatingTabBar
 
-    SurfaceSlot {
+    TavrinSurface {
         id: phoneSurface
         anchors.fill: parent
         z: workspace.tabs.pairingCovers ? 1 : 0
-        rightEdge: true
-        footerClearance: 0
-        fileTavrinInset: workspace.tabs.fileTavrinInset
+        view: workspace.phoneSurface
 
-        SurfaceSlot {
+        TavrinSurface {
             id: macSurface
             anchors.fill: parent
-            rightEdge: false
-            footerClearance: workspace.tabs.macFooterClearance
-            fileTavrinInset: workspace.tabs.fileTavrinInset
+            view: workspace.macSurface
 
             Item {
                 id: tabStack
@@ -80,6 +79,16 @@ Item {
                     Component.onCompleted: if (visible) workspace.tabs.tabShown(2)
                 }
 
+                // The edges' side lights over the tabs, under the header and the tab bar.
+                TavrinEffectsLight {
+                    anchors.fill: parent
+                    lights: workspace.macSurface.lights
+                }
+                TavrinEffectsLight {
+                    anchors.fill: parent
+                    lights: workspace.phoneSurface.lights
+                }
+
                 TabHeader {
                     id: header
                     y: workspace.tabs.topInset
@@ -96,6 +105,18 @@ Item {
                     Accessible.ignored: !workspace.tabs.headerAccessible
                     onHeightChanged: workspace.tabs.headerHeight = height
                     Component.onCompleted: workspace.tabs.headerHeight = height
+                }
+                // Each edge's light inside the header's rows.
+                Repeater {
+                    model: [workspace.macSurface, workspace.phoneSurface]
+                    TavrinHeaderLight {
+                        required property SurfaceView modelData
+                        x: header.x
+                        y: header.y
+                        width: header.width
+                        height: header.height
+                        lights: modelData.lights
+                    }
                 }
 
                 TabBar {

@@ -8,6 +8,7 @@
 #include "models/RootState.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/camera/Camera.h"
+#include "platform/haptics/NoHapticDevice.h"
 #include "platform/idletimer/ScreenSaverIdleTimer.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/notifications/DesktopNotificationCenter.h"
@@ -104,6 +105,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
                                 << "access read-write authorized";
     });
     accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
     // The photo library's own permission decides whether the workspace shows, for the screens and the
     // root's scene rules alike.
     app::StorePhotoAuthorization photos([&session] { return session.photoStore(); });
@@ -118,7 +120,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
                          app::notificationWebApp(session.bundle()), options.pixelTransferDemo, &cubePhotos,
                          &cubeFiles});
 
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener, haptics});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

@@ -3,6 +3,7 @@
 #include "ScreenFakes.h"
 #include "app/models/RootState.h"
 #include "platform/accessibility/Announcer.h"
+#include "platform/haptics/NoHapticDevice.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "session/LinkSession.h"
 #include "support/TestFolder.h"
@@ -40,10 +41,11 @@ TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
     notifications::NoRemoteNotifications remote;
     app::fakes::RecordingUrlOpener opener;
     accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
                          session.photoAccess(), link, idle, camera, center, remote, opener, announcer, nullptr, {}});
     test::FixedPhotoAuthorization photos(photostore::AuthorizationStatus::Authorized);
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), {photos, opener});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), {photos, opener, haptics});
     ASSERT_TRUE(phone.window());
     EXPECT_EQ(phone.window()->size(), QSize(393, 852));
     EXPECT_TRUE(link.isActive()) << "the shown window's scene runs the link";

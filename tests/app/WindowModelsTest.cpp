@@ -4,6 +4,7 @@
 #include "app/models/RootState.h"
 #include "link/core/TavrinLink.h"
 #include "platform/accessibility/Announcer.h"
+#include "platform/haptics/NoHapticDevice.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
 
@@ -24,7 +25,7 @@ protected:
         : link(phone.makeLink(link::Role::Phone)),
           root(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, access, *link, idle, camera,
                                center, remote, opener, announcer, nullptr, {}, false}),
-          models(root, device, environment, {photos, opener}) {
+          models(root, device, environment, {photos, opener, haptics}) {
         root.setScenePhase(RootState::Phase::Active);
     }
 
@@ -40,6 +41,7 @@ protected:
     FakeIdleTimer idle;
     test::FixedPhotoAuthorization photos{AuthorizationStatus::Authorized};
     AuthorizationPhotoAccess access{photos};
+    haptics::NoHapticDevice haptics;
     std::unique_ptr<link::TavrinLink> link;
     RootState root;
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
@@ -94,7 +96,7 @@ TEST_F(WindowModelsTest, WithdrawnPhotosAccessShowsTheAccessScreenAndTheBadgeOpe
 // A window closes before the root and the link it showed: what they report afterwards reaches no
 // model of that window, and the window still open keeps following them.
 TEST_F(WindowModelsTest, AClosedWindowsModelsHearNothingMoreFromTheRootOrTheLink) {
-    auto closed = std::make_unique<WindowModels>(root, device, environment, WindowServices{photos, opener});
+    auto closed = std::make_unique<WindowModels>(root, device, environment, WindowServices{photos, opener, haptics});
     link::PreviewArrival file;
     file.preview.id = QUuid::createUuid();
     file.destination = link::Destination::Files;
@@ -112,6 +114,59 @@ TEST_F(WindowModelsTest, AClosedWindowsModelsHearNothingMoreFromTheRootOrTheLink
     root.setScenePhase(RootState::Phase::Inactive);
     EXPECT_GE(heard, 2);
     EXPECT_EQ(root.tabs().selection(), Section::Files);
+}
+
+TEST_F(WindowModelsTest, EachEdgeSurfaceReportsItsOwnIncomingLightAndAReceptionShowsItsTab) {
+    models.surfaces().phoneModel().incomingVisibilityChanged(true);
+    EXPECT_TRUE(root.incomingTavrinVisible(true));
+    EXPECT_FALSE(root.incomingTavrinVisible(false));
+    models.surfaces().macModel().incomingVisibilityChanged(true);
+    models.surfaces().phoneModel().incomingVisibilityChanged(false);
+    EXPECT_TRUE(root.incomingTavrinVisible(false));
+    EXPECT_FALSE(root.incomingTavrinVisible(true));
+    models.surfaces().macModel().incomingVisibilityChanged(false);
+
+    models.surfaces().macModel().incomingTabRequested(link::Destination::Files);
+    EXPECT_EQ(root.tabs().selection(), Section::Files);
+    models.surfaces().phoneModel().incomingTabRequested(link::Destination::Photos);
+    EXPECT_EQ(root.tabs().selection(), Section::Photos);
+}
+
+TEST(SurfaceInputsTest, TheTabsDecideReadinessAndWhetherTheLightKeepsBelowTheHeader) {
+    struct Case {
+        const char* what;
+        Section selection;
+        std::optional<Section> visible;
+        bool viewingPhoto;
+        bool pairingCovers;
+        SurfaceInputs expected;
+    };
+    const Case cases[] = {
+        {"the selected tab on screen", Section::Files, Section::Files, false, false, {true, true, 140}},
+        {"nothing on screen yet", Section::Files, std::nullopt, false, false, {false, true, 140}},
+        {"another tab still on screen", Section::Files, Section::Photos, false, false, {false, true, 140}},
+        {"a pairing view covers the tabs", Section::Files, Section::Files, false, true, {true, true, std::nullopt}},
+        {"the photo viewer is open", Section::Photos, Section::Photos, true, false, {true, true, std::nullopt}},
+        {"the viewer flag away from Photos", Section::Clipboard, Section::Clipboard, true, false, {true, true, 140}},
+    };
+    for (const Case& c : cases) {
+        Tabs tabs;
+        tabs.selectTab(c.selection);
+        tabs.setVisibleSection(c.visible);
+        tabs.setViewingPhoto(c.viewingPhoto);
+        EXPECT_EQ(surfaceInputs(tabs, c.pairingCovers, 140), c.expected) << c.what;
+    }
+}
+
+TEST(SurfaceInputsTest, OnlyTheReceivingTabOnScreenIsReadyForIncomingItems) {
+    Tabs tabs;
+    tabs.selectIncomingTab(link::Destination::Files);
+    tabs.setVisibleSection(Section::Photos);
+    EXPECT_FALSE(surfaceInputs(tabs, false, 0).incomingTabReady) << "the Files tab is not on screen yet";
+    tabs.setVisibleSection(Section::Files);
+    EXPECT_TRUE(surfaceInputs(tabs, false, 0).incomingTabReady);
+    tabs.selectTab(Section::Clipboard);
+    EXPECT_FALSE(surfaceInputs(tabs, false, 0).incomingTabReady) << "another tab is selected";
 }
 
 } // namespace

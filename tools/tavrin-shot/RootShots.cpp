@@ -116,6 +116,11 @@ const std::vector<NamedShot>& namedShots() {
              models.workspace.tabs.setDropReady(true, false);
              models.workspace.notices.showPhotoFallbackNotice(QStringLiteral("IMG_0042.HEIC"), true);
          }},
+        {QStringLiteral("workspace"), QStringLiteral("files-pulled"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             models.workspace.macPulled = true;
+         }},
         {QStringLiteral("workspace"), QStringLiteral("files-system-18"),
          [](ShotModels& models) {
              WorkspaceScenes::tab(models.workspace, Section::Files);

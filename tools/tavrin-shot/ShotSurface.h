@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UnlinkedEdge.h"
 #include "outgoing/OutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/animation/FrameClock.h"
@@ -11,25 +12,6 @@
 #include <memory>
 
 namespace tavrin::shot {
-
-// A link that publishes nothing and ignores what it is told: a paired desk that is not transferring.
-class StillSurfaceLink final : public surface::SurfaceLink {
-public:
-    bool isTransferring() const override { return false; }
-    void setTavrinPull(std::optional<double>) override {}
-    void setPreparingLocalTransfer(bool) override {}
-    void releaseFilePreview(double) override {}
-    void finishFilePreview(std::optional<double>) override {}
-    void abortOutgoingBatch() override {}
-    std::optional<double> remoteTavrinPull() const override { return std::nullopt; }
-    std::optional<double> trialPull() const override { return std::nullopt; }
-    bool trialDragActive() const override { return false; }
-    std::optional<link::PhoneTrial> phoneTrial() const override { return std::nullopt; }
-    void publishTrialMotion(double, std::optional<surface::TrialEdgePosition>) override {}
-    bool clipboardTabVisible() const override { return false; }
-    std::optional<link::ClipboardDrag> clipboardDrag() const override { return std::nullopt; }
-    double clockOffset() const override { return 0; }
-};
 
 // The same link as the queue sees it: connected, never sending.
 class StillOutgoingLink final : public outgoing::OutgoingLink {
@@ -68,7 +50,7 @@ public:
     surface::SurfaceView& view() { return view_; }
 
 private:
-    StillSurfaceLink link_;
+    app::UnlinkedSurfaceLink link_; // a paired desk that is not transferring
     StillOutgoingLink queueLink_;
     std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue_;
     surface::RecordingFeedbackSink feedback_;

@@ -1,12 +1,16 @@
 #include "WorkspaceShots.h"
 
+#include "ShotSurface.h"
+
 namespace tavrin::shot {
 
 struct WorkspaceModels::Views {
     Views(WorkspaceModels& models, ui::Environment& environment)
         : device(models.profile), photoAccess(models.photos, models.opener),
           tabs(models.tabs, device, environment), badge(models.peers, environment, {}),
-          footer(models.tabs, models.notices, models.setup, *models.outgoing) {
+          footer(models.tabs, models.notices, models.setup, *models.outgoing),
+          mac(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), false),
+          phone(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), true) {
         tabs.setPairingShown(models.cubePresented, false);
         footer.setPairingShown(models.cubePresented);
         app::StatusControlInputs inputs;
@@ -20,6 +24,8 @@ struct WorkspaceModels::Views {
     app::TabsView tabs;
     app::BadgeView badge;
     app::FooterView footer;
+    ShotSurface mac;
+    ShotSurface phone;
 };
 
 WorkspaceModels::WorkspaceModels() = default;
@@ -28,6 +34,11 @@ WorkspaceModels::~WorkspaceModels() = default;
 ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double scale) {
     dark.mirror(environment, ui::Environment::ColorScheme::Dark);
     views = std::make_unique<Views>(*this, environment);
+    if (macPulled) {
+        const surface::TavrinControls controls = views->mac.model().controls();
+        controls.track(controls.sideDropBoundaryX);
+        scheduler.advance(1.0); // the pull's spring settles
+    }
     return {QStringLiteral("tavrin.app"),
             QStringLiteral("Main"),
             {{QStringLiteral("device"), QVariant::fromValue(&views->device)},
@@ -37,6 +48,8 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
              {QStringLiteral("tabs"), QVariant::fromValue(&views->tabs)},
              {QStringLiteral("badge"), QVariant::fromValue(&views->badge)},
              {QStringLiteral("footer"), QVariant::fromValue(&views->footer)},
+             {QStringLiteral("macSurface"), QVariant::fromValue(&views->mac.view())},
+             {QStringLiteral("phoneSurface"), QVariant::fromValue(&views->phone.view())},
              {QStringLiteral("badgeMenuOpen"), menuOpen}},
             profile.windowSize.toSize(),
             scale};

@@ -8,6 +8,7 @@
 #include "app/models/NotificationSetup.h"
 #include "app/models/Tabs.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/animation/FrameClock.h"
 #include "platform/runtime/Scheduler.h"
 #include "platform/urls/UrlOpener.h"
 #include "ui/DeviceProfile.h"
@@ -50,11 +51,12 @@ public:
 };
 
 // The application's window over models in a named state: the photo access screen or the workspace
-// on a tab, with the badge's menu open or not. The views are made once the state is set up, since the
+// on a tab, with the badge's menu open or not, inside the two edge surfaces. The views are made once the state is set up, since the
 // layout follows the phone's system version.
 struct WorkspaceModels {
     ui::PhoneProfile profile = ui::PhoneProfile::midSizePhone();
     ManualScheduler scheduler;
+    animation::FrameClock frames{scheduler};
     app::Tabs tabs;
     app::FileNotices notices{scheduler, {}};
     ShotRelay relay;
@@ -66,6 +68,8 @@ struct WorkspaceModels {
     ui::Environment dark;
     bool cubePresented = false;
     bool menuOpen = false;
+    // A finger holds an item at the desktop's drop boundary.
+    bool macPulled = false;
 
     struct Views;
     std::unique_ptr<Views> views;

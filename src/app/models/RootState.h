@@ -175,6 +175,7 @@ public:
     QVariantList badgeMenu() const;
 
     // The models, for C++ views and tests.
+    Scheduler& scheduler() { return environment_.scheduler; }
     link::TavrinLink& link() { return link_; }
     outgoing::PhoneOutgoingTransfer& outgoing() { return *outgoing_; }
     outgoing::OutgoingLink& outgoingLink();

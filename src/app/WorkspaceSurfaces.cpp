@@ -1,0 +1,66 @@
+#include "WorkspaceSurfaces.h"
+
+#include "TabsView.h"
+#include "models/RootState.h"
+#include "models/WorkspaceLayout.h"
+
+namespace tavrin::app {
+
+SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerBottom) {
+    const std::optional<Section> visible = tabs.visibleSection();
+    const std::optional<Section> incoming = tabs.incomingSection();
+    SurfaceInputs inputs;
+    inputs.tabReady = visible == tabs.selection();
+    inputs.incomingTabReady = !incoming || (tabs.selection() == *incoming && visible == incoming);
+    const bool viewerOpen = tabs.selection() == Section::Photos && tabs.viewingPhoto();
+    if (!pairingCovers && !viewerOpen) {
+        inputs.headerBottom = headerBottom;
+    }
+    return inputs;
+}
+
+WorkspaceSurfaces::WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::Environment& environment,
+                                     haptics::HapticDevice& haptics)
+    : root_(root), tabsView_(tabsView), frames_(root.scheduler()), driver_(haptics, root.scheduler().clock()),
+      haptics_(driver_), feedback_(haptics), macLink_(root.link()),
+      macModel_({root.scheduler(), macLink_, root.outgoing(), root.outgoingLink(), feedback_, haptics_, false,
+                 WorkspaceMetrics::kFileTavrinInset}),
+      phoneModel_({root.scheduler(), phoneLink_, root.outgoing(), phoneQueueLink_, feedback_, haptics_, true,
+                   WorkspaceMetrics::kFileTavrinInset}),
+      macView_(macModel_, frames_, root.scheduler()), phoneView_(phoneModel_, frames_, root.scheduler()) {
+    macLink_.connect(macModel_);
+    report(macModel_, false);
+    report(phoneModel_, true);
+    macModel_.setFooterClearance(tabsView.macFooterClearance());
+    phoneModel_.setFooterClearance(0);
+    macView_.setEnvironment(&environment);
+    phoneView_.setEnvironment(&environment);
+    QObject::connect(&root_, &RootState::changed, &macModel_, [this] { followTabs(); });
+    QObject::connect(&tabsView_, &TabsView::changed, &macModel_, [this] { followTabs(); });
+    followTabs();
+}
+
+WorkspaceSurfaces::~WorkspaceSurfaces() = default;
+
+void WorkspaceSurfaces::report(surface::SurfaceModel& model, bool phoneEdge) {
+    QObject::connect(&model, &surface::SurfaceModel::incomingTabRequested, &model,
+                     [this](link::Destination destination) { root_.requestIncomingTab(destination); });
+    QObject::connect(&model, &surface::SurfaceModel::incomingVisibilityChanged, &model,
+                     [this, phoneEdge](bool visible) { root_.setIncomingTavrinVisible(phoneEdge, visible); });
+}
+
+void WorkspaceSurfaces::followTabs() {
+    const SurfaceInputs inputs = surfaceInputs(root_.tabs(), tabsView_.pairingCovers(),
+                                               tabsView_.topInset() + tabsView_.headerHeight());
+    if (inputs == applied_) {
+        return;
+    }
+    applied_ = inputs;
+    for (surface::SurfaceModel* model : {&macModel_, &phoneModel_}) {
+        model->setTabReady(inputs.tabReady);
+        model->setIncomingTabReady(inputs.incomingTabReady);
+        model->setHeaderBottom(inputs.headerBottom);
+    }
+}
+
+} // namespace tavrin::app

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "UnlinkedEdge.h"
+#include "models/Tabs.h"
+#include "platform/animation/FrameClock.h"
+#include "platform/haptics/HapticEngine.h"
+#include "surface/FeedbackSink.h"
+#include "surface/SurfaceHaptics.h"
+#include "surface/SurfaceModel.h"
+#include "surface/TavrinHaptics.h"
+#include "surface/TavrinSurfaceLink.h"
+#include "surface/ui/SurfaceView.h"
+#include "ui/Environment.h"
+
+#include <optional>
+
+namespace tavrin::app {
+
+class RootState;
+class TabsView;
+
+// What both edge surfaces take from the tabs: whether the selected tab is on screen, whether the tab
+// that receives is the one on screen (or none receives), and the header's bottom edge the light keeps
+// below (none while a pairing view covers the tabs or the photo viewer is open).
+struct SurfaceInputs {
+    bool tabReady = false;
+    bool incomingTabReady = true;
+    std::optional<double> headerBottom;
+
+    bool operator==(const SurfaceInputs&) const = default;
+};
+SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerBottom);
+
+// The workspace's two edge surfaces: the desktop's on the left edge over the root's desktop link, and
+// the other phone's on the right edge (the application has no link to another phone yet, so that edge
+// is never paired). Each is a surface model with its view on the window's frame clock; both feel
+// through the one haptic driver. The root hears what they report (a reception's tab, the incoming
+// light), and they follow the tabs, the header and the window's environment. Main thread only; the
+// root, the tabs' view, the environment and the haptic device must outlive it.
+class WorkspaceSurfaces {
+public:
+    WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::Environment& environment,
+                      haptics::HapticDevice& haptics);
+    ~WorkspaceSurfaces();
+    WorkspaceSurfaces(const WorkspaceSurfaces&) = delete;
+    WorkspaceSurfaces& operator=(const WorkspaceSurfaces&) = delete;
+
+    animation::FrameClock& frames() { return frames_; }
+    surface::SurfaceView& macView() { return macView_; }
+    surface::SurfaceView& phoneView() { return phoneView_; }
+    surface::SurfaceModel& macModel() { return macModel_; }
+    surface::SurfaceModel& phoneModel() { return phoneModel_; }
+
+private:
+    void report(surface::SurfaceModel& model, bool phoneEdge);
+    void followTabs();
+
+    RootState& root_;
+    TabsView& tabsView_;
+    std::optional<SurfaceInputs> applied_;
+    animation::FrameClock frames_;
+    surface::TavrinHaptics driver_;
+    surface::DriverHaptics haptics_;
+    surface::HapticFeedbackSink feedback_;
+    surface::TavrinSurfaceLink macLink_;
+    UnlinkedSurfaceLink phoneLink_;
+    UnlinkedOutgoingLink phoneQueueLink_;
+    surface::SurfaceModel macModel_;
+    surface::SurfaceModel phoneModel_;
+    surface::SurfaceView macView_;
+    surface::SurfaceView phoneView_;
+};
+
+} // namespace tavrin::app
