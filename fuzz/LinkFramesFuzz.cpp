@@ -26,19 +26,23 @@ enum class Scenario {
 };
 constexpr std::size_t kScenarios = 4;
 
-// The devices, network and virtual clock all inputs share. Each input is one connection of a fresh peer;
-// the link it reaches is kept while inputs keep to the same scenario, as a real link outlives its
-// connections, and made again when the scenario changes or the link lost its pairing.
+// The devices, network and virtual clock of one scenario, which all its inputs share. Each input is one
+// connection of a fresh peer; the link it reaches is kept, as a real link outlives its connections, and
+// made again only when it lost its pairing. Each scenario has a bench of its own, all kept at once, so
+// inputs that take turns between scenarios do not tear down and make links each time. Each input leaves
+// its bench as it found it (time-outs it cancelled leave the clock's queue, nothing it dialled is kept),
+// so libFuzzer sees as many frees as allocations and its leak check runs only for an input that keeps
+// memory.
 class FrameBench {
 public:
-    FrameBench() {
+    explicit FrameBench(Scenario scenario) : scenario_(scenario) {
         desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
         storePairings();
     }
 
-    void run(Scenario scenario, fuzz::FuzzInput& input) {
-        useLink(scenario);
-        std::unique_ptr<RawPeer> peer = connectPeer(scenario);
+    void run(fuzz::FuzzInput& input) {
+        useLink();
+        std::unique_ptr<RawPeer> peer = connectPeer(scenario_);
         while (peer && peer->isReady() && !input.atEnd()) {
             // A pause of up to 4 s after each piece, so time-outs and keep-alive run too (two pauses reach
             // the 7-second silence limit); longer ones would spend the run on idle ticks.
@@ -56,6 +60,7 @@ public:
                 QDir(folder).removeRecursively();
             }
         }
+        network.forgetDialled();
         // A peer may make the link forget its pairing.
         if (link_->pairedKey() != key) {
             dropLink();
@@ -64,16 +69,14 @@ public:
     }
 
 private:
-    void useLink(Scenario scenario) {
-        if (link_ && scenario_ == scenario) {
+    void useLink() {
+        if (link_) {
             return;
         }
-        dropLink();
-        if (scenario == Scenario::Desktop) {
+        if (scenario_ == Scenario::Desktop) {
             listenAsPhone();
         }
-        link_ = makeLink(scenario);
-        scenario_ = scenario;
+        link_ = makeLink(scenario_);
         link_->setActive(true);
         settle(0);
     }
@@ -159,7 +162,7 @@ private:
     std::unique_ptr<LinkListener> listener_;
     std::unique_ptr<RawPeer> accepted_;
     std::unique_ptr<TavrinLink> link_;
-    Scenario scenario_ = Scenario::PhoneApp;
+    const Scenario scenario_;
 };
 
 } // namespace
@@ -167,8 +170,12 @@ private:
 // The first byte picks the scenario; then pieces of what the peer sends, each behind a pause byte and a
 // length byte.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FrameBench bench;
+    static std::array<std::unique_ptr<FrameBench>, kScenarios> benches;
     fuzz::FuzzInput input(data, size);
-    bench.run(static_cast<Scenario>(input.takeByte() % kScenarios), input);
+    const std::size_t scenario = input.takeByte() % kScenarios;
+    if (!benches[scenario]) {
+        benches[scenario] = std::make_unique<FrameBench>(static_cast<Scenario>(scenario));
+    }
+    benches[scenario]->run(input);
     return 0;
 }

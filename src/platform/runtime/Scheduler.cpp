@@ -104,9 +104,18 @@ void QtScheduler::arm(const std::shared_ptr<ScheduledWork::Entry>& entry, double
 
 namespace tavrin {
 
+ManualScheduler::~ManualScheduler() {
+    for (const auto& [due, entry] : queue_) {
+        entry->disarm = nullptr;
+    }
+}
+
 void ManualScheduler::arm(const std::shared_ptr<ScheduledWork::Entry>& entry, double delay) {
     entry->sequence = nextSequence_++;
-    queue_.emplace(std::make_pair(now() + delay, entry->sequence), entry);
+    const auto position = queue_.emplace(std::make_pair(now() + delay, entry->sequence), entry).first;
+    // Cancelled work leaves the queue at once rather than when it would have been due, so the queue holds
+    // only what will run: a long run that keeps cancelling time-outs set far ahead does not pile them up.
+    entry->disarm = [this, position] { queue_.erase(position); };
 }
 
 void ManualScheduler::advanceTo(double time) {
@@ -118,6 +127,7 @@ void ManualScheduler::advanceTo(double time) {
         auto entry = first->second;
         const double due = first->first.first;
         queue_.erase(first);
+        entry->disarm = nullptr;
         if (entry->cancelled) {
             continue;
         }

@@ -93,6 +93,10 @@ private:
 class ManualScheduler final : public Scheduler {
 public:
     explicit ManualScheduler(double start = 1000.0) : clock_(start) {}
+    // Handles that outlive it cancel nothing here.
+    ~ManualScheduler() override;
+    ManualScheduler(const ManualScheduler&) = delete;
+    ManualScheduler& operator=(const ManualScheduler&) = delete;
 
     const Clock& clock() const override { return clock_; }
     ManualClock& manualClock() { return clock_; }

@@ -38,6 +38,8 @@ public:
     std::size_t connectionsMade() const { return connectionsMade_; }
     // Where they were dialled, in order.
     const std::vector<net::Endpoint>& dialled() const { return dialled_; }
+    // Drops that record, for a long run (a fuzzer's) that would otherwise keep every endpoint it dialled.
+    void forgetDialled() { dialled_.clear(); }
     // Listening ports now in use.
     std::vector<std::uint16_t> listeningPorts() const;
 
