@@ -233,20 +233,24 @@ void Connection::announceWanted(std::size_t bytes) {
 // when the first waiting receive ends too near what is already here for that (the I/O side has read at
 // least this far): it then reads ahead plainly either way, and the trip is saved.
 void Connection::announceReceiveEnds() {
+    if (receives_.empty()) {
+        return;
+    }
+    const std::uint64_t firstEnd = consumedOffset_ + receives_.front().count;
+    const std::uint64_t nearest = consumedOffset_ + bufferedBytes_ + io::ConnectionCore::kFillingReadMinimum;
+    if (firstEnd < nearest || firstEnd == announcedFirstEnd_) {
+        return;
+    }
+    announcedFirstEnd_ = firstEnd;
     std::deque<std::uint64_t> ends;
     std::uint64_t end = consumedOffset_;
     for (const PendingReceive& receive : receives_) {
-        end += receive.count;
         if (ends.size() == kAnnouncedReceiveEnds) {
             break;
         }
+        end += receive.count;
         ends.push_back(end);
     }
-    const std::uint64_t nearest = consumedOffset_ + bufferedBytes_ + io::ConnectionCore::kFillingReadMinimum;
-    if (ends.empty() || ends.front() < nearest || ends.front() == announcedFirstEnd_) {
-        return;
-    }
-    announcedFirstEnd_ = ends.front();
     onIo([ends = std::move(ends)](io::ConnectionCore& core) mutable {
         core.receivesEndAt(std::move(ends));
     });

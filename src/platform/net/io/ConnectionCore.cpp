@@ -255,7 +255,11 @@ void ConnectionCore::readAhead() {
         }
     }
     readInProgress_ = true;
-    reading_ = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    // A filling read's buffer goes to its receive whole. A plain read reuses the buffer that the last
+    // one kept (see onRead()).
+    if (readFills_ || reading_.size() != static_cast<qsizetype>(size)) {
+        reading_ = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    }
     channel_->read(
         reading_.data(), size, readFills_,
         [self = shared_from_this()](std::size_t bytes, bool endOfStream, std::optional<Error> error) {
@@ -265,8 +269,6 @@ void ConnectionCore::readAhead() {
 
 void ConnectionCore::onRead(std::size_t bytes, bool endOfStream, std::optional<Error> error) {
     readInProgress_ = false;
-    QByteArray data = std::move(reading_);
-    reading_ = QByteArray();
     if (closing_) {
         // Cancelled: the main side takes nothing more; the bytes only tell whether the peer has ended.
         peerEnded_ = peerEnded_ || endOfStream || error.has_value();
@@ -278,11 +280,16 @@ void ConnectionCore::onRead(std::size_t bytes, bool endOfStream, std::optional<E
     if (phase_ != Phase::Ready) {
         return;
     }
-    data.truncate(static_cast<qsizetype>(bytes));
-    if (bytes < static_cast<std::size_t>(data.capacity()) / 2) {
-        // A small piece gives back the rest of its buffer (shrunk in place, not copied), so what waits
-        // on the main side is what counts.
-        data.squeeze();
+    QByteArray data;
+    if (!readFills_ && bytes < static_cast<std::size_t>(reading_.size()) / 2) {
+        // A small piece goes up in a copy of its own size, so what waits on the main side is what counts,
+        // and the buffer stays here for the next read. Handing every buffer over instead costs a fresh
+        // allocation per read, whose pages the kernel faults in again once the main thread has freed it.
+        data = QByteArray(reading_.constData(), static_cast<qsizetype>(bytes));
+    } else {
+        data = std::move(reading_);
+        reading_ = QByteArray();
+        data.truncate(static_cast<qsizetype>(bytes));
     }
     unconsumed_ += bytes;
     readOffset_ += bytes;

@@ -136,7 +136,8 @@ private:
 
     // Reading ahead of the receives: bytes are read whenever the main side holds less than a limit of
     // them unused, so a reader asking for a few bytes at a time finds them there (and TLS decrypts in the
-    // meantime). The peer is still held back once the limit is reached.
+    // meantime). The peer is still held back once the limit is reached. `reading_` is the buffer being
+    // read into; after a small read it stays for the next one.
     QByteArray reading_;
     bool readInProgress_ = false;
     std::size_t unconsumed_ = 0;
