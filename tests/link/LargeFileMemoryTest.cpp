@@ -17,7 +17,17 @@
 #include <optional>
 #include <unistd.h>
 
+// g++ marks an AddressSanitizer build with __SANITIZE_ADDRESS__, clang 14 only through __has_feature;
+// looking for the first alone left clang's quarantine at its default, which then counted as growth.
 #if defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(TAVRIN_ADDRESS_SANITIZER)
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=4";
 }
