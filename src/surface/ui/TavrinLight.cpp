@@ -4,6 +4,8 @@
 #include "surface/ui/PromptRaster.h"
 
 #include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 namespace tavrin::surface {
 
@@ -55,6 +57,18 @@ void TavrinLight::setFeed(EffectFrameFeed* feed) {
     }
     Q_EMIT feedChanged();
     show();
+}
+
+QSGNode* TavrinLight::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) {
+    if (window() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+        if (!toldNoOpenGL_) {
+            toldNoOpenGL_ = true;
+            qCWarning(lcLight) << "the edge light draws with OpenGL, which this window does not use: it stays dark";
+        }
+        delete node;
+        return nullptr;
+    }
+    return QQuickFramebufferObject::updatePaintNode(node, data);
 }
 
 void TavrinLight::componentComplete() {

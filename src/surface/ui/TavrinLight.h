@@ -48,6 +48,9 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
+    // Render thread, while the main thread waits. Without OpenGL (the software renderer) it shows
+    // nothing, and says so once.
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private:
     void show();
@@ -58,6 +61,7 @@ private:
     QPointer<EffectFrameFeed> feed_;
     std::unique_ptr<LightCoordinator> coordinator_;
     std::shared_ptr<std::atomic<int>> drawCount_ = std::make_shared<std::atomic<int>>(0);
+    bool toldNoOpenGL_ = false;
 };
 
 EffectPass effectPass(TavrinLight::Pass pass);
