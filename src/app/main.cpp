@@ -66,6 +66,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
 
     session::SessionOptions sessionOptions{link::Role::Phone, false, options.dataFolder, options.deviceName,
                                            std::nullopt};
+    sessionOptions.withPhonePeer = true;
     // The desktop has no permission prompt of its own: "Allow Photo Access" is the user's consent, so a
     // request the application makes is granted. Denied or restricted access is set with tavrin-photos.
     sessionOptions.askForPhotoAccess = [](photostore::AccessLevel,
@@ -114,11 +115,13 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     app::StoreCubePhotos cubePhotos([&session] { return session.photoStore(); }, session.container().tmp());
     app::LibraryCubeFiles cubeFiles(*session.fileLibrary(), files::FileLibraryStore::Locations::of(session.container()),
                                     session.container().tmp());
+    // The link to another phone, paired by the cube's nearby pairing.
+    const app::PhonePeerLink phonePeer{*session.phonePeerLink(), session.linkNetwork(), session.deviceName()};
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(),
                          sharedAccessGroup(session.bundle()), photoAccess, link, idleTimer, camera,
                          notificationCenter, remoteNotifications, urlOpener, announcer, nullptr,
                          app::notificationWebApp(session.bundle()), options.pixelTransferDemo, &cubePhotos,
-                         &cubeFiles});
+                         &cubeFiles, &phonePeer});
 
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener, haptics});
     if (!phone.window()) {

@@ -47,7 +47,8 @@ LinkSession::LinkSession(const SessionOptions& options, AppContainer container)
 }
 
 LinkSession::~LinkSession() {
-    // The link goes before the stores it publishes into and the network it runs on.
+    // The links go before the stores they publish into and the network they run on.
+    phonePeerLink_.reset();
     link_.reset();
 }
 
@@ -94,12 +95,18 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
         session->openPhotoLibrary();
     }
 
-    session->link_ = std::make_unique<link::TavrinLink>(
-        options.role, options.sharingOnly, options.phonePeer,
-        link::LinkEnvironment{session->scheduler_, session->linkNetwork_, session->keychain_, session->defaults_,
-                              session->bundle_, session->photoAccess_, Device::current(&session->defaults_),
-                              downloadsFolder(session->container_),
-                              session->container_.tmp(), session->deferredFiles_.get(), &pasteboard});
+    const auto makeLink = [&session, &pasteboard, &options](bool phonePeer) {
+        return std::make_unique<link::TavrinLink>(
+            options.role, options.sharingOnly, phonePeer,
+            link::LinkEnvironment{session->scheduler_, session->linkNetwork_, session->keychain_,
+                                  session->defaults_, session->bundle_, session->photoAccess_,
+                                  Device::current(&session->defaults_), downloadsFolder(session->container_),
+                                  session->container_.tmp(), session->deferredFiles_.get(), &pasteboard});
+    };
+    session->link_ = makeLink(options.phonePeer);
+    if (options.withPhonePeer && options.role == link::Role::Phone && !options.phonePeer && !options.sharingOnly) {
+        session->phonePeerLink_ = makeLink(true);
+    }
     return {std::move(session), {}, 0, storedPairing};
 }
 

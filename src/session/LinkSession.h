@@ -54,6 +54,9 @@ struct SessionOptions {
     // The share tool's link: phone role, with the pairing the application shares; it receives nothing,
     // so no photo or file library is opened.
     bool sharingOnly = false;
+    // The application's phone: beside its link to the desktop, a second link to another phone, on the
+    // same keychain, defaults, network and libraries. Only on the phone role with neither option above.
+    bool withPhonePeer = false;
     // Answers the photo library's permission requests; without it a request answers the status as it is.
     std::function<void(photostore::AccessLevel, std::function<void(photostore::AuthorizationStatus)>)>
         askForPhotoAccess;
@@ -85,6 +88,8 @@ public:
     LinkSession& operator=(const LinkSession&) = delete;
 
     link::TavrinLink& link() { return *link_; }
+    // The link to another phone, when the options asked for one.
+    link::TavrinLink* phonePeerLink() { return phonePeerLink_.get(); }
     Scheduler& scheduler() { return scheduler_; }
     const Clock& clock() const { return clock_; }
     const AppContainer& container() const { return container_; }
@@ -139,6 +144,7 @@ private:
     std::function<void(photostore::AccessLevel, std::function<void(photostore::AuthorizationStatus)>)>
         askForPhotoAccess_;
     std::unique_ptr<link::TavrinLink> link_;
+    std::unique_ptr<link::TavrinLink> phonePeerLink_;
     Lifetime lifetime_;
 };
 

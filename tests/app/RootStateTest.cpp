@@ -5,6 +5,8 @@
 #include "link/core/PhotoAccess.h"
 #include "link/core/TavrinLink.h"
 #include "link/cube/CubeTrial.h"
+#include "link/pairing/LinkDefaults.h"
+#include "link/pairing/PairingKey.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/settings/Bundle.h"
@@ -53,7 +55,7 @@ protected:
         link = phone.makeLink(Role::Phone);
         root.emplace(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, photos, *link, idle,
                                      camera, center, remote, opener, announcer, nullptr, kWebApp, demoRequested,
-                                     cubePhotos, cubeFiles});
+                                     cubePhotos, cubeFiles, phonePeer ? &*phonePeer : nullptr});
         return *root;
     }
 
@@ -71,6 +73,22 @@ protected:
         scheduler.advance(3.0);
         EXPECT_EQ(link->status(), Status::Connected);
         return state;
+    }
+
+    // Gives the root a phone-peer link paired with Bo's phone, this phone listening.
+    void pairPhonePeer() {
+        phone.storePairing(Role::Phone, link::test::kTestCode, true);
+        bo.storePairing(Role::Phone, link::test::kTestCode, true);
+        phone.defaults().set(link::phonePeerListensKey(*link::PairingKey::fromSaved(link::test::kTestCode)), true);
+        phoneLink = phone.makeLink(Role::Phone, false, true);
+        phonePeer.emplace(PhonePeerLink{*phoneLink, network, QStringLiteral("Ana’s phone")});
+        boLink = bo.makeLink(Role::Phone, false, true);
+        boLink->setActive(true);
+    }
+
+    QString phoneLine() const {
+        const QVariantList menu = root->badgeMenu();
+        return menu.size() > 1 ? menu[1].toMap()[QStringLiteral("title")].toString() : QString();
     }
 
     std::optional<BadgeMenuItem> menuItem(BadgeMenuItem::Kind kind) const {
@@ -100,6 +118,10 @@ protected:
     // Where the cube is saved; none saves nothing.
     CubePhotoLibrary* cubePhotos = nullptr;
     CubeFileLibrary* cubeFiles = nullptr;
+    link::test::Device bo{scheduler, network, QStringLiteral("Bo’s phone")};
+    std::unique_ptr<link::TavrinLink> phoneLink;
+    std::unique_ptr<link::TavrinLink> boLink;
+    std::optional<PhonePeerLink> phonePeer;
     std::optional<RootState> root;
 };
 
@@ -119,6 +141,32 @@ TEST_F(RootStateTest, TheSceneStartsAndStopsTheLinkAndOffersTheCubeOnceWhenUnpai
     state.setScenePhase(Phase::Active);
     EXPECT_TRUE(link->isActive());
     EXPECT_EQ(state.settings().hasSeenPairingCube(), true);
+}
+
+TEST_F(RootStateTest, ThePhoneLineFollowsThePhonePeerLinkTheSceneStartsAndForgetIPhoneUnpairsIt) {
+    pairPhonePeer();
+    RootState& state = start();
+    scheduler.advance(3.0);
+    // The phone link waits for the scene, as the desktop link does.
+    EXPECT_NE(phoneLink->status(), Status::Connected);
+
+    state.setScenePhase(Phase::Active);
+    scheduler.advance(3.0);
+    ASSERT_EQ(phoneLink->status(), Status::Connected);
+    EXPECT_EQ(phoneLine(), QStringLiteral("Bo’s phone: Ready"));
+    EXPECT_EQ(state.badgeMenu()[1].toMap()[QStringLiteral("action")].toInt(), static_cast<int>(Action::ForgetPhone));
+    // A paired phone is a paired peer: the cube is not offered on its own.
+    EXPECT_FALSE(state.cubePresented());
+
+    state.chooseBadgeAction(static_cast<int>(Action::ForgetPhone));
+    scheduler.advance(1.0);
+    EXPECT_FALSE(phoneLink->pairedKey().has_value());
+    EXPECT_EQ(phoneLine(), QStringLiteral("iPhone: Not paired"));
+    EXPECT_EQ(state.badgeMenu()[1].toMap()[QStringLiteral("action")].toInt(),
+              static_cast<int>(Action::OpenPhonePairing));
+
+    state.setScenePhase(Phase::Background);
+    EXPECT_FALSE(phoneLink->isActive());
 }
 
 TEST_F(RootStateTest, TheDemonstrationCoversTheWindowWhenAskedAtLaunchOrFromTheBadge) {

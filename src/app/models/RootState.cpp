@@ -56,15 +56,24 @@ private:
     const RootState& root_;
 };
 
-// What the scene's activity starts and stops. The application has no phone-to-phone link or pairing
-// model of its own yet, so their parts here have nothing to reach.
+// What the scene's activity starts and stops: the desktop link, and the phone-peer link with its nearby
+// pairing where the root has one.
 class RootState::Services final : public SceneServices {
 public:
     explicit Services(RootState& root) : root_(root) {}
 
-    void setLinksActive(bool active) override { root_.link_.setActive(active); }
+    void setLinksActive(bool active) override {
+        root_.link_.setActive(active);
+        if (root_.phone_) {
+            root_.phone_->link().setActive(active);
+        }
+    }
     void setMacCubeDiscoveryActive(bool active) override { root_.link_.macCube().setDiscoveryActive(active); }
-    void setPhoneDiscoveryActive(bool, bool) override {}
+    void setPhoneDiscoveryActive(bool active, bool announcesWithdrawal) override {
+        if (root_.phone_) {
+            root_.phone_->pairing().setDiscoveryActive(active, announcesWithdrawal);
+        }
+    }
     void cancelAllSends() override { root_.outgoing_->cancel(*root_.outgoingLink_, false); }
     void interruptRunningSend() override { root_.outgoing_->appDidEnterBackground(); }
     void resumeSends() override { root_.outgoing_->appDidBecomeActive(); }
@@ -83,7 +92,9 @@ public:
         root_.camera_.reset();
         root_.notify();
     }
-    bool eitherLinkPaired() const override { return root_.link_.pairedKey().has_value(); }
+    bool eitherLinkPaired() const override {
+        return root_.link_.pairedKey().has_value() || (root_.phone_ && root_.phone_->link().pairedKey().has_value());
+    }
     std::optional<QString> completedTrialReturnAssetID() const override {
         const auto trial = root_.link_.trial().completedPhoneTrial();
         return trial ? trial->returnAssetID : std::nullopt;
@@ -132,9 +143,13 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
                                  co_await sleepFor(environment_.scheduler, kClipboardNoticeSeconds, token);
                                  link_.clipboard().dismissClipboardNotice(*id);
                              }) {
+    if (environment_.phonePeer) {
+        phone_ = std::make_unique<PhonePeer>(*environment_.phonePeer, environment_.scheduler, environment_.photoAccess);
+    }
     cubeConditions_ = std::make_unique<CubeConditions>(*this);
     cube_ = std::make_unique<RootCube>(RootCube::Environment{
-        environment_.scheduler, settings_, link_, noPhone_, *cubeConditions_, tabs_,
+        environment_.scheduler, settings_, link_,
+        phone_ ? phone_->cube() : static_cast<CubePhonePairing&>(noPhone_), *cubeConditions_, tabs_,
         environment_.cubePhotos ? *environment_.cubePhotos : static_cast<CubePhotoLibrary&>(noCubePhotos_),
         environment_.cubeFiles ? *environment_.cubeFiles : static_cast<CubeFileLibrary&>(noCubeFiles_),
         [this](const QString& text, const QString& symbol) { notices_.showNotice(text, symbol); },
@@ -158,6 +173,7 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
     };
     link_.clipboard().setClipboardTabVisible(tabs_.selection() == Section::Clipboard);
     wireLink();
+    wirePhoneLink();
     wireOutgoing();
 }
 
@@ -225,6 +241,19 @@ void RootState::wireLink() {
         clipboardNoticeExpiry_.update(id);
     });
     clipboardNoticeExpiry_.update(std::nullopt);
+}
+
+void RootState::wirePhoneLink() {
+    if (!phone_) {
+        return;
+    }
+    using link::TavrinLink;
+    TavrinLink& phoneLink = phone_->link();
+    const auto changedLink = [this] { notify(); };
+    connect(&phoneLink, &TavrinLink::statusChanged, this, changedLink);
+    connect(&phoneLink, &TavrinLink::peerDisplayNameChanged, this, changedLink);
+    connect(&phoneLink, &TavrinLink::isTransferringChanged, this, changedLink);
+    connect(&phone_->pairing(), &pairing::PhonePeerPairing::changed, this, changedLink);
 }
 
 void RootState::wireOutgoing() {
@@ -304,7 +333,12 @@ void RootState::chooseBadgeAction(int action) {
         pixelTransferDemoPresented_ = true;
         notify();
         return;
-    case Action::ForgetPhone: // no phone is paired in this application yet
+    case Action::ForgetPhone:
+        if (phone_) {
+            phone_->link().revokePairing();
+            notify();
+        }
+        return;
     case Action::None:
         return;
     }
@@ -362,9 +396,9 @@ QString RootState::transferFailureMessage() const {
     return outgoing_->failure() ? outgoing_->failure()->message : QString();
 }
 
-BadgePeer RootState::macPeer() const {
-    return {link_.status(), link_.pairedKey().has_value(), link_.peerDisplayName(), link_.isTransferring()};
-}
+BadgePeer RootState::macPeer() const { return badgePeerOf(link_); }
+
+BadgePeer RootState::phonePeer() const { return phone_ ? phone_->badgePeer() : BadgePeer{}; }
 
 int RootState::badgeContent() const {
     StatusControlInputs inputs;
@@ -374,12 +408,12 @@ int RootState::badgeContent() const {
     inputs.viewingPhoto = tabs_.viewingPhoto();
     inputs.photoChromeOpacity = tabs_.photoChromeOpacity();
     const bool closeAvailable = statusControlLook(inputs).closeAvailable;
-    return static_cast<int>(app::badgeContent(phase_ == Phase::Active, closeAvailable, macPeer(), BadgePeer{}));
+    return static_cast<int>(app::badgeContent(phase_ == Phase::Active, closeAvailable, macPeer(), phonePeer()));
 }
 
 QVariantList RootState::badgeMenu() const {
     QVariantList items;
-    for (const BadgeMenuItem& item : app::badgeMenu(macPeer(), BadgePeer{})) {
+    for (const BadgeMenuItem& item : app::badgeMenu(macPeer(), phonePeer())) {
         items.append(QVariantMap{{QStringLiteral("kind"), static_cast<int>(item.kind)},
                                  {QStringLiteral("title"), item.title},
                                  {QStringLiteral("image"), item.image},

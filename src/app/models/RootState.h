@@ -5,6 +5,7 @@
 #include "FilesWarmUp.h"
 #include "NotificationDelegate.h"
 #include "NotificationSetup.h"
+#include "PhonePeer.h"
 #include "RootSettings.h"
 #include "SceneActivity.h"
 #include "StatusControl.h"
@@ -75,6 +76,9 @@ struct RootEnvironment {
     // Where the pairing cube is saved; without them it is never saved.
     CubePhotoLibrary* cubePhotos = nullptr;
     CubeFileLibrary* cubeFiles = nullptr;
+    // The link to another phone; without it the badge's phone line reads as not paired and the cube's
+    // phone side refuses every cube.
+    const PhonePeerLink* phonePeer = nullptr;
 };
 
 // The application's root: it owns, for the life of the window, the long-lived models (the stored
@@ -86,8 +90,8 @@ struct RootEnvironment {
 // QML binds to the properties below (each notified by `changed`) and calls the invokables; C++ views
 // and tests reach the models through the accessors. Main thread only.
 //
-// The pairing cube's flows and save are its RootCube; the application has no phone-to-phone link yet, so
-// the cube's phone side refuses every cube.
+// The pairing cube's flows and save are its RootCube; its phone side is the phone pairing model on the
+// link to another phone (PhonePeer), started and stopped with the scene like the desktop link.
 class RootState final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -189,6 +193,9 @@ public:
     SceneActivity& activity() { return activity_; }
     RootCube& cube() { return *cube_; }
     BadgePeer macPeer() const;
+    BadgePeer phonePeer() const;
+    // The phone-to-phone side; none when the environment gave no phone-peer link.
+    PhonePeer* phone() { return phone_.get(); }
 
     // The Files tab's first screenful is prepared once the workspace appears.
     Task<> prepareFiles(double width, double viewportHeight, double displayScale, const FilesGridLayout& layout,
@@ -203,6 +210,7 @@ private:
     class CubeConditions;
 
     void wireLink();
+    void wirePhoneLink();
     void wireOutgoing();
     void updatePushRegistration();
     void refreshIdleTimer();
@@ -226,6 +234,7 @@ private:
     SceneActivity activity_;
     CameraRequest camera_;
     LoadedFiles files_;
+    std::unique_ptr<PhonePeer> phone_;
     NoPhoneCubePairing noPhone_;
     NoCubePhotos noCubePhotos_;
     NoCubeFiles noCubeFiles_;
