@@ -12,7 +12,7 @@ BadgePeer peerOf(const link::TavrinLink* link) {
     if (!link) {
         return {};
     }
-    return {link->status(), link->pairedKey().has_value(), link->peerDisplayName(), link->isTransferring()};
+    return badgePeerOf(*link);
 }
 
 QString kindName(BadgeMenuItem::Kind kind) {

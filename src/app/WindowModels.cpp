@@ -26,7 +26,8 @@ std::optional<ui::Environment::ColorScheme> chosenScheme(int theme) {
 
 WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
                            WindowServices services)
-    : root_(root), photoAccess_(services.photos, services.urlOpener), peers_(root.link(), nullptr),
+    : root_(root), photoAccess_(services.photos, services.urlOpener),
+      peers_(root.link(), root.phone() ? &root.phone()->link() : nullptr),
       tabsView_(root.tabs(), device, environment),
       badge_(peers_, environment,
              {[&root] { root.presentPairingCube(); }, [&root] { root.closePairing(); },

@@ -169,5 +169,19 @@ TEST(SurfaceInputsTest, OnlyTheReceivingTabOnScreenIsReadyForIncomingItems) {
     EXPECT_FALSE(surfaceInputs(tabs, false, 0).incomingTabReady) << "another tab is selected";
 }
 
+TEST_F(WindowModelsTest, TheBadgesPhoneStatusIsThePhonePeerLinkTheRootWasGiven) {
+    phone.storePairing(link::Role::Phone, link::test::kTestCode, true);
+    const auto phoneLink = phone.makeLink(link::Role::Phone, false, true);
+    const PhonePeerLink peer{*phoneLink, network, QStringLiteral("Ana’s phone")};
+    RootState withPhone(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, access, *link,
+                                        idle, camera, center, remote, opener, announcer, nullptr, {}, false, nullptr,
+                                        nullptr, &peer});
+    WindowModels withPhoneModels(withPhone, device, environment, {photos, opener, haptics});
+    withPhone.setScenePhase(RootState::Phase::Active);
+    ASSERT_NE(phoneLink->status(), link::Status::Unpaired);
+    EXPECT_EQ(withPhoneModels.badge().phoneStatus(), int(phoneLink->status()));
+    EXPECT_EQ(models.badge().phoneStatus(), int(link::Status::Unpaired)) << "no phone link, nothing paired";
+}
+
 } // namespace
 } // namespace tavrin::app

@@ -16,8 +16,4 @@ PhonePeer::PhonePeer(const PhonePeerLink& peer, Scheduler& scheduler, const link
 
 BadgePeer PhonePeer::badgePeer() const { return badgePeerOf(link_); }
 
-BadgePeer badgePeerOf(const link::TavrinLink& link) {
-    return {link.status(), link.pairedKey().has_value(), link.peerDisplayName(), link.isTransferring()};
-}
-
 } // namespace tavrin::app

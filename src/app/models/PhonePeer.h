@@ -44,7 +44,4 @@ private:
     PeerCubePairing cube_;
 };
 
-// What the badge shows of a link's peer.
-BadgePeer badgePeerOf(const link::TavrinLink& link);
-
 } // namespace tavrin::app

@@ -1,5 +1,7 @@
 #include "StatusControl.h"
 
+#include "link/core/TavrinLink.h"
+
 namespace tavrin::app {
 
 bool showsTransferPreview(Section selection, bool hasPreviews) {
@@ -30,6 +32,10 @@ StatusControlLook statusControlLook(const StatusControlInputs& in) {
     }
     look.disabled = in.phonePairingClosing;
     return look;
+}
+
+BadgePeer badgePeerOf(const link::TavrinLink& link) {
+    return {link.status(), link.pairedKey().has_value(), link.peerDisplayName(), link.isTransferring()};
 }
 
 QString statusTitle(const BadgePeer& peer, const QString& defaultName) {

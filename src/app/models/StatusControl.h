@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+namespace tavrin::link {
+class TavrinLink;
+}
+
 namespace tavrin::app {
 
 // Whether the current tab shows the outgoing preview cards itself (the status chip then stays hidden).
@@ -47,6 +51,9 @@ struct BadgePeer {
     std::optional<QString> displayName;
     bool transferring = false;
 };
+
+// What the badge shows of a link's peer.
+BadgePeer badgePeerOf(const link::TavrinLink& link);
 
 // "Mac: Ready", "iPhone: Searching…": the peer's name when paired and known, else `defaultName`.
 QString statusTitle(const BadgePeer& peer, const QString& defaultName);
