@@ -23,7 +23,8 @@ Window {
     height: device.windowHeight
     title: "Tavrin Vask"
     visible: true
-    color: rootView.dark ? "black" : "#f2f2f7"
+    // The window is made before its content, so the first reading finds no root view yet.
+    color: rootView && rootView.dark ? "black" : "#f2f2f7"
 
     RootView {
         id: rootView

@@ -26,8 +26,9 @@ public:
     double clockOffset() const override { return 0; }
 };
 
-// The same missing link as the queue sees it: never paired, so no job is sent to it.
-class UnlinkedOutgoingLink final : public outgoing::OutgoingLink {
+// The same missing link as the queue sees it: never paired, so no job is sent to it. A stand-in that
+// is paired but never sends (the screenshots' desk) overrides the two answers about pairing.
+class UnlinkedOutgoingLink : public outgoing::OutgoingLink {
 public:
     link::Status status() const override { return link::Status::Unpaired; }
     bool isTransferring() const override { return false; }

@@ -14,20 +14,10 @@
 namespace tavrin::shot {
 
 // The same link as the queue sees it: connected, never sending.
-class StillOutgoingLink final : public outgoing::OutgoingLink {
+class StillOutgoingLink final : public app::UnlinkedOutgoingLink {
 public:
     link::Status status() const override { return link::Status::Connected; }
-    bool isTransferring() const override { return false; }
     std::optional<QString> pairedServiceName() const override { return QStringLiteral("Studio desk"); }
-    Observation observe(std::function<void()>) override { return {}; }
-    bool canPreviewFiles() const override { return false; }
-    std::optional<QUuid> localFilePreviewID() const override { return std::nullopt; }
-    void trackFilePreview(const QUuid&, const link::TavrinFilePreview::Pose&) override {}
-    void setFilePreviewImage(const std::optional<QByteArray>&, const QUuid&) override {}
-    void setFilePreviewItems(const std::vector<link::TavrinFilePreview::Item>&, const QUuid&,
-                             std::optional<bool>) override {}
-    void setFilePreviewItemImage(const std::optional<QByteArray>&, const QUuid&, const QUuid&, bool) override {}
-    void clearFilePreview(bool) override {}
 };
 
 // Haptics of a desktop: none.
