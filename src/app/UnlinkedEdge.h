@@ -5,8 +5,8 @@
 
 namespace tavrin::app {
 
-// An edge's link where there is no link behind it (the phone edge, while the application has no link
-// to another phone): nothing is published, nothing is transferring, and what the surface tells it goes
+// An edge's link where there is no link behind it (the phone edge of a root given no link to another
+// phone): nothing is published, nothing is transferring, and what the surface tells it goes
 // nowhere.
 class UnlinkedSurfaceLink final : public surface::SurfaceLink {
 public:

@@ -23,12 +23,17 @@ WorkspaceSurfaces::WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::En
                                      haptics::HapticDevice& haptics)
     : root_(root), tabsView_(tabsView), frames_(root.scheduler()), driver_(haptics, root.scheduler().clock()),
       haptics_(driver_), feedback_(haptics), macLink_(root.link()),
+      phoneLink_(root.phone() != nullptr ? std::make_unique<surface::TavrinSurfaceLink>(root.phone()->link())
+                                         : nullptr),
       macModel_({root.scheduler(), macLink_, root.outgoing(), root.outgoingLink(), feedback_, haptics_, false,
                  WorkspaceMetrics::kFileTavrinInset}),
-      phoneModel_({root.scheduler(), phoneLink_, root.outgoing(), phoneQueueLink_, feedback_, haptics_, true,
-                   WorkspaceMetrics::kFileTavrinInset}),
+      phoneModel_({root.scheduler(), phoneSurfaceLink(), root.outgoing(), phoneQueueLink(), feedback_, haptics_,
+                   true, WorkspaceMetrics::kFileTavrinInset}),
       macView_(macModel_, frames_, root.scheduler()), phoneView_(phoneModel_, frames_, root.scheduler()) {
     macLink_.connect(macModel_);
+    if (phoneLink_) {
+        phoneLink_->connect(phoneModel_);
+    }
     report(macModel_, false);
     report(phoneModel_, true);
     macModel_.setFooterClearance(tabsView.macFooterClearance());
@@ -41,6 +46,20 @@ WorkspaceSurfaces::WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::En
 }
 
 WorkspaceSurfaces::~WorkspaceSurfaces() = default;
+
+surface::SurfaceLink& WorkspaceSurfaces::phoneSurfaceLink() {
+    if (phoneLink_) {
+        return *phoneLink_;
+    }
+    return unlinkedPhone_;
+}
+
+outgoing::OutgoingLink& WorkspaceSurfaces::phoneQueueLink() {
+    if (outgoing::OutgoingLink* link = root_.phoneOutgoingLink()) {
+        return *link;
+    }
+    return unlinkedPhoneQueue_;
+}
 
 void WorkspaceSurfaces::report(surface::SurfaceModel& model, bool phoneEdge) {
     QObject::connect(&model, &surface::SurfaceModel::incomingTabRequested, &model,

@@ -12,6 +12,7 @@
 #include "surface/ui/SurfaceView.h"
 #include "ui/Environment.h"
 
+#include <memory>
 #include <optional>
 
 namespace tavrin::app {
@@ -32,8 +33,8 @@ struct SurfaceInputs {
 SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerBottom);
 
 // The workspace's two edge surfaces: the desktop's on the left edge over the root's desktop link, and
-// the other phone's on the right edge (the application has no link to another phone yet, so that edge
-// is never paired). Each is a surface model with its view on the window's frame clock; both feel
+// the other phone's on the right edge over the root's phone-peer link (without one, over the unlinked
+// stand-ins: that edge is then never paired). Each is a surface model with its view on the window's frame clock; both feel
 // through the one haptic driver. The root hears what they report (a reception's tab, the incoming
 // light), and they follow the tabs, the header and the window's environment. Main thread only; the
 // root, the tabs' view, the environment and the haptic device must outlive it.
@@ -52,6 +53,8 @@ public:
     surface::SurfaceModel& phoneModel() { return phoneModel_; }
 
 private:
+    surface::SurfaceLink& phoneSurfaceLink();
+    outgoing::OutgoingLink& phoneQueueLink();
     void report(surface::SurfaceModel& model, bool phoneEdge);
     void followTabs();
 
@@ -63,8 +66,10 @@ private:
     surface::DriverHaptics haptics_;
     surface::HapticFeedbackSink feedback_;
     surface::TavrinSurfaceLink macLink_;
-    UnlinkedSurfaceLink phoneLink_;
-    UnlinkedOutgoingLink phoneQueueLink_;
+    // The phone edge's link: over the phone-peer link when the root has one, else unlinked.
+    std::unique_ptr<surface::TavrinSurfaceLink> phoneLink_;
+    UnlinkedSurfaceLink unlinkedPhone_;
+    UnlinkedOutgoingLink unlinkedPhoneQueue_;
     surface::SurfaceModel macModel_;
     surface::SurfaceModel phoneModel_;
     surface::SurfaceView macView_;

@@ -3,6 +3,7 @@
 #include "app/WindowModels.h"
 #include "app/models/RootState.h"
 #include "link/core/TavrinLink.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/haptics/NoHapticDevice.h"
 #include "support/LinkHarness.h"
@@ -47,6 +48,8 @@ protected:
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
     ui::Environment environment;
     WindowModels models;
+
+    struct WithPhonePeer;
 };
 
 TEST_F(WindowModelsTest, ArrivalsCountAsLandedOnTheNextTurnSoTheTabsStayFree) {
@@ -169,18 +172,90 @@ TEST(SurfaceInputsTest, OnlyTheReceivingTabOnScreenIsReadyForIncomingItems) {
     EXPECT_FALSE(surfaceInputs(tabs, false, 0).incomingTabReady) << "another tab is selected";
 }
 
+// A second root and its screens' models over the same desktop link, given a paired phone-peer link.
+struct WindowModelsTest::WithPhonePeer {
+    explicit WithPhonePeer(WindowModelsTest& t)
+        : phoneLink((t.phone.storePairing(link::Role::Phone, link::test::kTestCode, true),
+                     t.phone.makeLink(link::Role::Phone, false, true))),
+          peer{*phoneLink, t.network, QStringLiteral("Ana’s phone")},
+          root(RootEnvironment{t.scheduler, t.phone.defaults(), t.phone.keychain(), std::nullopt, t.access, *t.link,
+                               t.idle, t.camera, t.center, t.remote, t.opener, t.announcer, nullptr, {}, false,
+                               nullptr, nullptr, &peer}),
+          models(root, t.device, t.environment, {t.photos, t.opener, t.haptics}) {
+        root.setScenePhase(RootState::Phase::Active);
+    }
+
+    std::unique_ptr<link::TavrinLink> phoneLink;
+    PhonePeerLink peer;
+    RootState root;
+    WindowModels models;
+};
+
 TEST_F(WindowModelsTest, TheBadgesPhoneStatusIsThePhonePeerLinkTheRootWasGiven) {
-    phone.storePairing(link::Role::Phone, link::test::kTestCode, true);
-    const auto phoneLink = phone.makeLink(link::Role::Phone, false, true);
-    const PhonePeerLink peer{*phoneLink, network, QStringLiteral("Ana’s phone")};
-    RootState withPhone(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, access, *link,
-                                        idle, camera, center, remote, opener, announcer, nullptr, {}, false, nullptr,
-                                        nullptr, &peer});
-    WindowModels withPhoneModels(withPhone, device, environment, {photos, opener, haptics});
-    withPhone.setScenePhase(RootState::Phase::Active);
+    WithPhonePeer withPhone(*this);
+    const auto& phoneLink = withPhone.phoneLink;
+    WindowModels& withPhoneModels = withPhone.models;
     ASSERT_NE(phoneLink->status(), link::Status::Unpaired);
     EXPECT_EQ(withPhoneModels.badge().phoneStatus(), int(phoneLink->status()));
     EXPECT_EQ(models.badge().phoneStatus(), int(link::Status::Unpaired)) << "no phone link, nothing paired";
+}
+
+TEST_F(WindowModelsTest, TheRightEdgeSurfaceRunsOnThePhonePeerLinkAndTheLeftOnTheDesktopLink) {
+    WithPhonePeer withPhone(*this);
+    link::TavrinLink& phoneLink = *withPhone.phoneLink;
+    WorkspaceSurfaces& surfaces = withPhone.models.surfaces();
+    for (surface::SurfaceModel* model : {&surfaces.macModel(), &surfaces.phoneModel()}) {
+        model->setGeometry(QRectF(0, 0, 400, 800), QSizeF(400, 800));
+        model->appear();
+    }
+
+    surface::TavrinControls phoneControls = surfaces.phoneModel().controls();
+    phoneControls.beginSending(QPointF(370, 400));
+    EXPECT_TRUE(phoneLink.preparingLocalTransfer()) << "a send on the right edge prepares on the phone link";
+    EXPECT_FALSE(link->preparingLocalTransfer());
+    phoneControls.finish(false, std::nullopt);
+    EXPECT_FALSE(phoneLink.preparingLocalTransfer());
+
+    surface::TavrinControls macControls = surfaces.macModel().controls();
+    macControls.beginSending(QPointF(30, 400));
+    EXPECT_TRUE(link->preparingLocalTransfer());
+    EXPECT_FALSE(phoneLink.preparingLocalTransfer()) << "a send on the left edge leaves the phone link alone";
+    macControls.finish(false, std::nullopt);
+
+    phoneLink.clipboard().setClipboardTabVisible(true);
+    surfaces.phoneModel().controls().trackClipboardPlaceholder(0.5);
+    surfaces.macModel().controls().trackClipboardPlaceholder(0.5);
+    EXPECT_TRUE(surfaces.phoneModel().clipboard().playback()) << "the phone link's clipboard tab reaches its edge";
+    EXPECT_FALSE(surfaces.macModel().clipboard().playback());
+
+    // A send queued to the other phone holds the right edge's tavrin open, not the left one's.
+    outgoing::OutgoingLink* phoneQueueLink = withPhone.root.phoneOutgoingLink();
+    ASSERT_NE(phoneQueueLink, nullptr);
+    outgoing::OutgoingSend send;
+    send.link = phoneQueueLink;
+    send.toPhone = true;
+    send.tavrin = surfaces.phoneModel().controls().sendControls();
+    send.revealTiles = [](const std::set<QUuid>&) {};
+    send.send = [](outgoing::OutgoingSend::Acknowledge, CancellationToken) -> Task<std::optional<double>> {
+        co_return std::nullopt;
+    };
+    send.completion = [](std::exception_ptr) {};
+    ASSERT_TRUE(withPhone.root.outgoing().enqueue(std::move(send)));
+    EXPECT_TRUE(surfaces.phoneModel().side().outgoingNeedsTavrin());
+    EXPECT_FALSE(surfaces.macModel().side().outgoingNeedsTavrin());
+    withPhone.root.outgoing().cancel(*phoneQueueLink, true);
+    scheduler.advance(5);
+    EXPECT_FALSE(surfaces.phoneModel().side().outgoingNeedsTavrin()) << "the cancelled send lets go of it";
+}
+
+TEST_F(WindowModelsTest, WithoutAPhonePeerLinkTheRightEdgeSendsNothingAnywhere) {
+    surface::SurfaceModel& phoneModel = models.surfaces().phoneModel();
+    phoneModel.setGeometry(QRectF(0, 0, 400, 800), QSizeF(400, 800));
+    phoneModel.appear();
+    surface::TavrinControls controls = phoneModel.controls();
+    controls.beginSending(QPointF(370, 400));
+    EXPECT_FALSE(link->preparingLocalTransfer()) << "the unlinked edge does not reach the desktop link";
+    controls.finish(false, std::nullopt);
 }
 
 } // namespace

@@ -124,6 +124,9 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
       delegate_(environment_.notificationCenter, environment_.remoteNotifications),
       pushLink_(std::make_shared<LinkPushLink>(link_)),
       outgoingLink_(std::make_unique<outgoing::TavrinOutgoingLink>(link_)),
+      phoneOutgoingLink_(environment_.phonePeer != nullptr
+                             ? std::make_unique<outgoing::TavrinOutgoingLink>(environment_.phonePeer->link)
+                             : nullptr),
       outgoing_(outgoing::PhoneOutgoingTransfer::create(environment_.scheduler)),
       services_(std::make_unique<Services>(*this)),
       activity_(*services_, tabs_, notices_, settings_, sharedTheme_, environment_.idleTimer),
@@ -182,6 +185,8 @@ RootState::~RootState() = default;
 bool RootState::photosUsable() const { return environment_.photoAccess.hasInteractiveAccess(); }
 
 outgoing::OutgoingLink& RootState::outgoingLink() { return *outgoingLink_; }
+
+outgoing::OutgoingLink* RootState::phoneOutgoingLink() { return phoneOutgoingLink_.get(); }
 
 void RootState::wireLink() {
     using link::TavrinLink;

@@ -183,6 +183,8 @@ public:
     link::TavrinLink& link() { return link_; }
     outgoing::PhoneOutgoingTransfer& outgoing() { return *outgoing_; }
     outgoing::OutgoingLink& outgoingLink();
+    // The phone-peer link as the queue sends to the other phone over it; none without a phone-peer link.
+    outgoing::OutgoingLink* phoneOutgoingLink();
     RootSettings& settings() { return settings_; }
     Tabs& tabs() { return tabs_; }
     FileNotices& notices() { return notices_; }
@@ -229,6 +231,8 @@ private:
     NotificationDelegate delegate_;
     std::shared_ptr<LinkPushLink> pushLink_;
     std::unique_ptr<outgoing::TavrinOutgoingLink> outgoingLink_;
+    // Before the queue, which holds the links its jobs go to.
+    std::unique_ptr<outgoing::TavrinOutgoingLink> phoneOutgoingLink_;
     std::shared_ptr<outgoing::PhoneOutgoingTransfer> outgoing_;
     std::unique_ptr<Services> services_;
     SceneActivity activity_;
