@@ -248,6 +248,31 @@ TEST_F(WindowModelsTest, TheRightEdgeSurfaceRunsOnThePhonePeerLinkAndTheLeftOnTh
     EXPECT_FALSE(surfaces.phoneModel().side().outgoingNeedsTavrin()) << "the cancelled send lets go of it";
 }
 
+TEST_F(WindowModelsTest, LosingPhotosAccessDropsTheSendsToTheOtherPhoneToo) {
+    WithPhonePeer withPhone(*this);
+    outgoing::OutgoingLink* phoneQueueLink = withPhone.root.phoneOutgoingLink();
+    ASSERT_NE(phoneQueueLink, nullptr);
+    bool ended = false;
+    outgoing::OutgoingSend send;
+    send.link = phoneQueueLink;
+    send.toPhone = true;
+    send.tavrin = withPhone.models.surfaces().phoneModel().controls().sendControls();
+    send.revealTiles = [](const std::set<QUuid>&) {};
+    send.send = [this](outgoing::OutgoingSend::Acknowledge, CancellationToken token) -> Task<std::optional<double>> {
+        co_await sleepFor(scheduler, 100, token);
+        co_return std::nullopt;
+    };
+    send.completion = [&ended](std::exception_ptr) { ended = true; };
+    ASSERT_TRUE(withPhone.root.outgoing().enqueue(std::move(send)));
+    scheduler.advance(1);
+    ASSERT_FALSE(ended) << "the send to the other phone is under way";
+
+    photos.set(AuthorizationStatus::Denied);
+    withPhone.root.setScenePhase(RootState::Phase::Inactive);
+    scheduler.advance(1);
+    EXPECT_TRUE(ended) << "no send outlives the Photos permission, whichever peer it goes to";
+}
+
 TEST_F(WindowModelsTest, WithoutAPhonePeerLinkTheRightEdgeSendsNothingAnywhere) {
     surface::SurfaceModel& phoneModel = models.surfaces().phoneModel();
     phoneModel.setGeometry(QRectF(0, 0, 400, 800), QSizeF(400, 800));

@@ -74,7 +74,12 @@ public:
             root_.phone_->pairing().setDiscoveryActive(active, announcesWithdrawal);
         }
     }
-    void cancelAllSends() override { root_.outgoing_->cancel(*root_.outgoingLink_, false); }
+    void cancelAllSends() override {
+        root_.outgoing_->cancel(*root_.outgoingLink_, false);
+        if (root_.phoneOutgoingLink_) {
+            root_.outgoing_->cancel(*root_.phoneOutgoingLink_, true);
+        }
+    }
     void interruptRunningSend() override { root_.outgoing_->appDidEnterBackground(); }
     void resumeSends() override { root_.outgoing_->appDidBecomeActive(); }
     void cancelCubeSave() override { root_.cube_->cancelSave(); }
@@ -259,6 +264,11 @@ void RootState::wirePhoneLink() {
     connect(&phoneLink, &TavrinLink::peerDisplayNameChanged, this, changedLink);
     connect(&phoneLink, &TavrinLink::isTransferringChanged, this, changedLink);
     connect(&phone_->pairing(), &pairing::PhonePeerPairing::changed, this, changedLink);
+    // Sends waiting for a phone whose pairing is gone would wait for good.
+    connect(&phoneLink, &TavrinLink::pairingForgotten, this, [this] {
+        outgoing_->cancel(*phoneOutgoingLink_, true);
+        notify();
+    });
 }
 
 void RootState::wireOutgoing() {
