@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,8 @@ enum class Scenario {
     Desktop,       // the mac role dials; the peer is the phone and listens
 };
 constexpr std::size_t kScenarios = 4;
+// Rounds of one millisecond that an input which received a file waits for the disk worker's answer.
+constexpr int kDiskWorkerRounds = 5;
 
 // The devices, network and virtual clock of one scenario, which all its inputs share. Each input is one
 // connection of a fresh peer; the link it reaches is kept, as a real link outlives its connections, and
@@ -54,8 +58,21 @@ public:
         peer.reset();
         accepted_.reset();
         settle(0);
+        // A received file is written and published on the link's disk worker, a real thread, whose answer
+        // reaches the main thread later; an input that ended first would leave the file's records for the
+        // next input to free (and libFuzzer would scan for leaks after this one). So an input that received
+        // a file gives the worker a few milliseconds to answer before its folder is removed. A slower
+        // worker only costs that leak scan: no check depends on the wait.
+        const std::array folders{desk.downloadsFolder(), phone.downloadsFolder()};
+        if (std::any_of(folders.begin(), folders.end(),
+                        [](const QString& folder) { return QDir(folder).exists(); })) {
+            for (int round = 0; round < kDiskWorkerRounds; ++round) {
+                QThread::msleep(1);
+                settle(0);
+            }
+        }
         // Received files would pile up across inputs.
-        for (const QString& folder : {desk.downloadsFolder(), phone.downloadsFolder()}) {
+        for (const QString& folder : folders) {
             if (QDir(folder).exists()) {
                 QDir(folder).removeRecursively();
             }
