@@ -169,6 +169,18 @@ TEST_F(RootStateTest, ThePhoneLineFollowsThePhonePeerLinkTheSceneStartsAndForget
     EXPECT_FALSE(phoneLink->isActive());
 }
 
+TEST_F(RootStateTest, ArrivalsAndReceptionEventsOfThePhoneLinkReachTheTabsAndTheNotice) {
+    pairPhonePeer();
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    Q_EMIT phoneLink->batches({arrival(link::Destination::Files)});
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Files));
+    EXPECT_TRUE(state.tabSelectionLocked()) << "the other phone's file lands like the desk's";
+
+    Q_EMIT phoneLink->receptionEvent(link::FileReception::photoSaveFailed(QStringLiteral("dune.heic"), false));
+    EXPECT_EQ(state.fileNoticeText(), QStringLiteral("Couldn’t save to Photos"));
+}
+
 TEST_F(RootStateTest, TheDemonstrationCoversTheWindowWhenAskedAtLaunchOrFromTheBadge) {
     for (const bool launched : {false, true}) {
         RootState& state = start(launched);

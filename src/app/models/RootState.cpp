@@ -227,10 +227,7 @@ void RootState::wireLink() {
         notify();
     });
     connect(&link_, &TavrinLink::pairingForgottenLocally, this, [this] { presentPairingCube(); });
-    connect(&link_, &TavrinLink::batches, this,
-            [this](const std::vector<link::PreviewArrival>& batch) { tabs_.receiveArrivals(batch, photosUsable()); });
-    connect(&link_, &TavrinLink::receptionEvent, this,
-            [this](const link::FileReception& event) { notices_.showFileNotice(event); });
+    wireArrivals(link_);
     connect(&link_, &TavrinLink::photoFallback, this,
             [this](const QString& name, bool denied) { notices_.showPhotoFallbackNotice(name, denied); });
     connect(&link_, &TavrinLink::webPushSetupResult, this,
@@ -262,13 +259,25 @@ void RootState::wirePhoneLink() {
     const auto changedLink = [this] { notify(); };
     connect(&phoneLink, &TavrinLink::statusChanged, this, changedLink);
     connect(&phoneLink, &TavrinLink::peerDisplayNameChanged, this, changedLink);
-    connect(&phoneLink, &TavrinLink::isTransferringChanged, this, changedLink);
+    connect(&phoneLink, &TavrinLink::isTransferringChanged, this, [this] {
+        refreshIdleTimer();
+        notify();
+    });
     connect(&phone_->pairing(), &pairing::PhonePeerPairing::changed, this, changedLink);
     // Sends waiting for a phone whose pairing is gone would wait for good.
     connect(&phoneLink, &TavrinLink::pairingForgotten, this, [this] {
         outgoing_->cancel(*phoneOutgoingLink_, true);
         notify();
     });
+    connect(&phoneLink, &TavrinLink::pairingForgottenLocally, this, [this] { presentPairingCube(); });
+    wireArrivals(phoneLink);
+}
+
+void RootState::wireArrivals(link::TavrinLink& link) {
+    connect(&link, &link::TavrinLink::batches, this,
+            [this](const std::vector<link::PreviewArrival>& batch) { tabs_.receiveArrivals(batch, photosUsable()); });
+    connect(&link, &link::TavrinLink::receptionEvent, this,
+            [this](const link::FileReception& event) { notices_.showFileNotice(event); });
 }
 
 void RootState::wireOutgoing() {

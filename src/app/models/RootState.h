@@ -213,6 +213,8 @@ private:
 
     void wireLink();
     void wirePhoneLink();
+    // Arrivals and reception events of either link land in the tabs and the footer's notice.
+    void wireArrivals(link::TavrinLink& link);
     void wireOutgoing();
     void updatePushRegistration();
     void refreshIdleTimer();
