@@ -42,9 +42,14 @@ protected:
 
     // A send on this edge's link whose surface callbacks go elsewhere, so only the queue's state moves.
     void enqueueQuietJob() {
+        enqueueJob({[this] { return now(); }, [](QPointF) {}, [](bool, std::optional<double>) {}});
+    }
+
+    // A send of one second on this edge's link, telling the given surface controls how it goes.
+    void enqueueJob(outgoing::SendControls told) {
         outgoing::OutgoingSend send;
         send.link = &queueLink;
-        send.tavrin = {[this] { return now(); }, [](QPointF) {}, [](bool, std::optional<double>) {}};
+        send.tavrin = std::move(told);
         send.revealTiles = [](const std::set<QUuid>&) {};
         send.send = [this](outgoing::OutgoingSend::Acknowledge, CancellationToken token) -> Task<std::optional<double>> {
             co_await sleepFor(scheduler, 1, token);

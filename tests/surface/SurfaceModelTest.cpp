@@ -206,16 +206,8 @@ TEST_F(SurfaceModelTest, ASurfaceGoingAwayWithdrawsWhatItShowedItsLink) {
         surface->setGeometry(frame, frame.size());
         TavrinControls table = surface->controls();
         if (c.sending) {
-            outgoing::OutgoingSend send;
-            send.link = &queueLink;
-            send.tavrin = table.sendControls();
-            send.revealTiles = [](const std::set<QUuid>&) {};
-            send.send = [this](outgoing::OutgoingSend::Acknowledge, CancellationToken token) -> Task<std::optional<double>> {
-                co_await sleepFor(scheduler, 1, token);
-                co_return std::nullopt;
-            };
-            send.completion = [](std::exception_ptr) {};
-            ASSERT_TRUE(queue->enqueue(std::move(send)));
+            enqueueJob(table.sendControls());
+            ASSERT_FALSE(HasFatalFailure());
             scheduler.advance(0.5);
             ASSERT_EQ(otherLink.calls.back(), "pull 0.840000") << "the send began";
         } else {
