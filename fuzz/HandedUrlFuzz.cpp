@@ -30,11 +30,8 @@ void registration(const QUrl& url) {
 void handOver(const QUrl& url) {
     const QByteArray message = handOverMessage(url);
     TAVRIN_FUZZ_CHECK(message.endsWith('\n') && message.count('\n') == 1);
-    // Percent-encoding can make a URL of at most 8192 characters longer than that; the running one
-    // refuses those.
-    if (message.size() - 1 > kMaximumHandedUrlLength) {
-        return;
-    }
+    // Every URL a start takes fits the line the running one reads.
+    TAVRIN_FUZZ_CHECK(message.size() - 1 <= kMaximumHandedUrlLength);
     const auto read = readHandOverMessage(message.chopped(1));
     TAVRIN_FUZZ_CHECK(read && *read && (*read)->toEncoded() == url.toEncoded());
 }

@@ -225,6 +225,9 @@ void addHandedUrls(Corpus& corpus) {
     corpus.add(target, QStringLiteral("0-open-file"),
                byte(0) + QStringLiteral("tavrin-vask://open?name=Zo\u00EB%20%F0%9F%98%80&x=1#top").toUtf8());
     corpus.add(target, QStringLiteral("1-empty"), byte(1));
+    // Short as text, longer than a hand-over line once encoded.
+    corpus.add(target, QStringLiteral("0-non-ascii-long"),
+               byte(0) + (QStringLiteral("tavrin-vask://open?name=") + QString(3000, QChar(0x00E9))).toUtf8());
 }
 
 void addShareItems(Corpus& corpus) {

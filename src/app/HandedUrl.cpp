@@ -3,11 +3,17 @@
 namespace tavrin::app {
 
 std::optional<QUrl> handedUrl(const QString& text) {
-    if (text.isEmpty() || text.size() > kMaximumHandedUrlLength) {
+    // An escape ("%61") is the most text shrinks by once parsed, three characters to one, so longer
+    // text cannot fit and is not parsed at all.
+    if (text.isEmpty() || text.size() > 3 * kMaximumHandedUrlLength) {
         return std::nullopt;
     }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("tavrin-vask")) {
+        return std::nullopt;
+    }
+    // Measured as it is handed over: non-ASCII text grows up to nine bytes a character once encoded.
+    if (url.toEncoded().size() > kMaximumHandedUrlLength) {
         return std::nullopt;
     }
     return url;

@@ -11,7 +11,8 @@ namespace tavrin::app {
 // longest is a notifications setup URL with its 5462-character registration.
 inline constexpr qsizetype kMaximumHandedUrlLength = 8192;
 
-// The URL when text is one of ours: the tavrin-vask scheme, a valid URL, at most 8192 characters.
+// The URL when text is one of ours: the tavrin-vask scheme, a valid URL, at most 8192 bytes once
+// encoded (the form handOverMessage sends).
 std::optional<QUrl> handedUrl(const QString& text);
 
 // What a second start sends the running one: one line, the URL or nothing (bring the window up).

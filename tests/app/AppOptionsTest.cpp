@@ -28,6 +28,33 @@ TEST(HandedUrl, TakesOnlyValidUrlsOfOurScheme) {
     }
 }
 
+// The limit is on the URL as a second start sends it, so whatever a start takes the running one reads.
+TEST(HandedUrl, TheLimitIsOnTheUrlAsItIsHandedOver) {
+    const QString prefix = QStringLiteral("tavrin-vask://open?name=");
+    const qsizetype room = kMaximumHandedUrlLength - prefix.size();
+    const struct {
+        const char* why;
+        QString text;
+        bool taken;
+    } cases[] = {
+        {"8192 bytes", prefix + QString(room, u'a'), true},
+        {"8193 bytes", prefix + QString(room + 1, u'a'), false},
+        // Each "é" is sent as "%C3%A9": short as text, far too long on the way.
+        {"few characters, many bytes once encoded", prefix + QString(room / 2, QChar(0x00E9)), false},
+        // Escaped letters are the letters themselves: long as text, 8192 bytes on the way.
+        {"escaped letters", prefix + QStringLiteral("%61").repeated(room), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto url = handedUrl(c.text);
+        ASSERT_EQ(url.has_value(), c.taken);
+        if (url) {
+            const QByteArray message = handOverMessage(url);
+            EXPECT_EQ(readHandOverMessage(message.chopped(1)), std::optional<std::optional<QUrl>>(url));
+        }
+    }
+}
+
 TEST(HandedUrl, HandOverMessagesRoundTripAndRejectOthers) {
     const auto url = handedUrl(QStringLiteral("tavrin-vask://open?name=caf%C3%A9"));
     ASSERT_TRUE(url);
