@@ -181,6 +181,41 @@ TEST_F(RootStateTest, ArrivalsAndReceptionEventsOfThePhoneLinkReachTheTabsAndThe
     EXPECT_EQ(state.fileNoticeText(), QStringLiteral("Couldn’t save to Photos"));
 }
 
+// The background and the loss of Photos access end the phone pairing view, and the tab whose cube
+// was parked for it ends its lift once, after the mode is gone.
+TEST_F(RootStateTest, LeavingTheSceneEndsThePhonePairingModeAndReleasesTheParkedCube) {
+    const struct {
+        const char* name;
+        bool photosWithdrawn;
+    } cases[] = {{"background", false}, {"photos withdrawn", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("authorized"));
+        RootState& state = start();
+        state.setScenePhase(Phase::Active);
+        state.closePairing(); // the first activation offered the cube
+        CubeFlowState& cube = state.cube().flows().state();
+        int finished = 0;
+        std::optional<PhonePairingMode> modeWhenFinished;
+        cube.phonePairingMode = PhonePairingMode::Sending;
+        cube.parkedSource = ParkedCubeSource{QByteArray(32, 'p'), {{}, [&] {
+                                                  ++finished;
+                                                  modeWhenFinished = cube.phonePairingMode;
+                                              }}};
+        if (c.photosWithdrawn) {
+            phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
+            state.photosUsabilityChanged();
+        } else {
+            state.setScenePhase(Phase::Background);
+        }
+        EXPECT_FALSE(cube.phonePairingMode);
+        EXPECT_FALSE(cube.parkedSource);
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(modeWhenFinished) << "the tab ends its lift after the mode is cleared";
+        root.reset();
+    }
+}
+
 TEST_F(RootStateTest, TheDemonstrationCoversTheWindowWhenAskedAtLaunchOrFromTheBadge) {
     for (const bool launched : {false, true}) {
         RootState& state = start(launched);

@@ -85,7 +85,7 @@ public:
     void cancelCubeSave() override { root_.cube_->cancelSave(); }
     void resumeCubeSave() override { root_.cube_->resumePendingSave(); }
     void presentPairingCube() override { root_.presentPairingCube(); }
-    void dismissPhonePairing() override {}
+    void dismissPhonePairing() override { root_.cube_->phone().dismissPhonePairing(); }
     void clearIncoming() override {
         root_.cube_->flows().state().incomingPairingCube.reset();
         root_.incomingTavrinVisible_ = false;
