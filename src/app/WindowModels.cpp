@@ -46,6 +46,9 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         followRoot();
         landArrivals();
     });
+    QObject::connect(&environment, &ui::Environment::changed, &following_,
+                     [this, &environment] { root_.setReduceMotion(environment.reduceMotion()); });
+    root_.setReduceMotion(environment.reduceMotion());
     followRoot();
 }
 

@@ -25,8 +25,8 @@ struct WindowServices {
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
 // the connection badge, the footer's chip, notice and toast, the two edge surfaces, the window's
-// environment with the appearance the user chose, and that of the parts that are always dark. Main
-// thread only.
+// environment with the appearance the user chose, and that of the parts that are always dark. The root
+// follows the window's reduce-motion setting. Main thread only.
 class WindowModels {
 public:
     WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,

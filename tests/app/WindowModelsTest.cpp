@@ -135,6 +135,26 @@ TEST_F(WindowModelsTest, EachEdgeSurfaceReportsItsOwnIncomingLightAndAReceptionS
     EXPECT_EQ(root.tabs().selection(), Section::Photos);
 }
 
+// The window's reduce-motion setting reaches the root's cube: a flight taken back the moment it began
+// is already parked with reduced motion, and still where it was released without.
+TEST_F(WindowModelsTest, TheCubeFollowsTheWindowsReduceMotionSetting) {
+    const QPointF released(40, 300);
+    for (const bool reduced : {true, false, true}) {
+        SCOPED_TRACE(reduced);
+        environment.setReduceMotion(reduced);
+        PairingCubeFlight flight;
+        flight.id = QUuid::createUuid();
+        flight.releaseCenter = released;
+        flight.parkingCenter = QPointF(200, 600);
+        flight.width = 215;
+        flight.releasedAt = scheduler.clock().mediaTime();
+        root.cube().flows().state().incomingPairingCube = IncomingPairingCube{QByteArray(32, 'c'), flight};
+        const auto taken = root.cube().phone().abortPhoneCubeFlight(QByteArray(32, 'c'));
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->center, reduced ? flight.parkingCenter : released);
+    }
+}
+
 TEST(SurfaceInputsTest, TheTabsDecideReadinessAndWhetherTheLightKeepsBelowTheHeader) {
     struct Case {
         const char* what;

@@ -45,7 +45,7 @@ public:
     }
     bool sceneActive() const override { return root_.phase_ == Phase::Active; }
     bool sceneInBackground() const override { return root_.phase_ == Phase::Background; }
-    bool reduceMotion() const override { return false; }
+    bool reduceMotion() const override { return root_.reduceMotion_; }
     bool cameraPresented() const override { return root_.camera_.presented(); }
     bool cameraBusy() const override { return root_.camera_.requesting() || root_.camera_.issue().has_value(); }
     bool outgoingIdle() const override { return root_.outgoing_->phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle; }

@@ -151,6 +151,10 @@ public:
     Q_INVOKABLE void closePairing();
     // Photos became usable or stopped being: the scene's rules run again for the current phase.
     void photosUsabilityChanged();
+    // The window's accessibility setting: with reduced motion the cube's flights park at once and the
+    // cube screen closes without its ease.
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+    bool reduceMotion() const { return reduceMotion_; }
 
     // What the edge surfaces report (a surface's incomingTabRequested and incomingVisibilityChanged): a
     // reception began, so its tab is shown, unless a tab still lands arrivals; the incoming light of the
@@ -248,6 +252,7 @@ private:
     std::unique_ptr<RootCube> cube_;
     Phase phase_ = Phase::Active;
     bool phaseKnown_ = false;
+    bool reduceMotion_ = false;
     bool pixelTransferDemoPresented_ = false;
     bool incomingTavrinVisible_ = false;
     bool incomingPhoneTavrinVisible_ = false;
