@@ -41,7 +41,9 @@ Task<SharePayload> SharePayload::receive(std::vector<SharedItem> items, QString 
         throw ShareError(ShareFailure::ItemCount);
     }
     SharePayload payload;
-    payload.workspace = ShareWorkspace::create(temporaryFolder);
+    // Made on the worker: clearing what killed shares left may remove many files.
+    auto created = runOn(worker, [temporaryFolder] { return ShareWorkspace::create(temporaryFolder); });
+    payload.workspace = co_await std::move(created);
     for (const SharedItem& item : items) {
         token.checkCancellation();
         switch (item.kind) {

@@ -9,10 +9,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -90,17 +92,62 @@ SharePayload::Kind kindOf(const QString& name) {
     return SharePayload::Document{};
 }
 
+FileDescriptor openFolder(const QString& path) {
+    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Opens and locks a new workspace folder. Another share clearing abandoned folders may lock it between
+// the two and remove it; the name must still be the locked folder's, else nothing is claimed.
+FileDescriptor claimFolder(const QString& path) {
+    FileDescriptor folder = openFolder(path);
+    struct stat opened {};
+    struct stat named {};
+    if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &opened) != 0 ||
+        ::lstat(QFile::encodeName(path).constData(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        return FileDescriptor();
+    }
+    return folder;
+}
+
+// A workspace nobody holds the lock of belongs to a share that is gone; it is removed under our lock.
+void removeAbandonedWorkspaces(const QString& temporaryFolder) {
+    static const QRegularExpression workspaceName(
+        QStringLiteral("^TavrinShare-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
+    const QStringList names =
+        QDir(temporaryFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!workspaceName.match(name).hasMatch()) {
+            continue;
+        }
+        const QString path = temporaryFolder + u'/' + name;
+        const FileDescriptor folder = openFolder(path);
+        if (folder.valid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
+            QDir(path).removeRecursively();
+        }
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ShareWorkspace> ShareWorkspace::create(const QString& temporaryFolder) {
     makeFolder(temporaryFolder);
-    const QString root = temporaryFolder + QStringLiteral("/TavrinShare-") + newFolderName();
-    makeFolder(root);
-    return std::shared_ptr<ShareWorkspace>(new ShareWorkspace(root));
+    removeAbandonedWorkspaces(temporaryFolder);
+    // A new name is tried only when a clearing share took the folder first, which needs a race.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString root = temporaryFolder + QStringLiteral("/TavrinShare-") + newFolderName();
+        makeFolder(root);
+        if (FileDescriptor claim = claimFolder(root); claim.valid()) {
+            return std::shared_ptr<ShareWorkspace>(new ShareWorkspace(root, std::move(claim)));
+        }
+    }
+    throw ShareError(QStringLiteral("Couldn’t make the folder for the shared items."));
 }
 
 ShareWorkspace::~ShareWorkspace() {
-    // Nothing to do about a failure here; what is left lies in the data folder's tmp.
+    // Removed while the lock is held, so no one else is removing it too. Nothing to do about a failure
+    // here: a folder left behind is nobody's once the lock ends, and the next share removes it.
     QDir(root_).removeRecursively();
 }
 

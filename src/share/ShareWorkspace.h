@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SharePayload.h"
+#include "platform/runtime/Descriptors.h"
 
 #include <QString>
 #include <atomic>
@@ -11,10 +12,13 @@ namespace tavrin::share {
 
 // The private folder one share's files are staged in, "TavrinShare-<UUID>" under the data folder's tmp.
 // Every file gets a subfolder of its own, so equal names never collide and none is renamed. The folder
-// and everything in it are removed when the workspace goes.
+// and everything in it are removed when the workspace goes. While it lives, the workspace holds a lock
+// on its folder; the lock ends with the process, so a share that was killed leaves a folder nobody
+// holds, and the next workspace made in the same place removes it.
 class ShareWorkspace {
 public:
-    // Throws ShareError when the folder cannot be made.
+    // Removes the folders of shares that ended without removing them, then makes a new one. Throws
+    // ShareError when the folder cannot be made. Any thread.
     static std::shared_ptr<ShareWorkspace> create(const QString& temporaryFolder);
     ~ShareWorkspace();
     ShareWorkspace(const ShareWorkspace&) = delete;
@@ -32,9 +36,11 @@ public:
                             const std::atomic<bool>& stop) const;
 
 private:
-    explicit ShareWorkspace(QString root) : root_(std::move(root)) {}
+    ShareWorkspace(QString root, FileDescriptor claim) : root_(std::move(root)), claim_(std::move(claim)) {}
 
     QString root_;
+    // The folder, open and locked.
+    FileDescriptor claim_;
 };
 
 // Writes `bytes` as a new private file, whole or not at all. Throws ShareError.

@@ -4,7 +4,8 @@ with the desktop through a code file and leaves the pairing for the share tool; 
 on the phone's data folder, sends two files, a text and a link as one batch over its own sharing-only
 link, shows the photo's thumbnail, the progress up to 100 and the confirmation, and exits 0; the desktop
 has all four, byte for byte. Thirteen items fail with the text that says so, and a share interrupted
-while it waits for the desktop exits 130; neither leaves anything staged behind.
+while it waits for the desktop exits 130; neither leaves anything staged behind. A share killed outright
+leaves its staged files, and the next share clears them.
 
 Usage: share_tool.py TAVRIN_VASK_SHARE TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
@@ -85,6 +86,13 @@ def scenario(lab):
     too_many = share(lab, a, "share-13", *[photo] * 13)
     too_many.expect(r"state: failed: Choose between 1 and 12 items to send\.")
     ended(too_many, 1)
+
+    killed = share(lab, a, "share-killed", photo)
+    killed.expect(r"state: ready, 1 item\(s\)")
+    killed.popen.send_signal(signal.SIGKILL)
+    ended(killed, -signal.SIGKILL)
+    if len(staged(a)) != 1:
+        raise Failure(f"a killed share left {staged(a)}, not its one workspace")
 
     interrupted = share(lab, a, "share-interrupted", photo)
     interrupted.expect(r"state: ready, 1 item\(s\)")
