@@ -3,6 +3,7 @@
 #include "files/FileName.h"
 #include "files/PlistRecordReader.h"
 #include "files/TavrinFileLibraryError.h"
+#include "platform/coding/UuidText.h"
 #include "platform/plist/Codec.h"
 
 #include <QHashFunctions>
@@ -12,10 +13,6 @@ namespace tavrin::files {
 namespace {
 
 constexpr std::array<QStringView, 2> kRowCases{u"document", u"reference"};
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 plist::Date toPlist(FileDate date) {
     return {date.secondsSince2001};
@@ -52,7 +49,7 @@ const plist::Dictionary& dictionaryAt(const plist::Value& value, const coding::C
 
 plist::Value encodeReference(const FileReference& reference) {
     plist::Dictionary dictionary{
-        {QStringLiteral("id"), uuidText(reference.id)},
+        {QStringLiteral("id"), coding::uuidText(reference.id)},
         {QStringLiteral("addedAt"), toPlist(reference.addedAt)},
         {QStringLiteral("bookmark"), reference.bookmark},
         {QStringLiteral("sourceFingerprint"), reference.sourceFingerprint},
@@ -90,7 +87,7 @@ FileReference decodeReference(const plist::Value& value, const coding::CodingPat
 
 plist::Value encodeRow(const CatalogRow& row) {
     const plist::Value payload =
-        row.isDocument() ? plist::Value(row.documentName()) : uuidText(row.referenceId());
+        row.isDocument() ? plist::Value(row.documentName()) : coding::uuidText(row.referenceId());
     const QString name = row.isDocument() ? QStringLiteral("document") : QStringLiteral("reference");
     return plist::Dictionary{{name, plist::Dictionary{{QStringLiteral("_0"), payload}}}};
 }

@@ -3,6 +3,7 @@
 #include "files/FileName.h"
 #include "files/FileStatus.h"
 #include "files/TavrinFileLibraryError.h"
+#include "platform/coding/UuidText.h"
 
 #include <QDir>
 #include <QHashFunctions>
@@ -35,7 +36,7 @@ QString TavrinFileEntry::ID::toString() const {
     if (isDocument()) {
         return QStringLiteral("document:") + lastPathComponent(documentPath());
     }
-    return QStringLiteral("reference:") + referenceId().toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("reference:") + coding::uuidText(referenceId());
 }
 
 UTType typeForFileName(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "files/FileName.h"
 #include "files/FileSystem.h"
+#include "platform/coding/UuidText.h"
 
 #include <QUuid>
 
@@ -29,8 +30,7 @@ TransferSourcePtr TransferStaging::prepareTransfer(const TavrinFileEntry::ID& id
     if (!access->isExternal()) {
         return std::make_shared<TavrinTransferSource>(access->path(), std::nullopt);
     }
-    const QString folder =
-        transferDirectory_ + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString folder = transferDirectory_ + u'/' + coding::uuidText(QUuid::createUuid());
     makeFolders(folder, 0700);
     const QString copy = folder + u'/' + lastPathComponent(access->path());
     // Owns the folder from here on, so any failure below removes it.

@@ -1,6 +1,7 @@
 #include "CubeRecords.h"
 
 #include "link/protocol/TextClusters.h"
+#include "platform/coding/UuidText.h"
 #include "platform/crypto/X25519PrivateKey.h"
 
 #include <algorithm>
@@ -235,7 +236,7 @@ RecordReading<PullRequest> readPullRequest(const dnssd::TxtRecord& txt, const QB
 }
 
 dnssd::TxtRecord deviceMetadata(const QUuid& ownId, const QString& displayName) {
-    return {{QStringLiteral("instance"), uuidText(ownId)},
+    return {{QStringLiteral("instance"), coding::uuidText(ownId)},
             {QStringLiteral("name"), link::prefixOfCharacters(displayName, kNameLength)}};
 }
 
@@ -301,10 +302,6 @@ QString numberText(double value) {
         return QStringLiteral("0");
     }
     return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
-}
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace tavrin::pairing

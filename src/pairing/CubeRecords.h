@@ -134,7 +134,5 @@ dnssd::TxtRecord pullRecord(const QUuid& ownId, const QString& displayName, cons
 
 // The shortest decimal text that reads back as the same double.
 QString numberText(double value);
-// An id as the records carry it: upper-case hexadecimal, without braces.
-QString uuidText(const QUuid& id);
 
 } // namespace tavrin::pairing

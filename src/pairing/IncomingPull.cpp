@@ -4,6 +4,7 @@
 #include "ControlConnections.h"
 #include "PairingLog.h"
 #include "link/protocol/Constants.h"
+#include "platform/coding/UuidText.h"
 #include "platform/crypto/Random.h"
 
 #include <cmath>
@@ -184,7 +185,7 @@ void IncomingPull::advertise() {
     }
     const QByteArray request = proof_->reverseRequest(reverseNonce_, *port);
     reverseListener_->setService(link::ServiceAdvert{
-        uuidText(QUuid::createUuid()), link::constants::text(link::constants::kCubeServiceType),
+        coding::uuidText(QUuid::createUuid()), link::constants::text(link::constants::kCubeServiceType),
         pullRecord(identity_.id, identity_.name, offer_->key(), identity_.presenceKey, *port, request)});
     pairingLog().info("Waiting for source to connect to the reverse cube pull listener");
 }

@@ -3,6 +3,7 @@
 #include "PairingLog.h"
 #include "link/connection/DisplayOrder.h"
 #include "link/connection/PhonePeerDiscovery.h"
+#include "platform/coding/UuidText.h"
 
 #include <map>
 
@@ -16,7 +17,7 @@ void disambiguateSharedNames(std::vector<NearbyPhone>& phones) {
     }
     for (auto& phone : phones) {
         if (uses[phone.name] > 1) {
-            phone.name += QStringLiteral(" \u00B7 ") + phone.id.toString(QUuid::WithoutBraces).toUpper().right(4);
+            phone.name += QStringLiteral(" \u00B7 ") + coding::uuidText(phone.id).right(4);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "NearbyPhones.h"
 #include "PairingLog.h"
 #include "link/protocol/Constants.h"
+#include "platform/coding/UuidText.h"
 
 #include <algorithm>
 
@@ -266,10 +267,10 @@ void PhonePeerPairing::presenceState(const link::LinkListener* listener, link::L
         retire(std::move(presenceListener_));
         retryDiscovery();
     } else if (state == link::ListenerState::Ready) {
-        presenceListener_->setService(link::ServiceAdvert{
-            uuidText(env_.discoveryId), serviceType(),
-            presenceRecord(env_.discoveryId, env_.displayName, presenceKey_->publicKeyRaw(),
-                           presenceListener_->port())});
+        presenceListener_->setService(
+            link::ServiceAdvert{coding::uuidText(env_.discoveryId), serviceType(),
+                                presenceRecord(env_.discoveryId, env_.displayName,
+                                               presenceKey_->publicKeyRaw(), presenceListener_->port())});
     }
 }
 
@@ -557,7 +558,8 @@ bool PhonePeerPairing::beginNearbyPairing(double height, std::optional<link::Tav
         }
         key = std::make_shared<const crypto::X25519PrivateKey>(std::move(*made));
     }
-    parking_ = ParkedOffer{uuidText(QUuid::createUuid()), key, unitInterval(height), pose, unitInterval(pull), now()};
+    parking_ = ParkedOffer{
+        coding::uuidText(QUuid::createUuid()), key, unitInterval(height), pose, unitInterval(pull), now()};
     searchingNearby_ = true;
     issue_.reset();
     departure_.reset();

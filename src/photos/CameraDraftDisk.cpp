@@ -2,6 +2,7 @@
 
 #include "ImageBytes.h"
 #include "ImportError.h"
+#include "platform/coding/UuidText.h"
 #include "platform/plist/Codec.h"
 
 #include <QDir>
@@ -13,10 +14,6 @@
 
 namespace tavrin::photos {
 namespace {
-
-QString uuidText(QUuid id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 std::optional<QByteArray> readFile(const QString& path) {
     QFile file(path);
@@ -38,16 +35,16 @@ CameraDraftDisk::CameraDraftDisk(const QString& supportFolder)
       legacyPath_(QDir(supportFolder).filePath(legacyName)), claims_(directory_) {}
 
 QString CameraDraftDisk::draftPath(QUuid id) const {
-    return QDir(directory_).filePath(uuidText(id) + QStringLiteral(".plist"));
+    return QDir(directory_).filePath(coding::uuidText(id) + QStringLiteral(".plist"));
 }
 
 QString CameraDraftDisk::markerPath(QUuid id) const {
-    return QDir(directory_).filePath(uuidText(id) + QStringLiteral(".asset"));
+    return QDir(directory_).filePath(coding::uuidText(id) + QStringLiteral(".asset"));
 }
 
 QByteArray CameraDraftDisk::encodeDraft(QUuid id, const QByteArray& jpeg) {
     return plist::encodeBinary(
-        plist::Dictionary{{QStringLiteral("id"), uuidText(id)}, {QStringLiteral("jpeg"), jpeg}});
+        plist::Dictionary{{QStringLiteral("id"), coding::uuidText(id)}, {QStringLiteral("jpeg"), jpeg}});
 }
 
 std::optional<std::pair<QUuid, QByteArray>> CameraDraftDisk::decodeDraft(const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #include "DraftClaims.h"
 
+#include "platform/coding/UuidText.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -31,7 +33,7 @@ bool isCurrentFile(int fd, const QByteArray& path) {
 } // namespace
 
 QString DraftClaims::path(QUuid id) const {
-    return QDir(directory_).filePath(id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".saving"));
+    return QDir(directory_).filePath(coding::uuidText(id) + QStringLiteral(".saving"));
 }
 
 bool DraftClaims::claim(QUuid id) {

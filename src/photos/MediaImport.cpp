@@ -4,6 +4,7 @@
 #include "ImportError.h"
 #include "ScratchFolder.h"
 #include "StoreAwaiters.h"
+#include "platform/coding/UuidText.h"
 #include "platform/photostore/ImageDecoder.h"
 #include "platform/photostore/MovieReader.h"
 #include "platform/uttype/UTType.h"
@@ -30,8 +31,7 @@ using photostore::ResourceType;
 class ImportLink {
 public:
     ImportLink(const QString& target, const QString& extension)
-        : path_(QFileInfo(target).dir().filePath(
-              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + extension)) {
+        : path_(QFileInfo(target).dir().filePath(coding::uuidText(QUuid::createUuid()) + u'.' + extension)) {
         if (::link(QFile::encodeName(target).constData(), QFile::encodeName(path_).constData()) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot link the received file");
         }

@@ -1,5 +1,7 @@
 #include "ScratchFolder.h"
 
+#include "platform/coding/UuidText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -10,7 +12,7 @@
 namespace tavrin::photos {
 
 ScratchFolder::ScratchFolder(const QString& temporaryFolder)
-    : path_(QDir(temporaryFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())) {
+    : path_(QDir(temporaryFolder).filePath(coding::uuidText(QUuid::createUuid()))) {
     if (::mkdir(QFile::encodeName(path_).constData(), S_IRWXU) != 0) {
         throw std::system_error(errno, std::generic_category(), "cannot create a folder");
     }

@@ -2,6 +2,7 @@
 
 #include "SafeName.h"
 #include "ShareError.h"
+#include "platform/coding/UuidText.h"
 #include "platform/runtime/Cancellation.h"
 #include "platform/runtime/Descriptors.h"
 #include "platform/settings/AppContainer.h"
@@ -25,7 +26,7 @@ const QString kFileFallback = QStringLiteral("Shared File");
 constexpr std::size_t kCopyChunk = 1024 * 1024;
 
 QString newFolderName() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return coding::uuidText(QUuid::createUuid());
 }
 
 [[noreturn]] void throwSystemError(const QString& what, int error) {

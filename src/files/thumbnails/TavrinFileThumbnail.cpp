@@ -39,13 +39,6 @@ void appendPart(QByteArray& text, const QByteArray& part) {
     text += part;
 }
 
-QByteArray identityPart(const TavrinFileEntry::ID& id) {
-    if (id.isDocument()) {
-        return "document:" + lastPathComponent(id.documentPath()).toUtf8();
-    }
-    return "reference:" + id.referenceId().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
-
 } // namespace
 
 int ThumbnailKey::pixelLimit() const {
@@ -59,7 +52,7 @@ QString ThumbnailKey::diskName() const {
 
 QByteArray ThumbnailKey::diskNameText() const {
     QByteArray text;
-    appendPart(text, identityPart(file.id));
+    appendPart(text, file.id.toString().toUtf8());
     appendPart(text, file.name.toUtf8());
     appendPart(text, file.type.identifier().toUtf8());
     appendPart(text, doubleText(file.date.secondsSince2001));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/coding/UuidText.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QString>
@@ -21,7 +23,7 @@ template <class T, class NameOf, class IdOf> void sortForDisplay(std::vector<T>&
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto idText = [&](const T& item) { return idOf(item).toString(QUuid::WithoutBraces).toUpper(); };
+    const auto idText = [&](const T& item) { return coding::uuidText(idOf(item)); };
     std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
         const int order = collator.compare(nameOf(a), nameOf(b));
         if (order != 0) {

@@ -3,6 +3,7 @@
 #include "link/connection/DisplayOrder.h"
 #include "link/protocol/Constants.h"
 #include "link/protocol/TextClusters.h"
+#include "platform/coding/UuidText.h"
 
 #include <algorithm>
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr qsizetype kMaxNameBytes = 192;
 constexpr qsizetype kAdvertisedNameLength = 48;
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 std::optional<QString> entry(const dnssd::TxtRecord& txt, const QString& key) {
     const auto found = txt.find(key);
@@ -95,7 +92,7 @@ std::vector<MacCubeTarget> sortedMacCubeTargets(const std::map<QUuid, MacCubeCan
 }
 
 ServiceAdvert macCubeService(const MacCubeIdentity& identity, std::uint16_t port, const QString& name) {
-    const QString id = uuidText(identity.id);
+    const QString id = coding::uuidText(identity.id);
     return ServiceAdvert{
         id,
         constants::text(constants::kCubeServiceType),

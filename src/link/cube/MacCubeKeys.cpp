@@ -1,6 +1,7 @@
 #include "link/cube/MacCubeKeys.h"
 
 #include "link/protocol/Constants.h"
+#include "platform/coding/UuidText.h"
 #include "platform/crypto/Hash.h"
 #include "platform/crypto/Hkdf.h"
 
@@ -10,10 +11,6 @@ namespace {
 constexpr qsizetype kDirectionKeySize = 32;
 constexpr qsizetype kPairingValueSize = 16;
 constexpr qsizetype kFingerprintBytes = 8;
-
-QByteArray uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
 
 } // namespace
 
@@ -34,8 +31,8 @@ std::optional<MacCubeKeys> MacCubeKeys::derive(const crypto::X25519PrivateKey& p
         return std::nullopt;
     }
     const QByteArray listenerKey = isSender ? peerKey : privateKey.publicKeyRaw();
-    const QByteArray transcript =
-        uuidText(hello.receiver) + uuidText(hello.attempt) + hello.publicKey + listenerKey;
+    const QByteArray transcript = coding::uuidText(hello.receiver).toUtf8() +
+                                  coding::uuidText(hello.attempt).toUtf8() + hello.publicKey + listenerKey;
     const QByteArray salt = constants::bytes(constants::kCubeKeySalt);
     const auto derived = [&](std::string_view label, qsizetype size) {
         return crypto::hkdfSha256(*secret, salt, constants::bytes(label) + transcript, size);

@@ -1,5 +1,7 @@
 #include "platform/coding/ValueCoding.h"
 
+#include "platform/coding/UuidText.h"
+
 #include <charconv>
 
 namespace tavrin::coding {
@@ -43,7 +45,7 @@ template <class T> Result<T> decodeHeld(const Value& value, const CodingPath& pa
 } // namespace
 
 Value encodeUuid(const QUuid& uuid) {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(uuid);
 }
 
 Value encodeData(const QByteArray& data) {

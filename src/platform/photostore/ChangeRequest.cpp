@@ -1,13 +1,15 @@
 #include "ChangeRequest.h"
 
+#include "platform/coding/UuidText.h"
+
 #include <QUuid>
 
 namespace tavrin::photostore {
 
 AssetCreationRequest::AssetCreationRequest(ResourceType type, ResourceSource source,
                                            ResourceCreationOptions options)
-    : placeholder_{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}, resourceType_(type),
-      source_(std::move(source)), options_(std::move(options)) {}
+    : placeholder_{coding::uuidText(QUuid::createUuid())}, resourceType_(type), source_(std::move(source)),
+      options_(std::move(options)) {}
 
 void AssetCreationRequest::setSourceType(SourceType type) {
     sourceType_ = type;
