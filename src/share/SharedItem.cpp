@@ -27,6 +27,10 @@ SharedItem itemOf(const QString& argument) {
 
 } // namespace
 
+bool takesValue(const QString& argument) {
+    return argument == QLatin1String("--text") || argument == QLatin1String("--link");
+}
+
 std::variant<std::vector<SharedItem>, QString> parseSharedItems(const QStringList& arguments) {
     std::vector<SharedItem> items;
     bool onlyItems = false;
@@ -36,7 +40,7 @@ std::variant<std::vector<SharedItem>, QString> parseSharedItems(const QStringLis
             items.push_back(itemOf(argument));
         } else if (argument == QLatin1String("--")) {
             onlyItems = true;
-        } else if (argument == QLatin1String("--text") || argument == QLatin1String("--link")) {
+        } else if (takesValue(argument)) {
             if (i + 1 >= arguments.size()) {
                 return QStringLiteral("%1 needs a value").arg(argument);
             }

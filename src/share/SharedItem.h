@@ -25,4 +25,7 @@ struct SharedItem {
 // Fails with the reason on an option without its value or an unknown option.
 std::variant<std::vector<SharedItem>, QString> parseSharedItems(const QStringList& arguments);
 
+// Whether `argument` is an option whose next argument is its value (`--text`, `--link`).
+bool takesValue(const QString& argument);
+
 } // namespace tavrin::share

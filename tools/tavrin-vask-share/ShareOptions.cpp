@@ -25,6 +25,10 @@ std::variant<ShareOptions, QString> parseShareOptions(const QStringList& argumen
                 return QStringLiteral("--data needs a folder");
             }
             options.dataFolder = arguments[++i];
+        } else if (share::takesValue(arguments[i]) && i + 1 < arguments.size()) {
+            // The value is the item's, whatever it looks like.
+            itemArguments.append(arguments[i]);
+            itemArguments.append(arguments[++i]);
         } else {
             itemArguments.append(arguments[i]);
         }
