@@ -1,6 +1,7 @@
 // A desktop-role link sends to a phone-role link over real loopback TLS; the phone stores what arrives
 // in its photo library (a folder store) and its file library.
 
+#include "PhoneLibraries.h"
 #include "link/connection/NetLinkNetwork.h"
 #include "photos/PhotosTestSupport.h"
 #include "platform/dnssd/InProcessRegistry.h"
@@ -24,8 +25,6 @@ using link::FileReception;
 using link::Role;
 using link::Status;
 using photos::test::waitFor;
-using photostore::AccessLevel;
-using photostore::AuthorizationStatus;
 using tavrin::test::runEventLoopUntil;
 
 // The bytes the library holds for a resource.
@@ -42,24 +41,14 @@ QByteArray storedBytes(photostore::PhotoStore& store, const photostore::AssetRes
 class LibrariesOverLoopback : public ::testing::Test {
 protected:
     LibrariesOverLoopback() {
-        for (const AccessLevel level : {AccessLevel::ReadWrite, AccessLevel::AddOnly}) {
-            waitFor<std::optional<photostore::PhotoError>>([&](auto done) {
-                photoStore->setAuthorizationStatus(level, AuthorizationStatus::Authorized, std::move(done));
-            });
-        }
         desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
         phone.storePairing(Role::Phone, link::test::kTestCode);
         desk.storePairing(Role::Mac, link::test::kTestCode);
-        phone.setIncomingFileStore(&incoming);
+        phone.setIncomingFileStore(&libraries.incoming);
     }
 
     tavrin::test::TestFolder folder;
-    std::optional<AppContainer> container = AppContainer::open(folder.file(QStringLiteral("phone")));
-    std::unique_ptr<photostore::PhotoStore> photoStore =
-        photostore::PhotoStore::openNow(photostore::PhotoStore::libraryFolder(container->root()), {});
-    files::TavrinFileLibrary fileLibrary{files::FileLibraryStore::Locations::of(*container),
-                                         files::FileServices::standard(container->root())};
-    LibraryIncomingFileStore incoming{*photoStore, fileLibrary};
+    PhoneLibraries libraries{folder.file(QStringLiteral("phone"))};
 
     SystemClock clock;
     dnssd::InProcessRegistry registry;
@@ -107,8 +96,9 @@ TEST_F(LibrariesOverLoopback, AJpegBecomesAPhotoAndAPdfAFileOfTheLibrary) {
 
     EXPECT_EQ(saved[0].destination, Destination::Photos);
     ASSERT_TRUE(saved[0].assetID);
-    const auto result = waitFor<photostore::FetchResultRef>(
-        [&](auto done) { photoStore->fetchAssets(QStringList{*saved[0].assetID}, std::move(done)); });
+    const auto result = waitFor<photostore::FetchResultRef>([&](auto done) {
+        libraries.photoStore->fetchAssets(QStringList{*saved[0].assetID}, std::move(done));
+    });
     ASSERT_TRUE(result && result->count() == 1);
     const photostore::AssetRef photo = (*result)[0];
     EXPECT_EQ(photo->mediaType, photostore::MediaType::Image);
@@ -116,14 +106,14 @@ TEST_F(LibrariesOverLoopback, AJpegBecomesAPhotoAndAPdfAFileOfTheLibrary) {
     ASSERT_EQ(photo->resources.size(), 1u);
     EXPECT_EQ(photo->resources[0].originalFilename, QStringLiteral("holiday.jpg"));
     EXPECT_EQ(photo->resources[0].typeIdentifier, QStringLiteral("public.jpeg"));
-    EXPECT_EQ(storedBytes(*photoStore, photo->resources[0]), jpeg);
+    EXPECT_EQ(storedBytes(*libraries.photoStore, photo->resources[0]), jpeg);
 
     EXPECT_EQ(saved[1].destination, Destination::Files);
     EXPECT_EQ(saved[1].name, QStringLiteral("paper.pdf"));
-    QFile placed(container->documents() + QStringLiteral("/paper.pdf"));
+    QFile placed(libraries.container->documents() + QStringLiteral("/paper.pdf"));
     ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
     EXPECT_EQ(placed.readAll(), pdf);
-    const auto listed = photos::test::finish(fileLibrary.files());
+    const auto listed = photos::test::finish(libraries.fileLibrary.files());
     ASSERT_TRUE(listed.value);
     ASSERT_EQ(listed.value->size(), 1u);
     EXPECT_EQ(listed.value->front().name, QStringLiteral("paper.pdf"));
