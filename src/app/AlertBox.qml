@@ -2,8 +2,9 @@ import QtQuick
 import tavrin.app
 import tavrin.ui
 
-// An alert over the window: a title, a message and one cancel button. Tapping outside dismisses it
-// as the button does.
+// An alert over the window: a title, a message and a cancel button, with an action button beside it
+// when actionTitle is set. The action runs before the alert is dismissed; tapping outside dismisses
+// it as the cancel button does.
 Item {
     id: alert
 
@@ -12,8 +13,11 @@ Item {
     property string title
     property string message
     property string buttonTitle: "OK"
+    // Empty: the cancel button alone, across the alert.
+    property string actionTitle: ""
 
     signal dismissed()
+    signal actionChosen()
 
     visible: shown
     z: 100
@@ -74,22 +78,54 @@ Item {
             height: 1
             color: colors.separator
         }
-        Text {
+        Row {
             y: body.implicitHeight
             width: parent.width
-            height: 44
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: alert.buttonTitle
-            color: colors.tint
-            font.pixelSize: alert.environment.scaled(17)
-            font.weight: Font.DemiBold
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            Accessible.onPressAction: alert.dismissed()
-            TapHandler {
-                onTapped: alert.dismissed()
+
+            AlertButton {
+                width: alert.actionTitle === "" ? parent.width : parent.width / 2
+                title: alert.buttonTitle
+                bold: true
+                onChosen: alert.dismissed()
             }
+            Rectangle {
+                visible: alert.actionTitle !== ""
+                width: 1
+                height: 44
+                color: colors.separator
+            }
+            AlertButton {
+                visible: alert.actionTitle !== ""
+                width: parent.width / 2 - 1
+                title: alert.actionTitle
+                onChosen: {
+                    alert.actionChosen()
+                    alert.dismissed()
+                }
+            }
+        }
+    }
+
+    component AlertButton: Text {
+        id: button
+
+        property string title
+        property bool bold: false
+
+        signal chosen()
+
+        height: 44
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: title
+        color: colors.tint
+        font.pixelSize: alert.environment.scaled(17)
+        font.weight: bold ? Font.DemiBold : Font.Normal
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: button.chosen()
+        TapHandler {
+            onTapped: button.chosen()
         }
     }
 }

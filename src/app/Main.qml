@@ -17,6 +17,8 @@ Window {
     required property FooterView footer
     required property SurfaceView macSurface
     required property SurfaceView phoneSurface
+    required property CameraCover camera
+    required property CaptureIntake captures
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -37,6 +39,8 @@ Window {
         footer: window.footer
         macSurface: window.macSurface
         phoneSurface: window.phoneSurface
+        camera: window.camera
+        captures: window.captures
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

@@ -36,7 +36,9 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("badge"), QVariant::fromValue(&models_->badge())},
                                   {QStringLiteral("footer"), QVariant::fromValue(&models_->footer())},
                                   {QStringLiteral("macSurface"), QVariant::fromValue(&models_->surfaces().macView())},
-                                  {QStringLiteral("phoneSurface"), QVariant::fromValue(&models_->surfaces().phoneView())}});
+                                  {QStringLiteral("phoneSurface"), QVariant::fromValue(&models_->surfaces().phoneView())},
+                                  {QStringLiteral("camera"), QVariant::fromValue(&models_->camera())},
+                                  {QStringLiteral("captures"), QVariant::fromValue(&models_->captures())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

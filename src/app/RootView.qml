@@ -16,6 +16,8 @@ Item {
     required property FooterView footer
     required property SurfaceView macSurface
     required property SurfaceView phoneSurface
+    required property CameraCover camera
+    required property CaptureIntake captures
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -45,6 +47,8 @@ Item {
             footer: view.footer
             macSurface: view.macSurface
             phoneSurface: view.phoneSurface
+            camera: view.camera
+            captures: view.captures
             badgeMenuOpen: view.badgeMenuOpen
         }
     }

@@ -7,6 +7,7 @@
 
 Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_servicesPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_galleryPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_filestabPlugin)

@@ -33,7 +33,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
              {[&root] { root.presentPairingCube(); }, [&root] { root.closePairing(); },
               [&root](BadgeMenuItem::Action action) { root.chooseBadgeAction(int(action)); }}),
       footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()),
-      surfaces_(root, tabsView_, environment, services.haptics) {
+      surfaces_(root, tabsView_, environment, services.haptics), camera_(root.camera(), services.urlOpener),
+      captures_(std::move(services.captures.store), services.captures.supportFolder) {
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);
     QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &following_, [this] {
@@ -45,11 +46,13 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     QObject::connect(&root_, &RootState::changed, &following_, [this] {
         followRoot();
         landArrivals();
+        takeCapture();
     });
     QObject::connect(&environment, &ui::Environment::changed, &following_,
                      [this, &environment] { root_.setReduceMotion(environment.reduceMotion()); });
     root_.setReduceMotion(environment.reduceMotion());
     followRoot();
+    takeCapture();
 }
 
 // The tabs do not draw landings yet: an arrival handed to a tab counts as landed on the next turn, so
@@ -76,6 +79,18 @@ void WindowModels::landArrivals() {
         Qt::QueuedConnection);
 }
 
+// The Photos tab takes the photo the camera handed on; the root lets it go once taken, unless a newer
+// one replaced it meanwhile.
+void WindowModels::takeCapture() {
+    const auto& capture = root_.camera().capture();
+    if (!capture) {
+        return;
+    }
+    const QUuid id = capture->id;
+    captures_.accept({id, capture->image});
+    root_.camera().captureHandled(id);
+}
+
 void WindowModels::refreshPhotoAccess() {
     photoAccess_.refresh();
 }
@@ -85,6 +100,11 @@ void WindowModels::followRoot() {
     themed_.forceColorScheme(chosenScheme(root_.theme()));
     const bool cube = root_.cubePresented();
     tabsView_.setPhotosUsable(photoAccess_.usable());
+    camera_.follow();
+    if (photoAccess_.usable()) {
+        // The Photos tab is on screen: drafts an earlier run left are saved now.
+        captures_.restoreDrafts();
+    }
     tabsView_.setPairingShown(cube, false);
     footer_.setPairingShown(cube);
     const Tabs& tabs = root_.tabs();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BadgeView.h"
+#include "CameraCover.h"
+#include "CaptureIntake.h"
 #include "FooterView.h"
 #include "PhotoAccessModel.h"
 #include "TabsView.h"
@@ -8,6 +10,9 @@
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 
+namespace tavrin::photostore {
+class PhotoStore;
+}
 namespace tavrin::urls {
 class UrlOpener;
 }
@@ -16,17 +21,26 @@ namespace tavrin::app {
 
 class RootState;
 
+// Where the camera's photos go: the photo store they are saved into (null while it opens) and the
+// application support folder that keeps their drafts until the library holds them.
+struct CapturePlace {
+    std::function<photostore::PhotoStore*()> store;
+    QString supportFolder;
+};
+
 // What the window's screens run on besides the root.
 struct WindowServices {
     PhotoAuthorization& photos;
     urls::UrlOpener& urlOpener;
     haptics::HapticDevice& haptics;
+    CapturePlace captures;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
-// the connection badge, the footer's chip, notice and toast, the two edge surfaces, the window's
-// environment with the appearance the user chose, and that of the parts that are always dark. The root
-// follows the window's reduce-motion setting. Main thread only.
+// the connection badge, the footer's chip, notice and toast, the two edge surfaces, the camera's cover
+// and alert, the Photos tab's intake of camera photos, the window's environment with the appearance
+// the user chose, and that of the parts that are always dark. The root follows the window's
+// reduce-motion setting. Main thread only.
 class WindowModels {
 public:
     WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
@@ -42,12 +56,15 @@ public:
     BadgeView& badge() { return badge_; }
     FooterView& footer() { return footer_; }
     WorkspaceSurfaces& surfaces() { return surfaces_; }
+    CameraCover& camera() { return camera_; }
+    CaptureIntake& captures() { return captures_; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
 private:
     void followRoot();
     void landArrivals();
+    void takeCapture();
 
     RootState& root_;
     ui::Environment themed_;
@@ -58,6 +75,8 @@ private:
     BadgeView badge_;
     FooterView footer_;
     WorkspaceSurfaces surfaces_;
+    CameraCover camera_;
+    CaptureIntake captures_;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

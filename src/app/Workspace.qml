@@ -4,12 +4,14 @@ import tavrin.clipboardtab
 import tavrin.cube
 import tavrin.filestab
 import tavrin.gallery
+import tavrin.services
 import tavrin.surface
 import tavrin.ui
 
 // The workspace: the other phone's surface on the right edge around the desktop's on the left, the
 // three tabs inside them under the header and above the tab bar, the chip, notice and toast above the
-// tab bar, the connection badge in the header's slot, and the pairing cube over everything.
+// tab bar, the connection badge in the header's slot, the pairing cube over them, and the camera's
+// cover over everything.
 Item {
     id: workspace
 
@@ -21,6 +23,8 @@ Item {
     // The other phone's surface (right edge) and the desktop's (left edge).
     required property SurfaceView macSurface
     required property SurfaceView phoneSurface
+    required property CameraCover camera
+    required property CaptureIntake captures
     property bool badgeMenuOpen: false
 
     readonly property bool photosSelected: tabs.selection === 0
@@ -54,6 +58,8 @@ Item {
                     contentTop: workspace.tabs.photosContentTop
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
+                    cameraEnabled: !workspace.captures.saving
+                    onRequestCamera: workspace.camera.requestCamera()
                     onVisibleChanged: visible ? workspace.tabs.tabShown(0) : workspace.tabs.tabHidden(0)
                     Component.onCompleted: if (visible) workspace.tabs.tabShown(0)
                 }
@@ -204,5 +210,34 @@ Item {
         title: "Mac tavrin"
         message: workspace.badge.alertText
         onDismissed: workspace.badge.dismissAlert()
+    }
+    AlertBox {
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.camera.alertShown
+        title: "Camera"
+        message: workspace.camera.alertMessage
+        actionTitle: workspace.camera.alertOffersSettings ? "Open Settings" : ""
+        onActionChosen: workspace.camera.openSettings()
+        onDismissed: workspace.camera.dismissIssue()
+    }
+    // A save of a camera photo that failed.
+    AlertBox {
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.captures.issue !== ""
+        title: "Camera"
+        message: workspace.captures.issue
+        onDismissed: workspace.captures.dismissIssue()
+    }
+
+    // The camera, over everything and the window's edges, while it is shown.
+    Loader {
+        anchors.fill: parent
+        z: 200
+        active: workspace.camera.presented
+        sourceComponent: CameraPicker {
+            session: workspace.camera.session
+        }
     }
 }

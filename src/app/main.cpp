@@ -26,8 +26,6 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
-Q_IMPORT_QML_PLUGIN(tavrin_servicesPlugin)
-
 using namespace tavrin;
 
 namespace {
@@ -123,7 +121,11 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
                          app::notificationWebApp(session.bundle()), options.pixelTransferDemo, &cubePhotos,
                          &cubeFiles, &phonePeer});
 
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener, haptics});
+    // Camera photos are saved into the phone's photo library, their drafts kept in the application
+    // support folder until it holds them.
+    const app::CapturePlace captures{[&session] { return session.photoStore(); },
+                                     session.container().library() + QStringLiteral("/Application Support")};
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener, haptics, captures});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

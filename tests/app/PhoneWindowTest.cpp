@@ -45,7 +45,8 @@ TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
     app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
                          session.photoAccess(), link, idle, camera, center, remote, opener, announcer, nullptr, {}});
     test::FixedPhotoAuthorization photos(photostore::AuthorizationStatus::Authorized);
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), {photos, opener, haptics});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
+                           {photos, opener, haptics, {[&session] { return session.photoStore(); }, folder.path()}});
     ASSERT_TRUE(phone.window());
     EXPECT_EQ(phone.window()->size(), QSize(393, 852));
     EXPECT_TRUE(link.isActive()) << "the shown window's scene runs the link";

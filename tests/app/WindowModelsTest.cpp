@@ -8,6 +8,7 @@
 #include "platform/haptics/NoHapticDevice.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
+#include "support/TestFolder.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
         : link(phone.makeLink(link::Role::Phone)),
           root(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt, access, *link, idle, camera,
                                center, remote, opener, announcer, nullptr, {}, false}),
-          models(root, device, environment, {photos, opener, haptics}) {
+          models(root, device, environment, services()) {
         root.setScenePhase(RootState::Phase::Active);
     }
 
@@ -47,6 +48,9 @@ protected:
     RootState root;
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
     ui::Environment environment;
+    // Camera photos go nowhere here: no photo store, drafts in a folder of the test's own.
+    tavrin::test::TestFolder support;
+    WindowServices services() { return {photos, opener, haptics, {[] { return nullptr; }, support.path()}}; }
     WindowModels models;
 
     struct WithPhonePeer;
@@ -96,10 +100,27 @@ TEST_F(WindowModelsTest, WithdrawnPhotosAccessShowsTheAccessScreenAndTheBadgeOpe
     EXPECT_FALSE(root.cubePresented()) << "no cube without Photos";
 }
 
+// The camera's photo goes from the cover through the root to the Photos tab's intake, which takes it
+// at once; here the library is not open, so the tab says the photo could not be added.
+TEST_F(WindowModelsTest, ATakenPhotoReachesThePhotosTabsIntakeAndTheRootLetsItGo) {
+    camera.status = camera::CameraAuthorization::authorized;
+    models.tabs().selectTab(int(Section::Photos));
+    models.camera().requestCamera();
+    ASSERT_TRUE(models.camera().presented());
+    QImage photo(4, 4, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    models.camera().session()->captured(photo);
+    EXPECT_FALSE(models.camera().presented());
+    QCoreApplication::processEvents(); // the cover goes, then the photo is handed on
+    EXPECT_FALSE(root.camera().capture()) << "handled by the tab";
+    EXPECT_EQ(root.tabs().selection(), Section::Photos);
+    EXPECT_EQ(models.captures().issue(), QStringLiteral("Allow Tavrin to add photos in Settings."));
+}
+
 // A window closes before the root and the link it showed: what they report afterwards reaches no
 // model of that window, and the window still open keeps following them.
 TEST_F(WindowModelsTest, AClosedWindowsModelsHearNothingMoreFromTheRootOrTheLink) {
-    auto closed = std::make_unique<WindowModels>(root, device, environment, WindowServices{photos, opener, haptics});
+    auto closed = std::make_unique<WindowModels>(root, device, environment, services());
     link::PreviewArrival file;
     file.preview.id = QUuid::createUuid();
     file.destination = link::Destination::Files;
@@ -201,7 +222,7 @@ struct WindowModelsTest::WithPhonePeer {
           root(RootEnvironment{t.scheduler, t.phone.defaults(), t.phone.keychain(), std::nullopt, t.access, *t.link,
                                t.idle, t.camera, t.center, t.remote, t.opener, t.announcer, nullptr, {}, false,
                                nullptr, nullptr, &peer}),
-          models(root, t.device, t.environment, {t.photos, t.opener, t.haptics}) {
+          models(root, t.device, t.environment, t.services()) {
         root.setScenePhase(RootState::Phase::Active);
     }
 

@@ -105,6 +105,41 @@ TEST(WorkspaceShotsTest, PhotosStaysDarkWhileFilesAndClipboardFollowTheTheme) {
     EXPECT_GT(inkIn(clipboard, kTitle, kBlack), 200);
 }
 
+TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSettingsAndItsCoverHidesAll) {
+    const QImage photos = render(QStringLiteral("workspace-photos"), [](WorkspaceModels&, ui::Environment&) {});
+    if (photos.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    // "Take Photo", centred just above the tab bar's clearance (21 + 62 + 18 from the bottom).
+    const QRect button(146, 852 - 101 - 40, 100, 36);
+    EXPECT_GT(inkIn(photos, button, kBlack), 100);
+    const QImage files = render(QStringLiteral("workspace-files"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::tab(models, Section::Files);
+    });
+    EXPECT_EQ(inkIn(files, button, kGrouped), 0) << "only the Photos tab has the camera";
+
+    const QImage refused = render(QStringLiteral("workspace-camera-alert"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::cameraRefused(models);
+    });
+    const QImage unavailable = render(QStringLiteral("workspace-camera-unavailable"), [](WorkspaceModels& models, ui::Environment&) {
+        models.camera.available = false;
+        models.cameraRequest.requestCamera();
+    });
+    // The card's button row: "OK" alone in the middle, or "OK" on the left and "Open Settings" on the right.
+    const QColor card(0xf2, 0xf2, 0xf2);
+    const QRect rightButton(240, 458, 80, 28);
+    const QRect leftButton(90, 458, 70, 28);
+    EXPECT_GT(inkIn(refused, rightButton, card), 50);
+    EXPECT_GT(inkIn(refused, leftButton, card), 20);
+    EXPECT_EQ(inkIn(unavailable, rightButton, card), 0);
+    EXPECT_EQ(inkIn(unavailable, leftButton, card), 0);
+
+    const QImage cover = render(QStringLiteral("workspace-camera-cover"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::cameraCover(models);
+    });
+    EXPECT_EQ(inkIn(cover, QRect(0, 0, 393, 852), kBlack), 0) << "no camera: black over header, tabs and bar";
+}
+
 TEST(WorkspaceShotsTest, TheTabBarFloatsFromSystem26AndStandsBefore) {
     const auto files = [](int system) {
         return [system](WorkspaceModels& models, ui::Environment&) {

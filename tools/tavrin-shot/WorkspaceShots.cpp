@@ -1,6 +1,8 @@
 #include "WorkspaceShots.h"
 
 #include "ShotSurface.h"
+#include "app/CameraCover.h"
+#include "app/CaptureIntake.h"
 
 namespace tavrin::shot {
 
@@ -10,7 +12,8 @@ struct WorkspaceModels::Views {
           tabs(models.tabs, device, environment), badge(models.peers, environment, {}),
           footer(models.tabs, models.notices, models.setup, *models.outgoing),
           mac(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), false),
-          phone(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), true) {
+          phone(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), true),
+          camera(models.cameraRequest, models.opener) {
         tabs.setPairingShown(models.cubePresented, false);
         footer.setPairingShown(models.cubePresented);
         app::StatusControlInputs inputs;
@@ -26,6 +29,10 @@ struct WorkspaceModels::Views {
     app::FooterView footer;
     ShotSurface mac;
     ShotSurface phone;
+    // Followed once, here: the shot keeps the cover as it was when the state was set up.
+    app::CameraCover camera;
+    // The shot takes no photos: no store, no drafts folder.
+    app::CaptureIntake captures{[] { return nullptr; }, QString()};
 };
 
 WorkspaceModels::WorkspaceModels() = default;
@@ -50,6 +57,8 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
              {QStringLiteral("footer"), QVariant::fromValue(&views->footer)},
              {QStringLiteral("macSurface"), QVariant::fromValue(&views->mac.view())},
              {QStringLiteral("phoneSurface"), QVariant::fromValue(&views->phone.view())},
+             {QStringLiteral("camera"), QVariant::fromValue(&views->camera)},
+             {QStringLiteral("captures"), QVariant::fromValue(&views->captures)},
              {QStringLiteral("badgeMenuOpen"), menuOpen}},
             profile.windowSize.toSize(),
             scale};
@@ -67,6 +76,17 @@ void WorkspaceScenes::tab(WorkspaceModels& models, app::Section section) {
 void WorkspaceScenes::pairedAndConnected(WorkspaceModels& models) {
     models.peers.macPeer = {link::Status::Connected, true, QStringLiteral("Studio desk"), false};
     models.peers.phonePeer = {link::Status::Disconnected, true, QStringLiteral("Ana phone"), false};
+}
+
+void WorkspaceScenes::cameraRefused(WorkspaceModels& models) {
+    models.camera.status = camera::CameraAuthorization::denied;
+    models.cameraRequest.requestCamera();
+}
+
+void WorkspaceScenes::cameraCover(WorkspaceModels& models) {
+    models.cameraRequest.requestCamera();
+    // Shown, then the camera is gone: the picker's session finds none and stays black.
+    models.camera.available = false;
 }
 
 } // namespace tavrin::shot

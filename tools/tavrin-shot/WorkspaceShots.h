@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BadgeView.h"
+#include "app/models/CameraRequest.h"
 #include "app/FooterView.h"
 #include "app/PhotoAccessModel.h"
 #include "app/TabsView.h"
@@ -9,6 +10,7 @@
 #include "app/models/Tabs.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/animation/FrameClock.h"
+#include "platform/camera/Camera.h"
 #include "platform/runtime/Scheduler.h"
 #include "platform/urls/UrlOpener.h"
 #include "ui/DeviceProfile.h"
@@ -43,6 +45,16 @@ public:
     bool open(const QUrl&) override { return false; }
 };
 
+// A camera whose permission and presence a shot sets.
+class ShotCamera final : public camera::Camera {
+public:
+    camera::CameraAuthorization authorizationStatus() const override { return status; }
+    Task<bool> requestAccess() override { co_return true; }
+    bool isCaptureAvailable() const override { return available; }
+    camera::CameraAuthorization status = camera::CameraAuthorization::authorized;
+    bool available = true;
+};
+
 class ShotRelay final : public app::RegistrationRelay {
 public:
     bool isConnected() const override { return false; }
@@ -51,7 +63,8 @@ public:
 };
 
 // The application's window over models in a named state: the photo access screen or the workspace
-// on a tab, with the badge's menu open or not, inside the two edge surfaces. The views are made once the state is set up, since the
+// on a tab, with the badge's menu open or not, the camera's alert or cover, inside the two edge
+// surfaces. The views are made once the state is set up, since the
 // layout follows the phone's system version.
 struct WorkspaceModels {
     ui::PhoneProfile profile = ui::PhoneProfile::midSizePhone();
@@ -65,6 +78,9 @@ struct WorkspaceModels {
     ShotPhotos photos;
     ShotOpener opener;
     ShotPeers peers;
+    ShotCamera camera;
+    app::CameraRequest cameraRequest{camera, tabs,
+                                     {[] { return true; }, [] { return ui::Environment::ScenePhase::Active; }}};
     ui::Environment dark;
     bool cubePresented = false;
     bool menuOpen = false;
@@ -84,6 +100,10 @@ struct WorkspaceScenes {
     static void photoAccess(WorkspaceModels& models, photostore::AuthorizationStatus status);
     static void tab(WorkspaceModels& models, app::Section section);
     static void pairedAndConnected(WorkspaceModels& models);
+    // The camera asked for with its permission refused: the alert with "Open Settings".
+    static void cameraRefused(WorkspaceModels& models);
+    // The camera's cover shown on a machine without a camera.
+    static void cameraCover(WorkspaceModels& models);
 };
 
 } // namespace tavrin::shot

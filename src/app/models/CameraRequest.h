@@ -53,6 +53,8 @@ public:
     // Photos access was withdrawn.
     void reset();
 
+    // The camera the picker shows.
+    const camera::Camera& camera() const { return camera_; }
     bool requesting() const { return requesting_; }
     bool presented() const { return presented_; }
     const std::optional<CameraCapture>& capture() const { return capture_; }
