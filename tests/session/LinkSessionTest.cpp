@@ -1,8 +1,13 @@
 #include "session/LinkSession.h"
 
+#include "link/pairing/LinkDefaults.h"
+#include "link/pairing/LinkKeychain.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
+#include "support/LinkHarness.h"
+#include "support/SendOutcome.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -61,6 +66,78 @@ TEST_F(LinkSessionTest, APhotoLibraryThatCannotBeOpenedIsReportedAfterTheStart) 
     std::optional<QString> told;
     opened.session->onLibraryProblem([&](const QString& why) { told = why; });
     EXPECT_EQ(told, problem);
+}
+
+// The application's phone: its link to the desk and its link to another phone keep what they receive in
+// the one set of libraries of its data folder.
+TEST_F(LinkSessionTest, TheDeskAndTheOtherPhoneSendIntoTheSameLibraries) {
+    using link::Role;
+    using link::Status;
+    SessionOptions options{Role::Phone, false, folder.path(), QStringLiteral("Ana’s phone"),
+                           link::test::kTestCode};
+    options.withPhonePeer = true;
+    auto opened = LinkSession::open(options, pasteboard);
+    ASSERT_TRUE(opened.session) << opened.error.toStdString();
+    LinkSession& session = *opened.session;
+    ASSERT_TRUE(session.phonePeerLink());
+    const auto peerKey = *link::PairingKey::fromSaved(QStringLiteral("ffeeddccbbaa99887766554433221100"));
+    ASSERT_TRUE(link::LinkKeychain(session.keychain(), session.bundle(), QStringLiteral("phone-peer"), false)
+                    .storePairing(peerKey));
+    session.defaults().set(link::phonePeerListensKey(peerKey), true);
+
+    // The peers run on the session's own network and discovery.
+    link::test::Device desk{session.scheduler(), session.linkNetwork(), QStringLiteral("Studio Mac")};
+    desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+    desk.storePairing(Role::Mac, link::test::kTestCode);
+    link::test::Device bo{session.scheduler(), session.linkNetwork(), QStringLiteral("Bo’s phone")};
+    bo.storePairing(Role::Phone, peerKey.code(), true);
+    auto deskLink = desk.makeLink(Role::Mac);
+    auto boLink = bo.makeLink(Role::Phone, false, true);
+    const std::vector<link::TavrinLink*> links{&session.link(), session.phonePeerLink(), deskLink.get(),
+                                               boLink.get()};
+    for (link::TavrinLink* each : links) {
+        each->setActive(true);
+    }
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] {
+        return std::all_of(links.begin(), links.end(),
+                           [](const link::TavrinLink* each) { return each->status() == Status::Connected; });
+    }));
+
+    tavrin::test::TestFolder sources;
+    const QByteArray fromDesk(100000, 'd');
+    const QByteArray fromBo(90000, 'b');
+    link::test::SendOutcome deskSent;
+    link::test::SendOutcome boSent;
+    std::vector<Task<>> sending;
+    for (const auto& [sender, bytes, outcome] :
+         {std::tuple{deskLink.get(), fromDesk, &deskSent}, std::tuple{boLink.get(), fromBo, &boSent}}) {
+        QFile file(sources.file(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        link::FileSend request;
+        request.path = file.fileName();
+        request.name = QStringLiteral("notes.txt");
+        sending.push_back(link::test::runSend(*sender, request, {}, *outcome));
+    }
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return deskSent.finished && boSent.finished; }));
+    EXPECT_EQ(deskSent.error, std::nullopt);
+    EXPECT_EQ(boSent.error, std::nullopt);
+
+    const QString documents = session.container().documents();
+    const QStringList stored = QDir(documents).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(stored, QStringList({QStringLiteral("notes (2).txt"), QStringLiteral("notes.txt")}));
+    QStringList contents;
+    for (const QString& name : stored) {
+        QFile file(documents + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents.push_back(QString::fromLatin1(file.readAll()));
+    }
+    contents.sort();
+    EXPECT_EQ(contents, QStringList({QString::fromLatin1(fromBo), QString::fromLatin1(fromDesk)}));
+    EXPECT_TRUE(QDir(session.container().tmp())
+                    .entryList({QStringLiteral(".tavrin-vask-*.part")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 } // namespace
