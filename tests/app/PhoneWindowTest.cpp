@@ -10,6 +10,7 @@
 #include "support/PrivateBus.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,41 @@ TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
     bound.start(20000);
     EXPECT_EQ(QGuiApplication::exec(), 0);
     EXPECT_FALSE(link.isActive());
+}
+
+// The Photos tab's "Take Photo" opens the cover, whose picker reports at once on a machine without a
+// camera, and the cover closes with nothing taken.
+TEST_F(PhoneWindowTest, TakePhotoShowsThePickerWhichWithoutACameraClosesAtOnce) {
+    session::LinkSession& session = *opened.session;
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera{session.scheduler()};
+    app::fakes::FakeCenter center{session.scheduler()};
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
+    test::FixedPhotoAuthorization photos(photostore::AuthorizationStatus::Authorized);
+    const app::AuthorizationPhotoAccess access(photos);
+    app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt, access,
+                         session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
+                           {photos, opener, haptics, {[&session] { return session.photoStore(); }, folder.path()}});
+    ASSERT_TRUE(phone.window());
+    auto* button = phone.window()->findChild<QQuickItem*>(QStringLiteral("cameraButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+
+    app::CameraCover& cover = phone.models().camera();
+    bool shown = false;
+    QObject::connect(&cover, &app::CameraCover::changed, [&] { shown = shown || cover.presented(); });
+    camera.status = camera::CameraAuthorization::notDetermined;
+    QMetaObject::invokeMethod(button, "triggered");
+    ASSERT_TRUE(root.camera().requesting()) << "the permission is asked";
+    camera.available = false; // the camera went while it was asked
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return shown && !cover.presented(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(root.camera().capture());
+    EXPECT_FALSE(cover.alertShown());
 }
 
 } // namespace

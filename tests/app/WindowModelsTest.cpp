@@ -8,9 +8,11 @@
 #include "platform/haptics/NoHapticDevice.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
+#include "photos/PhotosTestSupport.h"
 #include "support/TestFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -115,6 +117,19 @@ TEST_F(WindowModelsTest, ATakenPhotoReachesThePhotosTabsIntakeAndTheRootLetsItGo
     EXPECT_FALSE(root.camera().capture()) << "handled by the tab";
     EXPECT_EQ(root.tabs().selection(), Section::Photos);
     EXPECT_EQ(models.captures().issue(), QStringLiteral("Allow Tavrin to add photos in Settings."));
+}
+
+// A draft an earlier run left is taken in as soon as the Photos tab is on screen; without a library
+// its save fails and says so, and the draft stays for the next start.
+TEST_F(WindowModelsTest, DraftsLeftOnDiskAreSavedAgainOnceTheWorkspaceShows) {
+    photos::CameraDraftDisk drafts(support.path());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const photos::TavrinCapture left{QUuid::createUuid(), image};
+    ASSERT_FALSE(photos::test::finish(drafts.store(left)).error);
+    auto window = std::make_unique<WindowModels>(root, device, environment, services());
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return !window->captures().issue().isEmpty(); }));
+    EXPECT_TRUE(QFile::exists(drafts.draftPath(left.id)));
 }
 
 // A window closes before the root and the link it showed: what they report afterwards reaches no
