@@ -18,6 +18,31 @@ using namespace tavrin;
 
 namespace {
 
+// The application's window over a root on the session, with stand-ins for the system's services. The
+// root reads Photos as the session's library grants it, or, with `windowsPermission`, as the window's
+// own permission does.
+struct AppWindow {
+    AppWindow(session::LinkSession& session, const QString& supportFolder, bool windowsPermission)
+        : camera{session.scheduler()}, center{session.scheduler()},
+          root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
+                windowsPermission ? static_cast<const link::PhotoAccess&>(access) : session.photoAccess(),
+                session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}}),
+          phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
+                {photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}}) {}
+
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera;
+    app::fakes::FakeCenter center;
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
+    test::FixedPhotoAuthorization photos{photostore::AuthorizationStatus::Authorized};
+    const app::AuthorizationPhotoAccess access{photos};
+    app::RootState root;
+    app::PhoneWindow phone;
+};
+
 struct PhoneWindowTest : ::testing::Test {
     void SetUp() override {
         // Discovery stays inside the process: no daemon, no network.
@@ -34,20 +59,9 @@ struct PhoneWindowTest : ::testing::Test {
 };
 
 TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
-    session::LinkSession& session = *opened.session;
-    link::TavrinLink& link = session.link();
-    app::fakes::FakeIdleTimer idle;
-    app::fakes::FakeCamera camera{session.scheduler()};
-    app::fakes::FakeCenter center{session.scheduler()};
-    notifications::NoRemoteNotifications remote;
-    app::fakes::RecordingUrlOpener opener;
-    accessibility::Announcer announcer;
-    haptics::NoHapticDevice haptics;
-    app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
-                         session.photoAccess(), link, idle, camera, center, remote, opener, announcer, nullptr, {}});
-    test::FixedPhotoAuthorization photos(photostore::AuthorizationStatus::Authorized);
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                           {photos, opener, haptics, {[&session] { return session.photoStore(); }, folder.path()}});
+    link::TavrinLink& link = opened.session->link();
+    AppWindow app(*opened.session, folder.path(), false);
+    app::PhoneWindow& phone = app.phone;
     ASSERT_TRUE(phone.window());
     EXPECT_EQ(phone.window()->size(), QSize(393, 852));
     EXPECT_TRUE(link.isActive()) << "the shown window's scene runs the link";
@@ -64,35 +78,22 @@ TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
 // The Photos tab's "Take Photo" opens the cover, whose picker reports at once on a machine without a
 // camera, and the cover closes with nothing taken.
 TEST_F(PhoneWindowTest, TakePhotoShowsThePickerWhichWithoutACameraClosesAtOnce) {
-    session::LinkSession& session = *opened.session;
-    app::fakes::FakeIdleTimer idle;
-    app::fakes::FakeCamera camera{session.scheduler()};
-    app::fakes::FakeCenter center{session.scheduler()};
-    notifications::NoRemoteNotifications remote;
-    app::fakes::RecordingUrlOpener opener;
-    accessibility::Announcer announcer;
-    haptics::NoHapticDevice haptics;
-    test::FixedPhotoAuthorization photos(photostore::AuthorizationStatus::Authorized);
-    const app::AuthorizationPhotoAccess access(photos);
-    app::RootState root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt, access,
-                         session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}});
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                           {photos, opener, haptics, {[&session] { return session.photoStore(); }, folder.path()}});
-    ASSERT_TRUE(phone.window());
-    auto* button = phone.window()->findChild<QQuickItem*>(QStringLiteral("cameraButton"));
+    AppWindow app(*opened.session, folder.path(), true);
+    ASSERT_TRUE(app.phone.window());
+    auto* button = app.phone.window()->findChild<QQuickItem*>(QStringLiteral("cameraButton"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
 
-    app::CameraCover& cover = phone.models().camera();
+    app::CameraCover& cover = app.phone.models().camera();
     bool shown = false;
     QObject::connect(&cover, &app::CameraCover::changed, [&] { shown = shown || cover.presented(); });
-    camera.status = camera::CameraAuthorization::notDetermined;
+    app.camera.status = camera::CameraAuthorization::notDetermined;
     QMetaObject::invokeMethod(button, "triggered");
-    ASSERT_TRUE(root.camera().requesting()) << "the permission is asked";
-    camera.available = false; // the camera went while it was asked
+    ASSERT_TRUE(app.root.camera().requesting()) << "the permission is asked";
+    app.camera.available = false; // the camera went while it was asked
     ASSERT_TRUE(test::runEventLoopUntil([&] { return shown && !cover.presented(); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(root.camera().capture());
+    EXPECT_FALSE(app.root.camera().capture());
     EXPECT_FALSE(cover.alertShown());
 }
 
