@@ -327,14 +327,16 @@ enum class LinkEnd {
     DeskCutMidFile,
     DeskCutWhileItsFileWaits,
     DeskLinkForgetsItsPairing,
+    // Going inactive and back, which also clears the folder of partial files an earlier run left.
+    DeskLinkRestarts,
     PeerLinkForgetsItsPairing,
     BothLinksGoAsTheApplicationQuits,
 };
 
 std::string linkEndName(const ::testing::TestParamInfo<LinkEnd>& info) {
-    constexpr const char* kNames[] = {"DeskCutMidFile", "DeskCutWhileItsFileWaits",
-                                      "DeskLinkForgetsItsPairing", "PeerLinkForgetsItsPairing",
-                                      "BothLinksGoAsTheApplicationQuits"};
+    constexpr const char* kNames[] = {
+        "DeskCutMidFile",   "DeskCutWhileItsFileWaits",  "DeskLinkForgetsItsPairing",
+        "DeskLinkRestarts", "PeerLinkForgetsItsPairing", "BothLinksGoAsTheApplicationQuits"};
     return kNames[static_cast<int>(info.param)];
 }
 
@@ -364,6 +366,10 @@ TEST_P(OneLinkEnds, TheOtherLinksFileLandsWholeAndNothingIsLeft) {
     case LinkEnd::DeskLinkForgetsItsPairing:
         ASSERT_TRUE(deskLink->revokePairing());
         break;
+    case LinkEnd::DeskLinkRestarts:
+        deskLink->setActive(false);
+        deskLink->setActive(true);
+        break;
     case LinkEnd::PeerLinkForgetsItsPairing:
         ASSERT_TRUE(peerLink->revokePairing());
         break;
@@ -391,14 +397,15 @@ TEST_P(OneLinkEnds, TheOtherLinksFileLandsWholeAndNothingIsLeft) {
     if (!landed.isEmpty()) {
         EXPECT_EQ(readAll(documents() + u'/' + name), deskSurvives ? deskBytes : boBytes);
     }
-    if (deskLink) {
-        EXPECT_EQ(fromDesk.saved().size(), deskSurvives ? 1u : 0u);
-        EXPECT_EQ(fromDesk.events.back(),
-                  deskSurvives ? fromDesk.saved().back() : FileReception::interrupted());
-    }
-    if (peerLink) {
-        EXPECT_EQ(fromBo.saved().size(), boSurvives ? 1u : 0u);
-        EXPECT_EQ(fromBo.events.back(), boSurvives ? fromBo.saved().back() : FileReception::interrupted());
+    // What each of the phone's links told: its file saved, or its reception interrupted.
+    for (const auto& [link, heard, survives] : {std::tuple{deskLink.get(), &fromDesk, deskSurvives},
+                                                std::tuple{peerLink.get(), &fromBo, boSurvives}}) {
+        if (link) {
+            ASSERT_FALSE(heard->events.empty());
+            EXPECT_EQ(heard->saved().size(), survives ? 1u : 0u);
+            EXPECT_EQ(heard->events.back().kind,
+                      survives ? FileReception::Kind::Saved : FileReception::Kind::Interrupted);
+        }
     }
     EXPECT_EQ(deskAnswers(),
               deskSurvives ? std::vector{link::FileMessage::FileSaved} : std::vector<link::FileMessage>{})
@@ -408,7 +415,7 @@ TEST_P(OneLinkEnds, TheOtherLinksFileLandsWholeAndNothingIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneLinkEnds,
                          ::testing::Values(LinkEnd::DeskCutMidFile, LinkEnd::DeskCutWhileItsFileWaits,
-                                           LinkEnd::DeskLinkForgetsItsPairing,
+                                           LinkEnd::DeskLinkForgetsItsPairing, LinkEnd::DeskLinkRestarts,
                                            LinkEnd::PeerLinkForgetsItsPairing,
                                            LinkEnd::BothLinksGoAsTheApplicationQuits),
                          linkEndName);
