@@ -48,7 +48,7 @@ void ClipboardSide::updatePlayback(double pull, TavrinDirection direction,
         // A run gets its receipt once; later confirmation times do not move it.
         if (!playback_->confirmation && drag && drag->confirmationAt) {
             playback_->confirmation =
-                TavrinConfirmation{std::max(*drag->confirmationAt, t), std::nullopt, kReceiptClose, true};
+                TavrinConfirmation::greenReceipt(std::max(*drag->confirmationAt, t), std::nullopt);
         }
     } else if (playback_ && !playback_->confirmation) {
         playback_->releasedAt.reset();

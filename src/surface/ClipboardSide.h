@@ -4,6 +4,7 @@
 #include "platform/runtime/KeyedTask.h"
 #include "surface/FadingRun.h"
 #include "surface/Playback.h"
+#include "surface/TavrinConfirmation.h"
 
 #include <QPointF>
 #include <functional>
@@ -20,7 +21,7 @@ class SurfaceLink;
 // tab is hidden. One concern of the surface. Main thread only.
 class ClipboardSide {
 public:
-    static constexpr double kReceiptClose = 1.4;
+    static constexpr double kReceiptClose = TavrinConfirmation::kGreenReceiptClose;
 
     struct Parts {
         Scheduler& scheduler;

@@ -46,8 +46,8 @@ QUuid IncomingSide::beginArrival(double scheduledAt) {
     }
     const QUuid id = QUuid::createUuid();
     arrivalID_ = id;
-    confirmation_ = TavrinConfirmation{std::max(scheduledAt, t), std::numeric_limits<double>::infinity(),
-                                       kReceiptClose, true};
+    confirmation_ =
+        TavrinConfirmation::greenReceipt(std::max(scheduledAt, t), std::numeric_limits<double>::infinity());
     changed();
     return id;
 }
@@ -150,7 +150,7 @@ std::optional<double> IncomingSide::receiptEnd() const {
     if (!confirmation_) {
         return std::nullopt;
     }
-    const double end = confirmation_->closeStart() + confirmation_->closeDuration;
+    const double end = confirmation_->closeEnd();
     return std::isfinite(end) ? std::optional<double>(end) : std::nullopt;
 }
 

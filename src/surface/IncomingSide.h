@@ -4,6 +4,7 @@
 #include "platform/runtime/KeyedTask.h"
 #include "surface/FadingRun.h"
 #include "surface/FeedbackSink.h"
+#include "surface/SurfaceGeometry.h"
 #include "surface/TavrinConfirmation.h"
 
 #include <QUuid>
@@ -17,8 +18,8 @@ namespace tavrin::surface {
 // surface. Main thread only.
 class IncomingSide {
 public:
-    static constexpr double kHeldPull = 0.84;
-    static constexpr double kReceiptClose = 1.4;
+    static constexpr double kHeldPull = surface::kHeldPull;
+    static constexpr double kReceiptClose = TavrinConfirmation::kGreenReceiptClose;
 
     struct Parts {
         Scheduler& scheduler;

@@ -45,7 +45,7 @@ void Playback::beginFade(double t, double duration) {
 
 std::optional<double> ClipboardPlayback::endsAt() const {
     if (confirmation) {
-        return confirmation->closeDuration + confirmation->closeStart();
+        return confirmation->closeEnd();
     }
     if (playback.fade) {
         return playback.fade->start + playback.fade->duration;

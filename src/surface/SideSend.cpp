@@ -144,8 +144,8 @@ void SideSend::finish(bool success, std::optional<double> confirmedAt) {
         previous = receipt_.sample(t, receipt_.transferStartedAt, parts_.reduceMotion());
     }
     receipt_.keepsOpen = sideDragPull_.has_value() || parts_.queue.hasJobs(parts_.queueLink);
-    receipt_.confirmation = TavrinConfirmation{std::max(t, confirmedAt.value_or(t)),
-                                               parts_.queue.departureEnd(parts_.edge), kReceiptClose, true};
+    receipt_.confirmation = TavrinConfirmation::greenReceipt(std::max(t, confirmedAt.value_or(t)),
+                                                             parts_.queue.departureEnd(parts_.edge));
     if (previous) {
         receipt_.interrupted = InterruptedReceipt{*previous, t};
     }
@@ -252,7 +252,7 @@ void SideSend::sceneEnteredBackground(bool queueWaiting) {
 
 std::optional<double> SideSend::receiptEnd() const {
     const auto& confirmation = receipt_.confirmation;
-    return confirmation ? std::optional(confirmation->closeStart() + confirmation->closeDuration) : std::nullopt;
+    return confirmation ? std::optional(confirmation->closeEnd()) : std::nullopt;
 }
 
 void SideSend::refreshReceiptTask() {

@@ -7,6 +7,7 @@
 #include "surface/FeedbackSink.h"
 #include "surface/Playback.h"
 #include "surface/SurfaceGeometry.h"
+#include "surface/TavrinConfirmation.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -49,9 +50,8 @@ struct FileHold {
 // beginSending and finish. Main thread only.
 class SideSend {
 public:
-    // The pull at which a released or still owned send holds the side light.
-    static constexpr double kHeldPull = 0.84;
-    static constexpr double kReceiptClose = 1.4;
+    static constexpr double kHeldPull = surface::kHeldPull;
+    static constexpr double kReceiptClose = TavrinConfirmation::kGreenReceiptClose;
 
     struct Parts {
         Scheduler& scheduler;

@@ -19,13 +19,13 @@ double SideZone::pull(double globalX) const {
 }
 
 double SideZone::dropBoundaryX() const {
-    const double distance = inset + 0.25 * ramp();
+    const double distance = inset + (1 - kDropZonePull) * ramp();
     return rightEdge ? frame.right() - distance : frame.left() + distance;
 }
 
 bool SideZone::isOutsideFileDropZone(double globalX) const {
     const double g = rampFraction(globalX);
-    return g >= 0 && 1.0 - std::min(g, 1.0) < kReadyPull;
+    return g >= 0 && 1.0 - std::min(g, 1.0) < kDropZonePull;
 }
 
 double TavrinBottomTarget::pull(QPointF point, QPointF start) const {

@@ -12,12 +12,16 @@ inline bool isEngaged(double pull) { return (static_cast<float>(pull) - 0.06F) /
 inline constexpr double kWideDeadBand = static_cast<double>(0.06F); // 0.05999999865889549
 inline bool isEngagedWide(double pull) { return pull > kWideDeadBand; }
 
+// Where a side pull makes a drop ready: a release from there sends, and the light's gradient arms.
+inline constexpr double kDropZonePull = 0.75;
+// The level the side light holds while something is on its way through the edge: a released or still
+// queued send, an arrival streaming in, a try-out cube sent or coming back.
+inline constexpr double kHeldPull = 0.84;
+
 // The side zone of one surface: `frame` is the surface in global coordinates, `width` the width its
 // ramp is measured on (the laid-out width for item drags, the frame's width for the try-out drag) and
 // `inset` the surface's file inset.
 struct SideZone {
-    static constexpr double kReadyPull = 0.75;
-
     QRectF frame;
     double width = 0;
     double inset = 0;

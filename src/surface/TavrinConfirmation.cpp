@@ -6,7 +6,15 @@
 
 namespace tavrin::surface {
 
+TavrinConfirmation TavrinConfirmation::greenReceipt(double startedAt, std::optional<double> holdUntil) {
+    return {startedAt, holdUntil, kGreenReceiptClose, true};
+}
+
 double TavrinConfirmation::closeStart() const { return std::max(startedAt + 0.2, holdUntil.value_or(startedAt)); }
+
+double TavrinConfirmation::closeEnd() const {
+    return closeStart() + closeDuration;
+}
 
 ConfirmationSample TavrinConfirmation::sample(double t, bool reduceMotion) const {
     const float open = smoothstep((t - startedAt) / 0.2);

@@ -17,6 +17,9 @@ struct ConfirmationSample {
 
 // A receipt shown on the light: it opens over 0.2 s, holds, then closes over `closeDuration`.
 struct TavrinConfirmation {
+    // How long a green receipt takes to close.
+    static constexpr double kGreenReceiptClose = 1.4;
+
     double startedAt = 0; // media time
     std::optional<double> holdUntil;
     double closeDuration = 0;
@@ -24,8 +27,14 @@ struct TavrinConfirmation {
 
     bool operator==(const TavrinConfirmation&) const = default;
 
+    // The green receipt of an item sent, received or confirmed: it opens at `startedAt` and stays open
+    // until `holdUntil` (none: no longer than it takes to open).
+    static TavrinConfirmation greenReceipt(double startedAt, std::optional<double> holdUntil);
+
     // When the receipt starts to close.
     double closeStart() const;
+    // When it has closed.
+    double closeEnd() const;
     // The receipt's tint, expansion and visibility at `t`; the stream time is left at -1.
     ConfirmationSample sample(double t, bool reduceMotion) const;
 };

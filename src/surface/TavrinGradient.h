@@ -1,17 +1,16 @@
 #pragma once
 
 #include "surface/EffectFrame.h"
+#include "surface/SurfaceGeometry.h"
 #include "surface/TavrinPull.h"
 
 #include <optional>
 
 namespace tavrin::surface {
 
-// The drop-zone gradient of one light run. It arms when the pull first reaches the drop zone (0.75),
-// then follows how far the pull has retreated from its peak.
+// The drop-zone gradient of one light run. It arms when the pull first reaches the drop zone
+// (kDropZonePull), then follows how far the pull has retreated from its peak.
 struct TavrinGradient {
-    static constexpr double kDropZonePull = 0.75;
-
     std::optional<double> startedAt;
     double peakPull = 0;
     TavrinPull retreat;

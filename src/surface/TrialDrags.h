@@ -21,7 +21,7 @@ class TrialDrags {
 public:
     // A try-out run never shows less than this: a low, inviting glow where the cube can go.
     static constexpr double kRestingPull = 0.32;
-    static constexpr double kHeldPull = 0.84;
+    static constexpr double kHeldPull = surface::kHeldPull;
     static constexpr double kSentFade = 0.4;
 
     struct Parts {
