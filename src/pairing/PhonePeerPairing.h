@@ -5,6 +5,7 @@
 #include "link/presence/TavrinFilePreview.h"
 #include "link/protocol/LinkTypes.h"
 #include "pairing/ClaimExchange.h"
+#include "pairing/CubeReceipt.h"
 #include "pairing/CubeRecords.h"
 #include "pairing/HeldPreview.h"
 #include "pairing/IncomingOffers.h"
@@ -40,17 +41,6 @@ struct Departure {
     std::optional<link::TavrinFilePreview::Pose> pose;
 
     bool operator==(const Departure&) const = default;
-};
-
-// A completed phone pairing, on either phone.
-struct CubeReceipt {
-    QByteArray id; // the offer key
-    double height = 0;
-    bool outgoing = false; // this phone gave the cube
-    std::optional<link::TavrinFilePreview::Pose> releasePose;
-    std::optional<double> closeAt; // Unix seconds: when both phones close their pairing views
-
-    bool operator==(const CubeReceipt&) const = default;
 };
 
 // Pairs this phone with a nearby phone by handing it the cube: finds nearby phones on the cube service and

@@ -76,6 +76,7 @@ public:
     void clearVisibleOffer() override { calls_.push_back("phone clear visible"); }
     std::vector<pairing::Offer> offers() const override { return offerList; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return held; }
+    std::optional<pairing::CubeReceipt> receivedCube() const override { return receipt; }
 
     bool isPaired = false;
     bool isCompleting = false;
@@ -83,6 +84,7 @@ public:
     std::optional<QByteArray> offered = QByteArray(32, 'k');
     std::vector<pairing::Offer> offerList;
     std::optional<pairing::HeldPreview> held;
+    std::optional<pairing::CubeReceipt> receipt;
 
 private:
     Calls& calls_;
@@ -530,6 +532,38 @@ TEST_F(CubeFlowsTest, TheAutomaticViewShowsTheHeldCubeAndTheInvitationGivesTheGr
     EXPECT_FALSE(flows.state().cubePresented);
     EXPECT_TRUE(phoneFlow.allowsIncomingGrip());
     EXPECT_FALSE(phoneFlow.heldPreview());
+}
+
+// An offer that comes while the camera holds the screen waits; the view opens at the first look after
+// the camera closes, once per time the invitation becomes pending. A receipt is taken once per id.
+TEST_F(CubeFlowsTest, TheObservationsOpenAWaitingInvitationOnceAndTakeEachReceiptOnce) {
+    phone.offerList = {offerOf('b', scheduler.clock().unixTime() + 30)};
+    conditions.camera = true;
+    phoneFlow.observe();
+    EXPECT_FALSE(flows.state().phonePairingMode);
+    conditions.camera = false;
+    phoneFlow.observe();
+    phoneFlow.observe();
+    EXPECT_EQ(flows.state().phonePairingMode, PhonePairingMode::Receiving);
+    EXPECT_EQ(calls, (Calls{"mac cancel", "phone prepare"}));
+    // Dismissed with the offer still standing: it is pending again, so the view opens again.
+    phoneFlow.dismissPhonePairing();
+    phoneFlow.observe();
+    EXPECT_EQ(flows.state().phonePairingMode, PhonePairingMode::Receiving);
+
+    phone.offerList.clear();
+    phone.receipt = pairing::CubeReceipt{QByteArray(32, 'c'), 0.5, false, std::nullopt, std::nullopt};
+    for (int look = 0; look < 3; ++look) {
+        phoneFlow.observe();
+        scheduler.advance(0.5);
+    }
+    scheduler.advance(5);
+    EXPECT_EQ(photos.imports, 1);
+    EXPECT_EQ(tabs.photoArrivals().size(), 1u);
+    phone.receipt->id = QByteArray(32, 'd');
+    phoneFlow.observe();
+    scheduler.advance(5);
+    EXPECT_EQ(tabs.photoArrivals().size() + tabs.queuedArrivals().size(), 2u) << "another pairing's cube";
 }
 
 TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhenTheViewEnds) {

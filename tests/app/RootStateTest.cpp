@@ -1,5 +1,7 @@
+#include "../pairing/LinkedPhone.h"
 #include "AppFakes.h"
 #include "CubeTestSupport.h"
+#include "app/cube/CubeArtwork.h"
 #include "app/models/RootState.h"
 #include "link/clipboard/ClipboardContents.h"
 #include "link/core/PhotoAccess.h"
@@ -214,6 +216,51 @@ TEST_F(RootStateTest, LeavingTheSceneEndsThePhonePairingModeAndReleasesTheParked
         EXPECT_FALSE(modeWhenFinished) << "the tab ends its lift after the mode is cleared";
         root.reset();
     }
+}
+
+// An unpaired phone nearby with its pairing model running: its offered cube opens the receiving view
+// here on its own, and once this phone takes the cube it is saved and lands on the right-hand edge.
+TEST_F(RootStateTest, ANearbyPhonesOfferOpensTheReceivingViewAndTheTakenCubeLandsHere) {
+    test::TestFolder folder;
+    FakePhotos library{scheduler};
+    FakeFiles documents{folder};
+    cubePhotos = &library;
+    cubeFiles = &documents;
+    phoneLink = phone.makeLink(Role::Phone, false, true);
+    phonePeer.emplace(PhonePeerLink{*phoneLink, network, QStringLiteral("Ana’s phone")});
+    pairing::testing::LinkedPhone cy{scheduler, network, network, QStringLiteral("Cy’s phone")};
+    RootState& state = start();
+    state.settings().setHasSeenPairingCube(true);
+    state.setScenePhase(Phase::Active);
+    scheduler.advance(0.01);
+    ASSERT_TRUE(cy.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
+    scheduler.advance(pairing::PhonePeerPairing::kNearbyCollection + 0.01);
+    pairing::PhonePeerPairing& here = state.phone()->pairing();
+    ASSERT_EQ(here.offers().size(), 1u);
+    EXPECT_EQ(state.cube().flows().state().phonePairingMode, PhonePairingMode::Receiving);
+    EXPECT_TRUE(state.cube().phone().allowsIncomingGrip());
+
+    const pairing::Offer offer = here.offers().front();
+    here.setVisibleOffer(offer.key());
+    ASSERT_TRUE(here.accept(offer, std::nullopt));
+    scheduler.advance(5.0); // the links pair, then the cube is imported (a second here)
+    ASSERT_TRUE(here.receivedCube());
+    scheduler.advance(2.0);
+    EXPECT_EQ(library.imports, 1);
+    EXPECT_FALSE(state.settings().pendingPairingCubeSave());
+    ASSERT_EQ(state.tabs().photoArrivals().size(), 1u);
+    const link::PreviewArrival& landed = state.tabs().photoArrivals().front();
+    EXPECT_EQ(landed.assetID, QStringLiteral("asset-1"));
+    EXPECT_EQ(landed.localArtworkPath, kCubeArtwork);
+    EXPECT_EQ(landed.edge, link::TavrinFilePreview::Edge::Right);
+    EXPECT_EQ(announcer.announcements().last(), QStringLiteral("Tavrin Cube saved to Photos"));
+
+    // The same receipt is landed once, however often the root changes afterwards.
+    state.selectTab(static_cast<int>(Section::Files));
+    scheduler.advance(5.0);
+    EXPECT_EQ(library.imports, 1);
+    EXPECT_EQ(state.tabs().photoArrivals().size() + state.tabs().queuedArrivals().size(), 1u);
+    root.reset();
 }
 
 TEST_F(RootStateTest, TheDemonstrationCoversTheWindowWhenAskedAtLaunchOrFromTheBadge) {

@@ -2,6 +2,7 @@
 
 #include "link/cube/TrialRecords.h"
 #include "link/presence/TavrinFilePreview.h"
+#include "pairing/CubeReceipt.h"
 #include "pairing/HeldPreview.h"
 #include "pairing/IncomingOffers.h"
 #include "platform/photostore/PhotoTypes.h"
@@ -53,6 +54,8 @@ public:
     virtual std::vector<pairing::Offer> offers() const = 0;
     // A cube another phone holds near this one.
     virtual std::optional<pairing::HeldPreview> incomingPreview() const = 0;
+    // The last completed phone pairing, on either phone.
+    virtual std::optional<pairing::CubeReceipt> receivedCube() const = 0;
 };
 
 // What the flows read of the rest of the root.

@@ -20,6 +20,7 @@ public:
     void clearVisibleOffer() override {}
     std::vector<pairing::Offer> offers() const override { return {}; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return std::nullopt; }
+    std::optional<pairing::CubeReceipt> receivedCube() const override { return std::nullopt; }
 };
 
 // Where no library was given to save the cube into: Photos reads as not determined, so nothing is saved.

@@ -32,4 +32,6 @@ std::vector<pairing::Offer> PeerCubePairing::offers() const { return pairing_.of
 
 std::optional<pairing::HeldPreview> PeerCubePairing::incomingPreview() const { return pairing_.incomingPreview(); }
 
+std::optional<pairing::CubeReceipt> PeerCubePairing::receivedCube() const { return pairing_.receivedCube(); }
+
 } // namespace tavrin::app

@@ -25,6 +25,7 @@ public:
     void clearVisibleOffer() override;
     std::vector<pairing::Offer> offers() const override;
     std::optional<pairing::HeldPreview> incomingPreview() const override;
+    std::optional<pairing::CubeReceipt> receivedCube() const override;
 
 private:
     pairing::PhonePeerPairing& pairing_;

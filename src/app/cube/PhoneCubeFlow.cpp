@@ -7,6 +7,17 @@ namespace tavrin::app {
 
 using link::TavrinFilePreview;
 
+PhoneCubeFlow::PhoneCubeFlow(PairingCubeFlows& flows, Scheduler& scheduler)
+    : flows_(flows), scheduler_(scheduler),
+      receivedCube_(scheduler, [this](std::optional<QByteArray> id, CancellationToken token) -> Task<> {
+          // The receipt the key was taken from, unless another one replaced it before this start.
+          auto receipt = flows_.environment().phone.receivedCube();
+          if (!id || !receipt || receipt->id != *id) {
+              co_return;
+          }
+          co_await receiveCube(std::move(receipt), std::move(token));
+      }) {}
+
 bool PhoneCubeFlow::canPresentIncomingPhoneCube() const {
     const auto& env = flows_.environment();
     const auto& conditions = env.conditions;
@@ -131,6 +142,20 @@ Task<> PhoneCubeFlow::landPhoneCube(pairing::CubeReceipt receipt, CancellationTo
                                 TavrinFilePreview::Edge::Right));
     } else {
         abortPhoneCubeFlight(receipt.id);
+    }
+}
+
+void PhoneCubeFlow::observe() {
+    const auto receipt = flows_.environment().phone.receivedCube();
+    receivedCube_.update(receipt ? std::optional(receipt->id) : std::nullopt);
+    auto invitation = pendingPhoneInvitation();
+    if (invitation == observedInvitation_) {
+        return;
+    }
+    // Kept before presenting: the view's opening changes the root, which looks again.
+    observedInvitation_ = std::move(invitation);
+    if (observedInvitation_) {
+        presentIncomingPhoneInvitation();
     }
 }
 

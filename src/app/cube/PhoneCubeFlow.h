@@ -2,6 +2,7 @@
 
 #include "PairingCubeFlows.h"
 #include "pairing/PhonePeerPairing.h"
+#include "platform/runtime/KeyedTask.h"
 
 #include <QByteArray>
 #include <QPointF>
@@ -15,7 +16,7 @@ namespace tavrin::app {
 // Works on the state of PairingCubeFlows. Main thread only.
 class PhoneCubeFlow {
 public:
-    PhoneCubeFlow(PairingCubeFlows& flows, Scheduler& scheduler) : flows_(flows), scheduler_(scheduler) {}
+    PhoneCubeFlow(PairingCubeFlows& flows, Scheduler& scheduler);
 
     // Whether a cube from another phone may be shown now.
     bool canPresentIncomingPhoneCube() const;
@@ -50,6 +51,10 @@ public:
     Task<> landPhoneCube(pairing::CubeReceipt receipt, CancellationToken token = {});
     // The pairing model published a receipt (or none): it lands while Photos is usable.
     Task<> receiveCube(std::optional<pairing::CubeReceipt> receipt, CancellationToken token = {});
+    // The root looks again after each of its changes (the pairing model's among them) and once at the
+    // start: an invitation that became pending opens the receiving view, and a receipt with a new id is
+    // taken by the received-cube task, which a later receipt cancels and restarts.
+    void observe();
 
 private:
     const CubeFlowState& state() const { return flows_.state(); }
@@ -57,6 +62,10 @@ private:
 
     PairingCubeFlows& flows_;
     Scheduler& scheduler_;
+    // The invitation the last look saw pending.
+    std::optional<QByteArray> observedInvitation_;
+    // Keyed on the id of the pairing model's receipt.
+    KeyedTask<std::optional<QByteArray>> receivedCube_;
 };
 
 } // namespace tavrin::app

@@ -183,6 +183,7 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
     wireLink();
     wirePhoneLink();
     wireOutgoing();
+    cube_->phone().observe();
 }
 
 RootState::~RootState() = default;
@@ -458,6 +459,12 @@ Task<> RootState::prepareFiles(double width, double viewportHeight, double displ
 
 void RootState::announce(const QString& text) { environment_.announcer.announce(text); }
 
-void RootState::notify() { Q_EMIT changed(); }
+void RootState::notify() {
+    // The phone cube's observations read much of the root, so they look again after every change.
+    if (cube_) {
+        cube_->phone().observe();
+    }
+    Q_EMIT changed();
+}
 
 } // namespace tavrin::app
