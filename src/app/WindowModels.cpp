@@ -1,6 +1,5 @@
 #include "WindowModels.h"
 
-#include "link/cube/CubeTrial.h"
 #include "link/clipboard/ClipboardExchange.h"
 #include "link/core/TavrinLink.h"
 #include "models/RootState.h"
@@ -98,24 +97,35 @@ void WindowModels::refreshPhotoAccess() {
 // What the root decides and the screens' models follow: the pairing views and Photos' use.
 void WindowModels::followRoot() {
     themed_.forceColorScheme(chosenScheme(root_.theme()));
-    const bool cube = root_.cubePresented();
+    const StatusControlInputs inputs = root_.statusControlInputs();
     tabsView_.setPhotosUsable(photoAccess_.usable());
     camera_.follow();
     if (photoAccess_.usable()) {
         // The Photos tab is on screen: drafts an earlier run left are saved now.
         captures_.restoreDrafts();
     }
-    tabsView_.setPairingShown(cube, false);
-    footer_.setPairingShown(cube);
-    const Tabs& tabs = root_.tabs();
-    StatusControlInputs inputs;
-    inputs.cubePresented = cube;
-    const auto& trial = root_.link().trial().phoneTrial();
-    inputs.macTrialReturned = trial && trial->stage == link::PhoneTrial::Stage::Returned;
-    inputs.selection = tabs.selection();
-    inputs.viewingPhoto = tabs.viewingPhoto();
-    inputs.photoChromeOpacity = tabs.photoChromeOpacity();
+    tabsView_.setPairingShown(inputs.cubePresented, inputs.phonePairingOpen);
+    footer_.setPairingShown(inputs.cubePresented || inputs.phonePairingOpen);
     badge_.setInputs(inputs);
+    if (inputs.phonePairingClosing) {
+        closePhonePairingView();
+    }
+}
+
+// The phone pairing view is not drawn yet (the cube screen's veil stands in for it): its closing
+// presentation takes no time, so on the next turn it ends as the view would, withdrawing or declining
+// what it showed and then ending the mode.
+void WindowModels::closePhonePairingView() {
+    QMetaObject::invokeMethod(
+        &following_,
+        [this] {
+            PhoneCubeFlow& phone = root_.cube().phone();
+            if (root_.cube().flows().state().phonePairingClosing) {
+                phone.closePresentation();
+                phone.dismissPhonePairing();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tavrin::app

@@ -65,6 +65,7 @@ private:
     void followRoot();
     void landArrivals();
     void takeCapture();
+    void closePhonePairingView();
 
     RootState& root_;
     ui::Environment themed_;

@@ -172,7 +172,8 @@ Item {
     PairingCubeView {
         anchors.fill: parent
         z: 2
-        visible: workspace.tabs.cubePresented
+        // Also the phone pairing view's stand-in while that view is not drawn.
+        visible: workspace.tabs.pairingCovers
         environment: workspace.darkEnvironment
     }
 

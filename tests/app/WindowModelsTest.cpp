@@ -191,6 +191,25 @@ TEST_F(WindowModelsTest, TheCubeFollowsTheWindowsReduceMotionSetting) {
     }
 }
 
+// The phone pairing view is not drawn yet: while its mode is set the cube screen covers the tabs, and
+// the badge's close button ends it, the closing presentation taking no time.
+TEST_F(WindowModelsTest, AnOpenPhonePairingViewCoversTheTabsAndTheBadgeClosesIt) {
+    root.closePairing(); // the first activation offered the cube
+    CubeFlowState& cube = root.cube().flows().state();
+    cube.phonePairingMode = PhonePairingMode::Receiving;
+    root.cube().flows().changed();
+    EXPECT_TRUE(models.tabs().pairingCovers());
+    EXPECT_EQ(models.badge().content(), BadgeView::Content::CloseButton);
+
+    models.badge().press();
+    EXPECT_TRUE(cube.phonePairingClosing);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cube.phonePairingMode);
+    EXPECT_FALSE(cube.phonePairingClosing);
+    EXPECT_FALSE(models.tabs().pairingCovers());
+    EXPECT_NE(models.badge().content(), BadgeView::Content::CloseButton);
+}
+
 TEST(SurfaceInputsTest, TheTabsDecideReadinessAndWhetherTheLightKeepsBelowTheHeader) {
     struct Case {
         const char* what;

@@ -134,6 +134,8 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { WorkspaceScenes::cameraCover(models.workspace); }},
         {QStringLiteral("workspace"), QStringLiteral("cube"),
          [](ShotModels& models) { models.workspace.cubePresented = true; }},
+        {QStringLiteral("workspace"), QStringLiteral("phone-pairing"),
+         [](ShotModels& models) { models.workspace.phonePairingOpen = true; }},
         {QStringLiteral("workspace"), QStringLiteral("badge-menu"),
          [](ShotModels& models) {
              WorkspaceScenes::tab(models.workspace, Section::Files);

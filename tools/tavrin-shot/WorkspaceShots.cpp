@@ -14,10 +14,11 @@ struct WorkspaceModels::Views {
           mac(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), false),
           phone(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), true),
           camera(models.cameraRequest, models.opener) {
-        tabs.setPairingShown(models.cubePresented, false);
-        footer.setPairingShown(models.cubePresented);
+        tabs.setPairingShown(models.cubePresented, models.phonePairingOpen);
+        footer.setPairingShown(models.cubePresented || models.phonePairingOpen);
         app::StatusControlInputs inputs;
         inputs.cubePresented = models.cubePresented;
+        inputs.phonePairingOpen = models.phonePairingOpen;
         inputs.selection = models.tabs.selection();
         badge.setInputs(inputs);
     }

@@ -83,6 +83,8 @@ struct WorkspaceModels {
                                      {[] { return true; }, [] { return ui::Environment::ScenePhase::Active; }}};
     ui::Environment dark;
     bool cubePresented = false;
+    // The phone pairing view's mode is set.
+    bool phonePairingOpen = false;
     bool menuOpen = false;
     // A finger holds an item at the desktop's drop boundary.
     bool macPulled = false;

@@ -425,14 +425,21 @@ BadgePeer RootState::macPeer() const { return badgePeerOf(link_); }
 
 BadgePeer RootState::phonePeer() const { return phone_ ? phone_->badgePeer() : BadgePeer{}; }
 
-int RootState::badgeContent() const {
+StatusControlInputs RootState::statusControlInputs() const {
+    const CubeFlowState& cube = cube_->flows().state();
     StatusControlInputs inputs;
-    inputs.cubePresented = cubePresented();
+    inputs.cubePresented = cube.cubePresented;
+    inputs.phonePairingOpen = cube.phonePairingMode.has_value();
+    inputs.phonePairingClosing = cube.phonePairingClosing;
     inputs.macTrialReturned = trialReturned(link_);
     inputs.selection = tabs_.selection();
     inputs.viewingPhoto = tabs_.viewingPhoto();
     inputs.photoChromeOpacity = tabs_.photoChromeOpacity();
-    const bool closeAvailable = statusControlLook(inputs).closeAvailable;
+    return inputs;
+}
+
+int RootState::badgeContent() const {
+    const bool closeAvailable = statusControlLook(statusControlInputs()).closeAvailable;
     return static_cast<int>(app::badgeContent(phase_ == Phase::Active, closeAvailable, macPeer(), phonePeer()));
 }
 

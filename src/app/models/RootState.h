@@ -181,6 +181,8 @@ public:
     bool pixelTransferDemoPresented() const { return pixelTransferDemoPresented_; }
     int badgeContent() const;
     QVariantList badgeMenu() const;
+    // What the badge and the chrome follow: the cube screen, the phone pairing view and the tab.
+    StatusControlInputs statusControlInputs() const;
 
     // The models, for C++ views and tests.
     Scheduler& scheduler() { return environment_.scheduler; }
