@@ -1,3 +1,4 @@
+#include "ShareOptions.h"
 #include "link/protocol/TextClusters.h"
 #include "platform/plist/Codec.h"
 #include "share/SafeName.h"
@@ -46,6 +47,12 @@ void arguments(const QByteArray& bytes) {
         TAVRIN_FUZZ_CHECK(!item.suggestedName);
         // Texts and links are passed on as given; only file URLs are turned into paths.
         TAVRIN_FUZZ_CHECK(item.kind == SharedItem::Kind::File || arguments.contains(item.value));
+    }
+    // The tool's own command line: without a --data among them, the same items.
+    const auto options = sharetool::parseShareOptions(QStringList{QStringLiteral("tavrin-vask-share")} + arguments);
+    if (!arguments.contains(QStringLiteral("--data"))) {
+        const auto* parsedOptions = std::get_if<sharetool::ShareOptions>(&options);
+        TAVRIN_FUZZ_CHECK(parsedOptions && parsedOptions->dataFolder.isEmpty() && parsedOptions->items == items);
     }
 }
 
