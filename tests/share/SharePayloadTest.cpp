@@ -9,12 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <functional>
 #include "WorkerGate.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavrin::share {
@@ -154,30 +153,20 @@ TEST_F(Payloads, TheWorkspaceGoesWithTheLastPayload) {
     EXPECT_FALSE(QFileInfo::exists(root));
 }
 
-// A share killed outright leaves its workspace; the next share clears it, but no live one's.
+// A share killed outright leaves its workspace, which nobody holds once the process is gone (the share
+// tool's end-to-end test kills one); the next share clears it, but no live one's.
 TEST_F(Payloads, TheNextShareClearsTheWorkspaceOfAKilledOne) {
     const SharePayload live = receive({text(QStringLiteral("still sending"))});
-    const QString unrelated = tmp() + QStringLiteral("/TavrinShare-notes");
-    ASSERT_TRUE(QDir().mkpath(unrelated));
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The killed share: its files staged, then no destructor, no clean-up of any kind.
-        const auto workspace = ShareWorkspace::create(tmp());
-        SharePayload::textFile(QStringLiteral("lost"), *workspace);
-        ::raise(SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const QString liveName = QFileInfo(live.workspace->root()).fileName();
-    ASSERT_EQ(stagedEntries().size(), 3) << "the killed share's workspace is there";
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString killed = tmp() + QStringLiteral("/TavrinShare-") + uuid;
+    ASSERT_TRUE(QDir().mkpath(killed + u'/' + uuid));
+    write(QStringLiteral("tmp/TavrinShare-") + uuid + u'/' + uuid + QStringLiteral("/lost.jpg"), "lost");
+    const QString unrelated = QStringLiteral("TavrinShare-notes");
+    ASSERT_TRUE(QDir().mkpath(tmp() + u'/' + unrelated));
 
     const SharePayload next = receive({text(QStringLiteral("next"))});
-    const QString nextName = QFileInfo(next.workspace->root()).fileName();
-    QStringList expected{liveName, nextName, QStringLiteral("TavrinShare-notes")};
+    QStringList expected{QFileInfo(live.workspace->root()).fileName(), QFileInfo(next.workspace->root()).fileName(),
+                         unrelated};
     expected.sort();
     EXPECT_EQ(stagedEntries().join(u' ').toStdString(), expected.join(u' ').toStdString());
     EXPECT_TRUE(QFileInfo::exists(live.files[0].path));
