@@ -33,6 +33,10 @@ QString newFolderName() {
     throw ShareError(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))));
 }
 
+[[noreturn]] void throwCannotOpen(const QString& shownName, int error) {
+    throwSystemError(QStringLiteral("“%1” couldn’t be opened").arg(shownName), error);
+}
+
 void makeFolder(const QString& path) {
     if (auto problem = AppContainer::makePrivateFolder(path)) {
         throw ShareError(QStringLiteral("Couldn’t make the folder for the shared items: %1").arg(*problem));
@@ -42,10 +46,14 @@ void makeFolder(const QString& path) {
 // Opens the source for reading only when it is a regular file reached without a symbolic link; the
 // descriptor is checked again, so a file swapped for something else after the look is refused too.
 FileDescriptor openRegularFile(const QString& source, const QString& shownName) {
+    // No file has a zero in its path; the system would take the path as ending there, another file.
+    if (source.contains(QChar(0))) {
+        throwCannotOpen(shownName, ENOENT);
+    }
     const QByteArray path = QFile::encodeName(source);
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0) {
-        throwSystemError(QStringLiteral("“%1” couldn’t be opened").arg(shownName), errno);
+        throwCannotOpen(shownName, errno);
     }
     if (!S_ISREG(status.st_mode)) {
         throw ShareError(ShareFailure::Unsupported);
@@ -55,7 +63,7 @@ FileDescriptor openRegularFile(const QString& source, const QString& shownName) 
         if (errno == ELOOP) {
             throw ShareError(ShareFailure::Unsupported);
         }
-        throwSystemError(QStringLiteral("“%1” couldn’t be opened").arg(shownName), errno);
+        throwCannotOpen(shownName, errno);
     }
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw ShareError(ShareFailure::Unsupported);

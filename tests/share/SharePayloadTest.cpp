@@ -92,6 +92,8 @@ TEST_F(Payloads, RefusesWhatIsNotAReadableRegularFileAndLeavesNothing) {
         {"a symbolic link", linkPath, ShareFailure::Unsupported},
         {"a file whose reading fails", QStringLiteral("/proc/self/mem"), std::nullopt},
         {"a file that vanished after the listing", gone, std::nullopt},
+        // As a file:// URL with "%00" gives it: the system would open the path before the zero.
+        {"a path with a zero in it", good + QChar(0) + QStringLiteral(".jpg"), std::nullopt},
     };
     ASSERT_TRUE(QFile::remove(gone));
     for (const Case& c : cases) {
