@@ -106,14 +106,17 @@ FileDescriptor openFolder(const QString& path) {
 }
 
 // Opens and locks a new workspace folder. Another share clearing abandoned folders may lock it between
-// the two and remove it; the name must still be the locked folder's, else nothing is claimed.
+// the two and remove it; the name must still be the locked folder's, else nothing is claimed. On a file
+// system without locks the folder stays unlocked, which no clearing share removes either.
 FileDescriptor claimFolder(const QString& path) {
     FileDescriptor folder = openFolder(path);
+    if (!folder.valid() || (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+        return FileDescriptor();
+    }
     struct stat opened {};
     struct stat named {};
-    if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &opened) != 0 ||
-        ::lstat(QFile::encodeName(path).constData(), &named) != 0 || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino) {
+    if (::fstat(folder.get(), &opened) != 0 || ::lstat(QFile::encodeName(path).constData(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
         return FileDescriptor();
     }
     return folder;
