@@ -228,6 +228,9 @@ void addHandedUrls(Corpus& corpus) {
     // Short as text, longer than a hand-over line once encoded.
     corpus.add(target, QStringLiteral("0-non-ascii-long"),
                byte(0) + (QStringLiteral("tavrin-vask://open?name=") + QString(3000, QChar(0x00E9))).toUtf8());
+    // Longer than a hand-over line, though short once its escapes are read.
+    corpus.add(target, QStringLiteral("1-escaped-long-line"),
+               byte(1) + QByteArray("tavrin-vask://open?name=") + QByteArray("%61").repeated(3000));
 }
 
 void addShareItems(Corpus& corpus) {

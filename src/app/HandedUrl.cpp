@@ -27,6 +27,10 @@ std::optional<std::optional<QUrl>> readHandOverMessage(const QByteArray& line) {
     if (line.isEmpty()) {
         return std::optional<QUrl>();
     }
+    // No start sends a longer line, though one with escapes may read as a URL short enough.
+    if (line.size() > kMaximumHandedUrlLength) {
+        return std::nullopt;
+    }
     // Encoded URLs are ASCII; anything else did not come from handOverMessage.
     for (const char c : line) {
         if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e) {

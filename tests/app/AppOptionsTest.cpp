@@ -68,7 +68,9 @@ TEST(HandedUrl, HandOverMessagesRoundTripAndRejectOthers) {
     EXPECT_EQ(readHandOverMessage(empty), std::optional<std::optional<QUrl>>(std::optional<QUrl>()));
 
     for (const QByteArray& bad : {QByteArray("https://example.org"), QByteArray("tavrin-vask://a b"),
-                                 QByteArray("tavrin-vask://caf\xc3\xa9"), QByteArray("tavrin-vask://a\r")}) {
+                                 QByteArray("tavrin-vask://caf\xc3\xa9"), QByteArray("tavrin-vask://a\r"),
+                                 // Longer than any line a start sends, though short once its escapes are read.
+                                 QByteArray("tavrin-vask://open?name=") + QByteArray("%61").repeated(3000)}) {
         EXPECT_FALSE(readHandOverMessage(bad)) << bad.toStdString();
     }
 }
