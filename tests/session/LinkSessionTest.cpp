@@ -1,12 +1,17 @@
 #include "session/LinkSession.h"
 
+#include "link/connection/NetLinkNetwork.h"
 #include "link/pairing/LinkDefaults.h"
 #include "link/pairing/LinkKeychain.h"
+#include "link/transfer/FileHeader.h"
+#include "platform/net/Network.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "support/LinkHarness.h"
+#include "support/RawPeer.h"
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -24,6 +29,23 @@ protected:
     LinkSession::Opened open(link::Role role) {
         return LinkSession::open(
             {role, false, folder.path(), QStringLiteral("Ana phone"), std::nullopt, false}, pasteboard);
+    }
+
+    // The application's phone, paired with the desk, with its second link for another phone.
+    LinkSession::Opened openApplicationPhone(const QString& dataFolder) {
+        SessionOptions options{link::Role::Phone, false, dataFolder, QStringLiteral("Ana’s phone"),
+                               link::test::kTestCode};
+        options.withPhonePeer = true;
+        return LinkSession::open(options, pasteboard);
+    }
+
+    // The paired desk, on the session's own network and discovery.
+    static std::unique_ptr<link::test::Device> deskOn(LinkSession& session) {
+        auto desk = std::make_unique<link::test::Device>(session.scheduler(), session.linkNetwork(),
+                                                         QStringLiteral("Studio Mac"));
+        desk->bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        desk->storePairing(link::Role::Mac, link::test::kTestCode);
+        return desk;
     }
 
     tavrin::test::TestFolder folder;
@@ -73,10 +95,7 @@ TEST_F(LinkSessionTest, APhotoLibraryThatCannotBeOpenedIsReportedAfterTheStart) 
 TEST_F(LinkSessionTest, TheDeskAndTheOtherPhoneSendIntoTheSameLibraries) {
     using link::Role;
     using link::Status;
-    SessionOptions options{Role::Phone, false, folder.path(), QStringLiteral("Ana’s phone"),
-                           link::test::kTestCode};
-    options.withPhonePeer = true;
-    auto opened = LinkSession::open(options, pasteboard);
+    auto opened = openApplicationPhone(folder.path());
     ASSERT_TRUE(opened.session) << opened.error.toStdString();
     LinkSession& session = *opened.session;
     ASSERT_TRUE(session.phonePeerLink());
@@ -85,13 +104,10 @@ TEST_F(LinkSessionTest, TheDeskAndTheOtherPhoneSendIntoTheSameLibraries) {
                     .storePairing(peerKey));
     session.defaults().set(link::phonePeerListensKey(peerKey), true);
 
-    // The peers run on the session's own network and discovery.
-    link::test::Device desk{session.scheduler(), session.linkNetwork(), QStringLiteral("Studio Mac")};
-    desk.bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
-    desk.storePairing(Role::Mac, link::test::kTestCode);
+    auto desk = deskOn(session);
     link::test::Device bo{session.scheduler(), session.linkNetwork(), QStringLiteral("Bo’s phone")};
     bo.storePairing(Role::Phone, peerKey.code(), true);
-    auto deskLink = desk.makeLink(Role::Mac);
+    auto deskLink = desk->makeLink(Role::Mac);
     auto boLink = bo.makeLink(Role::Phone, false, true);
     const std::vector<link::TavrinLink*> links{&session.link(), session.phonePeerLink(), deskLink.get(),
                                                boLink.get()};
@@ -138,6 +154,64 @@ TEST_F(LinkSessionTest, TheDeskAndTheOtherPhoneSendIntoTheSameLibraries) {
     EXPECT_TRUE(QDir(session.container().tmp())
                     .entryList({QStringLiteral(".tavrin-vask-*.part")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
+}
+
+// The application quits while a file from the desk is under way: the session goes before its link hears
+// that the desk went too, then the program runs what was left queued, as it does on its way out. The
+// desk, played byte by byte, runs on a network of its own that only shares the session's discovery, as
+// another device would. No partial file stays, and whatever reached Documents is whole.
+TEST_F(LinkSessionTest, QuittingMidReceptionLeavesNoPartialFile) {
+    const struct {
+        const char* name;
+        bool everyByteSent;
+    } cases[] = {{"in the middle of the file", false}, {"once every byte is written", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = openApplicationPhone(folder.file(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(opened.session) << opened.error.toStdString();
+        const QString tmp = opened.session->container().tmp();
+        const QString documents = opened.session->container().documents();
+        opened.session->link().setActive(true);
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return opened.session->link().isActive(); }));
+
+        net::Network deskNetwork(&opened.session->discovery());
+        link::NetLinkNetwork deskLinks(deskNetwork, opened.session->discovery());
+        Bundle deskBundle = Bundle::compiledDefaults();
+        deskBundle.setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        const auto key = *link::PairingKey::fromSaved(link::test::kTestCode);
+        auto desk = std::make_unique<link::test::RawPeer>(
+            deskLinks, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+            key.tlsSettings({}, deskBundle));
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return desk->isReady(); }));
+        desk->send(QByteArray("\x00\x02", 2));
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil(
+            [&] { return opened.session->link().status() == link::Status::Connected; }));
+
+        const qint64 size = 300000;
+        const QByteArray frames = link::test::RawPeer::fileFrames(
+            link::FileHeader{QStringLiteral("big.bin"), size, std::nullopt, true, {}}, QByteArray(size, 'd'));
+        desk->send(c.everyByteSent ? frames : frames.left(frames.size() / 2));
+        const auto partials = [&tmp] {
+            return QDir(tmp).entryInfoList({QStringLiteral(".tavrin-vask-*.part")},
+                                           QDir::Files | QDir::Hidden);
+        };
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] {
+            const auto found = partials();
+            return found.size() == 1 && (!c.everyByteSent || found[0].size() == size);
+        }));
+
+        opened.session.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A worker may still be syncing the file as the session goes; its record lets go of the partial
+        // file when the worker's answer comes (a program that has exited by then leaves the file to the
+        // sweep of its next start).
+        EXPECT_TRUE(tavrin::test::runEventLoopUntil([&] { return partials().isEmpty(); }));
+        for (const QFileInfo& stored : QDir(documents).entryInfoList(QDir::Files)) {
+            EXPECT_EQ(stored.size(), size) << stored.fileName().toStdString();
+        }
+        desk.reset();
+    }
 }
 
 } // namespace

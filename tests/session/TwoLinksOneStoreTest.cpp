@@ -150,18 +150,10 @@ protected:
         });
     }
 
-    // The frames that send one file: its header, then chunk frames of at most 65,536 bytes each. A test
-    // sends them in parts to leave the file open at any byte.
     static QByteArray deskFile(const QString& name, const QByteArray& bytes, bool final = true,
                                std::optional<QUuid> itemID = std::nullopt) {
-        const QByteArray json =
-            *link::encodeFileHeader(FileHeader{name, bytes.size(), std::nullopt, final, itemID});
-        QByteArray frames =
-            QByteArray(1, '\x01') + link::bigEndian16(static_cast<std::uint16_t>(json.size())) + json;
-        for (qsizetype at = 0; at < bytes.size(); at += link::kFileChunkBytes) {
-            frames += QByteArray(1, '\x02') + bytes.mid(at, link::kFileChunkBytes);
-        }
-        return frames;
+        return link::test::RawPeer::fileFrames(FileHeader{name, bytes.size(), std::nullopt, final, itemID},
+                                               bytes);
     }
 
     // The phone's answers to the desk's files so far: saved or failed.

@@ -1,5 +1,7 @@
 #include "RawPeer.h"
 
+#include "link/protocol/FileMessage.h"
+
 namespace tavrin::link::test {
 
 RawPeer::RawPeer(LinkNetwork& network, const net::Endpoint& to, const TlsSettings& tls, Reads reads)
@@ -24,8 +26,8 @@ RawPeer::RawPeer(std::shared_ptr<LinkConnection> accepted, Reads reads)
 }
 
 std::unique_ptr<RawPeer> RawPeer::connectAsDesk(LinkNetwork& network, ManualScheduler& scheduler,
-                                               const PairingKey& key, const Bundle& deskBundle,
-                                               const std::optional<QString>& protocol) {
+                                                const PairingKey& key, const Bundle& deskBundle,
+                                                const std::optional<QString>& protocol) {
     TlsSettings tls = key.tlsSettings({}, deskBundle);
     if (protocol) {
         tls.applicationProtocols = {*protocol};
@@ -41,6 +43,16 @@ std::unique_ptr<RawPeer> RawPeer::connectAsDesk(LinkNetwork& network, ManualSche
 RawPeer::~RawPeer() {
     alive_.reset();
     connection_->cancel();
+}
+
+QByteArray RawPeer::fileFrames(const FileHeader& header, const QByteArray& bytes) {
+    const QByteArray json = encodeFileHeader(header).value_or(QByteArray());
+    QByteArray frames = QByteArray(1, static_cast<char>(FileMessage::FileHeader)) +
+                        bigEndian16(static_cast<std::uint16_t>(json.size())) + json;
+    for (qsizetype at = 0; at < bytes.size(); at += kFileChunkBytes) {
+        frames += QByteArray(1, static_cast<char>(FileMessage::FileChunk)) + bytes.mid(at, kFileChunkBytes);
+    }
+    return frames;
 }
 
 void RawPeer::send(const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/connection/LinkNetwork.h"
+#include "link/transfer/FileHeader.h"
 #include "platform/runtime/Scheduler.h"
 #include "platform/settings/Bundle.h"
 
@@ -29,6 +30,10 @@ public:
     static std::unique_ptr<RawPeer> connectAsDesk(LinkNetwork& network, ManualScheduler& scheduler,
                                                   const PairingKey& key, const Bundle& deskBundle,
                                                   const std::optional<QString>& protocol = std::nullopt);
+
+    // The frames that send one file as `header` announces it: the header frame, then chunk frames of at
+    // most 65,536 bytes each. A test may send them in parts, to leave the file open at any byte.
+    static QByteArray fileFrames(const FileHeader& header, const QByteArray& bytes);
 
     void send(const QByteArray& bytes);
     void cancel();
