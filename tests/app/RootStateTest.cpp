@@ -486,6 +486,32 @@ TEST_F(RootStateTest, ACubePairingsCompletionLeavesTheCubeToSaveAndATrialKeepsTh
     EXPECT_FALSE(idle.disabled);
 }
 
+// The screen stays awake while the other phone's link moves something and while the phone pairing
+// view is open, as it does for the desk's transfers; never in the background.
+TEST_F(RootStateTest, TheOtherPhonesTransfersAndThePhonePairingViewKeepTheScreenAwake) {
+    pairPhonePeer();
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    ASSERT_FALSE(idle.disabled);
+
+    phoneLink->setPreparingLocalTransfer(true);
+    EXPECT_TRUE(idle.disabled);
+    phoneLink->setPreparingLocalTransfer(false);
+    EXPECT_FALSE(idle.disabled);
+
+    CubeFlowState& cube = state.cube().flows().state();
+    cube.phonePairingMode = PhonePairingMode::Receiving;
+    state.cube().flows().changed();
+    EXPECT_TRUE(idle.disabled);
+    state.cube().phone().dismissPhonePairing();
+    EXPECT_FALSE(idle.disabled);
+
+    phoneLink->setPreparingLocalTransfer(true);
+    state.setScenePhase(Phase::Background);
+    EXPECT_FALSE(idle.disabled);
+    phoneLink->setPreparingLocalTransfer(false);
+}
+
 TEST_F(RootStateTest, TheNotificationPermissionIsAskedOnlyWhileActiveWithADeskThatUnderstandsNativePush) {
     // Two release builds meet at the version that carries native push.
     desk.bundle().setIdentifier(Bundle::compiledDefaults().identifierOrFallback());

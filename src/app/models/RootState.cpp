@@ -105,7 +105,10 @@ public:
         return trial ? trial->returnAssetID : std::nullopt;
     }
     bool macTrialReturned() const override { return trialReturned(root_.link_); }
-    bool somethingMoves() const override { return root_.link_.isTransferring() || trialRunning(root_.link_); }
+    bool somethingMoves() const override {
+        return root_.link_.isTransferring() || (root_.phone_ && root_.phone_->link().isTransferring()) ||
+               trialRunning(root_.link_) || root_.cube_->flows().state().phonePairingMode.has_value();
+    }
 
 private:
     RootState& root_;
@@ -162,7 +165,11 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
         environment_.cubeFiles ? *environment_.cubeFiles : static_cast<CubeFileLibrary&>(noCubeFiles_),
         [this](const QString& text, const QString& symbol) { notices_.showNotice(text, symbol); },
         [this](const QString& text) { announce(text); }});
-    cube_->flows().onChanged = [this] { notify(); };
+    cube_->flows().onChanged = [this] {
+        // The phone pairing view, while open, keeps the screen awake.
+        refreshIdleTimer();
+        notify();
+    };
     macStatus_.follow(link_);
     pixelTransferDemoPresented_ = environment_.pixelTransferDemoRequested;
     const auto changedModel = [this] { notify(); };
