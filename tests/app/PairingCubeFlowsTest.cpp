@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -635,12 +636,14 @@ TEST_F(CubeFlowsTest, AnUnsavedPhoneCubeEndsItsFlight) {
     EXPECT_FALSE(flows.state().incomingPairingCube);
 }
 
-TEST(RootCubeTest, TheSceneResumesAnOwedSaveAndCancelsARunningOne) {
+// The root's cube over a real desktop link on an in-memory network, with fakes for the rest.
+class RootCubeTest : public ::testing::Test {
+protected:
     test::TestFolder folder;
     ManualScheduler scheduler;
     link::test::MemoryNetwork network{scheduler};
     link::test::Device device{scheduler, network, QStringLiteral("Ana’s phone")};
-    const auto link = device.makeLink(link::Role::Phone);
+    const std::unique_ptr<link::TavrinLink> link = device.makeLink(link::Role::Phone);
     RootSettings settings{device.defaults()};
     FakePhotos photos{scheduler};
     FakeFiles files{folder};
@@ -648,15 +651,18 @@ TEST(RootCubeTest, TheSceneResumesAnOwedSaveAndCancelsARunningOne) {
     FakePhone phone{calls};
     FakeConditions conditions;
     Tabs tabs;
-    RootCube cube({scheduler, settings, *link, phone, conditions, tabs, photos, files, {}, {}});
+    std::unique_ptr<RootCube> cube = std::make_unique<RootCube>(
+        RootCube::Environment{scheduler, settings, *link, phone, conditions, tabs, photos, files, {}, {}});
+};
 
+TEST_F(RootCubeTest, TheSceneResumesAnOwedSaveAndCancelsARunningOne) {
     // The unpaired desktop link lets the cube screen show.
-    cube.flows().presentPairingCube();
-    EXPECT_TRUE(cube.flows().state().cubePresented);
+    cube->flows().presentPairingCube();
+    EXPECT_TRUE(cube->flows().state().cubePresented);
 
     // The application's own artwork is what gets saved.
     settings.setPendingPairingCubeSave(true);
-    cube.resumePendingSave();
+    cube->resumePendingSave();
     scheduler.advance(5);
     EXPECT_EQ(photos.imports, 1);
     EXPECT_EQ(settings.pairingCubeAssetID(), QStringLiteral("asset-1"));
@@ -664,12 +670,27 @@ TEST(RootCubeTest, TheSceneResumesAnOwedSaveAndCancelsARunningOne) {
 
     photos.visible.clear();
     settings.setPendingPairingCubeSave(true);
-    cube.resumePendingSave();
+    cube->resumePendingSave();
     scheduler.advance(0.5);
-    EXPECT_TRUE(cube.saver().saving());
-    cube.cancelSave();
+    EXPECT_TRUE(cube->saver().saving());
+    cube->cancelSave();
     scheduler.advance(5);
-    EXPECT_FALSE(cube.saver().saving());
+    EXPECT_FALSE(cube->saver().saving());
+    EXPECT_TRUE(settings.pendingPairingCubeSave());
+}
+
+// The root's cube goes away with its window's root while a received cube's landing and an owed save
+// wait for the import: both end quietly, landing nothing.
+TEST_F(RootCubeTest, LandingsStillSavingWhenTheRootCubeGoesEndQuietly) {
+    phone.receipt = pairing::CubeReceipt{QByteArray(32, 'c'), 0.5, false, std::nullopt, std::nullopt};
+    cube->phone().observe();
+    cube->resumePendingSave();
+    scheduler.advance(0.5);
+    ASSERT_TRUE(cube->saver().saving());
+    cube.reset();
+    scheduler.advance(5);
+    EXPECT_EQ(photos.imports, 1);
+    EXPECT_TRUE(tabs.photoArrivals().empty());
     EXPECT_TRUE(settings.pendingPairingCubeSave());
 }
 

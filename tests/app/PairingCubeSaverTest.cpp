@@ -197,6 +197,44 @@ TEST_F(PairingCubeSaverTest, CancelledOrWithoutAccessNothingIsRecordedOrShown) {
     EXPECT_TRUE(files.published.empty());
 }
 
+// Tells how a save's caller ended: with the save's result, or cancelled.
+Task<> awaitSave(Task<std::optional<SavedPairingCube>> save, std::shared_ptr<std::string> ended) {
+    try {
+        co_await std::move(save);
+        *ended = "result";
+    } catch (const CancellationError&) {
+        *ended = "cancelled";
+    }
+}
+
+// The saver goes away with its owner while its save runs: the save stops without coming back to it, the
+// caller ends as cancelled, and the save stays owed.
+TEST_F(PairingCubeSaverTest, ASaveOutlivingItsSaverStopsWithoutTouchingIt) {
+    const struct {
+        const char* when;
+        AuthorizationStatus access;
+        double after; // seconds into the save; the import takes one
+    } cases[] = {{"during the import", AuthorizationStatus::Authorized, 0.5},
+                 {"between the visibility checks", AuthorizationStatus::Limited, 1.03}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        photos.access = c.access;
+        auto going = std::make_unique<PairingCubeSaver>(PairingCubeSaver::Environment{
+            scheduler, settings, photos, files,
+            [this](const QString& text, const QString& symbol) { notices.push_back({text, symbol}); }});
+        auto ended = std::make_shared<std::string>();
+        Task<> caller = awaitSave(going->save(artwork), ended);
+        scheduler.advance(c.after);
+        ASSERT_TRUE(going->saving());
+        going.reset();
+        scheduler.advance(5);
+        EXPECT_EQ(*ended, "cancelled");
+        EXPECT_TRUE(settings.pendingPairingCubeSave());
+        EXPECT_TRUE(files.published.empty());
+        EXPECT_TRUE(notices.empty());
+    }
+}
+
 TEST_F(PairingCubeSaverTest, AStoredNameOutsideTheDocumentsIsNoSavedFile) {
     writeFile(folder.file(QStringLiteral("elsewhere.png")), "x");
     const auto outside = pairingCubeFileAt(folder.file(QStringLiteral("elsewhere.png")));

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace tavrin::app {
 
@@ -18,6 +19,13 @@ const QString kSavedToFiles = QStringLiteral("Tavrin Cube saved to Files");
 const QString kFilesSymbol = QStringLiteral("folder");
 const QString kCouldNotSave = QStringLiteral("Couldn’t save Tavrin Cube");
 const QString kFailureSymbol = QStringLiteral("exclamationmark.circle.fill");
+
+// A save resumed after a wait goes no further once its saver is gone.
+void stopIfGone(const Lifetime::Watch& saver) {
+    if (!saver.alive()) {
+        throw CancellationError();
+    }
+}
 
 // A stored name is used only as one component inside the documents folder.
 bool isPlainName(const QString& name) {
@@ -43,6 +51,9 @@ public:
     }
     std::optional<SavedPairingCube> await_resume() {
         handle_ = {};
+        if (flight_->abandoned) {
+            throw CancellationError();
+        }
         return *flight_->outcome;
     }
 
@@ -58,6 +69,14 @@ void PairingCubeSaver::Flight::finish(std::optional<SavedPairingCube> result) {
         const auto waiter = waiters.front();
         waiters.erase(waiters.begin());
         waiter.resume();
+    }
+}
+
+PairingCubeSaver::~PairingCubeSaver() {
+    if (const auto flight = std::exchange(flight_, nullptr)) {
+        flight->abandoned = true;
+        flight->cancellation.cancel();
+        flight->finish(std::nullopt);
     }
 }
 
@@ -89,7 +108,10 @@ Task<std::optional<SavedPairingCube>> PairingCubeSaver::save(std::optional<QStri
     if (!photosUsable() || caller.isCancelled()) {
         co_return std::nullopt;
     }
-    if (co_await photoIsVisible()) {
+    const Lifetime::Watch alive = lifetime_.watch();
+    const bool visible = co_await photoIsVisible();
+    stopIfGone(alive);
+    if (visible) {
         env_.settings.setPendingPairingCubeSave(false);
         co_return SavedPairingCube::photos(env_.settings.pairingCubeAssetID(), true);
     }
@@ -115,11 +137,13 @@ Task<std::optional<SavedPairingCube>> PairingCubeSaver::save(std::optional<QStri
 }
 
 Task<> PairingCubeSaver::run(std::shared_ptr<Flight> flight, std::optional<QString> artwork) {
+    const Lifetime::Watch alive = lifetime_.watch();
     const CancellationToken token = flight->cancellation.token();
     std::optional<SavedPairingCube> result;
     bool failed = false;
     try {
         const SavedPairingCube saved = co_await body(std::move(artwork), token);
+        stopIfGone(alive);
         // What was saved while access went away is not recorded.
         if (photosUsable()) {
             record(saved);
@@ -127,6 +151,10 @@ Task<> PairingCubeSaver::run(std::shared_ptr<Flight> flight, std::optional<QStri
         }
     } catch (...) {
         failed = true;
+    }
+    // A saver that went away has ended the flight and its callers already.
+    if (!alive.alive()) {
+        co_return;
     }
     if (failed && !token.isCancelled() && photosUsable()) {
         env_.notify(kCouldNotSave, kFailureSymbol);
@@ -167,12 +195,14 @@ Task<SavedPairingCube> PairingCubeSaver::body(std::optional<QString> artwork, Ca
 
 Task<std::optional<QString>> PairingCubeSaver::saveToPhotos(QString artwork, AuthorizationStatus access,
                                                             CancellationToken token) {
+    const Lifetime::Watch alive = lifetime_.watch();
     std::optional<QString> id;
     try {
         id = co_await env_.photos.importCube(artwork, token);
     } catch (...) {
         // Photos would not take it: the file library does, without a notice.
     }
+    stopIfGone(alive);
     if (!id) {
         co_return std::nullopt;
     }
@@ -186,7 +216,9 @@ Task<std::optional<QString>> PairingCubeSaver::saveToPhotos(QString artwork, Aut
         if (delay > 0) {
             co_await sleepFor(env_.scheduler, delay, token);
         }
-        if (co_await photoIsVisible()) {
+        const bool visible = co_await photoIsVisible();
+        stopIfGone(alive);
+        if (visible) {
             co_return id;
         }
     }

@@ -3,6 +3,7 @@
 #include "CubeLibraries.h"
 #include "SavedPairingCube.h"
 #include "platform/runtime/Async.h"
+#include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
 
 #include <QString>
@@ -35,9 +36,11 @@ public:
     };
 
     explicit PairingCubeSaver(Environment environment) : env_(std::move(environment)) {}
+    // A save still running stops at its next step without coming back here, and its callers end as
+    // cancelled; the save stays owed.
+    ~PairingCubeSaver();
     PairingCubeSaver(const PairingCubeSaver&) = delete;
     PairingCubeSaver& operator=(const PairingCubeSaver&) = delete;
-    // The saver must outlive its running save: the root keeps it for the life of the window.
 
     // Saves the artwork, or finds the earlier save. None when nothing was saved: no Photos access, a
     // cancelled caller, or a failed save (which shows its notice and leaves the pending flag set).
@@ -55,6 +58,8 @@ private:
     struct Flight {
         CancellationSource cancellation;
         std::optional<std::optional<SavedPairingCube>> outcome;
+        // The saver went away: its waiters end as cancelled.
+        bool abandoned = false;
         std::vector<std::coroutine_handle<>> waiters;
         void finish(std::optional<SavedPairingCube> result);
     };
@@ -71,6 +76,8 @@ private:
 
     Environment env_;
     std::shared_ptr<Flight> flight_;
+    // Each step of a save that resumes after a wait checks it before it touches the saver.
+    Lifetime lifetime_;
 };
 
 } // namespace tavrin::app
