@@ -322,13 +322,19 @@ enum class LinkEnd {
     // Going inactive and back, which also clears the folder of partial files an earlier run left.
     DeskLinkRestarts,
     PeerLinkForgetsItsPairing,
+    // The other phone forgets this one, which it then tells over the unpairing exchange.
+    OtherPhoneForgetsThisOne,
     BothLinksGoAsTheApplicationQuits,
 };
 
 std::string linkEndName(const ::testing::TestParamInfo<LinkEnd>& info) {
-    constexpr const char* kNames[] = {
-        "DeskCutMidFile",   "DeskCutWhileItsFileWaits",  "DeskLinkForgetsItsPairing",
-        "DeskLinkRestarts", "PeerLinkForgetsItsPairing", "BothLinksGoAsTheApplicationQuits"};
+    constexpr const char* kNames[] = {"DeskCutMidFile",
+                                      "DeskCutWhileItsFileWaits",
+                                      "DeskLinkForgetsItsPairing",
+                                      "DeskLinkRestarts",
+                                      "PeerLinkForgetsItsPairing",
+                                      "OtherPhoneForgetsThisOne",
+                                      "BothLinksGoAsTheApplicationQuits"};
     return kNames[static_cast<int>(info.param)];
 }
 
@@ -365,12 +371,16 @@ TEST_P(OneLinkEnds, TheOtherLinksFileLandsWholeAndNothingIsLeft) {
     case LinkEnd::PeerLinkForgetsItsPairing:
         ASSERT_TRUE(peerLink->revokePairing());
         break;
+    case LinkEnd::OtherPhoneForgetsThisOne:
+        ASSERT_TRUE(boLink->revokePairing());
+        break;
     case LinkEnd::BothLinksGoAsTheApplicationQuits:
         peerLink.reset();
         deskLink.reset();
         break;
     }
-    const bool deskSurvives = end == LinkEnd::PeerLinkForgetsItsPairing;
+    const bool deskSurvives =
+        end == LinkEnd::PeerLinkForgetsItsPairing || end == LinkEnd::OtherPhoneForgetsThisOne;
     const bool boSurvives = !deskSurvives && end != LinkEnd::BothLinksGoAsTheApplicationQuits;
     if (deskSurvives) {
         deskPeer->send(deskFrames.mid(open));
@@ -403,12 +413,26 @@ TEST_P(OneLinkEnds, TheOtherLinksFileLandsWholeAndNothingIsLeft) {
               deskSurvives ? std::vector{link::FileMessage::FileSaved} : std::vector<link::FileMessage>{})
         << "the desk hears of its file only when it was saved";
     EXPECT_EQ(everything(ana.temporaryFolder()), QStringList());
+
+    // A pairing forgotten on one link leaves the other link's alone.
+    if (end == LinkEnd::OtherPhoneForgetsThisOne) {
+        scheduler.advance(3.0);
+        EXPECT_EQ(peerLink->pairedKey(), std::nullopt) << "told by the other phone";
+    }
+    if (deskLink) {
+        EXPECT_EQ(deskLink->pairedKey(),
+                  end == LinkEnd::DeskLinkForgetsItsPairing ? std::nullopt : std::optional(deskKey));
+    }
+    if (peerLink) {
+        EXPECT_EQ(peerLink->pairedKey(), deskSurvives ? std::nullopt : std::optional(peerKey));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneLinkEnds,
                          ::testing::Values(LinkEnd::DeskCutMidFile, LinkEnd::DeskCutWhileItsFileWaits,
                                            LinkEnd::DeskLinkForgetsItsPairing, LinkEnd::DeskLinkRestarts,
                                            LinkEnd::PeerLinkForgetsItsPairing,
+                                           LinkEnd::OtherPhoneForgetsThisOne,
                                            LinkEnd::BothLinksGoAsTheApplicationQuits),
                          linkEndName);
 
