@@ -1,7 +1,7 @@
 #include "DirectoryCatalog.h"
 
+#include "PhotoStoreLog.h"
 #include "platform/runtime/Descriptors.h"
-#include "platform/runtime/Log.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,10 +20,9 @@
 namespace tavrin::photostore {
 namespace {
 
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "PhotoStore");
-    return logger;
-}
+// A library's folders, below its root.
+const QString kOriginalsFolder = QStringLiteral("/Originals");
+const QString kStagingFolder = QStringLiteral("/Staging");
 
 constexpr int schemaVersion = 1;
 
@@ -86,7 +85,7 @@ class Statement {
 public:
     Statement(sqlite3* database, const char* sql) {
         if (sqlite3_prepare_v2(database, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            log().error("Catalog statement failed to prepare: {}", sqlite3_errmsg(database));
+            photoStoreLog().error("Catalog statement failed to prepare: {}", sqlite3_errmsg(database));
             statement_ = nullptr;
         }
     }
@@ -227,16 +226,16 @@ private:
 std::variant<std::unique_ptr<DirectoryCatalog>, PhotoError> DirectoryCatalog::open(const QString& folder,
                                                                                  int lockWaitMilliseconds) {
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!makePrivateFolder(root) || !makePrivateFolder(root + QStringLiteral("/Originals")) ||
-        !makePrivateFolder(root + QStringLiteral("/Staging"))) {
-        log().error("Cannot create the photo library folder {}", root);
+    if (!makePrivateFolder(root) || !makePrivateFolder(root + kOriginalsFolder) ||
+        !makePrivateFolder(root + kStagingFolder)) {
+        photoStoreLog().error("Cannot create the photo library folder {}", root);
         return PhotoError::Storage;
     }
     sqlite3* database = nullptr;
     const QByteArray path = QFile::encodeName(root + QStringLiteral("/catalog.sqlite"));
     if (sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-        log().error("Cannot open the photo catalog {}: {}", path, sqlite3_errmsg(database));
+        photoStoreLog().error("Cannot open the photo catalog {}: {}", path, sqlite3_errmsg(database));
         sqlite3_close(database);
         return PhotoError::Storage;
     }
@@ -255,7 +254,7 @@ std::variant<std::unique_ptr<DirectoryCatalog>, PhotoError> DirectoryCatalog::op
     catalog->removeOrphans();
     QFile stamp(catalog->stampPath());
     if (!stamp.exists() && !stamp.open(QIODevice::WriteOnly)) {
-        log().error("Cannot create {}", catalog->stampPath());
+        photoStoreLog().error("Cannot create {}", catalog->stampPath());
         return PhotoError::Storage;
     }
     return catalog;
@@ -273,7 +272,7 @@ int DirectoryCatalog::run(const char* sql) {
     char* message = nullptr;
     const int code = sqlite3_exec(database_, sql, nullptr, nullptr, &message);
     if (code != SQLITE_OK) {
-        log().error("Catalog statement failed: {}", message != nullptr ? message : "unknown error");
+        photoStoreLog().error("Catalog statement failed: {}", message != nullptr ? message : "unknown error");
         sqlite3_free(message);
     }
     return code;
@@ -297,7 +296,7 @@ bool DirectoryCatalog::createSchema() {
     Statement version(database_, "PRAGMA user_version");
     const qint64 found = version.next() ? version.integer(0) : -1;
     if (found > schemaVersion || found < 0) {
-        log().error("The photo catalog has schema {}, this build reads {}", found, schemaVersion);
+        photoStoreLog().error("The photo catalog has schema {}, this build reads {}", found, schemaVersion);
         execute("ROLLBACK");
         return false;
     }
@@ -306,12 +305,12 @@ bool DirectoryCatalog::createSchema() {
 }
 
 bool DirectoryCatalog::removeOrphans() {
-    const QDir staging(folder_ + QStringLiteral("/Staging"));
+    const QDir staging(folder_ + kStagingFolder);
     for (const QString& name : staging.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QByteArray path = QFile::encodeName(staging.filePath(name));
         const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
         if (fd.valid() && lockStaged(fd.get())) {
-            log().info("Removing {}, staged by a change that never committed", name);
+            photoStoreLog().info("Removing {}, staged by a change that never committed", name);
             ::unlink(path.constData());
         }
     }
@@ -330,10 +329,10 @@ bool DirectoryCatalog::removeOrphans() {
     }
     const bool ok = !keys.failed();
     if (ok) {
-        const QDir originals(folder_ + QStringLiteral("/Originals"));
+        const QDir originals(folder_ + kOriginalsFolder);
         for (const QString& name : originals.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             if (!known.contains(name)) {
-                log().info("Removing {}, left by a change that never committed", name);
+                photoStoreLog().info("Removing {}, left by a change that never committed", name);
                 QFile::remove(originals.filePath(name));
             }
         }
@@ -342,11 +341,11 @@ bool DirectoryCatalog::removeOrphans() {
 }
 
 QString DirectoryCatalog::originalPath(const QString& key) const {
-    return folder_ + QStringLiteral("/Originals/") + key;
+    return folder_ + kOriginalsFolder + u'/' + key;
 }
 
 QString DirectoryCatalog::stagingPath(const QString& key) const {
-    return folder_ + QStringLiteral("/Staging/") + key;
+    return folder_ + kStagingFolder + u'/' + key;
 }
 
 QString DirectoryCatalog::stampPath() const {
@@ -463,7 +462,7 @@ std::optional<PhotoError> DirectoryCatalog::storeResource(const QString& key, co
         }
     }
     if (!stored.valid()) {
-        log().error("Cannot store a resource in {}: {}", folder_, std::strerror(errno));
+        photoStoreLog().error("Cannot store a resource in {}: {}", folder_, std::strerror(errno));
         QFile::remove(target);
         return PhotoError::Storage;
     }
@@ -524,7 +523,7 @@ std::optional<PhotoError> DirectoryCatalog::write(const CatalogEdit& edit, const
     ok = ok && meta.bind(1, QStringLiteral("revision")).bind(2, after.revision).run() &&
          meta.bind(1, QStringLiteral("accessRevision")).bind(2, after.accessRevision).run();
     if (!ok) {
-        log().error("Cannot write the photo catalog: {}", sqlite3_errmsg(database_));
+        photoStoreLog().error("Cannot write the photo catalog: {}", sqlite3_errmsg(database_));
         return PhotoError::Storage;
     }
     return std::nullopt;
@@ -536,7 +535,7 @@ std::optional<PhotoError> DirectoryCatalog::commit() {
         placed = placed && ::rename(QFile::encodeName(stagingPath(key)).constData(),
                                     QFile::encodeName(originalPath(key)).constData()) == 0;
     }
-    if (!placed || !syncFolder(folder_ + QStringLiteral("/Originals")) || !execute("COMMIT")) {
+    if (!placed || !syncFolder(folder_ + kOriginalsFolder) || !execute("COMMIT")) {
         rollback();
         return PhotoError::Storage;
     }

@@ -1,7 +1,7 @@
 #include "LibraryActor.h"
 
 #include "MediaProbe.h"
-#include "platform/runtime/Log.h"
+#include "PhotoStoreLog.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,11 +10,6 @@
 
 namespace tavrin::photostore {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "PhotoStore");
-    return logger;
-}
 
 // Dates are stored to the millisecond; cutting them here keeps every store's snapshots equal.
 QDateTime now() {
@@ -164,7 +159,7 @@ std::variant<LibraryActor::Committed, PhotoError> LibraryActor::commit(Prepared 
     }
     for (const auto& [key, source] : change.resources) {
         if (source.moveFile && !QFile::remove(std::get<QString>(source.from))) {
-            log().warning("A moved file stayed at its place after the commit");
+            photoStoreLog().warning("A moved file stayed at its place after the commit");
         }
     }
     Committed committed{content_, after};

@@ -6,7 +6,7 @@
 #include "LibraryContent.h"
 #include "MediaLoader.h"
 #include "MemoryCatalog.h"
-#include "platform/runtime/Log.h"
+#include "PhotoStoreLog.h"
 #include "platform/runtime/MainThread.h"
 #include "platform/settings/AppContainer.h"
 
@@ -64,11 +64,6 @@ QString PhotoStore::standardFolder() {
 
 namespace {
 
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "PhotoStore");
-    return logger;
-}
-
 // The catalog of `folder` and its content, or why they could not be had.
 struct OpenedCatalog {
     std::unique_ptr<DirectoryCatalog> catalog;
@@ -113,7 +108,7 @@ void PhotoStore::open(const QString& folder, Options options, OpenHandler opened
 std::unique_ptr<PhotoStore> PhotoStore::openNow(const QString& folder, Options options) {
     auto opened = openCatalog(folder, options.lockWaitMilliseconds);
     if (opened.error) {
-        log().error("Cannot open the photo library in {}: {}", folder, description(*opened.error));
+        photoStoreLog().error("Cannot open the photo library in {}: {}", folder, description(*opened.error));
         return nullptr;
     }
     auto store = std::unique_ptr<PhotoStore>(new PhotoStore(std::move(options)));
