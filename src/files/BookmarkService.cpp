@@ -23,18 +23,18 @@ std::optional<Mark> parse(const QByteArray& bookmark) {
     if (!dictionary) {
         return std::nullopt;
     }
-    const plist::Value* path = dictionary->value(QStringLiteral("path"));
-    const plist::Value* device = dictionary->value(QStringLiteral("device"));
-    const plist::Value* inode = dictionary->value(QStringLiteral("inode"));
-    if (!path || !path->asString() || !device || !device->asInteger() || !inode || !inode->asInteger()) {
+    const QString* path = dictionary->string(QStringLiteral("path"));
+    const plist::Integer* device = dictionary->integer(QStringLiteral("device"));
+    const plist::Integer* inode = dictionary->integer(QStringLiteral("inode"));
+    if (!path || !device || !inode) {
         return std::nullopt;
     }
-    const auto deviceNumber = device->asInteger()->toUnsigned();
-    const auto inodeNumber = inode->asInteger()->toUnsigned();
-    if (!deviceNumber || !inodeNumber || !QDir::isAbsolutePath(*path->asString())) {
+    const auto deviceNumber = device->toUnsigned();
+    const auto inodeNumber = inode->toUnsigned();
+    if (!deviceNumber || !inodeNumber || !QDir::isAbsolutePath(*path)) {
         return std::nullopt;
     }
-    return Mark{*path->asString(), *deviceNumber, *inodeNumber};
+    return Mark{*path, *deviceNumber, *inodeNumber};
 }
 
 bool isMarked(const FileStatus& status, const Mark& mark) {

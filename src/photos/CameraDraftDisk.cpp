@@ -53,16 +53,16 @@ std::optional<std::pair<QUuid, QByteArray>> CameraDraftDisk::decodeDraft(const Q
     if (root == nullptr) {
         return std::nullopt;
     }
-    const plist::Value* id = root->value(QStringLiteral("id"));
-    const plist::Value* jpeg = root->value(QStringLiteral("jpeg"));
-    if (id == nullptr || id->asString() == nullptr || jpeg == nullptr || jpeg->asData() == nullptr) {
+    const QString* id = root->string(QStringLiteral("id"));
+    const QByteArray* jpeg = root->data(QStringLiteral("jpeg"));
+    if (id == nullptr || jpeg == nullptr) {
         return std::nullopt;
     }
-    const QUuid uuid = QUuid::fromString(*id->asString());
+    const QUuid uuid = QUuid::fromString(*id);
     if (uuid.isNull()) {
         return std::nullopt;
     }
-    return std::pair{uuid, *jpeg->asData()};
+    return std::pair{uuid, *jpeg};
 }
 
 std::optional<QUuid> CameraDraftDisk::legacyId() const {

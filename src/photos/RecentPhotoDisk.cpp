@@ -45,12 +45,12 @@ std::optional<RecentPhotoRecord> decodeRecord(const plist::Value& value) {
     if (dictionary == nullptr) {
         return std::nullopt;
     }
-    const plist::Value* id = dictionary->value(QStringLiteral("id"));
-    const plist::Value* data = dictionary->value(QStringLiteral("data"));
-    if (id == nullptr || id->asString() == nullptr || data == nullptr || data->asData() == nullptr) {
+    const QString* id = dictionary->string(QStringLiteral("id"));
+    const QByteArray* data = dictionary->data(QStringLiteral("data"));
+    if (id == nullptr || data == nullptr) {
         return std::nullopt;
     }
-    RecentPhotoRecord record{*id->asString(), std::nullopt, *data->asData(), std::nullopt};
+    RecentPhotoRecord record{*id, std::nullopt, *data, std::nullopt};
     if (const plist::Value* modified = dictionary->value(QStringLiteral("modified"))) {
         const auto date = modified->asDate();
         if (!date) {

@@ -70,6 +70,21 @@ const Value* Dictionary::value(const QString& key) const {
     return it != entries_.end() && it->key == key ? &it->value : nullptr;
 }
 
+const QString* Dictionary::string(const QString& key) const {
+    const Value* found = value(key);
+    return found != nullptr ? found->asString() : nullptr;
+}
+
+const QByteArray* Dictionary::data(const QString& key) const {
+    const Value* found = value(key);
+    return found != nullptr ? found->asData() : nullptr;
+}
+
+const Integer* Dictionary::integer(const QString& key) const {
+    const Value* found = value(key);
+    return found != nullptr ? found->asInteger() : nullptr;
+}
+
 void Dictionary::insert(QString key, Value value) {
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                      [](const Entry& entry, const QString& k) { return entry.key < k; });

@@ -65,6 +65,10 @@ public:
 
     // The value under `key`, or null.
     const Value* value(const QString& key) const;
+    // The string, data or integer under `key`; null when the key is missing or holds another type.
+    const QString* string(const QString& key) const;
+    const QByteArray* data(const QString& key) const;
+    const Integer* integer(const QString& key) const;
     void insert(QString key, Value value);
 
     const std::vector<Entry>& entries() const { return entries_; }

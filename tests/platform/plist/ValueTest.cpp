@@ -26,6 +26,25 @@ TEST(PlistValue, DictionaryKeepsKeysSortedAndLaterValuesWin) {
     EXPECT_NE(dictionary, (Dictionary{{QStringLiteral("b"), 3}, {QStringLiteral("0"), true}}));
 }
 
+TEST(PlistValue, TypedLookupsFindOnlyTheirType) {
+    const Dictionary dictionary{{QStringLiteral("text"), QStringLiteral("hello")},
+                                {QStringLiteral("bytes"), QByteArray("\x00\x01", 2)},
+                                {QStringLiteral("number"), 7}};
+    ASSERT_NE(dictionary.string(QStringLiteral("text")), nullptr);
+    EXPECT_EQ(*dictionary.string(QStringLiteral("text")), QStringLiteral("hello"));
+    ASSERT_NE(dictionary.data(QStringLiteral("bytes")), nullptr);
+    EXPECT_EQ(*dictionary.data(QStringLiteral("bytes")), QByteArray("\x00\x01", 2));
+    ASSERT_NE(dictionary.integer(QStringLiteral("number")), nullptr);
+    EXPECT_EQ(*dictionary.integer(QStringLiteral("number")), Integer(7));
+
+    for (const char* key : {"text", "bytes", "number", "missing"}) {
+        const QString name = QLatin1String(key);
+        EXPECT_EQ(dictionary.string(name) != nullptr, name == u"text") << key;
+        EXPECT_EQ(dictionary.data(name) != nullptr, name == u"bytes") << key;
+        EXPECT_EQ(dictionary.integer(name) != nullptr, name == u"number") << key;
+    }
+}
+
 TEST(PlistValue, IntegersSpanSignedAndUnsigned64Bits) {
     using Signed = std::numeric_limits<std::int64_t>;
     const auto unsignedMax = std::numeric_limits<std::uint64_t>::max();
