@@ -4,7 +4,7 @@ import tavrin.ui
 
 // An alert over the window: a title, a message and a cancel button, with an action button beside it
 // when actionTitle is set. The action runs before the alert is dismissed; tapping outside dismisses
-// it as the cancel button does.
+// it as the cancel button does. While shown it takes every tap: none reaches what lies beneath.
 Item {
     id: alert
 
@@ -30,8 +30,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.3)
-        TapHandler {
-            onTapped: alert.dismissed()
+        // Takes the tap, so nothing under the alert hears it.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: alert.dismissed()
         }
     }
     Rectangle {
@@ -44,6 +46,11 @@ Item {
         color: alert.environment.dark ? "#2c2c2e" : "#f2f2f2"
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alert.title
+
+        // A tap on the title or message answers nothing.
+        MouseArea {
+            anchors.fill: parent
+        }
 
         Column {
             id: body

@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTimer>
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -95,6 +97,57 @@ TEST_F(PhoneWindowTest, TakePhotoShowsThePickerWhichWithoutACameraClosesAtOnce) 
     QCoreApplication::processEvents();
     EXPECT_FALSE(app.root.camera().capture());
     EXPECT_FALSE(cover.alertShown());
+}
+
+} // namespace
+
+namespace {
+
+// The alert card on screen, of the alerts the workspace holds.
+QQuickItem* shownAlertCard(QQuickWindow& window) {
+    for (QQuickItem* card : window.findChildren<QQuickItem*>(QStringLiteral("alertCard"))) {
+        if (card->isVisible()) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+QPoint onCard(QQuickItem& card, qreal x, qreal y) { return card.mapToScene(QPointF(x, y)).toPoint(); }
+
+// The camera's alert is modal: a tap outside closes it as "OK" does and reaches nothing beneath (here
+// the Files tab), a tap on its text leaves it up, and "Open Settings" opens the settings once.
+TEST_F(PhoneWindowTest, TheCameraAlertTakesEveryTapOverTheWorkspace) {
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    app::CameraCover& cover = app.phone.models().camera();
+    app.camera.status = camera::CameraAuthorization::denied;
+    const QPoint filesTab(196, 800);
+    const auto refuse = [&] {
+        app.phone.models().tabs().selectTab(int(app::Section::Photos));
+        cover.requestCamera();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(cover.alertShown());
+        window->grabWindow(); // lays the alert out as its first frame does
+    };
+
+    refuse();
+    QTest::mouseClick(window, Qt::LeftButton, {}, filesTab);
+    EXPECT_FALSE(cover.alertShown()) << "a tap outside closes it";
+    EXPECT_EQ(app.root.tabs().selection(), app::Section::Photos) << "and reaches nothing beneath";
+
+    refuse();
+    QQuickItem* card = shownAlertCard(*window);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, onCard(*card, card->width() / 2, 30));
+    EXPECT_TRUE(cover.alertShown()) << "a tap on its text is no answer";
+    QTest::mouseClick(window, Qt::LeftButton, {}, onCard(*card, card->width() * 3 / 4, card->height() - 22));
+    EXPECT_FALSE(cover.alertShown());
+    EXPECT_EQ(app.opener.opened, std::vector{urls::settingsUrl()});
+    EXPECT_EQ(app.root.tabs().selection(), app::Section::Photos);
 }
 
 } // namespace

@@ -12,6 +12,11 @@ Rectangle {
     color: "black"
     Component.onCompleted: session.present()
 
+    // The picker covers the screen: a tap on it, outside its buttons, reaches nothing beneath.
+    MouseArea {
+        anchors.fill: parent
+    }
+
     Loader {
         anchors.fill: parent
         active: picker.session.cameraAvailable

@@ -5,6 +5,9 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -127,6 +130,38 @@ TEST(CameraPicker, OnAMachineWithoutACameraTheViewReportsNoPhotoOnce) {
     EXPECT_TRUE(test::runEventLoopUntil([&] { return reports > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(reports, 1);
+}
+
+// The picker covers what it is shown over: a tap anywhere on it (here the empty view of a machine
+// without a camera) reaches nothing beneath.
+TEST(CameraPicker, TakesTheTapsOfWhatItCovers) {
+    QQmlEngine engine;
+    const FixedCamera none(false);
+    CameraPickerSession session(none, [](std::optional<QImage>) {});
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\n"
+                      "import tavrin.services\n"
+                      "Item {\n"
+                      "    id: stage\n"
+                      "    required property CameraPickerSession session\n"
+                      "    property int tapsBeneath: 0\n"
+                      "    anchors.fill: parent\n"
+                      "    Item { anchors.fill: parent; TapHandler { onTapped: stage.tapsBeneath++ } }\n"
+                      "    CameraPicker { anchors.fill: parent; session: stage.session }\n"
+                      "}\n",
+                      QUrl());
+    QQuickWindow window;
+    window.resize(200, 300);
+    std::unique_ptr<QObject> stage(
+        component.createWithInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)}}));
+    ASSERT_NE(stage, nullptr) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(stage.get())->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QPoint at : {QPoint(100, 150), QPoint(20, 280), QPoint(100, 280)}) {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+    }
+    EXPECT_EQ(stage->property("tapsBeneath").toInt(), 0);
 }
 
 TEST(DocumentPicker, IsAFileDialogForOneFileOfAnyTypeThatReportsItsCancellation) {
