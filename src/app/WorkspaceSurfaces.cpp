@@ -3,6 +3,8 @@
 #include "TabsView.h"
 #include "models/RootState.h"
 #include "models/WorkspaceLayout.h"
+#include "link/clipboard/ClipboardExchange.h"
+#include "link/core/TavrinLink.h"
 
 namespace tavrin::app {
 
@@ -42,6 +44,9 @@ WorkspaceSurfaces::WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::En
     phoneView_.setEnvironment(&environment);
     QObject::connect(&root_, &RootState::changed, &macModel_, [this] { followTabs(); });
     QObject::connect(&tabsView_, &TabsView::changed, &macModel_, [this] { followTabs(); });
+    QObject::connect(&root.link().clipboard(), &link::ClipboardExchange::noticeChanged, &macModel_,
+                     [this] { feelClipboardNotice(); });
+    feltNotice_ = root.link().clipboard().notice() ? std::optional(root.link().clipboard().notice()->id) : std::nullopt;
     followTabs();
 }
 
@@ -66,6 +71,23 @@ void WorkspaceSurfaces::report(surface::SurfaceModel& model, bool phoneEdge) {
                      [this](link::Destination destination) { root_.requestIncomingTab(destination); });
     QObject::connect(&model, &surface::SurfaceModel::incomingVisibilityChanged, &model,
                      [this, phoneEdge](bool visible) { root_.setIncomingTavrinVisible(phoneEdge, visible); });
+}
+
+// A notice with a new id is felt: the drop's impact while the card that brought it is let go on the
+// edge, success otherwise, nothing for a failure.
+void WorkspaceSurfaces::feelClipboardNotice() {
+    const link::ClipboardExchange& clipboard = root_.link().clipboard();
+    const auto& notice = clipboard.notice();
+    const std::optional<QUuid> id = notice ? std::optional(notice->id) : std::nullopt;
+    if (id == feltNotice_) {
+        return;
+    }
+    feltNotice_ = id;
+    const bool released = clipboard.drag() && clipboard.drag()->releasedAt.has_value();
+    if (const auto feedback = surface::clipboardNoticeFeedback(notice ? std::optional(notice->success) : std::nullopt,
+                                                               released)) {
+        feedback_.play(*feedback);
+    }
 }
 
 void WorkspaceSurfaces::followTabs() {

@@ -36,7 +36,8 @@ SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerB
 // the other phone's on the right edge over the root's phone-peer link (without one, over the unlinked
 // stand-ins: that edge is then never paired). Each is a surface model with its view on the window's frame clock; both feel
 // through the one haptic driver. The root hears what they report (a reception's tab, the incoming
-// light), and they follow the tabs, the header and the window's environment. Main thread only; the
+// light), and they follow the tabs, the header and the window's environment. Each new clipboard notice
+// of the desktop link is felt through the same haptics, once. Main thread only; the
 // root, the tabs' view, the environment and the haptic device must outlive it.
 class WorkspaceSurfaces {
 public:
@@ -57,10 +58,13 @@ private:
     outgoing::OutgoingLink& phoneQueueLink();
     void report(surface::SurfaceModel& model, bool phoneEdge);
     void followTabs();
+    void feelClipboardNotice();
 
     RootState& root_;
     TabsView& tabsView_;
     std::optional<SurfaceInputs> applied_;
+    // The clipboard notice last felt.
+    std::optional<QUuid> feltNotice_;
     animation::FrameClock frames_;
     surface::TavrinHaptics driver_;
     surface::DriverHaptics haptics_;

@@ -2,10 +2,13 @@
 #include "ScreenFakes.h"
 #include "app/WindowModels.h"
 #include "app/models/RootState.h"
+#include "link/clipboard/ClipboardContents.h"
+#include "link/clipboard/ClipboardExchange.h"
 #include "link/core/TavrinLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/haptics/NoHapticDevice.h"
+#include "platform/haptics/RecordingHapticDevice.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
 #include "photos/PhotosTestSupport.h"
@@ -56,6 +59,7 @@ protected:
     WindowModels models;
 
     struct WithPhonePeer;
+    struct WithDesk;
 };
 
 TEST_F(WindowModelsTest, ArrivalsCountAsLandedOnTheNextTurnSoTheTabsStayFree) {
@@ -265,6 +269,62 @@ struct WindowModelsTest::WithPhonePeer {
     RootState root;
     WindowModels models;
 };
+
+// A root paired with a connected desk, its window's haptics recorded.
+struct WindowModelsTest::WithDesk {
+    explicit WithDesk(WindowModelsTest& t)
+        : desk(t.scheduler, t.network, QStringLiteral("Studio Mac")),
+          deskLink((t.phone.storePairing(link::Role::Phone, link::test::kTestCode),
+                    desk.storePairing(link::Role::Mac, link::test::kTestCode), desk.makeLink(link::Role::Mac))),
+          phoneLink(t.phone.makeLink(link::Role::Phone)),
+          root(RootEnvironment{t.scheduler, t.phone.defaults(), t.phone.keychain(), std::nullopt, t.access, *phoneLink,
+                               t.idle, t.camera, t.center, t.remote, t.opener, t.announcer, nullptr, {}, false}),
+          models(root, t.device, t.environment, {t.photos, t.opener, haptics, {[] { return nullptr; }, t.support.path()}}) {
+        deskLink->setActive(true);
+        root.setScenePhase(RootState::Phase::Active);
+        t.scheduler.advance(3.0);
+    }
+
+    link::test::Device desk;
+    std::unique_ptr<link::TavrinLink> deskLink;
+    std::unique_ptr<link::TavrinLink> phoneLink;
+    haptics::RecordingHapticDevice haptics;
+    RootState root;
+    WindowModels models;
+};
+
+// A clipboard notice is felt once, when it appears: here the drop's rigid impact, as the dropped card
+// is still let go on the edge.
+TEST_F(WindowModelsTest, ANewClipboardNoticeIsFeltOnce) {
+    auto owned = std::make_unique<WithDesk>(*this);
+    WithDesk& withDesk = *owned;
+    RootState& paired = withDesk.root;
+    ASSERT_EQ(withDesk.phoneLink->status(), link::Status::Connected);
+    paired.selectTab(int(Section::Clipboard));
+    link::ClipboardExchange& clipboard = withDesk.phoneLink->clipboard();
+    const link::ClipboardContents text{{{QStringLiteral("public.utf8-plain-text"), QByteArray("hello")}}};
+    clipboard.stagePhoneClipboard(text, {}, 0);
+    ASSERT_TRUE(clipboard.beginClipboardDrag(link::ClipboardDirection::ToMac));
+    clipboard.moveClipboardDrag(1.0, {0.5, 0.9, 106, 1.35, 2});
+    ASSERT_TRUE(clipboard.dropClipboardDrag());
+    withDesk.haptics.clearCalls();
+    scheduler.runDue();
+    ASSERT_TRUE(clipboard.notice() && clipboard.notice()->success);
+    const auto impacts = [&withDesk] {
+        std::vector<std::string> felt;
+        for (const auto& call : withDesk.haptics.calls()) {
+            if (call.starts_with("impact")) {
+                felt.push_back(call);
+            }
+        }
+        return felt;
+    };
+    EXPECT_EQ(impacts(), (std::vector<std::string>{"impact heavy: occurred"}));
+    scheduler.advance(1.0); // the notice stays; nothing more is felt for it
+    EXPECT_EQ(impacts(), (std::vector<std::string>{"impact heavy: occurred"}));
+    owned.reset();
+    scheduler.advance(0.1); // the surfaces' cancelled tasks unwind
+}
 
 TEST_F(WindowModelsTest, TheBadgesPhoneStatusIsThePhonePeerLinkTheRootWasGiven) {
     WithPhonePeer withPhone(*this);
