@@ -1,6 +1,7 @@
 #include "surface/ui/TavrinLight.h"
 
 #include "surface/ui/EffectRenderer.h"
+#include "surface/ui/FollowedObject.h"
 #include "surface/ui/PromptRaster.h"
 
 #include <QLoggingCategory>
@@ -45,15 +46,11 @@ void TavrinLight::setPass(Pass pass) {
 }
 
 void TavrinLight::setFeed(EffectFrameFeed* feed) {
-    if (feed == feed_) {
+    const bool changed = followObject(*this, feed_, feed, [this](EffectFrameFeed& next) {
+        connect(&next, &EffectFrameFeed::changed, this, &TavrinLight::show);
+    });
+    if (!changed) {
         return;
-    }
-    if (feed_) {
-        disconnect(feed_, nullptr, this, nullptr);
-    }
-    feed_ = feed;
-    if (feed_) {
-        connect(feed_, &EffectFrameFeed::changed, this, &TavrinLight::show);
     }
     Q_EMIT feedChanged();
     show();

@@ -1,5 +1,7 @@
 #include "surface/ui/TavrinRipple.h"
 
+#include "surface/ui/FollowedObject.h"
+
 namespace tavrin::surface {
 
 namespace {
@@ -34,15 +36,11 @@ void TavrinRippleState::publish(const PhoneTavrinRipple& ripple) {
 }
 
 void TavrinRefraction::setState(TavrinRippleState* state) {
-    if (state == state_) {
+    const bool followed = followObject(*this, state_, state, [this](TavrinRippleState& next) {
+        connect(&next, &TavrinRippleState::changed, this, &TavrinRefraction::changed);
+    });
+    if (!followed) {
         return;
-    }
-    if (state_) {
-        disconnect(state_, nullptr, this, nullptr);
-    }
-    state_ = state;
-    if (state_) {
-        connect(state_, &TavrinRippleState::changed, this, &TavrinRefraction::changed);
     }
     Q_EMIT changed();
 }

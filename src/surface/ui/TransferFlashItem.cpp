@@ -1,5 +1,7 @@
 #include "surface/ui/TransferFlashItem.h"
 
+#include "surface/ui/FollowedObject.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
@@ -11,15 +13,11 @@ TransferFlashItem::TransferFlashItem(QQuickItem* parent) : QQuickPaintedItem(par
 }
 
 void TransferFlashItem::setLights(SurfaceLights* lights) {
-    if (lights == lights_) {
+    const bool changed = followObject(*this, lights_, lights, [this](SurfaceLights& next) {
+        connect(&next, &SurfaceLights::flashChanged, this, [this] { update(); });
+    });
+    if (!changed) {
         return;
-    }
-    if (lights_) {
-        disconnect(lights_, nullptr, this, nullptr);
-    }
-    lights_ = lights;
-    if (lights_) {
-        connect(lights_, &SurfaceLights::flashChanged, this, [this] { update(); });
     }
     Q_EMIT lightsChanged();
     update();
