@@ -113,19 +113,11 @@ void WindowModels::followRoot() {
 }
 
 // The phone pairing view is not drawn yet (the cube screen's veil stands in for it): its closing
-// presentation takes no time, so on the next turn it ends as the view would, withdrawing or declining
-// what it showed and then ending the mode.
+// presentation takes no time, so on the next turn it ends as the view would, declining the offer it
+// was opened for or withdrawing the parked one, then ending the mode.
 void WindowModels::closePhonePairingView() {
-    QMetaObject::invokeMethod(
-        &following_,
-        [this] {
-            PhoneCubeFlow& phone = root_.cube().phone();
-            if (root_.cube().flows().state().phonePairingClosing) {
-                phone.closePresentation();
-                phone.dismissPhonePairing();
-            }
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&following_, [this] { root_.cube().phone().finishUndrawnClosing(); },
+                              Qt::QueuedConnection);
 }
 
 } // namespace tavrin::app

@@ -74,6 +74,7 @@ public:
         calls_.push_back("phone preview " + number(pull) + (pose ? " " + number(pose->y) : std::string(" none")));
     }
     void dismissPresentation() override { calls_.push_back("phone dismiss"); }
+    void showOffer(const QByteArray& key) override { calls_.push_back("phone show " + key.left(1).toStdString()); }
     void clearVisibleOffer() override { calls_.push_back("phone clear visible"); }
     std::vector<pairing::Offer> offers() const override { return offerList; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return held; }

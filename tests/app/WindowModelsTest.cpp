@@ -1,3 +1,4 @@
+#include "../pairing/LinkedPhone.h"
 #include "AppFakes.h"
 #include "ScreenFakes.h"
 #include "app/WindowModels.h"
@@ -324,6 +325,38 @@ TEST_F(WindowModelsTest, ANewClipboardNoticeIsFeltOnce) {
     EXPECT_EQ(impacts(), (std::vector<std::string>{"impact heavy: occurred"}));
     owned.reset();
     scheduler.advance(0.1); // the surfaces' cancelled tasks unwind
+}
+
+// An unpaired phone nearby offers its cube, which opens the receiving view here; closing that view
+// declines the offer, so the view stays closed.
+TEST_F(WindowModelsTest, ClosingTheReceivingViewDeclinesItsOfferSoItStaysClosed) {
+    const auto phoneLink = phone.makeLink(link::Role::Phone, false, true);
+    const PhonePeerLink peer{*phoneLink, network, QStringLiteral("Ana’s phone")};
+    pairing::testing::LinkedPhone cy{scheduler, network, network, QStringLiteral("Cy’s phone")};
+    auto nearby = std::make_unique<RootState>(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt,
+                                                              access, *link, idle, camera, center, remote, opener,
+                                                              announcer, nullptr, {}, false, nullptr, nullptr, &peer});
+    auto window = std::make_unique<WindowModels>(*nearby, device, environment, services());
+    nearby->setScenePhase(RootState::Phase::Active);
+    nearby->closePairing(); // the first activation offered the cube
+    scheduler.advance(0.01);
+    ASSERT_TRUE(cy.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
+    scheduler.advance(pairing::PhonePeerPairing::kNearbyCollection + 0.01);
+    const CubeFlowState& cube = nearby->cube().flows().state();
+    ASSERT_EQ(cube.phonePairingMode, PhonePairingMode::Receiving);
+    EXPECT_TRUE(window->tabs().pairingCovers());
+
+    nearby->closePairing();
+    QCoreApplication::processEvents();
+    scheduler.advance(1.0);
+    EXPECT_FALSE(cube.phonePairingMode);
+    EXPECT_TRUE(nearby->phone()->pairing().offers().empty());
+    ASSERT_TRUE(cy.pairing.departure());
+    EXPECT_EQ(cy.pairing.departure()->reason, pairing::DepartureReason::Declined);
+
+    window.reset();
+    nearby.reset();
+    scheduler.advance(0.1); // the cancelled tasks unwind
 }
 
 TEST_F(WindowModelsTest, TheBadgesPhoneStatusIsThePhonePeerLinkTheRootWasGiven) {

@@ -65,9 +65,11 @@ std::optional<pairing::HeldPreview> PhoneCubeFlow::heldPreview() const {
 bool PhoneCubeFlow::allowsIncomingGrip() const { return state().phonePairingMode == PhonePairingMode::Receiving; }
 
 void PhoneCubeFlow::presentIncomingPhoneInvitation() {
-    if (!pendingPhoneInvitation()) {
+    auto invitation = pendingPhoneInvitation();
+    if (!invitation) {
         return;
     }
+    presentedInvitation_ = std::move(invitation);
     const auto& env = flows_.environment();
     state().cubePresented = false;
     env.mac.cancelTrial();
@@ -79,6 +81,7 @@ void PhoneCubeFlow::presentIncomingPhoneInvitation() {
 void PhoneCubeFlow::dismissPhonePairing() {
     auto parked = std::move(state().parkedSource);
     state().parkedSource.reset();
+    presentedInvitation_.reset();
     flows_.environment().phone.clearVisibleOffer();
     state().phonePairingMode.reset();
     state().phonePairingClosing = false;
@@ -90,6 +93,17 @@ void PhoneCubeFlow::dismissPhonePairing() {
 }
 
 void PhoneCubeFlow::closePresentation() { flows_.environment().phone.dismissPresentation(); }
+
+void PhoneCubeFlow::finishUndrawnClosing() {
+    if (!state().phonePairingClosing) {
+        return;
+    }
+    if (presentedInvitation_) {
+        flows_.environment().phone.showOffer(*presentedInvitation_);
+    }
+    closePresentation();
+    dismissPhonePairing();
+}
 
 void PhoneCubeFlow::incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds) {
     if (!flows_.hasCubeImage()) {

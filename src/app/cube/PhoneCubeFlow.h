@@ -35,6 +35,9 @@ public:
     void dismissPhonePairing();
     // The view's close action: withdraws or declines what it showed.
     void closePresentation();
+    // Stands in for the view while it is not drawn, at the end of its closing presentation: the
+    // invitation it was opened for is the offer it showed, which its close declines; then the mode ends.
+    void finishUndrawnClosing();
     // The view released an incoming cube: its flight to the parking spot of `bounds`.
     void incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds);
     // Takes back the flight of the cube with this id: where it was, or none when no such flight runs.
@@ -62,8 +65,9 @@ private:
 
     PairingCubeFlows& flows_;
     Scheduler& scheduler_;
-    // The invitation the last look saw pending.
+    // The invitation the last look saw pending, and the one the receiving view was opened for.
     std::optional<QByteArray> observedInvitation_;
+    std::optional<QByteArray> presentedInvitation_;
     // Keyed on the id of the pairing model's receipt.
     KeyedTask<std::optional<QByteArray>> receivedCube_;
 };
