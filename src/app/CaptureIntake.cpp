@@ -32,6 +32,11 @@ void CaptureIntake::restoreDrafts() {
     detach(restore(drafts_, alive_.token()));
 }
 
+void CaptureIntake::photosWithdrawn() {
+    restored_ = false;
+    dismissIssue();
+}
+
 void CaptureIntake::dismissIssue() {
     if (!issue_.isEmpty()) {
         issue_.clear();
@@ -53,6 +58,7 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
     while (!queue_.empty()) {
         photos::TavrinCapture capture = std::move(queue_.front());
         queue_.pop_front();
+        const QUuid id = capture.id;
         QString failure;
         try {
             auto saving = save(*drafts, std::move(capture), token);
@@ -66,6 +72,8 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
             co_return;
         }
         if (!failure.isEmpty()) {
+            // Its draft stays on disk: the next restore takes it in again.
+            accepted_.remove(id);
             issue_ = failure;
             Q_EMIT changed();
         }

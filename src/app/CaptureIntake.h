@@ -39,8 +39,12 @@ public:
 
     // Queues the capture for saving unless it was taken before; false then.
     bool accept(photos::TavrinCapture capture);
-    // Takes in the drafts left on disk; only the first call reads them.
+    // Takes in the drafts left on disk, those of failed saves among them; only the first call after
+    // the intake was made or Photos was withdrawn reads them.
     void restoreDrafts();
+    // Photos can no longer be used: the Photos tab goes, and its alert with it. The drafts are read
+    // again once it shows.
+    void photosWithdrawn();
     Q_INVOKABLE void dismissIssue();
 
     bool saving() const { return saving_; }

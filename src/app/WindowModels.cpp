@@ -101,8 +101,10 @@ void WindowModels::followRoot() {
     tabsView_.setPhotosUsable(photoAccess_.usable());
     camera_.follow();
     if (photoAccess_.usable()) {
-        // The Photos tab is on screen: drafts an earlier run left are saved now.
+        // The Photos tab is on screen: drafts an earlier run, or a save that failed, left are saved now.
         captures_.restoreDrafts();
+    } else {
+        captures_.photosWithdrawn();
     }
     tabsView_.setPairingShown(inputs.cubePresented, inputs.phonePairingOpen);
     footer_.setPairingShown(inputs.cubePresented || inputs.phonePairingOpen);

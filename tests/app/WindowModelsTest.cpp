@@ -137,6 +137,50 @@ TEST_F(WindowModelsTest, DraftsLeftOnDiskAreSavedAgainOnceTheWorkspaceShows) {
     EXPECT_TRUE(QFile::exists(drafts.draftPath(left.id)));
 }
 
+// The Photos tab starts afresh each time it shows again: a save that failed while Photos went away
+// leaves no stale alert, and its draft is saved once Photos is back.
+TEST_F(WindowModelsTest, APhotoWhoseSaveFailedIsSavedOnceThePhotosTabShowsAgain) {
+    photos::test::Library library;
+    const auto allowAdding = [&](AuthorizationStatus status) {
+        library.setStatus(photostore::AccessLevel::ReadWrite, status);
+        library.setStatus(photostore::AccessLevel::AddOnly, status);
+    };
+    const auto libraryCount = [&] {
+        return photos::test::waitFor<photostore::FetchResultRef>([&](auto done) {
+                   library.owner->fetchAssets(photostore::FetchOptions{}, std::move(done));
+               })->count();
+    };
+    WindowModels window(root, device, environment,
+                        {photos, opener, haptics, {[&library] { return library.app.get(); }, support.path()}});
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    const photos::TavrinCapture taken{QUuid::createUuid(), image};
+
+    allowAdding(AuthorizationStatus::Denied);
+    ASSERT_TRUE(window.captures().accept(taken));
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return !window.captures().saving(); }));
+    ASSERT_FALSE(window.captures().issue().isEmpty());
+    photos.set(AuthorizationStatus::Denied);
+    window.refreshPhotoAccess();
+    EXPECT_EQ(window.captures().issue(), QString()) << "the alert went with the tab";
+
+    allowAdding(AuthorizationStatus::Authorized);
+    photos.set(AuthorizationStatus::Authorized);
+    window.refreshPhotoAccess();
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return libraryCount() == 1; })) << "the draft was not saved";
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return !window.captures().saving(); }));
+    EXPECT_FALSE(QFile::exists(photos::CameraDraftDisk(support.path()).draftPath(taken.id)));
+    EXPECT_EQ(window.captures().issue(), QString());
+
+    // Once more away and back: the saved photo still counts as taken, so it is never saved again.
+    photos.set(AuthorizationStatus::Denied);
+    window.refreshPhotoAccess();
+    photos.set(AuthorizationStatus::Authorized);
+    window.refreshPhotoAccess();
+    EXPECT_FALSE(window.captures().accept(taken));
+    EXPECT_FALSE(window.captures().saving());
+}
+
 // A window closes before the root and the link it showed: what they report afterwards reaches no
 // model of that window, and the window still open keeps following them.
 TEST_F(WindowModelsTest, AClosedWindowsModelsHearNothingMoreFromTheRootOrTheLink) {
