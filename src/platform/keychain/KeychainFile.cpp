@@ -119,13 +119,6 @@ bool replace(const QByteArray& path, const QByteArray& bytes) {
     return true;
 }
 
-void syncFolder(const QByteArray& folder) {
-    FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
-    }
-}
-
 QString accessibilityName(KeychainAccessibility accessible) {
     switch (accessible) {
     case KeychainAccessibility::WhenUnlocked:
@@ -281,7 +274,7 @@ KeychainStatus KeychainFile::change(Intent intent, const Change& change) const {
         keychainLog().error("Keychain file {} could not be written: {}", path_, lastError());
         return KeychainStatus::InputOutput;
     }
-    syncFolder(native(folder_));
+    syncFolder(folder_);
     return KeychainStatus::Success;
 }
 

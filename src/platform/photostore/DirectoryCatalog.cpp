@@ -193,15 +193,6 @@ FileDescriptor linkFile(const QString& source, const QString& target) {
     return fd;
 }
 
-bool syncFolder(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return ok;
-}
-
 class StampWatch final : public CatalogWatch {
 public:
     StampWatch(const QString& path, std::function<void()> onChange) : path_(path) {

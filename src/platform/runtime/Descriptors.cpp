@@ -1,6 +1,8 @@
 #include "Descriptors.h"
 
+#include <QFile>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tavrin {
@@ -21,6 +23,12 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool syncFolder(const QString& folder) {
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
 #include <unistd.h>
 #include <utility>
@@ -29,5 +30,9 @@ private:
 
 // Writes all `size` bytes to `fd`, again after interruptions and short writes. On failure errno says why.
 bool writeAll(int fd, const char* data, std::size_t size);
+
+// Flushes the folder's entries to disk, so that names just made or renamed in it survive a power cut.
+// False when the folder cannot be opened or synced.
+bool syncFolder(const QString& folder);
 
 } // namespace tavrin
