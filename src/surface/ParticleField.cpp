@@ -1,5 +1,7 @@
 #include "surface/ParticleField.h"
 
+#include "surface/Easing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -32,7 +34,6 @@ constexpr int kFirstTransfer = kBase;
 constexpr int kFirstExtra = kFirstTransfer + ParticleField::transferStreakCount;
 
 float h(H n) { return particleHash(n); }
-float clamp01(float x) { return x >= 0 ? (x < 1 ? x : 1.0F) : 0.0F; }
 // The smoothstep of a value already within 0...1.
 float sm(float x) { return x * x * (3 - 2 * x); }
 
@@ -86,8 +87,8 @@ struct FrameReading {
           streaming(frame.confirmation.streamTime >= 0 && frame.motion.z > 0),
           clock(frame.motion.z > 0 ? frame.motion.x : 1.7F), travel(bottom ? frame.geometry.y : frame.geometry.x),
           span(frame.geometry.y), centre(frame.geometry.z), reverse(bottom || frame.exitAmount == 1.0F),
-          fadeIn(reverse ? 0.125F : 0.215F), rampFade(sm(clamp01((frame.motion.y - 0.23F) / 0.65F))),
-          transferFade(sm(clamp01(frame.confirmation.streamTime / 0.055F))),
+          fadeIn(reverse ? 0.125F : 0.215F), rampFade(sm(clamp01f((frame.motion.y - 0.23F) / 0.65F))),
+          transferFade(sm(clamp01f(frame.confirmation.streamTime / 0.055F))),
           withTransfers(streaming ? kBase + ParticleField::transferStreakCount : kBase),
           count(bottom && frame.motion.z == 0 ? 0
                 : phone                       ? withTransfers + ParticleField::extraPhoneStreakCount
@@ -149,7 +150,7 @@ std::optional<ParticleGlyph> streak(const EffectFrame& frame, const FrameReading
     }
     const float floor = family == Family::edge ? 0.48F : 0.03F;
     const float threshold = floor + h(113 * H{slot} + 903) * (0.85F - floor);
-    const float gate = sm(clamp01((intensity - threshold) / 0.11F));
+    const float gate = sm(clamp01f((intensity - threshold) / 0.11F));
     if (gate <= 0) {
         return std::nullopt;
     }
@@ -209,11 +210,11 @@ std::optional<ParticleGlyph> streak(const EffectFrame& frame, const FrameReading
     const float angle = std::atan2(vy, vx);
 
     const float r = h(y + 31);
-    const float edgeFade = in.reverse ? 1.0F : 1 - sm(clamp01((along / in.travel - 0.89F) / 0.095F));
+    const float edgeFade = in.reverse ? 1.0F : 1 - sm(clamp01f((along / in.travel - 0.89F) / 0.095F));
     const float familyFade = family == Family::transfer ? in.transferFade : in.rampFade;
     const float familyAlpha = family == Family::reflection ? 0.1F + 0.16F * r : glint ? 1.0F : 0.58F + 0.42F * r;
-    const float alpha = frame.burnShape.y * sm(clamp01((u - 0.015F) / in.fadeIn)) *
-                        (1 - sm(clamp01((u - 0.73F) / 0.27F))) * edgeFade * gate * intensity * familyFade *
+    const float alpha = frame.burnShape.y * sm(clamp01f((u - 0.015F) / in.fadeIn)) *
+                        (1 - sm(clamp01f((u - 0.73F) / 0.27F))) * edgeFade * gate * intensity * familyFade *
                         familyAlpha;
 
     const float stretch = (1.3F * p + 0.35F) * speed / lifetime;
@@ -224,7 +225,7 @@ std::optional<ParticleGlyph> streak(const EffectFrame& frame, const FrameReading
 
     ParticleGlyph glyph;
     if (in.bottom) {
-        const float s = sm(clamp01((u - 0.08F) / 0.67F));
+        const float s = sm(clamp01f((u - 0.08F) / 0.67F));
         glyph = {{x, yPos, streakLength, streakThickness}, {angle, alpha, r, -1 - (s + frame.burnShape.z * (1 - s))}};
     } else if (glint) {
         const float kind = std::floor(10 * h(y + 62)) + 2;
@@ -280,8 +281,8 @@ std::optional<ParticleGlyph> ParticleField::clipboardSpark(int index, const Effe
     const float length = 1.23F * (6 + 5 * c + std::min((0.01F + 0.009F * c) * speed, 36.0F));
     const float thickness = 1.62F * (3.6F - 2.05F * c + std::min(0.0008F * speed, 1.6F));
     const float alpha =
-        (0.62F + 0.38F * h(m + 632)) * sm(std::min(g / 0.055F, 1.0F)) * (1 - sm(clamp01((g - 0.47F) / 0.53F)));
-    const float kind = -1 - sm(clamp01((g - 0.08F) / 0.67F));
+        (0.62F + 0.38F * h(m + 632)) * sm(std::min(g / 0.055F, 1.0F)) * (1 - sm(clamp01f((g - 0.47F) / 0.53F)));
+    const float kind = -1 - sm(clamp01f((g - 0.08F) / 0.67F));
     return ParticleGlyph{{x, y, length, thickness}, {angle, alpha, c, kind}};
 }
 
@@ -346,9 +347,9 @@ std::vector<ParticleGlyph> ParticleField::fileSparks(const EffectFrame& frame, f
         const float lateralVelocity = amount * (std::sin(phase) + travelled * (14 * travelled + 4) * std::cos(phase)) +
                                       (0.78F + 0.44F * travelled) * slope;
 
-        const float settle = sm(clamp01((mu - 0.55F) / 0.22F));
-        const float shape = (1 - sm(clamp01((mu - 0.88F) / 0.12F))) * (1 - 0.28F * sm(clamp01((mu - 0.32F) / 0.32F))) *
-                            sm(std::min(tau / 0.024F, 1.0F)) * sm(clamp01((inset + d - by) / 12));
+        const float settle = sm(clamp01f((mu - 0.55F) / 0.22F));
+        const float shape = (1 - sm(clamp01f((mu - 0.88F) / 0.12F))) * (1 - 0.28F * sm(clamp01f((mu - 0.32F) / 0.32F))) *
+                            sm(std::min(tau / 0.024F, 1.0F)) * sm(clamp01f((inset + d - by) / 12));
 
         const float g = h(m + 650);
         const float v = speed * std::hypot(1.0F, slope);
@@ -356,9 +357,9 @@ std::vector<ParticleGlyph> ParticleField::fileSparks(const EffectFrame& frame, f
         const float thickness = 1.62F * (3.6F - 2.05F * g + std::min(0.0008F * v, 1.6F));
         float dot = std::min(0.58F * thickness, 1.8F);
         dot = dot + settle * (0.75F * pixelSize - dot);
-        const float blend = (1 - settle) * sm(clamp01((v - 100) / 210));
+        const float blend = (1 - settle) * sm(clamp01f((v - 100) / 210));
 
-        const float weight = sm(clamp01((settle - 0.88F) / 0.12F));
+        const float weight = sm(clamp01f((settle - 0.88F) / 0.12F));
         const float main = snap(x0 - d, weight);
         const float lateral = snap(y0 + lateralOffset, weight);
         const float angle = std::atan2(lateralVelocity, -1.0F);
