@@ -9,7 +9,6 @@
 #include "platform/photostore/MovieReader.h"
 #include "platform/uttype/UTType.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -26,23 +25,25 @@ using photostore::AuthorizationStatus;
 using photostore::PhotoError;
 using photostore::ResourceType;
 
-// A hard link to the received file, removed (errors ignored) on every way out; after a successful
-// change the library has normally taken it already.
+// A hard link to the received file, in a scratch folder of its own beside it (the same file system),
+// removed with the folder on every way out; after a successful change the library has normally taken it
+// already. Should the process die first, the folder is left for the next start's sweep.
 class ImportLink {
 public:
     ImportLink(const QString& target, const QString& extension)
-        : path_(QFileInfo(target).dir().filePath(coding::uuidText(QUuid::createUuid()) + u'.' + extension)) {
+        : folder_(QFileInfo(target).path()),
+          path_(folder_.file(coding::uuidText(QUuid::createUuid()) + u'.' + extension)) {
         if (::link(QFile::encodeName(target).constData(), QFile::encodeName(path_).constData()) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot link the received file");
         }
     }
     ImportLink(const ImportLink&) = delete;
     ImportLink& operator=(const ImportLink&) = delete;
-    ~ImportLink() { QFile::remove(path_); }
 
     const QString& path() const { return path_; }
 
 private:
+    ScratchFolder folder_;
     QString path_;
 };
 

@@ -9,8 +9,9 @@
 
 namespace tavrin::photos {
 
-// Puts a received file into the photo library without moving it: the library takes a hard link made
-// next to the file, so the file's owner still disposes of it.
+// Puts a received file into the photo library without moving it: the library takes a hard link made in
+// a scratch folder beside the file, so the file's owner still disposes of it. A process that dies
+// mid-import leaves that folder to ScratchFolder::removeAbandoned().
 class MediaImport {
 public:
     // The new asset's identifier, or none when the file is not a photo or video the library takes

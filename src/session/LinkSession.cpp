@@ -5,6 +5,7 @@
 #include "link/pairing/LinkDefaults.h"
 #include "link/pairing/LinkKeychain.h"
 #include "link/pairing/PairingKey.h"
+#include "photos/ScratchFolder.h"
 #include "platform/dnssd/BackendFactory.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/Device.h"
@@ -87,6 +88,9 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
     // The phone role keeps what it receives as a phone does: photos and videos in the photo library of
     // the data folder, other files in its Documents.
     if (options.role == link::Role::Phone && !options.sharingOnly) {
+        // What photo imports and sends of an earlier run left in tmp when it died before cleaning up;
+        // those of a live run hold their folders and stay.
+        photos::ScratchFolder::removeAbandoned(session->container_.tmp());
         session->fileLibrary_ = std::make_unique<files::TavrinFileLibrary>(
             files::FileLibraryStore::Locations::of(session->container_),
             files::FileServices::standard(session->container_.root()));

@@ -38,9 +38,10 @@ protected:
         return finish(MediaImport::importMediaIfNeeded(*library.app, prober, path, name, token));
     }
 
-    // The received file alone is left in its folder.
+    // The received file alone is left in its folder: no link, no folder.
     void expectOnlyReceived(const QString& name) {
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{name});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{name});
     }
 
     tavrin::test::TestFolder folder;
@@ -110,7 +111,9 @@ TEST_F(MediaImportTest, WhatTheLibraryDoesNotTakeGivesNoneAndLeavesNothingBehind
         names.append(c.name);
     }
     names.sort();
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), names);
+    EXPECT_EQ(
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        names);
 }
 
 TEST_F(MediaImportTest, AccessDecidesAndPermissionDeniedIsToldApart) {
@@ -174,7 +177,8 @@ TEST_F(MediaImportTest, TheFileIsReadOnTheProberNotTheCallersThread) {
                                                                 QFileInfo(path).fileName()),
                                outcome, done);
         // Nothing is read while the prober is busy, and the caller's thread is not held up.
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no link made yet";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2)
+            << "no link made yet";
         EXPECT_FALSE(done);
         proberFree.set_value();
         ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return done; }));

@@ -4,9 +4,12 @@
 #include "link/pairing/LinkDefaults.h"
 #include "link/pairing/LinkKeychain.h"
 #include "link/transfer/FileHeader.h"
+#include "photos/MediaImport.h"
+#include "photos/PhotosTestSupport.h"
 #include "platform/net/Network.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "support/LinkHarness.h"
+#include "support/MediaFixtures.h"
 #include "support/RawPeer.h"
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
@@ -14,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUuid>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace tavrin::session::test {
@@ -211,6 +216,95 @@ TEST_F(LinkSessionTest, QuittingMidReceptionLeavesNoPartialFile) {
             EXPECT_EQ(stored.size(), size) << stored.fileName().toStdString();
         }
         desk.reset();
+    }
+}
+
+// Copies the folder `from` with everything in it to `to`, as plain files and folders.
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& entry :
+         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir()) {
+            copyTree(entry.filePath(), target);
+        } else {
+            QFile::copy(entry.filePath(), target);
+        }
+    }
+}
+
+// A process that dies while the photo library commits an import leaves the import's temporary files in
+// tmp as they were at that moment. That moment is copied into a second data folder, whose session then
+// starts as the next run would: nothing of the photo stays in its tmp. A session that starts on the
+// same data folder while the import is live leaves that import be, and it succeeds.
+TEST_F(LinkSessionTest, TheNextStartClearsWhatAPhotoImportCutShortLeftInTmp) {
+    const QString received = QStringLiteral(".tavrin-vask-") +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    const struct {
+        const char* name;
+        bool trialCube;
+    } cases[] = {{"a received photo", false}, {"the pairing cube", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString running = folder.file(QStringLiteral("running ") + QString::fromLatin1(c.name));
+        const QString crashed = folder.file(QStringLiteral("crashed ") + QString::fromLatin1(c.name));
+        const auto runningContainer = AppContainer::open(running);
+        const auto crashedContainer = AppContainer::open(crashed);
+        ASSERT_TRUE(runningContainer && crashedContainer);
+        const QString tmp = runningContainer->tmp();
+
+        // The crash: whatever tmp holds while the library commits, the last commit's copy kept.
+        std::atomic<bool> importing = false;
+        const auto midCommit = [&] {
+            if (importing) {
+                QDir(crashedContainer->tmp()).removeRecursively();
+                copyTree(tmp, crashedContainer->tmp());
+            }
+        };
+        // The user is asked for add-only access once the import's link is made; meanwhile another session
+        // starts on the same data folder and sweeps its tmp.
+        std::unique_ptr<LinkSession> alongside;
+        const auto prompt = [&](photostore::AccessLevel,
+                                std::function<void(photostore::AuthorizationStatus)> answer) {
+            alongside = LinkSession::open({link::Role::Phone, false, running, QStringLiteral("Ana phone")},
+                                          pasteboard)
+                            .session;
+            answer(photostore::AuthorizationStatus::Authorized);
+        };
+        photos::test::Library photos({.askForAccess = prompt, .beforeCommit = midCommit});
+        photos.setStatus(photostore::AccessLevel::ReadWrite, photostore::AuthorizationStatus::Authorized);
+        const QString path = tmp + u'/' + (c.trialCube ? QStringLiteral("cube.png") : received);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(photostore::test::image("png", QSize(16, 16)));
+        file.close();
+
+        SerialExecutor prober("test-prober");
+        importing = true;
+        const auto imported = c.trialCube ? photos::test::finish([&]() -> Task<std::optional<QString>> {
+            co_return co_await photos::MediaImport::importTrialCube(*photos.app, prober, path, tmp);
+        }())
+                                          : photos::test::finish(photos::MediaImport::importMediaIfNeeded(
+                                                *photos.app, prober, path, QStringLiteral("photo.png")));
+        importing = false;
+        ASSERT_TRUE(alongside);
+        ASSERT_FALSE(imported.error) << imported.message();
+        ASSERT_TRUE(imported.value && *imported.value);
+        alongside.reset();
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(path).fileName()});
+
+        auto opened = LinkSession::open(
+            {link::Role::Phone, false, crashed, QStringLiteral("Ana phone"), link::test::kTestCode, false},
+            pasteboard);
+        ASSERT_TRUE(opened.session) << opened.error.toStdString();
+        // The link sweeps its own partial files as it goes active.
+        opened.session->link().setActive(true);
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return opened.session->link().isActive(); }));
+        QStringList left =
+            QDir(crashedContainer->tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("cube.png")); // the cube's owner disposes of its artwork
+        EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
     }
 }
 
