@@ -568,6 +568,43 @@ TEST_F(CubeFlowsTest, TheObservationsOpenAWaitingInvitationOnceAndTakeEachReceip
     EXPECT_EQ(tabs.photoArrivals().size() + tabs.queuedArrivals().size(), 2u) << "another pairing's cube";
 }
 
+// Photos withdrawn before a pairing completes, or while its cube is being saved: the cube is saved and
+// lands once Photos can be used again, and a second withdrawal does not land it twice.
+TEST_F(CubeFlowsTest, AReceivedCubeWaitsForPhotosAndLandsOnceTheyAreBack) {
+    const auto setPhotos = [this](AuthorizationStatus access) {
+        conditions.photos = access;
+        photos.access = access;
+        if (!grantsAccess(access)) {
+            saver.cancel(); // what the scene does when Photos go
+        }
+        phoneFlow.observe();
+        scheduler.advance(5);
+    };
+    for (const bool duringSave : {false, true}) {
+        SCOPED_TRACE(duringSave ? "withdrawn while saving" : "withdrawn before the receipt");
+        tabs.clearArrivals();
+        settings.setPairingCubeAssetID({});
+        photos.visible.clear();
+        phone.receipt = pairing::CubeReceipt{QByteArray(32, duringSave ? 'e' : 'f'), 0.5, false, std::nullopt,
+                                             std::nullopt};
+        if (!duringSave) {
+            setPhotos(AuthorizationStatus::Denied);
+        }
+        phoneFlow.observe();
+        scheduler.advance(0.5); // the import runs for a second
+        if (duringSave) {
+            setPhotos(AuthorizationStatus::Denied);
+        }
+        EXPECT_TRUE(tabs.photoArrivals().empty());
+        setPhotos(AuthorizationStatus::Authorized);
+        EXPECT_FALSE(settings.pendingPairingCubeSave());
+        EXPECT_EQ(tabs.photoArrivals().size(), 1u);
+        setPhotos(AuthorizationStatus::Denied);
+        setPhotos(AuthorizationStatus::Authorized);
+        EXPECT_EQ(tabs.photoArrivals().size() + tabs.queuedArrivals().size(), 1u) << "landed again";
+    }
+}
+
 TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhenTheViewEnds) {
     int returns = 0;
     std::vector<std::string> order;

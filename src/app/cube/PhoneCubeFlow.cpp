@@ -15,7 +15,10 @@ PhoneCubeFlow::PhoneCubeFlow(PairingCubeFlows& flows, Scheduler& scheduler)
           if (!id || !receipt || receipt->id != *id) {
               co_return;
           }
-          co_await receiveCube(std::move(receipt), std::move(token));
+          co_await receiveCube(std::move(receipt), token);
+          if (!token.isCancelled()) {
+              landedReceipt_ = std::move(id);
+          }
       }) {}
 
 bool PhoneCubeFlow::canPresentIncomingPhoneCube() const {
@@ -159,9 +162,17 @@ Task<> PhoneCubeFlow::landPhoneCube(pairing::CubeReceipt receipt, CancellationTo
     }
 }
 
+std::optional<QByteArray> PhoneCubeFlow::receiptToLand() const {
+    const auto& env = flows_.environment();
+    const auto receipt = env.phone.receivedCube();
+    if (!receipt || receipt->id == landedReceipt_ || !photostore::grantsAccess(env.conditions.photoAuthorization())) {
+        return std::nullopt;
+    }
+    return receipt->id;
+}
+
 void PhoneCubeFlow::observe() {
-    const auto receipt = flows_.environment().phone.receivedCube();
-    receivedCube_.update(receipt ? std::optional(receipt->id) : std::nullopt);
+    receivedCube_.update(receiptToLand());
     auto invitation = pendingPhoneInvitation();
     if (invitation == observedInvitation_) {
         return;

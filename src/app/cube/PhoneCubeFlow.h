@@ -56,7 +56,8 @@ public:
     Task<> receiveCube(std::optional<pairing::CubeReceipt> receipt, CancellationToken token = {});
     // The root looks again after each of its changes (the pairing model's among them) and once at the
     // start: an invitation that became pending opens the receiving view, and a receipt with a new id is
-    // taken by the received-cube task, which a later receipt cancels and restarts.
+    // taken by the received-cube task, which a later receipt cancels and restarts. While Photos cannot
+    // be used the task stops and waits; once it ran to its end for a receipt, that receipt is done.
     void observe();
 
 private:
@@ -68,7 +69,13 @@ private:
     // The invitation the last look saw pending, and the one the receiving view was opened for.
     std::optional<QByteArray> observedInvitation_;
     std::optional<QByteArray> presentedInvitation_;
-    // Keyed on the id of the pairing model's receipt.
+    // The id of the receipt the received-cube task is to land now: none while Photos cannot be used, and
+    // none for the receipt it already landed.
+    std::optional<QByteArray> receiptToLand() const;
+
+    // The receipt whose landing ran to its end.
+    std::optional<QByteArray> landedReceipt_;
+    // Keyed on receiptToLand().
     KeyedTask<std::optional<QByteArray>> receivedCube_;
 };
 
