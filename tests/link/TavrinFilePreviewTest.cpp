@@ -48,17 +48,11 @@ TEST(TavrinFilePreview, PhotosMediaTypeIsAnImageOrMovieTypeOfTheExtension) {
 
 TEST(TavrinFilePreview, ImageTypeTrustsTheContentBeforeTheName) {
     test::TestFolder folder;
-    const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(folder.file(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return folder.file(name);
-    };
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
-    const QString disguised = write(QStringLiteral("picture.txt"), png);
+    const QString disguised = folder.write(QStringLiteral("picture.txt"), png);
     EXPECT_EQ(TavrinFilePreview::imageType(disguised, QStringLiteral("picture.txt")), UTType::png());
 
-    const QString unreadable = write(QStringLiteral("blob"), QByteArray(32, '\0'));
+    const QString unreadable = folder.write(QStringLiteral("blob"), QByteArray(32, '\0'));
     EXPECT_EQ(TavrinFilePreview::imageType(unreadable, QStringLiteral("photo.jpg")), UTType::jpeg());
     EXPECT_FALSE(TavrinFilePreview::imageType(unreadable, QStringLiteral("clip.mp4")));
     EXPECT_FALSE(

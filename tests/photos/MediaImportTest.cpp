@@ -25,14 +25,6 @@ protected:
         library.setStatus(AccessLevel::AddOnly, AuthorizationStatus::Authorized);
     }
 
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = folder.file(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     Outcome<std::optional<QString>> import(const QString& path, const QString& name,
                                            CancellationToken token = {}) {
         return finish(MediaImport::importMediaIfNeeded(*library.app, prober, path, name, token));
@@ -57,7 +49,7 @@ TEST_F(MediaImportTest, ImageIsTypedByItsBytesAndKeepsItsReceivedName) {
     };
     for (const Case& c : {Case{"Holiday.heic", "jpeg", "public.jpeg"}, Case{"scan", "png", "public.png"}}) {
         SCOPED_TRACE(c.name);
-        const QString path = write(QString::fromUtf8(c.name), media::image(c.format, QSize(40, 30)));
+        const QString path = folder.write(QString::fromUtf8(c.name), media::image(c.format, QSize(40, 30)));
         const auto outcome = import(path, QString::fromUtf8(c.name));
         ASSERT_FALSE(outcome.error) << outcome.message();
         ASSERT_TRUE(outcome.value && *outcome.value);
@@ -92,12 +84,12 @@ TEST_F(MediaImportTest, WhatTheLibraryDoesNotTakeGivesNoneAndLeavesNothingBehind
         QString name;
         QString path;
     } cases[] = {
-        {QStringLiteral("notes.txt"), write(QStringLiteral("notes.txt"), "just some words\n")},
+        {QStringLiteral("notes.txt"), folder.write(QStringLiteral("notes.txt"), "just some words\n")},
         {QStringLiteral("paper.pdf"),
-         write(QStringLiteral("paper.pdf"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n")},
-        {QStringLiteral("broken.mp4"), write(QStringLiteral("broken.mp4"), "not a movie at all")},
+         folder.write(QStringLiteral("paper.pdf"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n")},
+        {QStringLiteral("broken.mp4"), folder.write(QStringLiteral("broken.mp4"), "not a movie at all")},
         {QStringLiteral("sound.mp4"), soundOnly},
-        {QStringLiteral("unknown.mov"), write(QStringLiteral("unknown.mov"), "not a movie either")},
+        {QStringLiteral("unknown.mov"), folder.write(QStringLiteral("unknown.mov"), "not a movie either")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -129,7 +121,7 @@ TEST_F(MediaImportTest, AccessDecidesAndPermissionDeniedIsToldApart) {
         {"read-write restricted", AuthorizationStatus::Restricted, AuthorizationStatus::Authorized, false},
         {"add-only denied", AuthorizationStatus::Authorized, AuthorizationStatus::Denied, false},
     };
-    const QString path = write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
+    const QString path = folder.write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         library.setStatus(AccessLevel::ReadWrite, c.readWrite);
@@ -154,7 +146,7 @@ TEST_F(MediaImportTest, UndeterminedAddOnlyAccessIsAskedForOnce) {
         answer(AuthorizationStatus::Authorized);
     }});
     prompted.setStatus(AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
-    const QString path = write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
+    const QString path = folder.write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
 
     const auto outcome =
         finish(MediaImport::importMediaIfNeeded(*prompted.app, prober, path, QStringLiteral("photo.jpg")));
@@ -164,7 +156,7 @@ TEST_F(MediaImportTest, UndeterminedAddOnlyAccessIsAskedForOnce) {
 }
 
 TEST_F(MediaImportTest, TheFileIsReadOnTheProberNotTheCallersThread) {
-    const QString still = write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
+    const QString still = folder.write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
     const QString movie = folder.file(QStringLiteral("clip.mov"));
     ASSERT_TRUE(media::writeMovie(movie, {}));
     for (const QString& path : {still, movie}) {
@@ -192,7 +184,7 @@ TEST_F(MediaImportTest, FailuresOfTheLinkAndCancellationArePassedOn) {
     const auto missing = import(folder.file(QStringLiteral("gone.jpg")), QStringLiteral("gone.jpg"));
     EXPECT_TRUE(missing.errorAs<std::system_error>()) << missing.message();
 
-    const QString path = write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
+    const QString path = folder.write(QStringLiteral("photo.jpg"), media::image("jpeg", QSize(8, 8)));
 
     CancellationSource cancelled;
     cancelled.cancel();
@@ -209,14 +201,14 @@ TEST_F(MediaImportTest, TrialCubeAsksForReadWriteAccessAndCleansUp) {
     }});
     prompted.setStatus(AccessLevel::AddOnly, AuthorizationStatus::Authorized);
     tavrin::test::TestFolder scratch;
-    const QString artwork = write(QStringLiteral("cube.png"), media::image("png", QSize(16, 16)));
+    const QString artwork = folder.write(QStringLiteral("cube.png"), media::image("png", QSize(16, 16)));
 
     const auto saved = finish(MediaImport::importTrialCube(*prompted.app, prober, artwork, scratch.path()));
     ASSERT_FALSE(saved.error) << saved.message();
     EXPECT_EQ(asked, std::vector{AccessLevel::ReadWrite});
     EXPECT_EQ(prompted.asset(*saved.value)->resources[0].originalFilename, QStringLiteral("cube.png"));
 
-    const QString text = write(QStringLiteral("cube.txt"), "no artwork");
+    const QString text = folder.write(QStringLiteral("cube.txt"), "no artwork");
     const auto refused = finish(MediaImport::importTrialCube(*prompted.app, prober, text, scratch.path()));
     EXPECT_EQ(refused.errorAs<ImportFailure>()->error(), ImportError::UnsupportedFormat);
     EXPECT_TRUE(QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));

@@ -3,10 +3,20 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <gtest/gtest.h>
 
 namespace tavrin::test {
 
 TestFolder::TestFolder() : dir_(QDir::tempPath() + QStringLiteral("/tavrin-test-XXXXXX")) {}
+
+QString TestFolder::write(const QString& name, const QByteArray& bytes) const {
+    const QString path = file(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(out.write(bytes), bytes.size()) << path.toStdString();
+    return path;
+}
 
 bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds) {
     QDeadlineTimer deadline(static_cast<qint64>(timeoutSeconds * 1000));

@@ -13,6 +13,9 @@ public:
     TestFolder();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
+    // Writes `bytes` to the file `name` in the folder, failing the test when it cannot, and answers its
+    // path.
+    QString write(const QString& name, const QByteArray& bytes) const;
 
 private:
     QTemporaryDir dir_;

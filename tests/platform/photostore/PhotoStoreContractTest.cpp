@@ -44,13 +44,6 @@ protected:
         return created.identifier;
     }
 
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(files.file(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
-
     QString movie(const QString& name, const MovieRecipe& recipe = {}) {
         const QString path = files.file(name);
         EXPECT_TRUE(writeMovie(path, recipe));
@@ -379,7 +372,7 @@ TYPED_TEST(PhotoStoreContract, RefusesMediaItCannotUse) {
     };
     for (const auto& [what, type, bytes] : cases) {
         SCOPED_TRACE(what);
-        const QString path = this->writeFile(QStringLiteral("received"), bytes);
+        const QString path = this->files.write(QStringLiteral("received"), bytes);
         EXPECT_EQ(create(*this->app, fileAsset(type, path, {.shouldMoveFile = true})).error,
                   PhotoError::InvalidResource);
         EXPECT_TRUE(QFile::exists(path)) << "a refused file stays where it was";
@@ -392,7 +385,7 @@ TYPED_TEST(PhotoStoreContract, RefusesMediaItCannotUse) {
 TYPED_TEST(PhotoStoreContract, MovedFileIsTakenAndItsNameKeptAsMetadataOnly) {
     this->allowApp(Status::Authorized);
     const QByteArray noise = noisePng(20000);
-    const QString path = this->writeFile(QStringLiteral("incoming"), noise);
+    const QString path = this->files.write(QStringLiteral("incoming"), noise);
     const QString hostileName = QStringLiteral("../../Pictures/../.hidden.png");
     const auto created =
         create(*this->app, fileAsset(ResourceType::Photo, path,

@@ -23,12 +23,6 @@ protected:
         return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
                 QString::fromUtf8(tool.readAllStandardError())};
     }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(files.file(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
 
     tavrin::test::TestFolder root;
     tavrin::test::TestFolder files;
@@ -38,7 +32,7 @@ TEST_F(PhotosToolTest, ABrokenMovieIsRefusedWithOurLineAlone) {
     // An MPEG-4 file type box and nothing after it: the demuxer finds no movie box.
     const QByteArray header = QByteArray::fromHex("00000018667479706d703432000000006d703432") +
                               QByteArray::fromHex("69736f6d");
-    const QString broken = writeFile(QStringLiteral("broken.mp4"), header + QByteArray(64, '\0'));
+    const QString broken = files.write(QStringLiteral("broken.mp4"), header + QByteArray(64, '\0'));
 
     const ToolRun added = photos({QStringLiteral("add"), broken});
     EXPECT_EQ(added.exitCode, 1);
@@ -46,10 +40,10 @@ TEST_F(PhotosToolTest, ABrokenMovieIsRefusedWithOurLineAlone) {
 }
 
 TEST_F(PhotosToolTest, FillsAndInspectsALibraryTheApplicationSees) {
-    const QString picture = writeFile(QStringLiteral("beach.jpg"), image("jpeg", {16, 12}));
+    const QString picture = files.write(QStringLiteral("beach.jpg"), image("jpeg", {16, 12}));
     const QString clip = files.file(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(writeMovie(clip, {}));
-    const QString text = writeFile(QStringLiteral("notes.txt"), "hello");
+    const QString text = files.write(QStringLiteral("notes.txt"), "hello");
 
     const ToolRun added = photos({QStringLiteral("add"), picture, text, clip});
     EXPECT_EQ(added.exitCode, 1) << "one file was not media";
