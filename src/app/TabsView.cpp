@@ -6,8 +6,15 @@ namespace tavrin::app {
 
 TabsView::TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment& environment, QObject* parent)
     : QObject(parent), tabs_(tabs), device_(device), environment_(environment),
-      metrics_(workspaceMetrics(device.bottomInset(), device.systemVersion())) {
-    followChanges(tabs_.onChanged, this, [this] { Q_EMIT changed(); });
+      metrics_(workspaceMetrics(device.bottomInset(), device.systemVersion())),
+      announcedSelection_(tabs.selection()) {
+    followChanges(tabs_.onChanged, this, [this] {
+        if (tabs_.selection() != announcedSelection_) {
+            announcedSelection_ = tabs_.selection();
+            Q_EMIT selectionChanged();
+        }
+        Q_EMIT changed();
+    });
     connect(&environment_, &ui::Environment::changed, this, &TabsView::changed);
 }
 

@@ -20,8 +20,10 @@ class TabsView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
-    // Section: 0 Photos, 1 Files, 2 Clipboard.
-    Q_PROPERTY(int selection READ selection NOTIFY changed)
+    // Section: 0 Photos, 1 Files, 2 Clipboard. It has its own signal because the tabs' visibility
+    // follows it and a tab that shows or hides changes the tabs again: under `changed` that change
+    // would notify the visibility being updated.
+    Q_PROPERTY(int selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     // Empty while there is none.
@@ -97,6 +99,7 @@ public:
     double fileTavrinInset() const { return WorkspaceMetrics::kFileTavrinInset; }
 
 Q_SIGNALS:
+    void selectionChanged();
     void changed();
 
 private:
@@ -109,6 +112,8 @@ private:
     const ui::DeviceProfile& device_;
     ui::Environment& environment_;
     WorkspaceMetrics metrics_;
+    // The selection last announced by selectionChanged.
+    Section announcedSelection_;
     bool photosUsable_ = true;
     bool cubePresented_ = false;
     bool phonePairingOpen_ = false;

@@ -8,6 +8,8 @@
 #include "session/LinkSession.h"
 #include "support/TestFolder.h"
 #include "support/PrivateBus.h"
+#include "support/LogCapture.h"
+#include "app/ChangeChain.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -148,6 +150,44 @@ TEST_F(PhoneWindowTest, TheCameraAlertTakesEveryTapOverTheWorkspace) {
     EXPECT_FALSE(cover.alertShown());
     EXPECT_EQ(app.opener.opened, std::vector{urls::settingsUrl()});
     EXPECT_EQ(app.root.tabs().selection(), app::Section::Photos);
+}
+
+} // namespace
+
+namespace {
+
+// Shows the window and waits until it is on screen.
+bool exposed(QQuickWindow* window) {
+    if (window == nullptr) {
+        return false;
+    }
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
+// Each switch of tabs shows the chosen tab and hides the one before without Qt finding a binding
+// loop, and the tabs hear the show once: the visible section moves to the selection in one step.
+TEST_F(PhoneWindowTest, SwitchingTabsShowsTheChosenTabWithoutABindingLoop) {
+    AppWindow app(*opened.session, folder.path(), true);
+    ASSERT_TRUE(exposed(app.phone.window()));
+    ASSERT_EQ(app.root.tabs().visibleSection(), app::Section::Photos);
+
+    std::vector<std::optional<app::Section>> seen;
+    QObject listener;
+    app::followChanges(app.root.tabs().onChanged, &listener, [&] {
+        if (seen.empty() || seen.back() != app.root.tabs().visibleSection()) {
+            seen.push_back(app.root.tabs().visibleSection());
+        }
+    });
+    test::LogCapture log;
+    for (const app::Section section : {app::Section::Files, app::Section::Clipboard, app::Section::Photos}) {
+        seen.clear();
+        app.phone.models().tabs().selectTab(int(section));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.root.tabs().visibleSection(), section);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), section), 1) << "shown once";
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("Binding loop"))) << log.lines().join(u'\n').toStdString();
 }
 
 } // namespace
