@@ -111,6 +111,8 @@ void WindowModels::followRoot() {
     badge_.setInputs(inputs);
     if (inputs.phonePairingClosing) {
         closePhonePairingView();
+    } else if (root_.cube().phone().shownCubeGone()) {
+        endDepartedPhonePairingView();
     }
 }
 
@@ -120,6 +122,20 @@ void WindowModels::followRoot() {
 void WindowModels::closePhonePairingView() {
     QMetaObject::invokeMethod(&following_, [this] { root_.cube().phone().finishUndrawnClosing(); },
                               Qt::QueuedConnection);
+}
+
+// The same stand-in, once the cube the view showed has gone: the view would play the departure and end,
+// so the mode ends on the next turn, unless something else ended or closed it meanwhile.
+void WindowModels::endDepartedPhonePairingView() {
+    QMetaObject::invokeMethod(
+        &following_,
+        [this] {
+            PhoneCubeFlow& phone = root_.cube().phone();
+            if (phone.shownCubeGone()) {
+                phone.dismissPhonePairing();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tavrin::app

@@ -66,6 +66,7 @@ private:
     void landArrivals();
     void takeCapture();
     void closePhonePairingView();
+    void endDepartedPhonePairingView();
 
     RootState& root_;
     ui::Environment themed_;

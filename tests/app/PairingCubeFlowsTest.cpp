@@ -605,6 +605,29 @@ TEST_F(CubeFlowsTest, AReceivedCubeWaitsForPhotosAndLandsOnceTheyAreBack) {
     }
 }
 
+// The view's cube is gone when the offer it was opened for leaves the list, or when the offer this phone
+// parked ends; not while the offer stands, nor while the view is closing.
+TEST_F(CubeFlowsTest, TheShownCubeIsGoneOnceItsOfferIs) {
+    const double later = scheduler.clock().unixTime() + 30;
+    phone.offerList = {offerOf('a', later), offerOf('b', later)};
+    phoneFlow.presentIncomingPhoneInvitation();
+    ASSERT_EQ(flows.state().phonePairingMode, PhonePairingMode::Receiving);
+    phone.offerList.erase(phone.offerList.begin() + 1);
+    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "another offer went";
+    phone.offerList = {offerOf('b', later)};
+    EXPECT_TRUE(phoneFlow.shownCubeGone()) << "its offer went";
+    flows.closePairing();
+    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "closing";
+    phoneFlow.dismissPhonePairing();
+    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "no view";
+
+    phone.offerList.clear();
+    ASSERT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.2), 0.8, std::nullopt));
+    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "parked";
+    phone.offered.reset();
+    EXPECT_TRUE(phoneFlow.shownCubeGone()) << "the parked offer ended";
+}
+
 TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhenTheViewEnds) {
     int returns = 0;
     std::vector<std::string> order;

@@ -61,6 +61,7 @@ protected:
 
     struct WithPhonePeer;
     struct WithDesk;
+    struct OfferedHere;
 };
 
 TEST_F(WindowModelsTest, ArrivalsCountAsLandedOnTheNextTurnSoTheTabsStayFree) {
@@ -371,36 +372,75 @@ TEST_F(WindowModelsTest, ANewClipboardNoticeIsFeltOnce) {
     scheduler.advance(0.1); // the surfaces' cancelled tasks unwind
 }
 
+// A root with an unpaired phone-peer link and its window, and an unpaired phone nearby whose offered
+// cube has opened the receiving view here.
+struct WindowModelsTest::OfferedHere {
+    explicit OfferedHere(WindowModelsTest& t)
+        : scheduler(t.scheduler), phoneLink(t.phone.makeLink(link::Role::Phone, false, true)),
+          peer{*phoneLink, t.network, QStringLiteral("Ana’s phone")},
+          cy{t.scheduler, t.network, t.network, QStringLiteral("Cy’s phone")},
+          root(std::make_unique<RootState>(RootEnvironment{t.scheduler, t.phone.defaults(), t.phone.keychain(),
+                                                           std::nullopt, t.access, *t.link, t.idle, t.camera, t.center,
+                                                           t.remote, t.opener, t.announcer, nullptr, {}, false,
+                                                           nullptr, nullptr, &peer})),
+          window(std::make_unique<WindowModels>(*root, t.device, t.environment, t.services())) {
+        root->setScenePhase(RootState::Phase::Active);
+        root->closePairing(); // the first activation offered the cube
+        scheduler.advance(0.01);
+        EXPECT_TRUE(cy.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
+        scheduler.advance(pairing::PhonePeerPairing::kNearbyCollection + 0.01);
+    }
+    ~OfferedHere() {
+        window.reset();
+        root.reset();
+        scheduler.advance(0.1); // the cancelled tasks unwind
+    }
+    const CubeFlowState& cube() const { return root->cube().flows().state(); }
+
+    ManualScheduler& scheduler;
+    std::unique_ptr<link::TavrinLink> phoneLink;
+    PhonePeerLink peer;
+    pairing::testing::LinkedPhone cy;
+    std::unique_ptr<RootState> root;
+    std::unique_ptr<WindowModels> window;
+};
+
 // An unpaired phone nearby offers its cube, which opens the receiving view here; closing that view
 // declines the offer, so the view stays closed.
 TEST_F(WindowModelsTest, ClosingTheReceivingViewDeclinesItsOfferSoItStaysClosed) {
-    const auto phoneLink = phone.makeLink(link::Role::Phone, false, true);
-    const PhonePeerLink peer{*phoneLink, network, QStringLiteral("Ana’s phone")};
-    pairing::testing::LinkedPhone cy{scheduler, network, network, QStringLiteral("Cy’s phone")};
-    auto nearby = std::make_unique<RootState>(RootEnvironment{scheduler, phone.defaults(), phone.keychain(), std::nullopt,
-                                                              access, *link, idle, camera, center, remote, opener,
-                                                              announcer, nullptr, {}, false, nullptr, nullptr, &peer});
-    auto window = std::make_unique<WindowModels>(*nearby, device, environment, services());
-    nearby->setScenePhase(RootState::Phase::Active);
-    nearby->closePairing(); // the first activation offered the cube
-    scheduler.advance(0.01);
-    ASSERT_TRUE(cy.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
-    scheduler.advance(pairing::PhonePeerPairing::kNearbyCollection + 0.01);
-    const CubeFlowState& cube = nearby->cube().flows().state();
-    ASSERT_EQ(cube.phonePairingMode, PhonePairingMode::Receiving);
-    EXPECT_TRUE(window->tabs().pairingCovers());
+    OfferedHere here(*this);
+    ASSERT_EQ(here.cube().phonePairingMode, PhonePairingMode::Receiving);
+    EXPECT_TRUE(here.window->tabs().pairingCovers());
 
-    nearby->closePairing();
+    here.root->closePairing();
     QCoreApplication::processEvents();
     scheduler.advance(1.0);
-    EXPECT_FALSE(cube.phonePairingMode);
-    EXPECT_TRUE(nearby->phone()->pairing().offers().empty());
-    ASSERT_TRUE(cy.pairing.departure());
-    EXPECT_EQ(cy.pairing.departure()->reason, pairing::DepartureReason::Declined);
+    EXPECT_FALSE(here.cube().phonePairingMode);
+    EXPECT_TRUE(here.root->phone()->pairing().offers().empty());
+    ASSERT_TRUE(here.cy.pairing.departure());
+    EXPECT_EQ(here.cy.pairing.departure()->reason, pairing::DepartureReason::Declined);
+}
 
-    window.reset();
-    nearby.reset();
-    scheduler.advance(0.1); // the cancelled tasks unwind
+// The receiving view that stands in for the phone pairing view ends once the offer it was opened for
+// is gone, taken back by the other phone or run out, and the screen may sleep again.
+TEST_F(WindowModelsTest, TheReceivingViewEndsWhenItsOfferIsGone) {
+    for (const bool takenBack : {true, false}) {
+        SCOPED_TRACE(takenBack ? "taken back" : "run out");
+        OfferedHere here(*this);
+        ASSERT_EQ(here.cube().phonePairingMode, PhonePairingMode::Receiving);
+        EXPECT_TRUE(idle.disabled);
+
+        if (takenBack) {
+            here.cy.pairing.withdrawOffer(std::nullopt);
+            scheduler.advance(1.0);
+        } else {
+            scheduler.advance(pairing::PhonePeerPairing::kOfferLifetime + 1.0);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(here.root->phone()->pairing().offers().empty());
+        EXPECT_FALSE(here.cube().phonePairingMode);
+        EXPECT_FALSE(idle.disabled);
+    }
 }
 
 TEST_F(WindowModelsTest, TheBadgesPhoneStatusIsThePhonePeerLinkTheRootWasGiven) {

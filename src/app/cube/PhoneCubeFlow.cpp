@@ -3,6 +3,8 @@
 #include "app/models/Tabs.h"
 #include "app/models/WorkspaceLayout.h"
 
+#include <algorithm>
+
 namespace tavrin::app {
 
 using link::TavrinFilePreview;
@@ -106,6 +108,23 @@ void PhoneCubeFlow::finishUndrawnClosing() {
     }
     closePresentation();
     dismissPhonePairing();
+}
+
+bool PhoneCubeFlow::shownCubeGone() const {
+    const auto& mode = state().phonePairingMode;
+    if (!mode || state().phonePairingClosing) {
+        return false;
+    }
+    const auto& phone = flows_.environment().phone;
+    if (*mode == PhonePairingMode::Sending) {
+        return !phone.offeredID();
+    }
+    if (!presentedInvitation_) {
+        return false;
+    }
+    const auto offers = phone.offers();
+    return std::none_of(offers.begin(), offers.end(),
+                        [this](const pairing::Offer& offer) { return offer.key() == *presentedInvitation_; });
 }
 
 void PhoneCubeFlow::incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds) {

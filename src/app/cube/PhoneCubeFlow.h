@@ -38,6 +38,10 @@ public:
     // Stands in for the view while it is not drawn, at the end of its closing presentation: the
     // invitation it was opened for is the offer it showed, which its close declines; then the mode ends.
     void finishUndrawnClosing();
+    // Whether the cube an open view showed is gone, while it is not closing: the offer the receiving view
+    // was opened for left the list, or the offer this phone parked ended (taken, declined, run out). The
+    // view would play that departure and end; while it is not drawn, its mode ends at once.
+    bool shownCubeGone() const;
     // The view released an incoming cube: its flight to the parking spot of `bounds`.
     void incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds);
     // Takes back the flight of the cube with this id: where it was, or none when no such flight runs.
