@@ -1,7 +1,8 @@
-// File transfers between two links over loopback TLS, against OpenSSL's own TLS stream, a floor that does a
-// reception's file work behind one raw TLS exchange per file, and the network layer's own stream and
-// exchange, all measured in this one run. Prints MB/s and files per second of each, the medians of the
-// per-round ratios, and the receiver's CPU per GiB.
+// File transfers between two links over loopback TLS, against floors that do the same file work over
+// OpenSSL's own TLS (the large file read, then written, synced and renamed into place before one answer;
+// each small file written, synced and renamed behind one raw TLS exchange), OpenSSL's bare TLS stream, and
+// the network layer's own stream and exchange, all measured in this one run. Prints MB/s and files per
+// second of each, the medians of the per-round ratios, and the receiver's CPU per GiB.
 //
 // Each device has its own network and I/O thread, as two devices would; the baselines use the same two.
 
@@ -16,11 +17,16 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <optional>
-#include <vector>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,8 @@ constexpr int kBatchFiles = 1000;
 constexpr qsizetype kSmallSize = 4 * 1024;
 constexpr qsizetype kHeaderSize = 64;
 constexpr int kRounds = 5;
+// The batch is short and the disk's sync times swing, so each round measures it several times.
+constexpr int kBatchPairsPerRound = 2;
 
 void writeFile(const QString& path, const QByteArray& block, qint64 size) {
     QFile file(path);
@@ -174,27 +182,177 @@ double rawRequests(bench::LoopbackLinks& links, const net::Parameters& parameter
     return elapsed;
 }
 
+// A folder the floors publish into, open for syncing its entries.
+class FloorFolder {
+public:
+    explicit FloorFolder(const QString& path)
+        : path_(QFile::encodeName(path)), fd_(::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            fail("cannot open the floor's folder");
+        }
+    }
+    ~FloorFolder() { ::close(fd_); }
+    FloorFolder(const FloorFolder&) = delete;
+    FloorFolder& operator=(const FloorFolder&) = delete;
+
+    const QByteArray& path() const { return path_; }
+    int fd() const { return fd_; }
+
+private:
+    QByteArray path_;
+    int fd_;
+};
+
+// A durable reception's file work as the floors do it: a partial file made exclusively, the bytes written,
+// the file synced and closed, renamed into place, and the folder synced.
+class FloorReception {
+public:
+    FloorReception(const FloorFolder& folder, const QByteArray& name)
+        : folder_(folder), partial_(folder.path() + "/.partial-" + name),
+          published_(folder.path() + '/' + name),
+          fd_(::open(partial_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) {
+            fail("the floor cannot make its partial file");
+        }
+    }
+    FloorReception(const FloorReception&) = delete;
+    FloorReception& operator=(const FloorReception&) = delete;
+
+    int fd() const { return fd_; }
+
+    void write(const char* bytes, qsizetype size) {
+        if (::write(fd_, bytes, static_cast<size_t>(size)) != size) {
+            fail("the floor's write failed");
+        }
+    }
+
+    void publish() {
+        if (::fsync(fd_) != 0 || ::close(fd_) != 0 ||
+            ::rename(partial_.constData(), published_.constData()) != 0 || ::fsync(folder_.fd()) != 0) {
+            fail("the floor cannot place its file");
+        }
+    }
+
+private:
+    const FloorFolder& folder_;
+    QByteArray partial_;
+    QByteArray published_;
+    int fd_;
+};
+
 // Seconds for `files` exchanges over OpenSSL's own TLS in which the server does a durable reception's file
-// work for each before it answers: create a file, write it, sync it, rename it into place, sync the folder.
+// work for each before it answers.
 double fileWorkFloor(const QString& folder, int files) {
     bench::RawTlsPair pair;
-    const QByteArray encodedFolder = QFile::encodeName(folder);
-    const int folderFd = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) {
-        fail("cannot open the floor's folder");
-    }
+    const FloorFolder into(folder);
     const auto serve = [&](int index, const char* request) {
-        const QByteArray partial = encodedFolder + "/.partial-" + QByteArray::number(index);
-        const QByteArray published = encodedFolder + "/file-" + QByteArray::number(index);
-        const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 || ::write(fd, request + kHeaderSize, kSmallSize) != kSmallSize || ::fsync(fd) != 0 ||
-            ::close(fd) != 0 || ::rename(partial.constData(), published.constData()) != 0 ||
-            ::fsync(folderFd) != 0) {
-            fail("the floor's file work failed");
-        }
+        FloorReception reception(into, "file-" + QByteArray::number(index));
+        reception.write(request + kHeaderSize, kSmallSize);
+        reception.publish();
     };
-    const double elapsed = pair.exchanges(files, kHeaderSize + kSmallSize, serve);
-    ::close(folderFd);
+    return pair.exchanges(files, kHeaderSize + kSmallSize, serve);
+}
+
+// The large file's reception as the floor does it: pieces handed to a writer thread of its own, so the disk
+// works while TLS reads on (as the link's disk worker does), with the disk's writeback started as the
+// bytes come, then the file synced and placed.
+class FloorWriter {
+public:
+    FloorWriter(const FloorFolder& folder, const QByteArray& name)
+        : reception_(folder, name), fd_(reception_.fd()), writer_([this] { run(); }) {}
+    FloorWriter(const FloorWriter&) = delete;
+    FloorWriter& operator=(const FloorWriter&) = delete;
+    ~FloorWriter() { finish(); }
+
+    // Waits while the writer is this far behind, as the link holds its peer back.
+    void write(const char* bytes, qsizetype size) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queuedBytes_ < kBacklogLimit; });
+        queuedBytes_ += size;
+        pieces_.emplace_back(bytes, bytes + size);
+        work_.notify_one();
+    }
+
+    // Once every piece is written: syncs the file and places it.
+    void finish() {
+        if (!writer_.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+            work_.notify_one();
+        }
+        writer_.join();
+        reception_.publish();
+    }
+
+private:
+    static constexpr qsizetype kBacklogLimit = 4 * kMiB;
+    static constexpr qsizetype kWritebackStep = 8 * kMiB;
+
+    void run() {
+        qsizetype written = 0;
+        qsizetype writebackStarted = 0;
+        for (;;) {
+            std::vector<char> piece;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [&] { return ended_ || !pieces_.empty(); });
+                if (pieces_.empty()) {
+                    return;
+                }
+                piece = std::move(pieces_.front());
+                pieces_.pop_front();
+            }
+            reception_.write(piece.data(), static_cast<qsizetype>(piece.size()));
+            written += static_cast<qsizetype>(piece.size());
+            if (written - writebackStarted >= kWritebackStep) {
+                ::sync_file_range(fd_, writebackStarted, written - writebackStarted, SYNC_FILE_RANGE_WRITE);
+                writebackStarted = written;
+            }
+            const std::lock_guard lock(mutex_);
+            queuedBytes_ -= static_cast<qsizetype>(piece.size());
+            room_.notify_one();
+        }
+    }
+
+    FloorReception reception_;
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable room_;
+    std::deque<std::vector<char>> pieces_;
+    qsizetype queuedBytes_ = 0;
+    bool ended_ = false;
+    std::thread writer_; // last: it starts with every other member made
+};
+
+// Seconds for the large file over OpenSSL's own TLS with the file work of its two ends: the client reads
+// it from `source`, the server writes it into `folder` through a FloorWriter, then answers.
+double largeFileFloor(const QString& source, const QString& folder) {
+    bench::RawTlsPair pair;
+    const FloorFolder into(folder);
+    const int sourceFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (sourceFd < 0) {
+        fail("the floor cannot open its source file");
+    }
+    std::optional<FloorWriter> writer;
+    const bench::RawTlsPair::FileEnds ends{[&](char* buffer, qsizetype size) {
+                                               if (::read(sourceFd, buffer, static_cast<size_t>(size)) !=
+                                                   size) {
+                                                   fail("the floor's read failed");
+                                               }
+                                           },
+                                           [&](const char* piece, qsizetype size) {
+                                               if (!writer) {
+                                                   writer.emplace(into, QByteArrayLiteral("large.bin"));
+                                               }
+                                               writer->write(piece, size);
+                                           },
+                                           [&] { writer->finish(); }};
+    const double elapsed = pair.transfer(kLargeSize, kChunk, ends);
+    ::close(sourceFd);
     return elapsed;
 }
 
@@ -245,19 +403,18 @@ int main(int argc, char** argv) {
 
     links.connect();
     link::TavrinLink& phoneLink = links.phone();
+    const QString macDownloads = links.macDevice().downloadsFolder();
 
     // Rounds interleaved, so that a busy moment of the machine hits the baselines and the links alike;
-    // each ratio is taken within its round and the median of those ratios reported. What arrived is
-    // checked, then removed, so every round publishes under free names.
-    std::vector<double> rawStreamSeconds, layerStreamSeconds, linkLargeSeconds;
+    // each ratio is taken within its round and the median of those ratios reported. A floor and the links
+    // swap places every round, so neither always runs after the other's files were removed. What arrived
+    // is checked, then removed, so every round publishes under free names.
+    std::vector<double> rawStreamSeconds, largeFloorSeconds, layerStreamSeconds, linkLargeSeconds;
     std::vector<double> floorSeconds, layerRequestSeconds, linkBatchSeconds;
-    std::vector<double> largeRatios, largeLayerRatios, batchRatios, batchLayerRatios;
+    std::vector<double> largeRatios, largeRawRatios, largeLayerRatios, batchRatios, batchLayerRatios;
     std::vector<double> receiverCpu, mainThreadCpu;
     QTemporaryDir floorFolder;
-    for (int round = 0; round < kRounds; ++round) {
-        rawStreamSeconds.push_back(bench::offMainThread([] { return bench::RawTlsPair().stream(kLargeSize, kChunk); }));
-        layerStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
-
+    const auto linkLarge = [&] {
         const double receiverBefore =
             bench::threadCpuSeconds(links.macIoThread()) + bench::namedThreadsCpuSeconds("incoming-file");
         const double mainBefore = bench::threadCpuSeconds(::getpid());
@@ -267,43 +424,95 @@ int main(int argc, char** argv) {
                                bench::namedThreadsCpuSeconds("incoming-file") - receiverBefore) /
                               gibibytes);
         mainThreadCpu.push_back((bench::threadCpuSeconds(::getpid()) - mainBefore) / gibibytes);
-        if (!sameFile(large, links.macDevice().downloadsFolder() + QStringLiteral("/large.bin"))) {
+        if (!sameFile(large, macDownloads + QStringLiteral("/large.bin"))) {
             fail("the large file arrived different");
         }
-
-        floorSeconds.push_back(bench::offMainThread([&] { return fileWorkFloor(floorFolder.path(), kBatchFiles); }));
+        emptyFolder(macDownloads, 1);
+    };
+    const auto largeFloor = [&] {
+        largeFloorSeconds.push_back(
+            bench::offMainThread([&] { return largeFileFloor(large, floorFolder.path()); }));
+        if (QFileInfo(floorFolder.filePath(QStringLiteral("large.bin"))).size() != kLargeSize ||
+            !emptyFolder(floorFolder.path(), 1)) {
+            fail("the floor did not write the large file");
+        }
+    };
+    const auto linkBatch = [&] {
+        linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
+        if (!emptyFolder(macDownloads, kBatchFiles)) {
+            fail("the batch did not arrive whole");
+        }
+    };
+    const auto batchFloor = [&] {
+        floorSeconds.push_back(
+            bench::offMainThread([&] { return fileWorkFloor(floorFolder.path(), kBatchFiles); }));
         if (!emptyFolder(floorFolder.path(), kBatchFiles)) {
             fail("the floor did not write every file");
         }
-        layerRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
-        linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
-        if (!emptyFolder(links.macDevice().downloadsFolder(), kBatchFiles + 1)) {
-            fail("the batch did not arrive whole");
+    };
+    const auto inTurn = [](int turn, const std::function<void()>& first,
+                           const std::function<void()>& second) {
+        (turn % 2 == 0 ? first : second)();
+        (turn % 2 == 0 ? second : first)();
+    };
+    // "large" or "batch" measures only that part (for profiling one of them).
+    const QStringList arguments = app.arguments();
+    const bool measureLarge = arguments.size() < 2 || arguments[1] == QLatin1String("large");
+    const bool measureBatch = arguments.size() < 2 || arguments[1] == QLatin1String("batch");
+    for (int round = 0; round < kRounds; ++round) {
+        if (measureLarge) {
+            rawStreamSeconds.push_back(
+                bench::offMainThread([] { return bench::RawTlsPair().stream(kLargeSize, kChunk); }));
+            layerStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
+            inTurn(round, largeFloor, linkLarge);
+            largeRatios.push_back(largeFloorSeconds.back() / linkLargeSeconds.back());
+            largeRawRatios.push_back(rawStreamSeconds.back() / linkLargeSeconds.back());
+            largeLayerRatios.push_back(layerStreamSeconds.back() / linkLargeSeconds.back());
         }
-        largeRatios.push_back(rawStreamSeconds.back() / linkLargeSeconds.back());
-        largeLayerRatios.push_back(layerStreamSeconds.back() / linkLargeSeconds.back());
-        batchRatios.push_back(floorSeconds.back() / linkBatchSeconds.back());
-        batchLayerRatios.push_back(layerRequestSeconds.back() / linkBatchSeconds.back());
+        if (measureBatch) {
+            layerRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
+            for (int pair = 0; pair < kBatchPairsPerRound; ++pair) {
+                inTurn(round * kBatchPairsPerRound + pair, batchFloor, linkBatch);
+                batchRatios.push_back(floorSeconds.back() / linkBatchSeconds.back());
+                batchLayerRatios.push_back(layerRequestSeconds.back() / linkBatchSeconds.back());
+            }
+        }
     }
 
-    const auto megabytesPerSecond = [](const std::vector<double>& times) { return kLargeSize / 1e6 / median(times); };
+    const auto megabytesPerSecond = [](const std::vector<double>& times) {
+        return kLargeSize / 1e6 / median(times);
+    };
     const auto filesPerSecond = [](const std::vector<double>& times) { return kBatchFiles / median(times); };
-    std::printf("one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes, each device on its own "
-                "threads, %d rounds (medians)\n",
-                kLargeSize / kMiB, static_cast<long long>(kChunk / 1024), kRounds);
-    std::printf("  %-40s %8.0f MB/s\n", "raw OpenSSL TLS stream, blocking", megabytesPerSecond(rawStreamSeconds));
-    std::printf("  %-40s %8.0f MB/s\n", "network layer's TLS stream", megabytesPerSecond(layerStreamSeconds));
-    std::printf("  %-40s %8.0f MB/s  %.2f of raw OpenSSL (goal 0.9), %.2f of the layer's stream\n",
-                "links, phone -> mac", megabytesPerSecond(linkLargeSeconds), median(largeRatios),
-                median(largeLayerRatios));
-    std::printf("  receiver's own threads (I/O, disk writer) %.2f CPU s/GiB; the main thread both links share "
-                "%.2f CPU s/GiB\n",
-                median(receiverCpu), median(mainThreadCpu));
-    std::printf("a batch of %d files of %lld KiB\n", kBatchFiles, static_cast<long long>(kSmallSize / 1024));
-    std::printf("  %-40s %8.0f files/s\n", "floor: raw OpenSSL exchange + file work", filesPerSecond(floorSeconds));
-    std::printf("  %-40s %8.0f files/s\n", "network layer's exchange, no files", filesPerSecond(layerRequestSeconds));
-    std::printf("  %-40s %8.0f files/s  %.2f of the floor (goal 0.8), %.2f of the layer's exchange\n",
-                "links, phone -> mac", filesPerSecond(linkBatchSeconds), median(batchRatios),
-                median(batchLayerRatios));
+    if (measureLarge) {
+        std::printf(
+            "one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes, each device on its own "
+            "threads, %d rounds (medians)\n",
+            kLargeSize / kMiB, static_cast<long long>(kChunk / 1024), kRounds);
+        std::printf("  %-40s %8.0f MB/s\n", "raw OpenSSL TLS stream, blocking",
+                    megabytesPerSecond(rawStreamSeconds));
+        std::printf("  %-40s %8.0f MB/s\n", "floor: raw OpenSSL stream + file work",
+                    megabytesPerSecond(largeFloorSeconds));
+        std::printf("  %-40s %8.0f MB/s\n", "network layer's TLS stream",
+                    megabytesPerSecond(layerStreamSeconds));
+        std::printf("  %-40s %8.0f MB/s  %.2f of the floor (goal 0.9); %.2f of the raw stream, %.2f of the "
+                    "layer's, neither touching the disk\n",
+                    "links, phone -> mac", megabytesPerSecond(linkLargeSeconds), median(largeRatios),
+                    median(largeRawRatios), median(largeLayerRatios));
+        std::printf(
+            "  receiver's own threads (I/O, disk writer) %.2f CPU s/GiB; the main thread both links share "
+            "%.2f CPU s/GiB\n",
+            median(receiverCpu), median(mainThreadCpu));
+    }
+    if (measureBatch) {
+        std::printf("a batch of %d files of %lld KiB, %d runs (medians)\n", kBatchFiles,
+                    static_cast<long long>(kSmallSize / 1024), kRounds * kBatchPairsPerRound);
+        std::printf("  %-40s %8.0f files/s\n", "floor: raw OpenSSL exchange + file work",
+                    filesPerSecond(floorSeconds));
+        std::printf("  %-40s %8.0f files/s\n", "network layer's exchange, no files",
+                    filesPerSecond(layerRequestSeconds));
+        std::printf("  %-40s %8.0f files/s  %.2f of the floor (goal 0.8), %.2f of the layer's exchange\n",
+                    "links, phone -> mac", filesPerSecond(linkBatchSeconds), median(batchRatios),
+                    median(batchLayerRatios));
+    }
     return 0;
 }

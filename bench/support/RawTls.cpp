@@ -169,6 +169,31 @@ double RawTlsPair::stream(std::int64_t total, qsizetype chunk) {
     return secondsSince(start);
 }
 
+double RawTlsPair::transfer(std::int64_t total, qsizetype chunk, const FileEnds& work) {
+    std::vector<char> outgoing(static_cast<std::size_t>(chunk));
+    std::vector<char> incoming(static_cast<std::size_t>(chunk));
+    const auto start = std::chrono::steady_clock::now();
+    std::thread reading([&] {
+        for (std::int64_t read = 0; read < total; read += chunk) {
+            readExactly(ends_->server, incoming.data(), chunk);
+            work.take(incoming.data(), chunk);
+        }
+        work.finish();
+        writeAll(ends_->server, "a", 1);
+    });
+    std::thread writing([&] {
+        for (std::int64_t written = 0; written < total; written += chunk) {
+            work.fill(outgoing.data(), chunk);
+            writeAll(ends_->client, outgoing.data(), chunk);
+        }
+        char answer = 0;
+        readExactly(ends_->client, &answer, 1);
+    });
+    writing.join();
+    reading.join();
+    return secondsSince(start);
+}
+
 double RawTlsPair::exchanges(int count, qsizetype requestSize,
                              const std::function<void(int index, const char* request)>& serve) {
     const std::vector<char> request(static_cast<std::size_t>(requestSize), 'r');
