@@ -22,6 +22,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -39,6 +40,7 @@ using bench::spinUntil;
 
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kLargeSize = 1024 * kMiB;
+constexpr double kLargeGibibytes = double(kLargeSize) / double(1LL << 30);
 constexpr qsizetype kChunk = 64 * 1024;
 constexpr int kSendsInFlight = 8;
 constexpr int kBatchFiles = 1000;
@@ -265,11 +267,11 @@ public:
     ~FloorWriter() { finish(); }
 
     // Waits while the writer is this far behind, as the link holds its peer back.
-    void write(const char* bytes, qsizetype size) {
+    void write(std::unique_ptr<char[]> bytes, qsizetype size) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return queuedBytes_ < kBacklogLimit; });
         queuedBytes_ += size;
-        pieces_.emplace_back(bytes, bytes + size);
+        pieces_.push_back({std::move(bytes), size});
         work_.notify_one();
     }
 
@@ -287,34 +289,44 @@ public:
         reception_.publish();
     }
 
+    // The writer thread's CPU, once finished.
+    double cpuSeconds() const { return cpuSeconds_; }
+
 private:
     static constexpr qsizetype kBacklogLimit = 4 * kMiB;
     static constexpr qsizetype kWritebackStep = 8 * kMiB;
 
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        qsizetype size = 0;
+    };
+
     void run() {
+        const double cpuBefore = bench::callingThreadCpuSeconds();
         qsizetype written = 0;
         qsizetype writebackStarted = 0;
         for (;;) {
-            std::vector<char> piece;
+            Piece piece;
             {
                 std::unique_lock lock(mutex_);
                 work_.wait(lock, [&] { return ended_ || !pieces_.empty(); });
                 if (pieces_.empty()) {
-                    return;
+                    break;
                 }
                 piece = std::move(pieces_.front());
                 pieces_.pop_front();
             }
-            reception_.write(piece.data(), static_cast<qsizetype>(piece.size()));
-            written += static_cast<qsizetype>(piece.size());
+            reception_.write(piece.bytes.get(), piece.size);
+            written += piece.size;
             if (written - writebackStarted >= kWritebackStep) {
                 ::sync_file_range(fd_, writebackStarted, written - writebackStarted, SYNC_FILE_RANGE_WRITE);
                 writebackStarted = written;
             }
             const std::lock_guard lock(mutex_);
-            queuedBytes_ -= static_cast<qsizetype>(piece.size());
+            queuedBytes_ -= piece.size;
             room_.notify_one();
         }
+        cpuSeconds_ = bench::callingThreadCpuSeconds() - cpuBefore;
     }
 
     FloorReception reception_;
@@ -322,15 +334,17 @@ private:
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable room_;
-    std::deque<std::vector<char>> pieces_;
+    std::deque<Piece> pieces_;
     qsizetype queuedBytes_ = 0;
     bool ended_ = false;
+    double cpuSeconds_ = 0;
     std::thread writer_; // last: it starts with every other member made
 };
 
-// Seconds for the large file over OpenSSL's own TLS with the file work of its two ends: the client reads
-// it from `source`, the server writes it into `folder` through a FloorWriter, then answers.
-double largeFileFloor(const QString& source, const QString& folder) {
+// The large file over OpenSSL's own TLS with the file work of its two ends: the client reads it from
+// `source`, the server writes it into `folder` through a FloorWriter, then answers. The server's CPU
+// includes its writer's.
+bench::RawTlsPair::Transfer largeFileFloor(const QString& source, const QString& folder) {
     bench::RawTlsPair pair;
     const FloorFolder into(folder);
     const int sourceFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
@@ -338,22 +352,22 @@ double largeFileFloor(const QString& source, const QString& folder) {
         fail("the floor cannot open its source file");
     }
     std::optional<FloorWriter> writer;
-    const bench::RawTlsPair::FileEnds ends{[&](char* buffer, qsizetype size) {
-                                               if (::read(sourceFd, buffer, static_cast<size_t>(size)) !=
-                                                   size) {
-                                                   fail("the floor's read failed");
-                                               }
-                                           },
-                                           [&](const char* piece, qsizetype size) {
-                                               if (!writer) {
-                                                   writer.emplace(into, QByteArrayLiteral("large.bin"));
-                                               }
-                                               writer->write(piece, size);
-                                           },
-                                           [&] { writer->finish(); }};
-    const double elapsed = pair.transfer(kLargeSize, kChunk, ends);
+    const auto fill = [&](char* buffer, qsizetype size) {
+        if (::read(sourceFd, buffer, static_cast<size_t>(size)) != size) {
+            fail("the floor's read failed");
+        }
+    };
+    const auto take = [&](std::unique_ptr<char[]> piece, qsizetype size) {
+        if (!writer) {
+            writer.emplace(into, QByteArrayLiteral("large.bin"));
+        }
+        writer->write(std::move(piece), size);
+    };
+    bench::RawTlsPair::Transfer transfer =
+        pair.transfer(kLargeSize, kChunk, {fill, take, [&] { writer->finish(); }});
+    transfer.serverCpuSeconds += writer->cpuSeconds();
     ::close(sourceFd);
-    return elapsed;
+    return transfer;
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -372,12 +386,18 @@ bool sameFile(const QString& a, const QString& b) {
 
 using tavrin::bench::median;
 
-// Removes the files of `folder`; true when there were `expected` of them.
+// Removes the files of `folder`; true when there were `expected` of them. The file system is synced
+// then, so the journal work of the freed blocks does not land on the syncs of the next arm.
 bool emptyFolder(const QString& folder, qsizetype expected) {
     QDir directory(folder);
     const QStringList names = directory.entryList(QDir::Files);
     for (const QString& name : names) {
         directory.remove(name);
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
     }
     return names.size() == expected;
 }
@@ -412,26 +432,30 @@ int main(int argc, char** argv) {
     std::vector<double> rawStreamSeconds, largeFloorSeconds, layerStreamSeconds, linkLargeSeconds;
     std::vector<double> floorSeconds, layerRequestSeconds, linkBatchSeconds;
     std::vector<double> largeRatios, largeRawRatios, largeLayerRatios, batchRatios, batchLayerRatios;
-    std::vector<double> receiverCpu, mainThreadCpu;
+    std::vector<double> receiverCpu, mainThreadCpu, floorReceiverCpu;
     QTemporaryDir floorFolder;
     const auto linkLarge = [&] {
         const double receiverBefore =
             bench::threadCpuSeconds(links.macIoThread()) + bench::namedThreadsCpuSeconds("incoming-file");
         const double mainBefore = bench::threadCpuSeconds(::getpid());
         linkLargeSeconds.push_back(throughLinks(phoneLink, {large}));
-        const double gibibytes = double(kLargeSize) / double(1LL << 30);
         receiverCpu.push_back((bench::threadCpuSeconds(links.macIoThread()) +
                                bench::namedThreadsCpuSeconds("incoming-file") - receiverBefore) /
-                              gibibytes);
-        mainThreadCpu.push_back((bench::threadCpuSeconds(::getpid()) - mainBefore) / gibibytes);
+                              kLargeGibibytes);
+        mainThreadCpu.push_back((bench::threadCpuSeconds(::getpid()) - mainBefore) / kLargeGibibytes);
         if (!sameFile(large, macDownloads + QStringLiteral("/large.bin"))) {
             fail("the large file arrived different");
         }
         emptyFolder(macDownloads, 1);
     };
     const auto largeFloor = [&] {
-        largeFloorSeconds.push_back(
-            bench::offMainThread([&] { return largeFileFloor(large, floorFolder.path()); }));
+        bench::RawTlsPair::Transfer transfer;
+        bench::offMainThread([&] {
+            transfer = largeFileFloor(large, floorFolder.path());
+            return transfer.seconds;
+        });
+        largeFloorSeconds.push_back(transfer.seconds);
+        floorReceiverCpu.push_back(transfer.serverCpuSeconds / kLargeGibibytes);
         if (QFileInfo(floorFolder.filePath(QStringLiteral("large.bin"))).size() != kLargeSize ||
             !emptyFolder(floorFolder.path(), 1)) {
             fail("the floor did not write the large file");
@@ -500,8 +524,8 @@ int main(int argc, char** argv) {
                     median(largeRawRatios), median(largeLayerRatios));
         std::printf(
             "  receiver's own threads (I/O, disk writer) %.2f CPU s/GiB; the main thread both links share "
-            "%.2f CPU s/GiB\n",
-            median(receiverCpu), median(mainThreadCpu));
+            "%.2f CPU s/GiB; the floor's receiver (reading, writer) %.2f CPU s/GiB\n",
+            median(receiverCpu), median(mainThreadCpu), median(floorReceiverCpu));
     }
     if (measureBatch) {
         std::printf("a batch of %d files of %lld KiB, %d runs (medians)\n", kBatchFiles,

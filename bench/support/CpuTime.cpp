@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ double processCpuSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     const auto toSeconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
     return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
+
+double callingThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 std::set<pid_t> currentThreads() {

@@ -10,6 +10,9 @@ namespace tavrin::bench {
 // Seconds of CPU the whole process has used so far (user and system, every thread).
 double processCpuSeconds();
 
+// Seconds of CPU the calling thread has used so far.
+double callingThreadCpuSeconds();
+
 // The process's threads now.
 std::set<pid_t> currentThreads();
 // Seconds of CPU one thread of this process has used so far; 0 once it has ended.

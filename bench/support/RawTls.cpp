@@ -1,11 +1,11 @@
 #include "RawTls.h"
 
+#include "CpuTime.h"
 #include "LinkBench.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -169,17 +169,20 @@ double RawTlsPair::stream(std::int64_t total, qsizetype chunk) {
     return secondsSince(start);
 }
 
-double RawTlsPair::transfer(std::int64_t total, qsizetype chunk, const FileEnds& work) {
+RawTlsPair::Transfer RawTlsPair::transfer(std::int64_t total, qsizetype chunk, const FileEnds& work) {
     std::vector<char> outgoing(static_cast<std::size_t>(chunk));
-    std::vector<char> incoming(static_cast<std::size_t>(chunk));
+    Transfer result;
     const auto start = std::chrono::steady_clock::now();
     std::thread reading([&] {
+        const double cpuBefore = callingThreadCpuSeconds();
         for (std::int64_t read = 0; read < total; read += chunk) {
-            readExactly(ends_->server, incoming.data(), chunk);
-            work.take(incoming.data(), chunk);
+            auto incoming = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(chunk));
+            readExactly(ends_->server, incoming.get(), chunk);
+            work.take(std::move(incoming), chunk);
         }
         work.finish();
         writeAll(ends_->server, "a", 1);
+        result.serverCpuSeconds = callingThreadCpuSeconds() - cpuBefore;
     });
     std::thread writing([&] {
         for (std::int64_t written = 0; written < total; written += chunk) {
@@ -191,7 +194,8 @@ double RawTlsPair::transfer(std::int64_t total, qsizetype chunk, const FileEnds&
     });
     writing.join();
     reading.join();
-    return secondsSince(start);
+    result.seconds = secondsSince(start);
+    return result;
 }
 
 double RawTlsPair::exchanges(int count, qsizetype requestSize,
@@ -232,8 +236,7 @@ double aesGcmSealAndOpenSeconds(std::int64_t total) {
     EVP_EncryptInit_ex(sealing, EVP_aes_128_gcm(), nullptr, key, nullptr);
     EVP_DecryptInit_ex(opening, EVP_aes_128_gcm(), nullptr, key, nullptr);
 
-    timespec start{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const double start = callingThreadCpuSeconds();
     for (std::int64_t done = 0, record = 0; done < total; done += kRecordSize, ++record) {
         std::memcpy(nonce + 4, &record, sizeof record);
         int length = 0;
@@ -249,11 +252,10 @@ double aesGcmSealAndOpenSeconds(std::int64_t total) {
             fail("AES-GCM failed");
         }
     }
-    timespec end{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double elapsed = callingThreadCpuSeconds() - start;
     EVP_CIPHER_CTX_free(sealing);
     EVP_CIPHER_CTX_free(opening);
-    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    return elapsed;
 }
 
 } // namespace tavrin::bench

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tavrin::bench {
 
@@ -23,16 +24,20 @@ public:
     double stream(std::int64_t total, qsizetype chunk);
 
     // What a file transfer does at its ends: the client fills each write (from its source file), the server
-    // takes each piece read (into its file) and, after the last one, finishes (syncs and places the file).
+    // takes each piece read, in a buffer of its own (into its file), and after the last one finishes
+    // (syncs and places the file).
     struct FileEnds {
         std::function<void(char* into, qsizetype size)> fill;
-        std::function<void(const char* piece, qsizetype size)> take;
+        std::function<void(std::unique_ptr<char[]> piece, qsizetype size)> take;
         std::function<void()> finish;
     };
+    struct Transfer {
+        double seconds = 0;          // from the first write to the answer
+        double serverCpuSeconds = 0; // of the server's thread: reading, taking, finishing
+    };
     // stream() with that work at the ends, and the server's answer of one byte after `finish`, which the
-    // client waits for, as a sender waits for its receipt. Returns the seconds from the first write to
-    // the answer.
-    double transfer(std::int64_t total, qsizetype chunk, const FileEnds& ends);
+    // client waits for, as a sender waits for its receipt.
+    Transfer transfer(std::int64_t total, qsizetype chunk, const FileEnds& ends);
 
     // `count` exchanges: the client writes `requestSize` bytes, the server reads them, runs `serve` on
     // them (on its thread) and answers one byte, which the client reads before the next. Returns the
