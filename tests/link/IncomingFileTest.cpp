@@ -1,5 +1,6 @@
 #include "link/transfer/IncomingFile.h"
 
+#include "link/transfer/SparePartialFile.h"
 #include "support/TestFolder.h"
 #include "support/WaitForTask.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,6 +34,17 @@ std::optional<QString> finishWriting(IncomingFile& file) {
 
 FileReception publish(IncomingFile& file) {
     return test::wait(file.publish());
+}
+
+FileReception finishAndPublish(IncomingFile& file) {
+    return test::wait(file.finishAndPublish());
+}
+
+// Returns once the work posted to `worker` so far has run.
+void waitForIdle(SerialExecutor& worker) {
+    std::promise<void> idle;
+    worker.post([&] { idle.set_value(); });
+    idle.get_future().wait();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -166,6 +179,9 @@ TEST_F(IncomingFileTest, WithoutAFolderNothingIsCreatedAndTheFileCannotFinish) {
         file.append("x");
         EXPECT_FALSE(finishWriting(file));
         EXPECT_EQ(publish(file), FileReception::interrupted());
+        IncomingFile again(header(QStringLiteral("a.txt"), 1), Role::Mac, c.directory, c.partialFolder);
+        again.append("x");
+        EXPECT_EQ(finishAndPublish(again), FileReception::interrupted());
     }
     EXPECT_TRUE(QDir(tmp()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
@@ -176,26 +192,42 @@ TEST_F(IncomingFileTest, MoreBytesThanAnnouncedCannotFinish) {
     EXPECT_FALSE(finishWriting(file));
 }
 
+// Finishing and publishing one after the other, or in one trip to the worker, places the file alike.
 TEST_F(IncomingFileTest, PublishingPlacesTheSafeNameInTheFolderBesideExistingFiles) {
+    const auto separately = [](IncomingFile& file) {
+        EXPECT_TRUE(finishWriting(file));
+        return publish(file);
+    };
+    const struct {
+        const char* name;
+        std::function<FileReception(IncomingFile&)> finish;
+    } cases[] = {{"finished, then published", separately}, {"finished and published", finishAndPublish}};
     const QString downloads = root.file(QStringLiteral("Downloads"));
     ASSERT_TRUE(QDir().mkpath(downloads));
     writeFile(downloads + QStringLiteral("/_.._photo.jpg"), "old");
-
-    QString saved;
-    {
-        IncomingFile file(header(QStringLiteral("../../photo.jpg"), 3), Role::Mac, downloads, downloads);
-        file.append("new");
-        ASSERT_TRUE(finishWriting(file));
-        EXPECT_EQ(publish(file), FileReception::saved(QStringLiteral("_.._photo (2).jpg"),
-                                                       Destination::Files, std::nullopt, std::nullopt, true));
-        ASSERT_TRUE(file.savedPath());
-        saved = *file.savedPath();
-        EXPECT_FALSE(file.temporaryPath());
+    const auto worker = std::make_shared<SerialExecutor>("incoming-file-test");
+    for (const bool onWorker : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (onWorker ? " on a worker" : " at once"));
+            QString saved;
+            {
+                IncomingFile file(header(QStringLiteral("../../photo.jpg"), 3), Role::Mac, downloads,
+                                  downloads, onWorker ? worker : nullptr);
+                file.append("new");
+                EXPECT_EQ(c.finish(file),
+                          FileReception::saved(QStringLiteral("_.._photo (2).jpg"), Destination::Files,
+                                               std::nullopt, std::nullopt, true));
+                ASSERT_TRUE(file.savedPath());
+                saved = *file.savedPath();
+                EXPECT_FALSE(file.temporaryPath());
+            }
+            EXPECT_EQ(QFileInfo(saved).absolutePath(), downloads);
+            EXPECT_EQ(contents(saved), "new") << "a published file outlives its record";
+            QFile::remove(saved);
+        }
     }
-    EXPECT_EQ(QFileInfo(saved).absolutePath(), downloads);
-    EXPECT_EQ(contents(saved), "new") << "a published file outlives its record";
     EXPECT_EQ(contents(downloads + QStringLiteral("/_.._photo.jpg")), "old");
-    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no partial file is left";
 }
 
 TEST_F(IncomingFileTest, PublishingNeedsAFinishedFile) {
@@ -203,6 +235,10 @@ TEST_F(IncomingFileTest, PublishingNeedsAFinishedFile) {
     IncomingFile file(header(QStringLiteral("a.txt"), 2), Role::Mac, downloads, downloads);
     file.append("ab");
     EXPECT_EQ(publish(file), FileReception::interrupted());
+    IncomingFile unfinished(header(QStringLiteral("b.txt"), 2), Role::Mac, downloads, downloads);
+    unfinished.append("b");
+    EXPECT_EQ(finishAndPublish(unfinished), FileReception::interrupted()) << "a byte is still expected";
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(IncomingFileTest, StalePartialFilesOfAnEarlierRunAreRemovedAndNothingElse) {
@@ -246,6 +282,40 @@ TEST_F(IncomingFileTest, PartialFilesOfLiveReceptionsAreNotStale) {
     const FileReception published = publish(written);
     EXPECT_EQ(published.kind, FileReception::Kind::Saved);
     EXPECT_EQ(contents(tmp() + QStringLiteral("/a.txt")), "ab");
+}
+
+// A spare is made on the worker and handed over once; one the reception no longer wants is deleted, and a
+// making not yet started when the spare is taken is called off.
+TEST_F(IncomingFileTest, ASpareIsMadeOnTheWorkerAndNoneOutlivesItsDrop) {
+    const auto partials = [&] {
+        return QDir(tmp()).entryList({QStringLiteral(".tavrin-vask-*.part")}, QDir::Files | QDir::Hidden);
+    };
+    SerialExecutor worker("spare-test");
+    SparePartialFile spare;
+    EXPECT_FALSE(spare.take()) << "none asked for";
+
+    spare.prepare(worker, tmp());
+    spare.prepare(worker, tmp());
+    waitForIdle(worker);
+    ASSERT_EQ(partials().size(), 1) << "one at a time";
+    const std::unique_ptr<PartialFile> taken = spare.take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(QFileInfo(taken->path()).fileName(), partials().front());
+    EXPECT_FALSE(spare.take()) << "handed over once";
+
+    spare.prepare(worker, tmp());
+    waitForIdle(worker);
+    ASSERT_EQ(partials().size(), 2);
+    spare.drop();
+    EXPECT_EQ(partials(), QStringList{QFileInfo(taken->path()).fileName()});
+
+    std::promise<void> release;
+    worker.post([gate = release.get_future().share()] { gate.wait(); });
+    spare.prepare(worker, tmp());
+    EXPECT_FALSE(spare.take()) << "the making has not started";
+    release.set_value();
+    waitForIdle(worker);
+    EXPECT_EQ(partials().size(), 1) << "and it never does";
 }
 
 } // namespace

@@ -80,7 +80,7 @@ bool FileReceiving::takeHeader(const QByteArray& json, const ConnectionPtr& conn
     const bool batchWasOpen = receivingBatch_;
     nextBatchFileBy_.reset();
     incomingFile_ = std::make_shared<IncomingFile>(*header, role_, folder_, folder_.value_or(QString()),
-                                                   fileWorker(), std::move(sparePartialFile_));
+                                                   fileWorker(), sparePartialFile_.take());
     receivingBatch_ = true;
     host_.transferActivityChanged();
     const auto preview = host_.previewFor(*incomingFile_);
@@ -139,23 +139,27 @@ void FileReceiving::takeChunk(const QByteArray& bytes, const ChunkRead& read, co
 Task<> FileReceiving::finishReceiving(std::weak_ptr<LinkConnection> connection,
                                       std::shared_ptr<IncomingFile> file) {
     const auto watch = lifetime_.watch();
+    const auto stillCurrent = [&]() -> ConnectionPtr {
+        const ConnectionPtr current = connection.lock();
+        return watch.alive() && current && current == host_.connection() && incomingFile_ == file ? current
+                                                                                                  : nullptr;
+    };
+    if (role_ == Role::Mac) {
+        auto publishing = file->finishAndPublish();
+        const FileReception published = co_await std::move(publishing);
+        if (const ConnectionPtr current = stillCurrent()) {
+            acknowledge(published, current);
+        }
+        co_return; // else the reception ended meanwhile; releasing the record deletes its partial file
+    }
     auto finishing = file->finishWriting();
     const std::optional<QString> path = co_await std::move(finishing);
-    const ConnectionPtr current = connection.lock();
-    if (!watch.alive() || !current || current != host_.connection() || incomingFile_ != file) {
+    const ConnectionPtr current = stillCurrent();
+    if (!current) {
         co_return; // the reception ended meanwhile; releasing the record deletes its partial file
     }
     if (!path) {
         acknowledge(FileReception::interrupted(), current);
-        co_return;
-    }
-    if (role_ == Role::Mac) {
-        auto publishing = file->publish();
-        const FileReception published = co_await std::move(publishing);
-        const ConnectionPtr still = connection.lock();
-        if (watch.alive() && still && still == host_.connection() && incomingFile_ == file) {
-            acknowledge(published, still);
-        }
         co_return;
     }
     incomingSave_ = std::make_unique<CancellationSource>();
@@ -245,7 +249,7 @@ void FileReceiving::acknowledge(const FileReception& reception, const Connection
     const std::shared_ptr<IncomingFile> file = std::move(incomingFile_);
     host_.transferActivityChanged();
     if (reception.kind != FileReception::Kind::Saved) {
-        sparePartialFile_.reset();
+        sparePartialFile_.drop();
         receivingBatch_ = false;
         nextBatchFileBy_.reset();
         host_.transferActivityChanged();
@@ -278,10 +282,10 @@ void FileReceiving::acknowledge(const FileReception& reception, const Connection
     }
     host_.send(answer, connection);
     if (final) {
-        sparePartialFile_.reset();
+        sparePartialFile_.drop();
     } else {
         // After the answer is on its way, while the sender opens its next file.
-        postToMain(lifetime_.guard([this] { prepareSparePartialFile(); }));
+        prepareSparePartialFile();
     }
     host_.receptionEvent(
         FileReception::saved(reception.name, reception.destination, reception.assetID, confirmation, final));
@@ -351,13 +355,13 @@ void FileReceiving::publishArrivals(double at) {
 // Where the folder is missing the file cannot be made; the next reception then makes the folder and its
 // own partial file.
 void FileReceiving::prepareSparePartialFile() {
-    if (receivingBatch_ && !incomingFile_ && !sparePartialFile_ && folder_) {
-        sparePartialFile_ = PartialFile::create(*folder_);
+    if (receivingBatch_ && folder_) {
+        sparePartialFile_.prepare(*fileWorker(), *folder_);
     }
 }
 
 void FileReceiving::interruptBatch() {
-    sparePartialFile_.reset();
+    sparePartialFile_.drop();
     if (!receivingBatch_) {
         return;
     }
@@ -376,7 +380,7 @@ bool FileReceiving::linkDisconnected() {
         incomingSave_.reset();
     }
     const bool receptionOpen = incomingFile_ || receivingBatch_;
-    sparePartialFile_.reset();
+    sparePartialFile_.drop();
     receivingBatch_ = false;
     nextBatchFileBy_.reset();
     // Releasing the record deletes its partial file, unless a store still holds it (and then drops it).

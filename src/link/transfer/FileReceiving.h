@@ -4,6 +4,7 @@
 #include "link/transfer/FileReception.h"
 #include "link/transfer/IncomingFileStore.h"
 #include "link/transfer/PreviewArrival.h"
+#include "link/transfer/SparePartialFile.h"
 #include "link/transfer/TransferHost.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Lifetime.h"
@@ -20,7 +21,6 @@
 namespace tavrin::link {
 
 class IncomingFile;
-class PartialFile;
 
 // The receiving half of a link's file transfers: the header and chunks the link's receive loop hands
 // over, the finished file stored by role (the desktop's Downloads folder, the phone's photo or file
@@ -96,8 +96,8 @@ private:
 
     std::shared_ptr<SerialExecutor> fileWritingWorker_;
     std::shared_ptr<IncomingFile> incomingFile_;
-    // Made while an open batch waits for its next file, so that file's reception starts without it.
-    std::unique_ptr<PartialFile> sparePartialFile_;
+    // Made while an open batch waits for its next file, so that file's reception starts without making one.
+    SparePartialFile sparePartialFile_;
     bool receivingBatch_ = false;
     std::optional<double> nextBatchFileBy_;
     std::vector<SavedPreview> savedPreviews_;

@@ -238,25 +238,42 @@ FileReception IncomingFile::didPublish(const QString& path) {
                                 true);
 }
 
-Task<FileReception> IncomingFile::publish() {
-    if (!temporaryPath_ || !directory_ || !written_) {
-        co_return FileReception::interrupted();
-    }
-    auto placing = [source = *temporaryPath_, name = filename_, folder = *directory_]() -> std::optional<QString> {
+std::function<std::optional<QString>()> IncomingFile::placing() const {
+    return [source = *temporaryPath_, name = filename_, folder = *directory_]() -> std::optional<QString> {
         try {
             return TavrinFilePublication::publish(source, name, folder);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     };
+}
+
+Task<FileReception> IncomingFile::publish() {
+    if (!temporaryPath_ || !directory_ || !written_) {
+        co_return FileReception::interrupted();
+    }
+    auto place = placing();
     std::optional<QString> placed;
     if (worker_) {
-        auto onWorker = runOn(*worker_, std::move(placing));
+        auto onWorker = runOn(*worker_, std::move(place));
         placed = co_await onWorker;
     } else {
-        placed = placing();
+        placed = place();
     }
     co_return placed ? didPublish(*placed) : FileReception::interrupted();
+}
+
+Task<FileReception> IncomingFile::finishAndPublish() {
+    if (remaining_ != 0 || !writer_ || !temporaryPath_ || !directory_) {
+        co_return FileReception::interrupted();
+    }
+    auto finishing = writer_->finishThen(placing());
+    const std::optional<QString> placed = co_await std::move(finishing);
+    if (!placed) {
+        co_return FileReception::interrupted();
+    }
+    written_ = true;
+    co_return didPublish(*placed);
 }
 
 } // namespace tavrin::link

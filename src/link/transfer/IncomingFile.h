@@ -89,6 +89,8 @@ public:
     // (mac role), and syncs the folder. Interrupted when there is no partial file or folder, or the move
     // fails. The caller keeps this record alive until it resumes.
     Task<FileReception> publish();
+    // finishWriting() and publish() in one trip to the worker; interrupted when either fails.
+    Task<FileReception> finishAndPublish();
 
     const QString& filename() const { return filename_; }
     const std::optional<QString>& directory() const { return directory_; }
@@ -101,6 +103,8 @@ public:
 
 private:
     void openPartialFile(std::unique_ptr<PartialFile> partial, PartialFileWriter::Writes writes);
+    // Moves the partial file into place (on the worker): the path it took, or nothing.
+    std::function<std::optional<QString>()> placing() const;
 
     QString filename_;
     std::optional<QString> directory_;

@@ -128,14 +128,24 @@ void PartialFileWriter::whenRoom(std::function<void()> resume) {
 }
 
 Task<bool> PartialFileWriter::finish() {
+    auto finishing = finishThen([] { return std::optional<QString>(QString()); });
+    const std::optional<QString> finished = co_await std::move(finishing);
+    co_return finished.has_value();
+}
+
+// The work is named and copies the parameter: g++ 12 frees a coroutine parameter moved into a lambda
+// inside the co_await expression one time too many.
+Task<std::optional<QString>> PartialFileWriter::finishThen(std::function<std::optional<QString>()> then) {
     if (finished_) {
-        co_return false;
+        co_return std::nullopt;
     }
     finished_ = true;
+    auto closing = [state = state_, then]() -> std::optional<QString> {
+        return state->close(true) ? then() : std::nullopt;
+    };
     if (!worker_) {
-        co_return state_->close(true);
+        co_return closing();
     }
-    auto closing = [state = state_] { return state->close(true); };
     auto onWorker = runOn(*worker_, std::move(closing));
     co_return co_await onWorker;
 }

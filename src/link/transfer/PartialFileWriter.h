@@ -4,9 +4,11 @@
 #include "platform/runtime/SerialExecutor.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrin::link {
 
@@ -38,8 +40,11 @@ public:
     // when it already is). One waiter at a time; a new one replaces the old.
     void whenRoom(std::function<void()> resume);
     // Syncs and closes the file after every write; true when each write, the sync and the close
-    // succeeded. Only once.
+    // succeeded. Only once, this or finishThen().
     Task<bool> finish();
+    // finish(), then `then` on the same trip to the worker when it succeeded (placing the finished file
+    // there saves a trip back and forth): what `then` returned, or nothing.
+    Task<std::optional<QString>> finishThen(std::function<std::optional<QString>()> then);
 
 private:
     struct State;
