@@ -3,6 +3,7 @@
 #include "link/protocol/TextClusters.h"
 #include "platform/coding/UuidText.h"
 #include "platform/crypto/X25519PrivateKey.h"
+#include "platform/dnssd/Txt.h"
 
 #include <algorithm>
 #include <array>
@@ -88,7 +89,7 @@ ReversePull reversePullMode(const dnssd::TxtRecord& txt, bool livePull, bool con
     if (!livePull || !confirms) {
         return ReversePull::Unavailable;
     }
-    const auto mode = recordValue(txt, QStringLiteral("reverse-pull"));
+    const auto mode = dnssd::txtValue(txt, QStringLiteral("reverse-pull"));
     if (mode == QStringLiteral("1")) {
         return ReversePull::Preferred;
     }
@@ -99,14 +100,6 @@ ReversePull reversePullMode(const dnssd::TxtRecord& txt, bool livePull, bool con
 }
 
 } // namespace
-
-std::optional<QString> recordValue(const dnssd::TxtRecord& txt, const QString& key) {
-    const auto found = txt.find(key);
-    if (found == txt.end()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
 
 QString reasonText(DepartureReason reason) {
     switch (reason) {
@@ -129,25 +122,25 @@ std::optional<DepartureReason> reasonFromText(const QString& text) {
 }
 
 RecordReading<NearbyPhone> readNearbyPhone(const dnssd::TxtRecord& txt, const QUuid& ownId) {
-    const auto id = uuid(recordValue(txt, QStringLiteral("instance")));
+    const auto id = uuid(dnssd::txtValue(txt, QStringLiteral("instance")));
     if (!id) {
         return problem(QStringLiteral("no valid instance"));
     }
     if (*id == ownId) {
         return quiet(QStringLiteral("our own record"));
     }
-    const auto key = strictBase64(recordValue(txt, QStringLiteral("key")), crypto::kX25519KeySize);
+    const auto key = strictBase64(dnssd::txtValue(txt, QStringLiteral("key")), crypto::kX25519KeySize);
     if (!key) {
         return problem(QStringLiteral("no valid key"));
     }
-    const auto name = recordValue(txt, QStringLiteral("name"));
+    const auto name = dnssd::txtValue(txt, QStringLiteral("name"));
     return NearbyPhone{*id, name && !name->isEmpty() ? link::prefixOfCharacters(*name, kNameLength)
                                                      : QStringLiteral("iPhone"),
                        *key, {}};
 }
 
 std::optional<double> number(const dnssd::TxtRecord& txt, const QString& key, double low, double high) {
-    const auto value = finiteNumber(recordValue(txt, key));
+    const auto value = finiteNumber(dnssd::txtValue(txt, key));
     if (!value || *value < low || *value > high) {
         return std::nullopt;
     }
@@ -167,7 +160,7 @@ std::optional<TavrinFilePreview::Pose> decodePose(const dnssd::TxtRecord& txt, d
 
 RecordReading<OfferReading> readOfferRecord(const dnssd::TxtRecord& txt, const QUuid& ownId,
                                             const QByteArray& ownKey) {
-    if (recordValue(txt, QStringLiteral("target")) != base64Text(ownKey)) {
+    if (dnssd::txtValue(txt, QStringLiteral("target")) != base64Text(ownKey)) {
         return quiet(QStringLiteral("aimed at another phone"));
     }
     auto phone = readNearbyPhone(txt, ownId);
@@ -175,7 +168,7 @@ RecordReading<OfferReading> readOfferRecord(const dnssd::TxtRecord& txt, const Q
         return *refused;
     }
     auto& offering = std::get<NearbyPhone>(phone);
-    if (const auto ended = recordValue(txt, QStringLiteral("ended"))) {
+    if (const auto ended = dnssd::txtValue(txt, QStringLiteral("ended"))) {
         if (const auto reason = reasonFromText(*ended)) {
             return OfferReading{EndedOffer{offering.key, *reason}};
         }
@@ -184,16 +177,16 @@ RecordReading<OfferReading> readOfferRecord(const dnssd::TxtRecord& txt, const Q
     if (!height) {
         return problem(QStringLiteral("no valid height"));
     }
-    const auto deadline = finiteNumber(recordValue(txt, QStringLiteral("deadline")));
+    const auto deadline = finiteNumber(dnssd::txtValue(txt, QStringLiteral("deadline")));
     if (!deadline) {
         return problem(QStringLiteral("no valid deadline"));
     }
-    const auto parked = finiteNumber(recordValue(txt, QStringLiteral("parked")));
-    if (recordValue(txt, QStringLiteral("challenge")) != QStringLiteral("1")) {
+    const auto parked = finiteNumber(dnssd::txtValue(txt, QStringLiteral("parked")));
+    if (dnssd::txtValue(txt, QStringLiteral("challenge")) != QStringLiteral("1")) {
         return problem(QStringLiteral("no connection challenge: made by an older version"));
     }
-    const bool livePull = recordValue(txt, QStringLiteral("live-pull")) == QStringLiteral("1");
-    const bool confirms = recordValue(txt, QStringLiteral("pairing-confirmation")) == QStringLiteral("1");
+    const bool livePull = dnssd::txtValue(txt, QStringLiteral("live-pull")) == QStringLiteral("1");
+    const bool confirms = dnssd::txtValue(txt, QStringLiteral("pairing-confirmation")) == QStringLiteral("1");
     return OfferReading{OfferRecord{
         offering.id,
         offering.name,
@@ -211,19 +204,19 @@ RecordReading<OfferReading> readOfferRecord(const dnssd::TxtRecord& txt, const Q
 
 RecordReading<PullRequest> readPullRequest(const dnssd::TxtRecord& txt, const QByteArray& offerKey,
                                            const NearbyPhone& target, const PairingProof& proof) {
-    if (recordValue(txt, QStringLiteral("offer")) != base64Text(offerKey) ||
-        recordValue(txt, QStringLiteral("key")) != base64Text(target.key)) {
+    if (dnssd::txtValue(txt, QStringLiteral("offer")) != base64Text(offerKey) ||
+        dnssd::txtValue(txt, QStringLiteral("key")) != base64Text(target.key)) {
         return quiet(QStringLiteral("about another offer"));
     }
-    const auto id = uuid(recordValue(txt, QStringLiteral("instance")));
+    const auto id = uuid(dnssd::txtValue(txt, QStringLiteral("instance")));
     if (!id || *id != target.id) {
         return problem(QStringLiteral("instance is not the target's"));
     }
-    const auto listenerPort = port(recordValue(txt, QStringLiteral("port")));
+    const auto listenerPort = port(dnssd::txtValue(txt, QStringLiteral("port")));
     if (!listenerPort) {
         return problem(QStringLiteral("no valid port"));
     }
-    const auto request = strictBase64(recordValue(txt, QStringLiteral("request")), kReverseRequestSize);
+    const auto request = strictBase64(dnssd::txtValue(txt, QStringLiteral("request")), kReverseRequestSize);
     if (!request) {
         return problem(QStringLiteral("no valid request"));
     }

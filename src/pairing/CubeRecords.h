@@ -50,9 +50,6 @@ struct NearbyPhone {
     bool operator==(const NearbyPhone&) const = default;
 };
 
-// The value of `key`, when the record has one.
-std::optional<QString> recordValue(const dnssd::TxtRecord& txt, const QString& key);
-
 // A presence-style record ("instance", "key", "name"); the kind is the caller's to check. A phone never
 // reads its own records.
 RecordReading<NearbyPhone> readNearbyPhone(const dnssd::TxtRecord& txt, const QUuid& ownId);

@@ -2,6 +2,7 @@
 
 #include "NearbyPhones.h"
 #include "link/connection/PhonePeerDiscovery.h"
+#include "platform/dnssd/Txt.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ IncomingOffers::Pass IncomingOffers::read(const std::vector<dnssd::BrowseResult>
     std::map<QByteArray, Offer> found;
     std::vector<QByteArray> expired;
     for (const auto& result : context.ownKey.isEmpty() ? std::vector<dnssd::BrowseResult>{} : results) {
-        if (recordValue(result.txt, QStringLiteral("kind")) != kOfferKind) {
+        if (dnssd::txtValue(result.txt, QStringLiteral("kind")) != kOfferKind) {
             continue;
         }
         auto reading = readOfferRecord(result.txt, context.ownId, context.ownKey);

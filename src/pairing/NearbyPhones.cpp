@@ -4,6 +4,7 @@
 #include "link/connection/DisplayOrder.h"
 #include "link/connection/PhonePeerDiscovery.h"
 #include "platform/coding/UuidText.h"
+#include "platform/dnssd/Txt.h"
 
 #include <map>
 
@@ -26,16 +27,17 @@ void disambiguateSharedNames(std::vector<NearbyPhone>& phones) {
 
 void logRefusedRecord(const dnssd::BrowseResult& result, const RecordProblem& problem) {
     if (!problem.quiet) {
-        pairingLog().info("Ignoring cube record (service: {}, kind: {}): {}", result.service.name.toStdString(),
-                          recordValue(result.txt, QStringLiteral("kind")).value_or(QString()).toStdString(),
-                          problem.reason.toStdString());
+        pairingLog().info(
+            "Ignoring cube record (service: {}, kind: {}): {}", result.service.name.toStdString(),
+            dnssd::txtValue(result.txt, QStringLiteral("kind")).value_or(QString()).toStdString(),
+            problem.reason.toStdString());
     }
 }
 
 std::vector<NearbyPhone> nearbyPhones(const std::vector<dnssd::BrowseResult>& results, const QUuid& ownId) {
     std::map<QUuid, NearbyPhone> byId;
     for (const auto& result : results) {
-        if (recordValue(result.txt, QStringLiteral("kind")) != kPresenceKind) {
+        if (dnssd::txtValue(result.txt, QStringLiteral("kind")) != kPresenceKind) {
             continue;
         }
         auto reading = readNearbyPhone(result.txt, ownId);
@@ -44,7 +46,7 @@ std::vector<NearbyPhone> nearbyPhones(const std::vector<dnssd::BrowseResult>& re
             continue;
         }
         auto phone = std::get<NearbyPhone>(std::move(reading));
-        if (recordValue(result.txt, QStringLiteral("preview")) == QStringLiteral("1")) {
+        if (dnssd::txtValue(result.txt, QStringLiteral("preview")) == QStringLiteral("1")) {
             phone.previewEndpoints = link::PhonePeerDiscovery::routedEndpoints(result);
         }
         const auto seen = byId.find(phone.id);

@@ -2,6 +2,7 @@
 
 #include "NearbyPhones.h"
 #include "link/connection/PhonePeerDiscovery.h"
+#include "platform/dnssd/Txt.h"
 
 #include <map>
 
@@ -12,7 +13,7 @@ std::optional<ReverseDial> ReversePullRequests::next(const std::vector<dnssd::Br
                                                      const PairingProof& proof) {
     std::map<QByteArray, std::vector<net::Endpoint>> candidates;
     for (const auto& result : results) {
-        if (recordValue(result.txt, QStringLiteral("kind")) != kPullKind) {
+        if (dnssd::txtValue(result.txt, QStringLiteral("kind")) != kPullKind) {
             continue;
         }
         auto reading = readPullRequest(result.txt, offerKey, target, proof);

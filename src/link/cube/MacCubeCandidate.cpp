@@ -4,6 +4,7 @@
 #include "link/protocol/Constants.h"
 #include "link/protocol/TextClusters.h"
 #include "platform/coding/UuidText.h"
+#include "platform/dnssd/Txt.h"
 
 #include <algorithm>
 
@@ -12,14 +13,6 @@ namespace {
 
 constexpr qsizetype kMaxNameBytes = 192;
 constexpr qsizetype kAdvertisedNameLength = 48;
-
-std::optional<QString> entry(const dnssd::TxtRecord& txt, const QString& key) {
-    const auto found = txt.find(key);
-    if (found == txt.end()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
 
 bool isAcceptableName(const QString& name) {
     if (name.trimmed().isEmpty() || name.toUtf8().size() > kMaxNameBytes) {
@@ -43,13 +36,13 @@ std::optional<QByteArray> rawKey(const QString& text) {
 
 std::optional<MacCubeCandidate> MacCubeCandidate::parse(const dnssd::BrowseResult& result) {
     const auto& txt = result.txt;
-    if (entry(txt, QStringLiteral("kind")) != QStringLiteral("mac") ||
-        entry(txt, QStringLiteral("v")) != QStringLiteral("1")) {
+    if (dnssd::txtValue(txt, QStringLiteral("kind")) != QStringLiteral("mac") ||
+        dnssd::txtValue(txt, QStringLiteral("v")) != QStringLiteral("1")) {
         return std::nullopt;
     }
-    const auto instance = entry(txt, QStringLiteral("instance"));
-    const auto keyText = entry(txt, QStringLiteral("key"));
-    const auto name = entry(txt, QStringLiteral("name"));
+    const auto instance = dnssd::txtValue(txt, QStringLiteral("instance"));
+    const auto keyText = dnssd::txtValue(txt, QStringLiteral("key"));
+    const auto name = dnssd::txtValue(txt, QStringLiteral("name"));
     if (!instance || !keyText || !name) {
         return std::nullopt;
     }
@@ -60,7 +53,7 @@ std::optional<MacCubeCandidate> MacCubeCandidate::parse(const dnssd::BrowseResul
     }
     return MacCubeCandidate{MacCubeTarget{id, *name},
                             net::Endpoint(net::ServiceEndpoint{result.service, QString()}), *key,
-                            entry(txt, QStringLiteral("preview")) == QStringLiteral("1")};
+                            dnssd::txtValue(txt, QStringLiteral("preview")) == QStringLiteral("1")};
 }
 
 std::map<QUuid, MacCubeCandidate> macCubeCandidates(const std::vector<dnssd::BrowseResult>& results) {

@@ -41,6 +41,14 @@ TxtRecord txtFromEntries(const std::vector<QByteArray>& entries) {
     return txt;
 }
 
+std::optional<QString> txtValue(const TxtRecord& txt, const QString& key) {
+    const auto found = txt.find(key);
+    if (found == txt.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 std::vector<QByteArray> txtEntries(const TxtRecord& txt) {
     std::vector<QByteArray> entries;
     for (const auto& [key, value] : txt) {

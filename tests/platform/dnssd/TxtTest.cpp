@@ -47,5 +47,21 @@ TEST(Txt, PublishedEntriesReadBackAsTheSameRecord) {
     EXPECT_EQ(txtFromEntries(entries), txt);
 }
 
+TEST(Txt, ValuesAreLookedUpByTheirExactKey) {
+    const TxtRecord txt{{text("kind"), text("mac")}, {text("preview"), {}}};
+    const struct {
+        const char* key;
+        std::optional<QString> value;
+    } cases[] = {
+        {"kind", text("mac")},
+        {"preview", QString()},
+        {"Kind", std::nullopt},
+        {"port", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(txtValue(txt, text(c.key)), c.value) << c.key;
+    }
+}
+
 } // namespace
 } // namespace tavrin::dnssd
