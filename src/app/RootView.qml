@@ -31,6 +31,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: view.photoAccess.known && !view.photoAccess.usable
+        AccessibleTree.hidden: setupAlert.shown
         sourceComponent: PhotoAccessScreen {
             environment: view.darkEnvironment
             photoAccess: view.photoAccess
@@ -39,6 +40,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: view.photoAccess.usable
+        AccessibleTree.hidden: setupAlert.shown
         sourceComponent: Workspace {
             environment: view.environment
             darkEnvironment: view.darkEnvironment
@@ -54,6 +56,7 @@ Item {
     }
 
     AlertBox {
+        id: setupAlert
         anchors.fill: parent
         environment: view.environment
         shown: view.footer.setupMessage !== ""

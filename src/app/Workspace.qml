@@ -31,12 +31,16 @@ Item {
     // The Photos tab is always dark; the others follow the window.
     readonly property Environment tabEnvironment: photosSelected ? darkEnvironment : environment
     readonly property bool floatingBar: tabs.floatingTabBar
+    // An alert or the camera's cover is up: what lies beneath is hidden from assistive technologies.
+    readonly property bool covered: failureAlert.shown || linkAlert.shown || cameraAlert.shown
+                                    || captureAlert.shown || camera.presented
 
     TavrinSurface {
         id: phoneSurface
         anchors.fill: parent
         z: workspace.tabs.pairingCovers ? 1 : 0
         view: workspace.phoneSurface
+        AccessibleTree.hidden: workspace.covered
 
         TavrinSurface {
             id: macSurface
@@ -49,7 +53,7 @@ Item {
                 // While a pairing view is up the tabs take no touches and are hidden from assistive
                 // technologies.
                 enabled: !workspace.tabs.pairingCovers
-                Accessible.ignored: workspace.tabs.pairingCovers
+                AccessibleTree.hidden: workspace.tabs.pairingCovers
 
                 GalleryTab {
                     anchors.fill: parent
@@ -144,6 +148,7 @@ Item {
         y: workspace.tabs.topInset
         width: parent.width
         height: parent.height - workspace.tabs.topInset - workspace.tabs.bottomInset
+        AccessibleTree.hidden: workspace.covered
 
         StatusChip {
             anchors.left: parent.left
@@ -177,18 +182,24 @@ Item {
         environment: workspace.darkEnvironment
     }
 
-    ConnectionBadge {
-        id: badge
+    Item {
+        anchors.fill: parent
         z: 3
-        x: header.x + header.badgeCenter.x - width / 2
-        y: header.y + header.badgeCenter.y - height / 2
-        environment: workspace.tabs.pairingCovers ? workspace.darkEnvironment : workspace.tabEnvironment
-        model: workspace.badge
-        glass: workspace.floatingBar
-        menuOpen: workspace.badgeMenuOpen
+        AccessibleTree.hidden: workspace.covered
+
+        ConnectionBadge {
+            id: badge
+            x: header.x + header.badgeCenter.x - width / 2
+            y: header.y + header.badgeCenter.y - height / 2
+            environment: workspace.tabs.pairingCovers ? workspace.darkEnvironment : workspace.tabEnvironment
+            model: workspace.badge
+            glass: workspace.floatingBar
+            menuOpen: workspace.badgeMenuOpen
+        }
     }
     BadgeMenu {
         anchors.fill: parent
+        AccessibleTree.hidden: workspace.covered
         environment: workspace.tabEnvironment
         model: workspace.badge
         open: badge.menuOpen
@@ -197,6 +208,7 @@ Item {
     }
 
     AlertBox {
+        id: failureAlert
         anchors.fill: parent
         environment: workspace.environment
         shown: workspace.footer.failureTitle !== ""
@@ -205,6 +217,7 @@ Item {
         onDismissed: workspace.footer.dismissFailure()
     }
     AlertBox {
+        id: linkAlert
         anchors.fill: parent
         environment: workspace.environment
         shown: workspace.badge.alertShown
@@ -213,6 +226,7 @@ Item {
         onDismissed: workspace.badge.dismissAlert()
     }
     AlertBox {
+        id: cameraAlert
         anchors.fill: parent
         environment: workspace.environment
         shown: workspace.camera.alertShown
@@ -224,6 +238,7 @@ Item {
     }
     // A save of a camera photo that failed.
     AlertBox {
+        id: captureAlert
         anchors.fill: parent
         environment: workspace.environment
         shown: workspace.captures.issue !== ""

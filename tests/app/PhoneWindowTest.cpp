@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "app/ChangeChain.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTimer>
@@ -188,6 +189,82 @@ TEST_F(PhoneWindowTest, SwitchingTabsShowsTheChosenTabWithoutABindingLoop) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), section), 1) << "shown once";
     }
     EXPECT_FALSE(log.contains(QStringLiteral("Binding loop"))) << log.lines().join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The names of what assistive technologies reach in the window, joined by commas: the accessible
+// elements on screen, from the window down through those on screen.
+std::string reachableNames(QQuickWindow& window) {
+    QStringList names;
+    const std::function<void(QAccessibleInterface&)> visit = [&](QAccessibleInterface& node) {
+        for (int i = 0; i < node.childCount(); ++i) {
+            QAccessibleInterface* child = node.child(i);
+            if (child != nullptr && !child->state().invisible) {
+                EXPECT_EQ(child->parent(), &node) << "a screen reader going up comes back where it came from";
+                if (const QString name = child->text(QAccessible::Name); !name.isEmpty()) {
+                    names.append(name);
+                }
+                visit(*child);
+            }
+        }
+    };
+    visit(*QAccessible::queryAccessibleInterface(&window));
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
+// While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
+// only it and what lies over it: the tabs, their header and tab bar, the chip and the badge beneath
+// are out of reach until it goes.
+TEST_F(PhoneWindowTest, WhatCoversTheWorkspaceIsAllAssistiveTechnologiesReach) {
+    struct Cover {
+        const char* what;
+        std::function<void(AppWindow&)> show;
+        std::function<void(AppWindow&)> close;
+        std::string reachable;
+    };
+    const std::vector<Cover> covers = {
+        {"the camera alert",
+         [](AppWindow& app) {
+             app.camera.status = camera::CameraAuthorization::denied;
+             app.phone.models().camera().requestCamera();
+         },
+         [](AppWindow& app) { app.phone.models().camera().dismissIssue(); },
+         "Camera, OK, Open Settings"},
+        {"the camera's cover",
+         [](AppWindow& app) {
+             app.camera.status = camera::CameraAuthorization::authorized;
+             app.phone.models().camera().requestCamera();
+             app.camera.available = false; // the picker finds no camera and stays up
+         },
+         {},
+         "Cancel, Take Photo"},
+        {"the pairing view",
+         [](AppWindow& app) { app.phone.models().tabs().setPairingShown(true, false); },
+         [](AppWindow& app) { app.phone.models().tabs().setPairingShown(false, false); },
+         "Tavrins"}, // the badge over the pairing view
+    };
+    QAccessible::setActive(true);
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.what);
+        AppWindow app(*opened.session, folder.path(), true);
+        ASSERT_TRUE(exposed(app.phone.window()));
+        const std::string open = reachableNames(*app.phone.window());
+        ASSERT_NE(open.find("Take Photo"), std::string::npos) << open;
+        ASSERT_NE(open.find("Files"), std::string::npos) << open;
+
+        cover.show(app);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reachableNames(*app.phone.window()), cover.reachable);
+        if (cover.close) {
+            cover.close(app);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(reachableNames(*app.phone.window()), open) << "all is back once it goes";
+        }
+    }
+    QAccessible::setActive(false);
 }
 
 } // namespace
