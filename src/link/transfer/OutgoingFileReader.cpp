@@ -18,8 +18,9 @@ namespace tavrin::link {
 
 namespace {
 
-// Blocks the worker reads ahead of the sender at most.
-constexpr std::size_t kBlocksAhead = 8;
+// Blocks the worker reads ahead of the sender at most: 2 MiB of 64 KiB chunks, so a worker kept off the
+// CPU for a few milliseconds by a busy machine does not leave the connection without bytes to send.
+constexpr std::size_t kBlocksAhead = 32;
 
 // Resumes the awaiting task on a later turn of the main thread, as an answer from the worker would.
 struct NextMainTurn {
