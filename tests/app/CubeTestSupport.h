@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ public:
     QString temporaryFolder() const override { return temporary_; }
     Task<QString> publish(QString path, QString name, CancellationToken token) override {
         token.checkCancellation();
+        if (whilePublishing) {
+            whilePublishing();
+        }
         if (failsPublish) {
             throw std::runtime_error("no room");
         }
@@ -105,9 +109,15 @@ public:
         published.push_back(target);
         co_return target;
     }
-    QString temporaryLeft() const { return QDir(temporary_).entryList(QDir::Files).join(QLatin1Char(',')); }
+    QString temporaryLeft() const {
+        return QDir(temporary_)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .join(QLatin1Char(','));
+    }
 
     bool failsPublish = false;
+    // Runs as publishing starts.
+    std::function<void()> whilePublishing;
     std::vector<QString> published;
 
 private:

@@ -2,6 +2,7 @@
 #include "app/cube/FileIdentity.h"
 #include "app/cube/PairingCubeSaver.h"
 #include "app/models/RootSettings.h"
+#include "photos/ScratchFolder.h"
 #include "platform/settings/Defaults.h"
 #include "support/TestFolder.h"
 
@@ -165,6 +166,22 @@ TEST_F(PairingCubeSaverTest, FailuresShowTheirNoticeAndLeaveTheSaveOwed) {
         EXPECT_TRUE(settings.pairingCubeFile().isEmpty());
         EXPECT_TRUE(files.temporaryLeft().isEmpty());
     }
+}
+
+// A process that dies while the file library takes the cube's copy leaves tmp as it was then; the next
+// start's sweep leaves nothing of it.
+TEST_F(PairingCubeSaverTest, ACopyLeftByASaveToFilesCutShortGoesAtTheNextStart) {
+    photos.access = AuthorizationStatus::Limited;
+    const QString crashed = folder.file(QStringLiteral("crashed tmp"));
+    files.whilePublishing = [&] { test::copyTree(files.temporaryFolder(), crashed); };
+    const auto saved = save();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->kind, SavedPairingCube::Kind::Files);
+    ASSERT_TRUE(QFileInfo(crashed).isDir());
+
+    photos::ScratchFolder::removeAbandoned(crashed);
+    const QStringList left = QDir(crashed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(PairingCubeSaverTest, CancelledOrWithoutAccessNothingIsRecordedOrShown) {

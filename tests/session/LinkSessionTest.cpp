@@ -219,20 +219,6 @@ TEST_F(LinkSessionTest, QuittingMidReceptionLeavesNoPartialFile) {
     }
 }
 
-// Copies the folder `from` with everything in it to `to`, as plain files and folders.
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& entry :
-         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = to + u'/' + entry.fileName();
-        if (entry.isDir()) {
-            copyTree(entry.filePath(), target);
-        } else {
-            QFile::copy(entry.filePath(), target);
-        }
-    }
-}
-
 // A process that dies while the photo library commits an import leaves the import's temporary files in
 // tmp as they were at that moment. That moment is copied into a second data folder, whose session then
 // starts as the next run would: nothing of the photo stays in its tmp. A session that starts on the
@@ -258,7 +244,7 @@ TEST_F(LinkSessionTest, TheNextStartClearsWhatAPhotoImportCutShortLeftInTmp) {
         const auto midCommit = [&] {
             if (importing) {
                 QDir(crashedContainer->tmp()).removeRecursively();
-                copyTree(tmp, crashedContainer->tmp());
+                tavrin::test::copyTree(tmp, crashedContainer->tmp());
             }
         };
         // The user is asked for add-only access once the import's link is made; meanwhile another session

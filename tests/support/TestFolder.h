@@ -21,6 +21,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// Copies the folder `from` with everything in it to `to` (made as needed), as plain files and folders:
+// what a process that died at that moment leaves on disk, without its locks.
+void copyTree(const QString& from, const QString& to);
+
 // Runs the Qt event loop until `done` returns true or `timeoutSeconds` pass. Returns `done()`.
 // For tests that wait on real threads or sockets; virtual-time tests use ManualScheduler instead.
 bool runEventLoopUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);

@@ -1,6 +1,7 @@
 #include "PairingCubeSaver.h"
 
 #include "app/models/RootSettings.h"
+#include "photos/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,8 +231,10 @@ Task<QString> PairingCubeSaver::saveToFiles(QString artwork, CancellationToken t
     if (!photosUsable()) {
         throw CancellationError();
     }
-    const QString temporary = QDir(env_.files.temporaryFolder())
-                                  .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
+    // In a scratch folder, so a copy that a crash leaves behind goes at the next start.
+    const photos::ScratchFolder scratch(env_.files.temporaryFolder());
+    const QString temporary =
+        scratch.file(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
     if (!QFile::copy(artwork, temporary)) {
         throw std::runtime_error("the cube artwork could not be copied");
     }
@@ -242,8 +245,6 @@ Task<QString> PairingCubeSaver::saveToFiles(QString artwork, CancellationToken t
     } catch (...) {
         failure = std::current_exception();
     }
-    // Gone already when publishing moved it.
-    QFile::remove(temporary);
     if (failure) {
         std::rethrow_exception(failure);
     }
