@@ -16,11 +16,7 @@ QString newId() {
     return coding::uuidText(QUuid::createUuid());
 }
 
-void writeFile(const QString& path) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("a whole photo");
-}
+const QByteArray kPhoto = "a whole photo";
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -37,11 +33,11 @@ std::string listed(const QStringList& names) {
 TEST(ScratchFolderTest, TheSweepTakesOnlyAbandonedScratchFolders) {
     tavrin::test::TestFolder tmp;
     tavrin::test::TestFolder elsewhere;
-    writeFile(elsewhere.file(QStringLiteral("kept.jpg")));
+    elsewhere.write(QStringLiteral("kept.jpg"), kPhoto);
 
     const QString abandoned = ScratchFolder::namePrefix + newId();
     ASSERT_TRUE(QDir(tmp.path()).mkpath(abandoned + QStringLiteral("/inner")));
-    writeFile(tmp.file(abandoned + QStringLiteral("/inner/") + newId() + QStringLiteral(".jpg")));
+    tmp.write(abandoned + QStringLiteral("/inner/") + newId() + QStringLiteral(".jpg"), kPhoto);
 
     const QString id = newId();
     const struct {
@@ -59,9 +55,9 @@ TEST(ScratchFolderTest, TheSweepTakesOnlyAbandonedScratchFolders) {
     for (const auto& other : others) {
         if (other.folder) {
             ASSERT_TRUE(QDir(tmp.path()).mkdir(other.name));
-            writeFile(tmp.file(other.name + QStringLiteral("/content")));
+            tmp.write(other.name + QStringLiteral("/content"), kPhoto);
         } else {
-            writeFile(tmp.file(other.name));
+            tmp.write(other.name, kPhoto);
         }
     }
     const QString linked = ScratchFolder::namePrefix + newId();
@@ -72,7 +68,7 @@ TEST(ScratchFolderTest, TheSweepTakesOnlyAbandonedScratchFolders) {
         const ScratchFolder live(tmp.path());
         liveName = QDir(live.path()).dirName();
         EXPECT_TRUE(liveName.startsWith(ScratchFolder::namePrefix)) << liveName.toStdString();
-        writeFile(live.file(QStringLiteral("0")));
+        tmp.write(liveName + QStringLiteral("/0"), kPhoto);
         QStringList expected = entries(tmp.path());
         expected.removeAll(abandoned);
 
