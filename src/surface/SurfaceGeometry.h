@@ -8,7 +8,13 @@ namespace tavrin::surface {
 // Two dead bands exist on purpose. Side, bottom, try-out and invitation pulls compare in single
 // precision, so exactly 0.06 is not engaged; the clipboard and the gradient compare doubles against
 // the single-precision 0.06 widened, so 0.06 itself counts as engaged.
-inline bool isEngaged(double pull) { return (static_cast<float>(pull) - 0.06F) / 0.94F > 0.0F; }
+// How far past the dead band a pull is, in single precision: 0 at 0.06, 1 at 1, negative below the band.
+inline float pastDeadBand(float pull) {
+    return (pull - 0.06F) / 0.94F;
+}
+inline bool isEngaged(double pull) {
+    return pastDeadBand(static_cast<float>(pull)) > 0.0F;
+}
 inline constexpr double kWideDeadBand = static_cast<double>(0.06F); // 0.05999999865889549
 inline bool isEngagedWide(double pull) { return pull > kWideDeadBand; }
 

@@ -15,11 +15,6 @@ float displayedPull(const Playback& run, double t) {
     return static_cast<float>(clamp01(run.pull.sample(t).position));
 }
 
-// How far past the dead band a pull is, 0...1.
-float pastDeadBand(float pull) {
-    return clamp01f((pull - 0.06F) / 0.94F);
-}
-
 } // namespace
 
 SurfaceModel::SurfaceModel(Parts parts, QObject* parent)
@@ -374,7 +369,7 @@ SurfaceFrame SurfaceModel::frame(double t) const {
     if (const Playback* run = in.shown()) {
         e.run = run;
         e.pull = displayedPull(*run, t);
-        e.approach = pastDeadBand(e.pull);
+        e.approach = clamp01f(pastDeadBand(e.pull));
         e.visibility = in.bottom != nullptr ? bottom_.visibility(t) : run->visibility(t);
     }
     if (in.bottom != nullptr) {

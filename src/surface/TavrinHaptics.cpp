@@ -1,6 +1,7 @@
 #include "surface/TavrinHaptics.h"
 
 #include "platform/runtime/MainThread.h"
+#include "surface/SurfaceGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ TavrinHaptics::Level TavrinHaptics::advanceCadence(float pull, float gain, bool 
     if (fileMode) {
         drive = *fileProximity;
     } else {
-        const float shown = (pull - 0.06F) / 0.94F;
+        const float shown = pastDeadBand(pull);
         if (shown >= 0) {
             // The ramp ends at the drop-zone pull 0.75; eased out.
             const float u = std::min(shown / 0.7340425F, 1.0F);
