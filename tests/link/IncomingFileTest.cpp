@@ -230,6 +230,25 @@ TEST_F(IncomingFileTest, PublishingPlacesTheSafeNameInTheFolderBesideExistingFil
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no partial file is left";
 }
 
+// A reception that ends while its file is being synced is not placed: its partial file goes with it.
+TEST_F(IncomingFileTest, AFileAbandonedWhileItIsFinishedIsNotPublished) {
+    const QString downloads = root.file(QStringLiteral("Downloads"));
+    const auto worker = std::make_shared<SerialExecutor>("incoming-file-test");
+    {
+        IncomingFile file(header(QStringLiteral("a.txt"), 2), Role::Mac, downloads, downloads, worker);
+        file.append("ab");
+        std::promise<void> release;
+        worker->post([gate = release.get_future().share()] { gate.wait(); });
+        auto finishing = file.finishAndPublish();
+        file.abandon();
+        release.set_value();
+        EXPECT_EQ(test::wait(std::move(finishing)), FileReception::interrupted());
+        EXPECT_FALSE(file.savedPath());
+    }
+    waitForIdle(*worker);
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(IncomingFileTest, PublishingNeedsAFinishedFile) {
     const QString downloads = root.file(QStringLiteral("Downloads"));
     IncomingFile file(header(QStringLiteral("a.txt"), 2), Role::Mac, downloads, downloads);

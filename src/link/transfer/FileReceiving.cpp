@@ -48,6 +48,9 @@ FileReceiving::FileReceiving(FileReceivingHost& host, Role role, bool phonePeer,
 
 FileReceiving::~FileReceiving() {
     lifetime_.renew();
+    if (incomingFile_) {
+        incomingFile_->abandon(); // a finishing under way places nothing
+    }
     if (incomingSave_) {
         incomingSave_->cancel();
     }
@@ -383,7 +386,11 @@ bool FileReceiving::linkDisconnected() {
     sparePartialFile_.drop();
     receivingBatch_ = false;
     nextBatchFileBy_.reset();
-    // Releasing the record deletes its partial file, unless a store still holds it (and then drops it).
+    // Releasing the record deletes its partial file, unless a store still holds it (and then drops it); a
+    // finishing under way places nothing.
+    if (incomingFile_) {
+        incomingFile_->abandon();
+    }
     incomingFile_.reset();
     host_.forgetRoute();
     publishArrivals(host_.now());

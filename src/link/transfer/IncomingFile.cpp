@@ -263,6 +263,12 @@ Task<FileReception> IncomingFile::publish() {
     co_return placed ? didPublish(*placed) : FileReception::interrupted();
 }
 
+void IncomingFile::abandon() {
+    if (writer_) {
+        writer_->abandon();
+    }
+}
+
 Task<FileReception> IncomingFile::finishAndPublish() {
     if (remaining_ != 0 || !writer_ || !temporaryPath_ || !directory_) {
         co_return FileReception::interrupted();

@@ -91,6 +91,8 @@ public:
     Task<FileReception> publish();
     // finishWriting() and publish() in one trip to the worker; interrupted when either fails.
     Task<FileReception> finishAndPublish();
+    // The reception ended: a finishAndPublish() whose placing has not begun places nothing.
+    void abandon();
 
     const QString& filename() const { return filename_; }
     const std::optional<QString>& directory() const { return directory_; }

@@ -34,6 +34,10 @@ struct PartialFileWriter::State {
 
     void writeOut(const QByteArray& bytes, std::size_t length);
     bool close(bool sync);
+    bool wasAbandoned() {
+        const std::lock_guard lock(mutex);
+        return abandoned;
+    }
 };
 
 void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t length) {
@@ -82,11 +86,7 @@ PartialFileWriter::~PartialFileWriter() {
     if (finished_) {
         return;
     }
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->abandoned = true;
-        state_->roomWaiter = nullptr;
-    }
+    abandon();
     // An abandoned file is deleted: nothing to sync.
     if (!worker_) {
         state_->close(false);
@@ -109,6 +109,12 @@ void PartialFileWriter::write(QByteArray bytes, qsizetype length) {
         return;
     }
     worker_->post([state = state_, bytes = std::move(bytes), count] { state->writeOut(bytes, count); });
+}
+
+void PartialFileWriter::abandon() {
+    const std::lock_guard lock(state_->mutex);
+    state_->abandoned = true;
+    state_->roomWaiter = nullptr;
 }
 
 bool PartialFileWriter::hasRoom() const {
@@ -141,7 +147,7 @@ Task<std::optional<QString>> PartialFileWriter::finishThen(std::function<std::op
     }
     finished_ = true;
     auto closing = [state = state_, then]() -> std::optional<QString> {
-        return state->close(true) ? then() : std::nullopt;
+        return state->close(true) && !state->wasAbandoned() ? then() : std::nullopt;
     };
     if (!worker_) {
         co_return closing();

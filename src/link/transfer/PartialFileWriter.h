@@ -42,9 +42,12 @@ public:
     // Syncs and closes the file after every write; true when each write, the sync and the close
     // succeeded. Only once, this or finishThen().
     Task<bool> finish();
-    // finish(), then `then` on the same trip to the worker when it succeeded (placing the finished file
-    // there saves a trip back and forth): what `then` returned, or nothing.
+    // finish(), then `then` on the same trip to the worker when it succeeded and the writer was not
+    // abandoned meanwhile (placing the finished file there saves a trip back and forth): what `then`
+    // returned, or nothing.
     Task<std::optional<QString>> finishThen(std::function<std::optional<QString>()> then);
+    // The reception ended: bytes still waiting are dropped and a finishThen() not yet at `then` fails.
+    void abandon();
 
 private:
     struct State;
