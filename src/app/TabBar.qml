@@ -27,7 +27,7 @@ Item {
     opacity: tabs.tabBarOpacity
     transform: Translate { y: bar.tabs.tabBarOffset }
     enabled: tabs.tabBarInteractive && !tabs.locked
-    Accessible.ignored: !tabs.tabBarInteractive
+    AccessibleTree.hidden: !tabs.tabBarInteractive
 
     Palette {
         id: colors

@@ -112,7 +112,7 @@ Item {
                     topInset: workspace.tabs.topInset
                     opacity: workspace.tabs.headerOpacity
                     enabled: workspace.tabs.headerInteractive
-                    Accessible.ignored: !workspace.tabs.headerAccessible
+                    AccessibleTree.hidden: !workspace.tabs.headerAccessible
                     onHeightChanged: workspace.tabs.headerHeight = height
                     Component.onCompleted: workspace.tabs.headerHeight = height
                 }

@@ -217,8 +217,9 @@ std::string reachableNames(QQuickWindow& window) {
 
 // While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
 // only it and what lies over it: the tabs, their header and tab bar, the chip and the badge beneath
-// are out of reach until it goes.
-TEST_F(PhoneWindowTest, WhatCoversTheWorkspaceIsAllAssistiveTechnologiesReach) {
+// are out of reach until it goes. The header and tab bar the open photo viewer fades are out of
+// reach with it.
+TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies) {
     struct Cover {
         const char* what;
         std::function<void(AppWindow&)> show;
@@ -245,6 +246,10 @@ TEST_F(PhoneWindowTest, WhatCoversTheWorkspaceIsAllAssistiveTechnologiesReach) {
          [](AppWindow& app) { app.phone.models().tabs().setPairingShown(true, false); },
          [](AppWindow& app) { app.phone.models().tabs().setPairingShown(false, false); },
          "Tavrins"}, // the badge over the pairing view
+        {"the photo viewer, whose faded header and tab bar are out of reach",
+         [](AppWindow& app) { app.root.tabs().setViewingPhoto(true); },
+         [](AppWindow& app) { app.root.tabs().setViewingPhoto(false); },
+         "Take Photo, Tavrins"},
     };
     QAccessible::setActive(true);
     for (const Cover& cover : covers) {
