@@ -9,6 +9,7 @@
 #include "support/TestFolder.h"
 #include "support/PrivateBus.h"
 #include "support/LogCapture.h"
+#include "support/AccessibleNames.h"
 #include "app/ChangeChain.h"
 
 #include <QAccessible>
@@ -195,25 +196,7 @@ TEST_F(PhoneWindowTest, SwitchingTabsShowsTheChosenTabWithoutABindingLoop) {
 
 namespace {
 
-// The names of what assistive technologies reach in the window, joined by commas: the accessible
-// elements on screen, from the window down through those on screen.
-std::string reachableNames(QQuickWindow& window) {
-    QStringList names;
-    const std::function<void(QAccessibleInterface&)> visit = [&](QAccessibleInterface& node) {
-        for (int i = 0; i < node.childCount(); ++i) {
-            QAccessibleInterface* child = node.child(i);
-            if (child != nullptr && !child->state().invisible) {
-                EXPECT_EQ(child->parent(), &node) << "a screen reader going up comes back where it came from";
-                if (const QString name = child->text(QAccessible::Name); !name.isEmpty()) {
-                    names.append(name);
-                }
-                visit(*child);
-            }
-        }
-    };
-    visit(*QAccessible::queryAccessibleInterface(&window));
-    return names.join(QStringLiteral(", ")).toStdString();
-}
+using test::reachableNames;
 
 // While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
 // only it and what lies over it: the tabs, their header and tab bar, the chip and the badge beneath

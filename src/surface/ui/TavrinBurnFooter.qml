@@ -1,7 +1,9 @@
 import QtQuick
+import tavrin.ui
 
 // Wraps a screen's footer: while an item burns the footer slides 32 points down (only fades under
-// reduced motion), disappears, takes no touches and is hidden from assistive technologies.
+// reduced motion), disappears, takes no touches and is hidden from assistive technologies with all
+// it holds.
 Item {
     id: root
 
@@ -14,7 +16,7 @@ Item {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
     enabled: !hidden
-    Accessible.ignored: hidden
+    AccessibleTree.hidden: hidden
 
     Item {
         id: holder

@@ -1,11 +1,14 @@
 #include "surface/ui/CountdownRing.h"
 #include "ui/Environment.h"
+#include "support/AccessibleNames.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QAccessible>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,37 @@ TEST(TavrinBurnFooter, HidingSlidesItDownUnlessMotionIsReduced) {
     EXPECT_EQ(footer->property("offset").toDouble(), 0);
     footer->setProperty("hidden", false);
     EXPECT_TRUE(footer->isEnabled());
+}
+
+// While an item burns, its footer's actions are out of reach of assistive technologies as well as
+// of touches, and back in reach once the footer shows again.
+TEST(TavrinBurnFooter, WhileHiddenItsActionsAreOutOfReachOfAssistiveTechnologies) {
+    FooterFixture f;
+    QQmlComponent component(&f.engine);
+    component.setData("import QtQuick\nimport tavrin.ui\nimport tavrin.surface\n"
+                      "TavrinBurnFooter {\n"
+                      "    id: footer\n"
+                      "    required property Environment environment\n"
+                      "    TavrinFooterAction { environment: footer.environment; label: \"Choose File\" }\n"
+                      "    TavrinUnburnButton { x: 160; environment: footer.environment; seconds: 3 }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QQuickItem> footer(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("environment"), QVariant::fromValue(&f.environment)}})));
+    ASSERT_TRUE(footer) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(320, 64);
+    footer->setParentItem(window.contentItem());
+    window.show();
+    QAccessible::setActive(true);
+
+    const std::string shown = test::reachableNames(window);
+    EXPECT_EQ(shown, "Choose File, Unburn");
+    footer->setProperty("hidden", true);
+    EXPECT_EQ(test::reachableNames(window), "");
+    footer->setProperty("hidden", false);
+    EXPECT_EQ(test::reachableNames(window), shown);
+    QAccessible::setActive(false);
 }
 
 } // namespace
