@@ -1,5 +1,7 @@
 #include "StatusGlyph.h"
 
+#include "surface/Easing.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,14 +22,10 @@ constexpr double kArtworkTop = -4.0555555555555556;
 constexpr double kArtworkSide = 36.111111111111114;
 constexpr int kEdgeSteps = 28;
 
-double clamp01(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0); }
-double smoothstep(double x) {
-    const double c = clamp01(x);
-    return c * c * (3 - 2 * c);
-}
+using surface::smoothstepDouble;
 // Rises from 0 to 1 at `peak` and falls back to 0 at 1.
 double bounce(double t, double peak) {
-    return t < peak ? smoothstep(t / peak) : 1 - smoothstep((t - peak) / (1 - peak));
+    return t < peak ? smoothstepDouble(t / peak) : 1 - smoothstepDouble((t - peak) / (1 - peak));
 }
 double fraction(double x) { return x - std::floor(x); }
 
@@ -95,11 +93,11 @@ void fillAtBothDocks(QPainter& painter, const QPolygonF& shape, const QTransform
 }
 
 void drawArriving(QPainter& painter, double dock, double p) {
-    const double weight = smoothstep(p / 0.2);
-    const double remaining = kOvershoot * (1 - smoothstep(p));
+    const double weight = smoothstepDouble(p / 0.2);
+    const double remaining = kOvershoot * (1 - smoothstepDouble(p));
     const QTransform rotation = rotationAboutCentre(2 * std::numbers::pi * remaining);
     const double shift = 1.9 * bounce(p, 0.39);
-    const double growth = smoothstep((p - 0.2) / 0.33);
+    const double growth = smoothstepDouble((p - 0.2) / 0.33);
     if (growth > 0) {
         const CrescentShape growing{8.9 - 3 * growth, 6.9 - 2.9 * growth, 3.8 - 2.65 * growth, 5.55 - 2.95 * growth};
         const double growingShift = shift * (1 - growth) + 2.85 * bounce(std::max((p - 0.2) / 0.8, 0.0), 0.46);
@@ -262,7 +260,7 @@ void Motion::update(Mode next, double t, bool reduceMotion) {
             orbitPhase = current.phase;
             break;
         case Frame::Kind::Arriving:
-            orbitPhase = current.phase + kOvershoot * (1 - smoothstep(current.progress));
+            orbitPhase = current.phase + kOvershoot * (1 - smoothstepDouble(current.progress));
             break;
         default:
             orbitPhase = 0;

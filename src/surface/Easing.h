@@ -13,5 +13,10 @@ inline float smoothstep(double x) {
     const float c = static_cast<float>(clamp01(x));
     return c * c * (3.0F - 2.0F * c);
 }
+// The same curve in double precision, for motion that is worked out in doubles end to end.
+inline double smoothstepDouble(double x) {
+    const double c = clamp01(x);
+    return c * c * (3 - 2 * c);
+}
 
 } // namespace tavrin::surface

@@ -76,13 +76,16 @@ TEST(PairingKey, MatchesFixedVectors) {
         const char* serviceName;
         const char* psk;
         const char* pinPsk;
+        const char* shareServiceName;
     } cases[] = {
         {"0123456789abcdef0123456789abcdef", "tavrin-vask-ddf1903891215cc2bf684838",
          "0aea5ca81c15682e15c256777bc88616772ab9a7aa04e67414484634745a898c",
-         "fa91cd8f8d48f7151d535cfc21c55ee29114f253be3862e6a2b0abacd10c9d2b"},
+         "fa91cd8f8d48f7151d535cfc21c55ee29114f253be3862e6a2b0abacd10c9d2b",
+         "tavrin-share-mac-ddf1903891215cc2bf684838"},
         {"fedcba9876543210fedcba98", "tavrin-vask-69357748cb1e7a83143f27f5",
          "b3bacfd1cf4e33376a5c2cc186ed397658ba637fc875c5bca96882a61e4430fe",
-         "d44a2518a4bf99e627ca60463117b6011e6c979998d127c360bc31c928c27035"},
+         "d44a2518a4bf99e627ca60463117b6011e6c979998d127c360bc31c928c27035",
+         "tavrin-share-mac-69357748cb1e7a83143f27f5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -90,6 +93,7 @@ TEST(PairingKey, MatchesFixedVectors) {
         const auto pin = PairingKey::pin(QString::fromLatin1(c.code));
         ASSERT_TRUE(key && pin);
         EXPECT_EQ(key->serviceName(), QString::fromLatin1(c.serviceName));
+        EXPECT_EQ(key->shareServiceName(), QString::fromLatin1(c.shareServiceName));
         EXPECT_EQ(key->preSharedKey().toHex(), QByteArray(c.psk));
         EXPECT_EQ(key->pskIdentity(), QByteArray("tavrin-vask-v1"));
         EXPECT_EQ(pin->serviceName(), QString::fromLatin1(c.serviceName));

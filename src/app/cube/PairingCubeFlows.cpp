@@ -3,10 +3,10 @@
 #include "app/models/Tabs.h"
 #include "app/models/WorkspaceLayout.h"
 #include "link/cube/CubeTrial.h"
+#include "surface/Easing.h"
 
 #include <QImageReader>
 #include <algorithm>
-#include <cmath>
 
 namespace tavrin::app {
 
@@ -22,15 +22,10 @@ bool anyArrivalHas(const Tabs::Arrivals& arrivals, const QUuid& id) {
     return std::any_of(arrivals.begin(), arrivals.end(),
                        [&id](const link::PreviewArrival& arrival) { return arrival.preview.id == id; });
 }
-
-double smoothstep(double x) {
-    const double t = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
-    return t * t * (3 - 2 * t);
-}
 } // namespace
 
 PairingCubeFlight::Sample PairingCubeFlight::sample(double time, bool reduceMotion) const {
-    const double progress = reduceMotion ? 1.0 : smoothstep((time - releasedAt) / kDuration);
+    const double progress = reduceMotion ? 1.0 : surface::smoothstepDouble((time - releasedAt) / kDuration);
     const QPointF center = releaseCenter + (parkingCenter - releaseCenter) * progress;
     return {center, width, releaseAngle * (1 - progress)};
 }

@@ -1,10 +1,11 @@
 #include "HeaderChrome.h"
 
+#include "link/clipboard/ClipboardExchange.h"
+
 namespace tavrin::app {
 
 namespace {
 
-constexpr double kReadyPull = 0.75;
 // How far the tab bar sinks while a drag uses the bottom target.
 constexpr double kBurnOffset = 32;
 
@@ -15,7 +16,7 @@ TabHeaderText tabHeaderText(Section selection, bool fileDropReady, bool phoneDro
     TabHeaderText text{sectionTitle(selection), QStringLiteral("Drag to a Tavrin"), std::nullopt};
     if (selection == Section::Clipboard) {
         text.subtitle = QStringLiteral("Drag to send. Pull to copy.");
-        if (clipboardDrag && !clipboardDrag->releasedAt && clipboardDrag->pull >= kReadyPull) {
+        if (clipboardDrag && !clipboardDrag->releasedAt && clipboardDrag->pull >= link::ClipboardExchange::kDropPull) {
             text.releaseHint = clipboardDrag->direction == link::ClipboardDirection::ToMac
                                    ? QStringLiteral("Release to send")
                                    : QStringLiteral("Release to copy");

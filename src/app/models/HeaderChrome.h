@@ -17,8 +17,8 @@ struct TabHeaderText {
     bool operator==(const TabHeaderText&) const = default;
 };
 
-// On the Clipboard tab the hint follows the desktop link's card drag (from 0.75 until released); on
-// the others, the drop-ready flags of either edge.
+// On the Clipboard tab the hint follows the desktop link's card drag (from the pull that drops it until
+// released); on the others, the drop-ready flags of either edge.
 TabHeaderText tabHeaderText(Section selection, bool fileDropReady, bool phoneDropReady,
                             const std::optional<link::ClipboardDrag>& clipboardDrag);
 

@@ -189,7 +189,7 @@ void TavrinLink::setActive(bool active) {
         pairedKey_ = key;
         if (!sharingOnly_) {
             setPeerDisplayName(
-                environment_.defaults.string(QStringLiteral("pairedPeerDisplayName.") + key->serviceName()));
+                environment_.defaults.string(pairedPeerDisplayNameKey(*key)));
         }
         setStatus(Status::Disconnected);
         if (!sharingOnly_) {
@@ -285,7 +285,7 @@ void TavrinLink::maintainConnection() {
         }
     } else if (sharingOnly_ && role_ == Role::Mac) {
         if (!listener_) {
-            listen(*key, QStringLiteral("tavrin-share-mac-") + key->serviceDigits(), true);
+            listen(*key, key->shareServiceName(), true);
         }
     } else if ((role_ == Role::Phone && !phonePeer_) ||
                (phonePeer_ &&

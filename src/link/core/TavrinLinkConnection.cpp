@@ -331,7 +331,7 @@ void TavrinLink::handleBrowseResults(LinkBrowser* browser, const std::vector<dns
     if (sharingOnly_) {
         const bool visible =
             pairedKey_ && std::any_of(endpoints_.begin(), endpoints_.end(), [&](const auto& e) {
-                return isService(e, QStringLiteral("tavrin-share-mac-") + pairedKey_->serviceDigits());
+                return isService(e, pairedKey_->shareServiceName());
             });
         shareLog_.info("Bonjour results changed, paired Mac visible: {}", visible);
     }
@@ -432,7 +432,7 @@ void TavrinLink::connectToPhone() {
 
 void TavrinLink::connectToShareReceiver(const PairingKey& key) {
     const ConnectionPurpose sharing{true, false, false};
-    const QString receiverName = QStringLiteral("tavrin-share-mac-") + key.serviceDigits();
+    const QString receiverName = key.shareServiceName();
     if (!triedCachedShareRoute_) {
         triedCachedShareRoute_ = true;
         const auto route = readShareRoute(key);

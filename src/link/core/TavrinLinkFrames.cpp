@@ -5,6 +5,7 @@
 #include "link/core/TavrinLink.h"
 #include "link/cube/CubeTrial.h"
 #include "link/cube/MacCubePairing.h"
+#include "link/pairing/LinkDefaults.h"
 
 #include <utility>
 
@@ -257,7 +258,7 @@ void TavrinLink::receivePeerDisplayName(const ConnectionPtr& connection, const P
     receiveDeviceName(connection, [this, key](const ConnectionPtr& current, const QString& name) {
         if (pairedKey_ && pairedKey_->serviceName() == key.serviceName() && peerDisplayName_ != name) {
             setPeerDisplayName(name);
-            environment_.defaults.set(QStringLiteral("pairedPeerDisplayName.") + key.serviceName(), name);
+            environment_.defaults.set(pairedPeerDisplayNameKey(key), name);
         }
         receiveMessage(current, key);
     });

@@ -158,7 +158,7 @@ bool TavrinLink::removePairing(const PairingKey& key) {
     keychain_.deleteShareRoute();
     pairedKey_.reset();
     setPeerDisplayName(std::nullopt);
-    environment_.defaults.remove(QStringLiteral("pairedPeerDisplayName.") + key.serviceName());
+    environment_.defaults.remove(pairedPeerDisplayNameKey(key));
     localSnapshot_ = 0;
     trial_->pairingRemoved();
     completingPairing_ = false;

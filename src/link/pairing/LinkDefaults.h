@@ -12,4 +12,9 @@ inline QString phonePeerListensKey(const PairingKey& key) {
     return QStringLiteral("phonePeerListens.") + key.serviceName();
 }
 
+// The user-defaults key holding the paired peer's display name, as its hello last gave it.
+inline QString pairedPeerDisplayNameKey(const PairingKey& key) {
+    return QStringLiteral("pairedPeerDisplayName.") + key.serviceName();
+}
+
 } // namespace tavrin::link

@@ -49,6 +49,10 @@ QString PairingKey::serviceDigits() const {
     return serviceName_.mid(static_cast<qsizetype>(constants::kServiceNamePrefix.size()));
 }
 
+QString PairingKey::shareServiceName() const {
+    return constants::text(constants::kShareServiceNamePrefix) + serviceDigits();
+}
+
 QByteArray PairingKey::preSharedKey() const {
     const auto label = isPIN_ ? constants::kPinPskLabel : constants::kPskLabel;
     return crypto::sha256(constants::bytes(label) + ':' + code_.toUtf8());

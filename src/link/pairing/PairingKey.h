@@ -42,6 +42,8 @@ public:
     const QString& serviceName() const { return serviceName_; }
     // The 24 digits after "tavrin-vask-".
     QString serviceDigits() const;
+    // "tavrin-share-mac-" + the service digits: the desktop's listener for the share tool.
+    QString shareServiceName() const;
     bool isPIN() const { return isPIN_; }
 
     QByteArray preSharedKey() const;

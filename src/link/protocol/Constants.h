@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kForgetReply = 0x4B;
 
 inline constexpr std::string_view kServiceType = "_tavrin-vask._tcp";
 inline constexpr std::string_view kServiceNamePrefix = "tavrin-vask-";
+// The sharing-only service a desktop publishes for the share tool: this prefix and the service digits.
+inline constexpr std::string_view kShareServiceNamePrefix = "tavrin-share-mac-";
 
 // The desktop cube service: its DNS-SD type, the salt of its key derivation (23 characters) and the
 // per-value labels of the phone-to-desktop key (5), the desktop-to-phone key (3) and the pairing code (7).
