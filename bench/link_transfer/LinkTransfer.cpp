@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QUuid>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -386,19 +387,44 @@ bool sameFile(const QString& a, const QString& b) {
 
 using tavrin::bench::median;
 
-// Removes the files of `folder`; true when there were `expected` of them. The file system is synced
-// then, so the journal work of the freed blocks does not land on the syncs of the next arm.
+// Syncs the file system `path` is on, so the journal work of what an arm removed or moved does not land
+// on the syncs of the next arm.
+void syncFileSystem(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+// Removes the files of `folder`; true when there were `expected` of them.
 bool emptyFolder(const QString& folder, qsizetype expected) {
     QDir directory(folder);
     const QStringList names = directory.entryList(QDir::Files);
     for (const QString& name : names) {
         directory.remove(name);
     }
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
+    syncFileSystem(folder);
+    return names.size() == expected;
+}
+
+// Moves the files of `folder` into `kept` (removed when the run ends); true when there were `expected`.
+// A batch's files are kept rather than removed: ext4 without a journal passes over the inodes freed in the
+// last half minute when it makes a file, so each of the next round's files would scan past the thousand
+// just removed, a cost of the bench's clean-up that no device receiving a batch pays.
+bool clearFolderKeepingFiles(const QString& folder, qsizetype expected, const QString& kept) {
+    QDir directory(folder);
+    const QStringList names = directory.entryList(QDir::Files);
+    const QString round = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir(kept).mkdir(round)) {
+        fail("cannot make a folder for the received files");
     }
+    for (const QString& name : names) {
+        if (!directory.rename(name, kept + u'/' + round + u'/' + name)) {
+            fail("cannot move a received file");
+        }
+    }
+    syncFileSystem(folder);
     return names.size() == expected;
 }
 
@@ -434,6 +460,7 @@ int main(int argc, char** argv) {
     std::vector<double> largeRatios, largeRawRatios, largeLayerRatios, batchRatios, batchLayerRatios;
     std::vector<double> receiverCpu, mainThreadCpu, floorReceiverCpu;
     QTemporaryDir floorFolder;
+    QTemporaryDir receivedBatches;
     const auto linkLarge = [&] {
         const double receiverBefore =
             bench::threadCpuSeconds(links.macIoThread()) + bench::namedThreadsCpuSeconds("incoming-file");
@@ -463,14 +490,14 @@ int main(int argc, char** argv) {
     };
     const auto linkBatch = [&] {
         linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
-        if (!emptyFolder(macDownloads, kBatchFiles)) {
+        if (!clearFolderKeepingFiles(macDownloads, kBatchFiles, receivedBatches.path())) {
             fail("the batch did not arrive whole");
         }
     };
     const auto batchFloor = [&] {
         floorSeconds.push_back(
             bench::offMainThread([&] { return fileWorkFloor(floorFolder.path(), kBatchFiles); }));
-        if (!emptyFolder(floorFolder.path(), kBatchFiles)) {
+        if (!clearFolderKeepingFiles(floorFolder.path(), kBatchFiles, receivedBatches.path())) {
             fail("the floor did not write every file");
         }
     };
