@@ -25,6 +25,7 @@ bool CaptureIntake::accept(photos::TavrinCapture capture) {
 }
 
 void CaptureIntake::restoreDrafts() {
+    withdrawn_ = false;
     if (restored_) {
         return;
     }
@@ -33,6 +34,7 @@ void CaptureIntake::restoreDrafts() {
 }
 
 void CaptureIntake::photosWithdrawn() {
+    withdrawn_ = true;
     restored_ = false;
     dismissIssue();
 }
@@ -74,8 +76,11 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
         if (!failure.isEmpty()) {
             // Its draft stays on disk: the next restore takes it in again.
             accepted_.remove(id);
-            issue_ = failure;
-            Q_EMIT changed();
+            // Said only while the Photos tab shows: one that went meanwhile took its alert with it.
+            if (!withdrawn_) {
+                issue_ = failure;
+                Q_EMIT changed();
+            }
         }
     }
     saving_ = false;

@@ -42,8 +42,8 @@ public:
     // Takes in the drafts left on disk, those of failed saves among them; only the first call after
     // the intake was made or Photos was withdrawn reads them.
     void restoreDrafts();
-    // Photos can no longer be used: the Photos tab goes, and its alert with it. The drafts are read
-    // again once it shows.
+    // Photos can no longer be used: the Photos tab goes, and its alert with it; a save that fails
+    // before it shows again raises none. The drafts are read again once it shows.
     void photosWithdrawn();
     Q_INVOKABLE void dismissIssue();
 
@@ -66,6 +66,8 @@ private:
     std::deque<photos::TavrinCapture> queue_;
     bool saving_ = false;
     bool restored_ = false;
+    // Photos went away and the tab has not shown again since.
+    bool withdrawn_ = false;
     QString issue_;
     CancellationSource alive_;
 };

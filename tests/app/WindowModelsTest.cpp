@@ -182,6 +182,34 @@ TEST_F(WindowModelsTest, APhotoWhoseSaveFailedIsSavedOnceThePhotosTabShowsAgain)
     EXPECT_FALSE(window.captures().saving());
 }
 
+// A save still running when Photos goes away fails only afterwards: the tab is gone by then, so its
+// alert does not wait for the tab to come back, and the photo is saved once it does.
+TEST_F(WindowModelsTest, ASaveThatFailsAfterPhotosWentAwayLeavesNoAlertForItsReturn) {
+    photos::test::Library library;
+    library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Denied);
+    library.setStatus(photostore::AccessLevel::AddOnly, AuthorizationStatus::Denied);
+    WindowModels window(root, device, environment,
+                        {photos, opener, haptics, {[&library] { return library.app.get(); }, support.path()}});
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const photos::TavrinCapture taken{QUuid::createUuid(), image};
+
+    ASSERT_TRUE(window.captures().accept(taken));
+    ASSERT_TRUE(window.captures().saving());
+    photos.set(AuthorizationStatus::Denied);
+    window.refreshPhotoAccess();
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return !window.captures().saving(); }));
+
+    library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
+    library.setStatus(photostore::AccessLevel::AddOnly, AuthorizationStatus::Authorized);
+    photos.set(AuthorizationStatus::Authorized);
+    window.refreshPhotoAccess();
+    EXPECT_EQ(window.captures().issue(), QString()) << "the Photos tab came back with the old alert";
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] {
+        return !QFile::exists(photos::CameraDraftDisk(support.path()).draftPath(taken.id));
+    })) << "the draft was not saved";
+}
+
 // A window closes before the root and the link it showed: what they report afterwards reaches no
 // model of that window, and the window still open keeps following them.
 TEST_F(WindowModelsTest, AClosedWindowsModelsHearNothingMoreFromTheRootOrTheLink) {
