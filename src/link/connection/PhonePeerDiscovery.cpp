@@ -1,6 +1,7 @@
 #include "link/connection/PhonePeerDiscovery.h"
 
 #include "link/connection/LinkNetwork.h"
+#include "platform/dnssd/Txt.h"
 
 #include <algorithm>
 
@@ -41,16 +42,16 @@ bool isPrivateIPv4(const net::IPv4Address& address) {
 }
 
 std::vector<net::Endpoint> hintedRoutes(const dnssd::TxtRecord& txt) {
-    const auto lan4 = txt.find(QStringLiteral("lan4"));
-    const auto portText = txt.find(QStringLiteral("port"));
-    if (lan4 == txt.end() || portText == txt.end()) {
+    const auto lan4 = dnssd::txtValue(txt, QStringLiteral("lan4"));
+    const auto portText = dnssd::txtValue(txt, QStringLiteral("port"));
+    if (!lan4 || !portText) {
         return {};
     }
-    const auto port = parsePort(portText->second);
+    const auto port = parsePort(*portText);
     if (!port || *port == 0) {
         return {};
     }
-    const QStringList pieces = lan4->second.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList pieces = lan4->split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<net::Endpoint> routes;
     for (const QString& piece : pieces.mid(0, 3)) {
         const auto address = net::IPv4Address::parse(piece);
