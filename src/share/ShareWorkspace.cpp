@@ -4,18 +4,17 @@
 #include "ShareError.h"
 #include "platform/coding/UuidText.h"
 #include "platform/runtime/Cancellation.h"
+#include "platform/runtime/ClaimedFolder.h"
 #include "platform/runtime/Descriptors.h"
 #include "platform/settings/AppContainer.h"
 #include "platform/uttype/UTType.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -24,6 +23,7 @@ namespace {
 
 const QString kFileFallback = QStringLiteral("Shared File");
 constexpr std::size_t kCopyChunk = 1024 * 1024;
+const QString kWorkspacePrefix = QStringLiteral("TavrinShare-");
 
 QString newFolderName() {
     return coding::uuidText(QUuid::createUuid());
@@ -101,54 +101,16 @@ SharePayload::Kind kindOf(const QString& name) {
     return SharePayload::Document{};
 }
 
-FileDescriptor openFolder(const QString& path) {
-    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// Opens and locks a new workspace folder. Another share clearing abandoned folders may lock it between
-// the two and remove it; the name must still be the locked folder's, else nothing is claimed. On a file
-// system without locks the folder stays unlocked, which no clearing share removes either.
-FileDescriptor claimFolder(const QString& path) {
-    FileDescriptor folder = openFolder(path);
-    if (!folder.valid() || (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
-        return FileDescriptor();
-    }
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(folder.get(), &opened) != 0 || ::lstat(QFile::encodeName(path).constData(), &named) != 0 ||
-        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-        return FileDescriptor();
-    }
-    return folder;
-}
-
-// A workspace nobody holds the lock of belongs to a share that is gone; it is removed under our lock.
-void removeAbandonedWorkspaces(const QString& temporaryFolder) {
-    static const QRegularExpression workspaceName(
-        QStringLiteral("^TavrinShare-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
-    const QStringList names =
-        QDir(temporaryFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!workspaceName.match(name).hasMatch()) {
-            continue;
-        }
-        const QString path = temporaryFolder + u'/' + name;
-        const FileDescriptor folder = openFolder(path);
-        if (folder.valid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
-            QDir(path).removeRecursively();
-        }
-    }
-}
-
 } // namespace
 
 std::shared_ptr<ShareWorkspace> ShareWorkspace::create(const QString& temporaryFolder) {
     makeFolder(temporaryFolder);
-    removeAbandonedWorkspaces(temporaryFolder);
+    // A workspace nobody holds belongs to a share that is gone.
+    removeUnclaimedFolders(temporaryFolder, kWorkspacePrefix);
     // A new name is tried only when a clearing share took the folder first, which needs a race.
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QString root = temporaryFolder + QStringLiteral("/TavrinShare-") + newFolderName();
+        const QString root = temporaryFolder + u'/' + kWorkspacePrefix + newFolderName();
         makeFolder(root);
         if (FileDescriptor claim = claimFolder(root); claim.valid()) {
             return std::shared_ptr<ShareWorkspace>(new ShareWorkspace(root, std::move(claim)));

@@ -1,0 +1,56 @@
+#include "ClaimedFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace tavrin {
+namespace {
+
+FileDescriptor openFolder(const QString& path) {
+    return FileDescriptor(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool stillNamed(const FileDescriptor& folder, const QString& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(folder.get(), &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
+FileDescriptor claimFolder(const QString& path) {
+    FileDescriptor folder = openFolder(path);
+    if (!folder.valid() || (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+        !stillNamed(folder, path)) {
+        return FileDescriptor();
+    }
+    return folder;
+}
+
+int removeUnclaimedFolders(const QString& parent, const QString& prefix) {
+    const QRegularExpression claimedName(QStringLiteral("^") + QRegularExpression::escape(prefix) +
+                                         QStringLiteral("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
+    const QStringList names =
+        QDir(parent).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    int removed = 0;
+    for (const QString& name : names) {
+        if (!claimedName.match(name).hasMatch()) {
+            continue;
+        }
+        const QString path = parent + u'/' + name;
+        const FileDescriptor folder = openFolder(path);
+        if (folder.valid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && QDir(path).removeRecursively()) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+} // namespace tavrin
