@@ -2,7 +2,8 @@
 // OpenSSL's own TLS (the large file read, then written, synced and renamed into place before one answer;
 // each small file written, synced and renamed behind one raw TLS exchange), OpenSSL's bare TLS stream, and
 // the network layer's own stream and exchange, all measured in this one run. Prints MB/s and files per
-// second of each, the medians of the per-round ratios, and the receiver's CPU per GiB.
+// second of each, the medians of the per-round ratios, and the receiver's CPU per GiB. For the batch it
+// also prints the ceiling the network layer leaves: the floor's file work behind the layer's exchange.
 //
 // Each device has its own network and I/O thread, as two devices would; the baselines use the same two.
 
@@ -454,10 +455,11 @@ int main(int argc, char** argv) {
     // Rounds interleaved, so that a busy moment of the machine hits the baselines and the links alike;
     // each ratio is taken within its round and the median of those ratios reported. A floor and the links
     // swap places every round, so neither always runs after the other's files were removed. What arrived
-    // is checked, then removed, so every round publishes under free names.
+    // is checked, then removed or moved aside, so every round publishes under free names.
     std::vector<double> rawStreamSeconds, largeFloorSeconds, layerStreamSeconds, linkLargeSeconds;
-    std::vector<double> floorSeconds, layerRequestSeconds, linkBatchSeconds;
+    std::vector<double> floorSeconds, opensslRequestSeconds, layerRequestSeconds, linkBatchSeconds;
     std::vector<double> largeRatios, largeRawRatios, largeLayerRatios, batchRatios, batchLayerRatios;
+    std::vector<double> batchCeilings, linkToCeilings;
     std::vector<double> receiverCpu, mainThreadCpu, floorReceiverCpu;
     QTemporaryDir floorFolder;
     QTemporaryDir receivedBatches;
@@ -521,11 +523,19 @@ int main(int argc, char** argv) {
             largeLayerRatios.push_back(layerStreamSeconds.back() / linkLargeSeconds.back());
         }
         if (measureBatch) {
+            opensslRequestSeconds.push_back(bench::offMainThread(
+                [] { return bench::RawTlsPair().exchanges(kBatchFiles, kHeaderSize + kSmallSize); }));
             layerRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
             for (int pair = 0; pair < kBatchPairsPerRound; ++pair) {
                 inTurn(round * kBatchPairsPerRound + pair, batchFloor, linkBatch);
                 batchRatios.push_back(floorSeconds.back() / linkBatchSeconds.back());
                 batchLayerRatios.push_back(layerRequestSeconds.back() / linkBatchSeconds.back());
+                // The floor with its OpenSSL exchange swapped for the layer's: the best any sender and
+                // receiver can do that wait on the network layer's callbacks for each file, as the links do.
+                batchCeilings.push_back(
+                    floorSeconds.back() /
+                    (floorSeconds.back() - opensslRequestSeconds.back() + layerRequestSeconds.back()));
+                linkToCeilings.push_back(batchRatios.back() / batchCeilings.back());
             }
         }
     }
@@ -559,8 +569,13 @@ int main(int argc, char** argv) {
                     static_cast<long long>(kSmallSize / 1024), kRounds * kBatchPairsPerRound);
         std::printf("  %-40s %8.0f files/s\n", "floor: raw OpenSSL exchange + file work",
                     filesPerSecond(floorSeconds));
+        std::printf("  %-40s %8.0f files/s\n", "raw OpenSSL exchange, no files",
+                    filesPerSecond(opensslRequestSeconds));
         std::printf("  %-40s %8.0f files/s\n", "network layer's exchange, no files",
                     filesPerSecond(layerRequestSeconds));
+        std::printf("  %-40s %8.2f of the floor (its file work behind the layer's exchange instead of "
+                    "OpenSSL's); the links reach %.2f of it\n",
+                    "ceiling over the network layer", median(batchCeilings), median(linkToCeilings));
         std::printf("  %-40s %8.0f files/s  %.2f of the floor (goal 0.8), %.2f of the layer's exchange\n",
                     "links, phone -> mac", filesPerSecond(linkBatchSeconds), median(batchRatios),
                     median(batchLayerRatios));
