@@ -15,12 +15,15 @@ Item {
     property string buttonTitle: "OK"
     // Empty: the cancel button alone, across the alert.
     property string actionTitle: ""
+    // Something drawn over the alert, another alert say, hides it from assistive technologies.
+    property bool covered: false
 
     signal dismissed()
     signal actionChosen()
 
     visible: shown
     z: 100
+    AccessibleTree.hidden: covered
 
     Palette {
         id: colors

@@ -207,9 +207,11 @@ Item {
         onClosed: badge.menuOpen = false
     }
 
+    // The alerts draw in this order, each over those before it.
     AlertBox {
         id: failureAlert
         anchors.fill: parent
+        covered: linkAlert.shown || linkAlert.covered
         environment: workspace.environment
         shown: workspace.footer.failureTitle !== ""
         title: workspace.footer.failureTitle
@@ -219,6 +221,7 @@ Item {
     AlertBox {
         id: linkAlert
         anchors.fill: parent
+        covered: cameraAlert.shown || cameraAlert.covered
         environment: workspace.environment
         shown: workspace.badge.alertShown
         title: "Mac tavrin"
@@ -228,6 +231,7 @@ Item {
     AlertBox {
         id: cameraAlert
         anchors.fill: parent
+        covered: captureAlert.shown || captureAlert.covered
         environment: workspace.environment
         shown: workspace.camera.alertShown
         title: "Camera"

@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "support/AccessibleNames.h"
 #include "app/ChangeChain.h"
+#include "outgoing/FakeOutgoingLink.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -198,6 +199,16 @@ namespace {
 
 using test::reachableNames;
 
+// Queues a send to the desktop over `link` that nothing ever runs: it waits while the link is not
+// connected, and fails at once while the link holds no pairing.
+void queueSend(AppWindow& app, outgoing::OutgoingLink& link) {
+    outgoing::OutgoingSend send;
+    send.link = &link;
+    send.tavrin.release = [] { return 0.0; };
+    send.completion = [](std::exception_ptr) {};
+    app.root.outgoing().enqueue(std::move(send));
+}
+
 // While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
 // only it and what lies over it: the tabs, their header and tab bar, the chip and the badge beneath
 // are out of reach until it goes. The header and tab bar the open photo viewer fades are out of
@@ -209,7 +220,20 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
         std::function<void(AppWindow&)> close;
         std::string reachable;
     };
+    outgoing::FakeOutgoingLink unpaired(QStringLiteral("Studio desk"));
+    unpaired.setServiceName(std::nullopt);
     const std::vector<Cover> covers = {
+        {"the camera alert over a failed send's",
+         [&unpaired](AppWindow& app) {
+             queueSend(app, unpaired);
+             app.camera.status = camera::CameraAuthorization::denied;
+             app.phone.models().camera().requestCamera();
+         },
+         [](AppWindow& app) {
+             app.phone.models().camera().dismissIssue();
+             app.root.outgoing().dismissFailure();
+         },
+         "Camera, OK, Open Settings"},
         {"the camera alert",
          [](AppWindow& app) {
              app.camera.status = camera::CameraAuthorization::denied;
