@@ -207,7 +207,7 @@ Item {
         onClosed: badge.menuOpen = false
     }
 
-    // The alerts draw in this order, each over those before it.
+    // The alerts draw in this order, each over those before it, and all under the camera's cover.
     AlertBox {
         id: failureAlert
         anchors.fill: parent
@@ -244,6 +244,7 @@ Item {
     AlertBox {
         id: captureAlert
         anchors.fill: parent
+        covered: workspace.camera.presented
         environment: workspace.environment
         shown: workspace.captures.issue !== ""
         title: "Camera"

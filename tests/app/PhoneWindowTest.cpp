@@ -249,6 +249,15 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
          },
          {},
          "Cancel, Take Photo"},
+        {"the camera's cover over a failed send's alert",
+         [&unpaired](AppWindow& app) {
+             app.camera.status = camera::CameraAuthorization::authorized;
+             app.phone.models().camera().requestCamera();
+             app.camera.available = false;
+             queueSend(app, unpaired);
+         },
+         {},
+         "Cancel, Take Photo"},
         {"the pairing view",
          [](AppWindow& app) { app.phone.models().tabs().setPairingShown(true, false); },
          [](AppWindow& app) { app.phone.models().tabs().setPairingShown(false, false); },
