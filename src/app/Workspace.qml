@@ -143,12 +143,12 @@ Item {
     }
 
     Item {
-        // The chip layer ends at the bottom of the safe area.
+        // The chip layer ends at the bottom of the safe area. A pairing view's surfaces draw over it.
         id: chipLayer
         y: workspace.tabs.topInset
         width: parent.width
         height: parent.height - workspace.tabs.topInset - workspace.tabs.bottomInset
-        AccessibleTree.hidden: workspace.covered
+        AccessibleTree.hidden: workspace.covered || workspace.tabs.pairingCovers
 
         StatusChip {
             anchors.left: parent.left

@@ -200,18 +200,18 @@ namespace {
 using test::reachableNames;
 
 // Queues a send to the desktop over `link` that nothing ever runs: it waits while the link is not
-// connected, and fails at once while the link holds no pairing.
-void queueSend(AppWindow& app, outgoing::OutgoingLink& link) {
+// connected, and fails at once while the link holds no pairing: false then.
+bool queueSend(AppWindow& app, outgoing::OutgoingLink& link) {
     outgoing::OutgoingSend send;
     send.link = &link;
     send.tavrin.release = [] { return 0.0; };
     send.completion = [](std::exception_ptr) {};
-    app.root.outgoing().enqueue(std::move(send));
+    return app.root.outgoing().enqueue(std::move(send));
 }
 
 // While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
-// only it and what lies over it: the tabs, their header and tab bar, the chip and the badge beneath
-// are out of reach until it goes. The header and tab bar the open photo viewer fades are out of
+// only it and what lies over it: the tabs, their header and tab bar, the chip, the badge and any
+// alert beneath are out of reach until it goes. The header and tab bar the open photo viewer fades are out of
 // reach with it.
 TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies) {
     struct Cover {
@@ -222,10 +222,12 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
     };
     outgoing::FakeOutgoingLink unpaired(QStringLiteral("Studio desk"));
     unpaired.setServiceName(std::nullopt);
+    outgoing::FakeOutgoingLink away(QStringLiteral("Studio desk"));
+    away.setStatus(link::Status::Disconnected);
     const std::vector<Cover> covers = {
         {"the camera alert over a failed send's",
          [&unpaired](AppWindow& app) {
-             queueSend(app, unpaired);
+             EXPECT_FALSE(queueSend(app, unpaired)) << "the send's alert is up";
              app.camera.status = camera::CameraAuthorization::denied;
              app.phone.models().camera().requestCamera();
          },
@@ -254,7 +256,7 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
              app.camera.status = camera::CameraAuthorization::authorized;
              app.phone.models().camera().requestCamera();
              app.camera.available = false;
-             queueSend(app, unpaired);
+             EXPECT_FALSE(queueSend(app, unpaired)) << "the send's alert is up";
          },
          {},
          "Cancel, Take Photo"},
@@ -262,6 +264,19 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
          [](AppWindow& app) { app.phone.models().tabs().setPairingShown(true, false); },
          [](AppWindow& app) { app.phone.models().tabs().setPairingShown(false, false); },
          "Tavrins"}, // the badge over the pairing view
+        {"the phone pairing view over the chip of a waiting send",
+         [&away](AppWindow& app) {
+             EXPECT_TRUE(queueSend(app, away));
+             QCoreApplication::processEvents();
+             EXPECT_NE(reachableNames(*app.phone.window()).find("Waiting for Mac"), std::string::npos)
+                 << "the chip is in reach before the view";
+             app.phone.models().tabs().setPairingShown(false, true);
+         },
+         [](AppWindow& app) {
+             app.phone.models().tabs().setPairingShown(false, false);
+             app.root.outgoing().cancel(std::nullopt);
+         },
+         "Tavrins"},
         {"the photo viewer, whose faded header and tab bar are out of reach",
          [](AppWindow& app) { app.root.tabs().setViewingPhoto(true); },
          [](AppWindow& app) { app.root.tabs().setViewingPhoto(false); },
