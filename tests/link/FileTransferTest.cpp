@@ -587,6 +587,45 @@ TEST_F(FilesBetweenLinks, ABatchUsesAPartialFileMadeAheadAndLeavesNone) {
     }
 }
 
+// Downloads deleted or moved away after a file is made again for the next one, whether that one would
+// have gone into a partial file made ahead in the old folder or not.
+TEST_F(FilesBetweenLinks, TheNextFileArrivesAfterDownloadsWentAway) {
+    const QString downloads = desk.downloadsFolder();
+    const QString movedTo = files.file(QStringLiteral("Old Downloads"));
+    const struct {
+        const char* name;
+        bool batch;
+        bool moved;
+    } cases[] = {{"a single file, then Downloads deleted", false, false},
+                 {"a batch, then Downloads deleted", true, false},
+                 {"a batch, then Downloads moved away", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(drive([&] {
+            return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected;
+        }));
+        FileSend first = request(QStringLiteral("first.bin"), pattern(3000));
+        first.final = !c.batch;
+        SendOutcome outcome;
+        auto task = runSend(*phoneLink, first, {}, outcome);
+        const qsizetype spares = c.batch ? 1 : 0;
+        ASSERT_TRUE(drive([&] { return outcome.finished && partialFiles(downloads).size() == spares; }));
+        ASSERT_EQ(outcome.error, std::nullopt);
+        ASSERT_TRUE(c.moved ? QDir().rename(downloads, movedTo) : QDir(downloads).removeRecursively());
+
+        SendOutcome next;
+        auto nextTask = runSend(*phoneLink, request(QStringLiteral("next.bin"), pattern(70000)), {}, next);
+        ASSERT_TRUE(drive([&] { return next.finished; }));
+        EXPECT_EQ(next.error, std::nullopt);
+        EXPECT_EQ(FakeStore::readAll(downloads + QStringLiteral("/next.bin")), pattern(70000));
+        EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("next.bin")});
+        ASSERT_TRUE(QDir(downloads).removeRecursively());
+        ASSERT_TRUE(QDir(movedTo).removeRecursively());
+        scheduler.advance(3.0);
+    }
+}
+
 TEST_F(FilesBetweenLinks, ThePhoneSendsPhotosToItsLibraryAndOtherFilesToDocuments) {
     std::vector<Destination> routes;
     QObject::connect(phoneLink.get(), &TavrinLink::receiving, [&](Destination d) { routes.push_back(d); });

@@ -355,8 +355,8 @@ void FileReceiving::publishArrivals(double at) {
     host_.arrived(arrivals);
 }
 
-// Where the folder is missing the file cannot be made; the next reception then makes the folder and its
-// own partial file.
+// Where the folder is missing the file cannot be made, and where it goes away after, the spare is no longer
+// at its path; the next reception then makes the folder and its own partial file.
 void FileReceiving::prepareSparePartialFile() {
     if (receivingBatch_ && folder_) {
         sparePartialFile_.prepare(*fileWorker(), *folder_);

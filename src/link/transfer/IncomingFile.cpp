@@ -45,6 +45,14 @@ struct LockedFile {
     bool tryAnotherName = false;
 };
 
+// Whether `name` still names the file open as `fd`.
+bool namesOpenFile(const QByteArray& name, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // Makes the file and locks it. A link clearing stale files may open it between the two and delete it
 // under its own lock; the name must still be the locked file's, else another name is tried.
 LockedFile createLocked(const QString& path) {
@@ -54,11 +62,7 @@ LockedFile createLocked(const QString& path) {
     if (fd < 0) {
         return {-1, errno == EEXIST};
     }
-    struct stat opened {};
-    struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
-        ::lstat(name.constData(), &named) != 0 || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !namesOpenFile(name, fd)) {
         ::close(fd);
         return {-1, true};
     }
@@ -99,6 +103,10 @@ std::unique_ptr<PartialFile> PartialFile::create(const QString& folder) {
     return nullptr;
 }
 
+bool PartialFile::isAtItsPath() const {
+    return namesOpenFile(QFile::encodeName(path_), lock_);
+}
+
 PartialFile::~PartialFile() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -118,7 +126,7 @@ IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QS
         return;
     }
     directory_ = std::move(directory);
-    if (!spare || spare->folder() != partialFolder) {
+    if (!spare || spare->folder() != partialFolder || !spare->isAtItsPath()) {
         spare = PartialFile::create(partialFolder);
     }
     openPartialFile(std::move(spare), header.size > kFileChunkBytes ? PartialFileWriter::Writes::OnWorker

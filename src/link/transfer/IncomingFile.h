@@ -29,6 +29,8 @@ public:
 
     const QString& folder() const { return folder_; }
     const QString& path() const { return path_; }
+    // Whether the path still names this file: not once the file, or its folder, was deleted or moved.
+    bool isAtItsPath() const;
     // The caller owns the descriptor from now on; closing it keeps the lock, which goes with this object.
     int takeDescriptor() { return std::exchange(fd_, -1); }
 
@@ -54,7 +56,8 @@ public:
     // tmp on the phone role (the same file system as Documents, so publishing is a rename). The chunks
     // of a file of more than one chunk are written on `worker`, smaller ones at once, which saves the
     // trips; syncing the file and publishing it run on `worker` whatever the size. Without a worker all
-    // of it runs at once. A `spare` partial file made ahead in the same folder is used instead of a new one.
+    // of it runs at once. A `spare` partial file made ahead in the same folder is used instead of a new one,
+    // unless it is no longer at its path (its folder went away meanwhile).
     IncomingFile(const FileHeader& header, Role role, std::optional<QString> directory,
                  const QString& partialFolder, std::shared_ptr<SerialExecutor> worker = nullptr,
                  std::unique_ptr<PartialFile> spare = nullptr);
