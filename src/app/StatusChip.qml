@@ -6,6 +6,7 @@ import tavrin.ui
 // down, past half its width) cancels the send.
 Item {
     id: chip
+    objectName: "statusChip"
 
     required property Environment environment
     required property FooterView footer

@@ -2,6 +2,7 @@
 #include "AppFakes.h"
 #include "ScreenFakes.h"
 #include "app/models/RootState.h"
+#include "app/cube/RootCube.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/haptics/NoHapticDevice.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
@@ -301,6 +302,82 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
         }
     }
     QAccessible::setActive(false);
+}
+
+} // namespace
+
+namespace {
+
+// Presses at `from`, drags `dx` to the right in small steps and lets go.
+void dragRight(QQuickWindow& window, QPoint from, int dx) {
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 8; step <= dx; step += 8) {
+        QTest::mouseMove(&window, from + QPoint(step, 0));
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+// The pairing cube's screen and the phone pairing view take every press over the workspace: pulling
+// away the chip of a waiting send, a tap on the tab bar or on "Take Photo" beneath them does nothing.
+// Once the view is gone the same pull cancels the send.
+TEST_F(PhoneWindowTest, APairingViewTakesThePressesOfWhatItCovers) {
+    struct View {
+        const char* what;
+        std::function<void(app::RootState&)> open;
+        std::function<void(app::RootState&)> close;
+    };
+    const auto setPhonePairing = [](app::RootState& root, std::optional<app::PhonePairingMode> mode) {
+        root.cube().flows().state().phonePairingMode = mode;
+        root.cube().flows().changed();
+    };
+    const std::vector<View> views = {
+        {"the pairing cube", [](app::RootState& root) { root.presentPairingCube(); },
+         [](app::RootState& root) { root.closePairing(); }},
+        {"the phone pairing view",
+         [&](app::RootState& root) { setPhonePairing(root, app::PhonePairingMode::Receiving); },
+         [&](app::RootState& root) { setPhonePairing(root, std::nullopt); }},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.what);
+        AppWindow app(*opened.session, folder.path(), true);
+        QQuickWindow* window = app.phone.window();
+        ASSERT_TRUE(exposed(window));
+        app.camera.status = camera::CameraAuthorization::denied; // a request would show the alert
+        outgoing::FakeOutgoingLink away(QStringLiteral("Studio desk"));
+        away.setStatus(link::Status::Disconnected);
+        ASSERT_TRUE(queueSend(app, away));
+        QCoreApplication::processEvents();
+        window->grabWindow(); // lays the chip out as its first frame does
+        auto* chip = window->findChild<QQuickItem*>(QStringLiteral("statusChip"));
+        auto* takePhoto = window->findChild<QQuickItem*>(QStringLiteral("cameraButton"));
+        ASSERT_TRUE(chip && chip->isVisible() && takePhoto);
+        const QPoint onChip = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint();
+        const int pull = int(chip->width());
+        const QPoint onTakePhoto =
+            takePhoto->mapToScene(QPointF(takePhoto->width() / 2, takePhoto->height() / 2)).toPoint();
+
+        view.open(app.root);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(app.phone.models().tabs().pairingCovers());
+        window->grabWindow();
+        dragRight(*window, onChip, pull);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(196, 800)); // the Files tab
+        QTest::mouseClick(window, Qt::LeftButton, {}, onTakePhoto);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting)
+            << "the send still waits";
+        EXPECT_EQ(app.root.tabs().selection(), app::Section::Photos);
+        EXPECT_FALSE(app.phone.models().camera().alertShown()) << "the camera was not asked for";
+
+        view.close(app.root);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(app.phone.models().tabs().pairingCovers());
+        window->grabWindow();
+        dragRight(*window, onChip, pull);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle)
+            << "without the view the pull cancels the send";
+    }
 }
 
 } // namespace

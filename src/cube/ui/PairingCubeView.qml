@@ -11,6 +11,12 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.82)
+        // The veil takes every press and keeps it, so nothing under the view hears it: a drag handler
+        // beneath still sees the press but cannot take the drag over.
+        MouseArea {
+            anchors.fill: parent
+            preventStealing: true
+        }
     }
     SymbolIcon {
         objectName: "pairingCube"
