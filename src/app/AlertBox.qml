@@ -33,9 +33,11 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.3)
-        // Takes the tap, so nothing under the alert hears it.
+        // Takes the tap and keeps it, so nothing under the alert hears it: a drag handler beneath (the
+        // status chip's) still sees the press but cannot take the drag over.
         MouseArea {
             anchors.fill: parent
+            preventStealing: true
             onClicked: alert.dismissed()
         }
     }

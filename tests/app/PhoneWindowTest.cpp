@@ -317,28 +317,44 @@ void dragRight(QQuickWindow& window, QPoint from, int dx) {
     QTest::mouseRelease(&window, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
-// The pairing cube's screen and the phone pairing view take every press over the workspace: pulling
-// away the chip of a waiting send, a tap on the tab bar or on "Take Photo" beneath them does nothing.
-// Once the view is gone the same pull cancels the send.
-TEST_F(PhoneWindowTest, APairingViewTakesThePressesOfWhatItCovers) {
-    struct View {
+// The pairing cube's screen, the phone pairing view, the camera's alert and its cover take every press
+// over the workspace: pulling away the chip of a waiting send beneath them does nothing, and where a
+// tap outside its controls has no answer of its own (all but the alert, which a tap outside closes),
+// neither does a tap on the tab bar or on "Take Photo". Once the cover is gone the same pull cancels
+// the send.
+TEST_F(PhoneWindowTest, ACoverTakesThePressesOfWhatItCovers) {
+    struct Cover {
         const char* what;
-        std::function<void(app::RootState&)> open;
-        std::function<void(app::RootState&)> close;
+        std::function<void(AppWindow&)> open;
+        std::function<void(AppWindow&)> close; // none: it stays, and the pull is not tried again
+        bool tapsOutsideAnswerNothing;
     };
     const auto setPhonePairing = [](app::RootState& root, std::optional<app::PhonePairingMode> mode) {
         root.cube().flows().state().phonePairingMode = mode;
         root.cube().flows().changed();
     };
-    const std::vector<View> views = {
-        {"the pairing cube", [](app::RootState& root) { root.presentPairingCube(); },
-         [](app::RootState& root) { root.closePairing(); }},
+    const std::vector<Cover> covers = {
+        {"the pairing cube", [](AppWindow& app) { app.root.presentPairingCube(); },
+         [](AppWindow& app) { app.root.closePairing(); }, true},
         {"the phone pairing view",
-         [&](app::RootState& root) { setPhonePairing(root, app::PhonePairingMode::Receiving); },
-         [&](app::RootState& root) { setPhonePairing(root, std::nullopt); }},
+         [&](AppWindow& app) { setPhonePairing(app.root, app::PhonePairingMode::Receiving); },
+         [&](AppWindow& app) { setPhonePairing(app.root, std::nullopt); }, true},
+        {"the camera alert",
+         [](AppWindow& app) {
+             app.phone.models().camera().requestCamera();
+             EXPECT_TRUE(app.phone.models().camera().alertShown());
+         },
+         [](AppWindow& app) { app.phone.models().camera().dismissIssue(); }, false},
+        {"the camera's cover",
+         [](AppWindow& app) {
+             app.camera.status = camera::CameraAuthorization::authorized;
+             app.phone.models().camera().requestCamera();
+             app.camera.available = false; // the picker finds no camera and stays up
+         },
+         {}, true},
     };
-    for (const View& view : views) {
-        SCOPED_TRACE(view.what);
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.what);
         AppWindow app(*opened.session, folder.path(), true);
         QQuickWindow* window = app.phone.window();
         ASSERT_TRUE(exposed(window));
@@ -356,27 +372,36 @@ TEST_F(PhoneWindowTest, APairingViewTakesThePressesOfWhatItCovers) {
         const QPoint onTakePhoto =
             takePhoto->mapToScene(QPointF(takePhoto->width() / 2, takePhoto->height() / 2)).toPoint();
 
-        view.open(app.root);
+        cover.open(app);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(app.phone.models().tabs().pairingCovers());
+        const bool presented = app.phone.models().camera().presented();
+        EXPECT_TRUE(app.phone.models().tabs().pairingCovers() || app.phone.models().camera().alertShown() ||
+                    presented);
         window->grabWindow();
         dragRight(*window, onChip, pull);
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(196, 800)); // the Files tab
-        QTest::mouseClick(window, Qt::LeftButton, {}, onTakePhoto);
         QCoreApplication::processEvents();
         EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting)
             << "the send still waits";
-        EXPECT_EQ(app.root.tabs().selection(), app::Section::Photos);
-        EXPECT_FALSE(app.phone.models().camera().alertShown()) << "the camera was not asked for";
-
-        view.close(app.root);
+        if (cover.tapsOutsideAnswerNothing) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(196, 800)); // the Files tab
+            QTest::mouseClick(window, Qt::LeftButton, {}, onTakePhoto);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(app.root.tabs().selection(), app::Section::Photos);
+            EXPECT_FALSE(app.phone.models().camera().alertShown()) << "the camera was not asked for";
+            EXPECT_EQ(app.phone.models().camera().presented(), presented);
+        }
+        if (!cover.close) {
+            app.root.outgoing().cancel(std::nullopt); // a send left waiting outlives the window
+            QCoreApplication::processEvents();
+            continue;
+        }
+        cover.close(app);
         QCoreApplication::processEvents();
-        ASSERT_FALSE(app.phone.models().tabs().pairingCovers());
         window->grabWindow();
         dragRight(*window, onChip, pull);
         QCoreApplication::processEvents();
         EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle)
-            << "without the view the pull cancels the send";
+            << "without the cover the pull cancels the send";
     }
 }
 

@@ -12,9 +12,10 @@ Rectangle {
     color: "black"
     Component.onCompleted: session.present()
 
-    // The picker covers the screen: a tap on it, outside its buttons, reaches nothing beneath.
+    // The picker covers the screen: a tap or a drag on it, outside its buttons, reaches nothing beneath.
     MouseArea {
         anchors.fill: parent
+        preventStealing: true
     }
 
     Loader {
