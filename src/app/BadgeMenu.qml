@@ -27,8 +27,10 @@ Item {
     }
 
     MouseArea {
-        // A tap outside closes the menu.
+        // A tap outside closes the menu. The press is kept, so a drag handler beneath (the status
+        // chip's) sees it but cannot take the drag over.
         anchors.fill: parent
+        preventStealing: true
         onClicked: menu.closed()
     }
     Rectangle {

@@ -317,11 +317,11 @@ void dragRight(QQuickWindow& window, QPoint from, int dx) {
     QTest::mouseRelease(&window, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
-// The pairing cube's screen, the phone pairing view, the camera's alert and its cover take every press
-// over the workspace: pulling away the chip of a waiting send beneath them does nothing, and where a
-// tap outside its controls has no answer of its own (all but the alert, which a tap outside closes),
-// neither does a tap on the tab bar or on "Take Photo". Once the cover is gone the same pull cancels
-// the send.
+// The pairing cube's screen, the phone pairing view, the camera's alert and its cover, and the badge's
+// menu take every press over the workspace: pulling away the chip of a waiting send beneath them does
+// nothing, and where a tap outside its controls has no answer of its own (all but the alert and the
+// menu, which a tap outside closes), neither does a tap on the tab bar or on "Take Photo". Once the
+// cover is gone the same pull cancels the send.
 TEST_F(PhoneWindowTest, ACoverTakesThePressesOfWhatItCovers) {
     struct Cover {
         const char* what;
@@ -352,6 +352,22 @@ TEST_F(PhoneWindowTest, ACoverTakesThePressesOfWhatItCovers) {
              app.camera.available = false; // the picker finds no camera and stays up
          },
          {}, true},
+        {"the badge's menu",
+         [](AppWindow& app) {
+             // The badge offers its menu only while the scene is active, which first shows the
+             // pairing cube of an unpaired phone.
+             QQuickWindow* window = app.phone.window();
+             window->requestActivate();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+             QCoreApplication::processEvents();
+             app.root.closePairing();
+             QCoreApplication::processEvents();
+             window->setProperty("badgeMenuOpen", true);
+             QCoreApplication::processEvents();
+             auto* menu = window->findChild<QQuickItem*>(QStringLiteral("badgeMenu"));
+             ASSERT_TRUE(menu && menu->isVisible());
+         },
+         [](AppWindow& app) { app.phone.window()->setProperty("badgeMenuOpen", false); }, false},
     };
     for (const Cover& cover : covers) {
         SCOPED_TRACE(cover.what);
@@ -375,8 +391,9 @@ TEST_F(PhoneWindowTest, ACoverTakesThePressesOfWhatItCovers) {
         cover.open(app);
         QCoreApplication::processEvents();
         const bool presented = app.phone.models().camera().presented();
+        auto* menu = window->findChild<QQuickItem*>(QStringLiteral("badgeMenu"));
         EXPECT_TRUE(app.phone.models().tabs().pairingCovers() || app.phone.models().camera().alertShown() ||
-                    presented);
+                    presented || (menu && menu->isVisible()));
         window->grabWindow();
         dragRight(*window, onChip, pull);
         QCoreApplication::processEvents();
