@@ -2,8 +2,8 @@ import QtQuick
 import tavrin.app
 import tavrin.ui
 
-// The chip of a send that waits or runs while its cards are not in sight. Pulling it away (left or
-// down, past half its width) cancels the send.
+// The chip of a send that waits or runs while its cards are not in sight. Pulling it away, in any
+// direction past half its width, cancels the send.
 Item {
     id: chip
     objectName: "statusChip"
