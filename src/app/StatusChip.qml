@@ -50,4 +50,7 @@ Item {
     }
     Accessible.role: Accessible.StaticText
     Accessible.name: footer.chipText
+    // What the pull does, for those who cannot pull.
+    AccessibleAction.name: "Cancel transfer"
+    AccessibleAction.onTriggered: chip.footer.cancelSend()
 }

@@ -1,5 +1,7 @@
 #include "AccessibleTree.h"
 
+#include "AccessibleNodes.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QQmlContext>
@@ -29,18 +31,7 @@ public:
     explicit GroupNode(QQuickItem* item) : QAccessibleObject(item) {}
 
     QWindow* window() const override { return item()->window(); }
-    QAccessibleInterface* parent() const override {
-        QQuickWindow* shownIn = item()->window();
-        for (QQuickItem* above = item()->parentItem(); above != nullptr; above = above->parentItem()) {
-            if (shownIn != nullptr && above == shownIn->contentItem()) {
-                break;
-            }
-            if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(above)) {
-                return node;
-            }
-        }
-        return shownIn != nullptr ? QAccessible::queryAccessibleInterface(shownIn) : nullptr;
-    }
+    QAccessibleInterface* parent() const override { return accessibleParentOf(*item()); }
     QAccessibleInterface* child(int index) const override {
         const QList<QAccessibleInterface*> nodes = children();
         return index >= 0 && index < nodes.size() ? nodes.at(index) : nullptr;
@@ -53,18 +44,10 @@ public:
     QAccessible::Role role() const override { return QAccessible::Client; }
     QAccessible::State state() const override {
         QAccessible::State state;
-        const QQuickWindow* shownIn = item()->window();
-        state.invisible = hidden() || !item()->isVisible() || shownIn == nullptr || !shownIn->isVisible();
+        state.invisible = hidden() || isOutOfSight(*item());
         return state;
     }
-    QRect rect() const override {
-        const QQuickWindow* shownIn = item()->window();
-        if (shownIn == nullptr) {
-            return {};
-        }
-        const QRectF inScene = item()->mapRectToScene(item()->boundingRect());
-        return {shownIn->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize()};
-    }
+    QRect rect() const override { return screenRectOf(*item()); }
 
 private:
     QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
@@ -102,11 +85,7 @@ AccessibleTree::AccessibleTree(QObject* owner) : QObject(owner), item_(qobject_c
         qmlWarning(owner) << "AccessibleTree needs QtQuick's Accessible where it is attached";
         return;
     }
-    // Taking part may already have made and kept Qt Quick's own node for the item, while this object
-    // was not yet known as attached to it. Dropping it lets the next look find the group.
-    if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(item_)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
-    }
+    dropEarlyNode(*item_);
 }
 
 AccessibleTree* AccessibleTree::qmlAttachedProperties(QObject* owner) {

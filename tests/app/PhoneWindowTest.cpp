@@ -423,3 +423,36 @@ TEST_F(PhoneWindowTest, ACoverTakesThePressesOfWhatItCovers) {
 }
 
 } // namespace
+
+namespace {
+
+// A screen reader cannot pull the chip away, so the chip offers the same as an action of its own.
+TEST_F(PhoneWindowTest, AScreenReaderCancelsAWaitingSendWithTheChipsAction) {
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(exposed(window));
+    outgoing::FakeOutgoingLink away(QStringLiteral("Studio desk"));
+    away.setStatus(link::Status::Disconnected);
+    ASSERT_TRUE(queueSend(app, away));
+    QCoreApplication::processEvents();
+    QAccessible::setActive(true);
+    auto* chip = window->findChild<QQuickItem*>(QStringLiteral("statusChip"));
+    ASSERT_TRUE(chip && chip->isVisible());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(chip);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Waiting for Mac"));
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    QAccessibleActionInterface* actions = node->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames().join(u',').toStdString(), "Cancel transfer");
+
+    actions->doAction(QAccessibleActionInterface::pressAction()); // not one it offers
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting);
+    actions->doAction(QStringLiteral("Cancel transfer"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle);
+    QAccessible::setActive(false);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "AccessibleAction.h"
+
+#include "AccessibleNodes.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QQmlContext>
+#include <QQmlInfo>
+#include <QQmlProperty>
+#include <QQuickWindow>
+
+namespace tavrin::ui {
+namespace {
+
+// The tree's node of an item with an AccessibleAction: a leaf with the item's role and name, and the
+// one named action.
+class ActionNode : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+    explicit ActionNode(QQuickItem* item) : QAccessibleObject(item) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : QAccessibleObject::interface_cast(type);
+    }
+    QWindow* window() const override { return item()->window(); }
+    QAccessibleInterface* parent() const override { return accessibleParentOf(*item()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? accessibleProperty("name").toString() : QString();
+    }
+    QAccessible::Role role() const override {
+        const QVariant role = accessibleProperty("role");
+        return role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::StaticText;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = isOutOfSight(*item());
+        return state;
+    }
+    QRect rect() const override { return screenRectOf(*item()); }
+
+    QStringList actionNames() const override {
+        const AccessibleAction* action = AccessibleAction::of(item());
+        return action != nullptr && !action->name().isEmpty() ? QStringList{action->name()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        AccessibleAction* action = AccessibleAction::of(item());
+        if (action != nullptr && !name.isEmpty() && name == action->name()) {
+            Q_EMIT action->triggered();
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
+    // A property of Qt Quick's `Accessible` attached to the item.
+    QVariant accessibleProperty(const char* name) const {
+        return QQmlProperty(item(), QStringLiteral("Accessible.") + QLatin1String(name), qmlContext(item()))
+            .read();
+    }
+};
+
+// Answers for items with an AccessibleAction at their most derived class, before Qt Quick's own
+// factory, which answers at QQuickItem.
+QAccessibleInterface* actionNodes(const QString&, QObject* object) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    return item != nullptr && AccessibleAction::of(item) != nullptr ? new ActionNode(item) : nullptr;
+}
+
+} // namespace
+
+AccessibleAction::AccessibleAction(QObject* owner) : QObject(owner), item_(qobject_cast<QQuickItem*>(owner)) {
+    if (!item_) {
+        qmlWarning(owner) << "AccessibleAction is attached to items only";
+        return;
+    }
+    QAccessible::installFactory(&actionNodes);
+    dropEarlyNode(*item_);
+}
+
+AccessibleAction* AccessibleAction::qmlAttachedProperties(QObject* owner) {
+    return new AccessibleAction(owner);
+}
+
+AccessibleAction* AccessibleAction::of(const QObject* object) {
+    return qobject_cast<AccessibleAction*>(qmlAttachedPropertiesObject<AccessibleAction>(object, false));
+}
+
+void AccessibleAction::setName(const QString& name) {
+    if (name == name_) {
+        return;
+    }
+    name_ = name;
+    Q_EMIT nameChanged();
+}
+
+} // namespace tavrin::ui
