@@ -42,12 +42,12 @@ public:
     QRect rect() const override { return screenRectOf(*item()); }
 
     QStringList actionNames() const override {
-        const AccessibleAction* action = AccessibleAction::of(item());
-        return action != nullptr && !action->name().isEmpty() ? QStringList{action->name()} : QStringList{};
+        const AccessibleAction* action = offered();
+        return action != nullptr ? QStringList{action->name()} : QStringList{};
     }
     void doAction(const QString& name) override {
-        AccessibleAction* action = AccessibleAction::of(item());
-        if (action != nullptr && !name.isEmpty() && name == action->name()) {
+        AccessibleAction* action = offered();
+        if (action != nullptr && name == action->name()) {
             Q_EMIT action->triggered();
         }
     }
@@ -55,6 +55,12 @@ public:
 
 private:
     QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
+    // The action, while it has a name and the item is drawn: a hidden item does nothing for a screen
+    // reader that kept its element.
+    AccessibleAction* offered() const {
+        AccessibleAction* action = AccessibleAction::of(item());
+        return action != nullptr && !action->name().isEmpty() && !isOutOfSight(*item()) ? action : nullptr;
+    }
     // A property of Qt Quick's `Accessible` attached to the item.
     QVariant accessibleProperty(const char* name) const {
         return QQmlProperty(item(), QStringLiteral("Accessible.") + QLatin1String(name), qmlContext(item()))

@@ -17,7 +17,7 @@ namespace tavrin::ui {
 //       AccessibleAction.onTriggered: send.cancel()
 //   }
 // The element keeps the item's `Accessible.role` and `Accessible.name`; what lies inside the item is
-// not reached on its own. Main thread only.
+// not reached on its own. While the item is not drawn it offers no action. Main thread only.
 class AccessibleAction : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -201,10 +201,13 @@ namespace {
 using test::reachableNames;
 
 // Queues a send to the desktop over `link` that nothing ever runs: it waits while the link is not
-// connected, and fails at once while the link holds no pairing: false then.
-bool queueSend(AppWindow& app, outgoing::OutgoingLink& link) {
+// connected, and fails at once while the link holds no pairing: false then. With `snapshot` its cards
+// are shown leaving the edge.
+bool queueSend(AppWindow& app, outgoing::OutgoingLink& link,
+               std::optional<link::TavrinFilePreview> snapshot = std::nullopt) {
     outgoing::OutgoingSend send;
     send.link = &link;
+    send.snapshot = std::move(snapshot);
     send.tavrin.release = [] { return 0.0; };
     send.completion = [](std::exception_ptr) {};
     return app.root.outgoing().enqueue(std::move(send));
@@ -450,6 +453,43 @@ TEST_F(PhoneWindowTest, AScreenReaderCancelsAWaitingSendWithTheChipsAction) {
     QCoreApplication::processEvents();
     EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting);
     actions->doAction(QStringLiteral("Cancel transfer"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle);
+    QAccessible::setActive(false);
+}
+
+// While the chip is hidden (the send's own cards are in sight on the Photos tab) a screen reader that
+// kept its element can neither see the action nor cancel the send with it; once the chip is back it can.
+TEST_F(PhoneWindowTest, TheChipsActionDoesNothingWhileTheChipIsHidden) {
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(exposed(window));
+    app.phone.models().tabs().selectTab(int(app::Section::Clipboard));
+    outgoing::FakeOutgoingLink away(QStringLiteral("Studio desk"));
+    away.setStatus(link::Status::Disconnected);
+    link::TavrinFilePreview cards;
+    cards.id = QUuid::createUuid();
+    ASSERT_TRUE(queueSend(app, away, cards));
+    QCoreApplication::processEvents();
+    QAccessible::setActive(true);
+    auto* chip = window->findChild<QQuickItem*>(QStringLiteral("statusChip"));
+    ASSERT_TRUE(chip && chip->isVisible());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(chip);
+    ASSERT_TRUE(node != nullptr && node->actionInterface() != nullptr);
+
+    app.phone.models().tabs().selectTab(int(app::Section::Photos));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(chip->isVisible()) << "the cards stand for the send";
+    EXPECT_TRUE(node->state().invisible);
+    EXPECT_TRUE(node->actionInterface()->actionNames().isEmpty());
+    node->actionInterface()->doAction(QStringLiteral("Cancel transfer"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting);
+
+    app.phone.models().tabs().selectTab(int(app::Section::Clipboard));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(chip->isVisible());
+    node->actionInterface()->doAction(QStringLiteral("Cancel transfer"));
     QCoreApplication::processEvents();
     EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle);
     QAccessible::setActive(false);
