@@ -3,6 +3,7 @@
 #include "link/protocol/FileMessage.h"
 #include "link/protocol/TextClusters.h"
 #include "link/transfer/TavrinFilePublication.h"
+#include "platform/runtime/Descriptors.h"
 #include "platform/runtime/MainThread.h"
 
 #include <QDir>
@@ -45,14 +46,6 @@ struct LockedFile {
     bool tryAnotherName = false;
 };
 
-// Whether `name` still names the file open as `fd`.
-bool namesOpenFile(const QByteArray& name, int fd) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 // Makes the file and locks it. A link clearing stale files may open it between the two and delete it
 // under its own lock; the name must still be the locked file's, else another name is tried.
 LockedFile createLocked(const QString& path) {
@@ -62,7 +55,7 @@ LockedFile createLocked(const QString& path) {
     if (fd < 0) {
         return {-1, errno == EEXIST};
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !namesOpenFile(name, fd)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !pathNamesDescriptor(name, fd)) {
         ::close(fd);
         return {-1, true};
     }
@@ -104,7 +97,7 @@ std::unique_ptr<PartialFile> PartialFile::create(const QString& folder) {
 }
 
 bool PartialFile::isAtItsPath() const {
-    return namesOpenFile(QFile::encodeName(path_), lock_);
+    return pathNamesDescriptor(QFile::encodeName(path_), lock_);
 }
 
 PartialFile::~PartialFile() {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 namespace tavrin {
 namespace {
@@ -16,19 +15,12 @@ FileDescriptor openFolder(const QString& path) {
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool stillNamed(const FileDescriptor& folder, const QString& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(folder.get(), &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 } // namespace
 
 FileDescriptor claimFolder(const QString& path) {
     FileDescriptor folder = openFolder(path);
     if (!folder.valid() || (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-        !stillNamed(folder, path)) {
+        !pathNamesDescriptor(QFile::encodeName(path), folder.get())) {
         return FileDescriptor();
     }
     return folder;
@@ -46,7 +38,8 @@ int removeUnclaimedFolders(const QString& parent, const QString& prefix) {
         }
         const QString path = parent + u'/' + name;
         const FileDescriptor folder = openFolder(path);
-        if (folder.valid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 && QDir(path).removeRecursively()) {
+        if (folder.valid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0 &&
+            QDir(path).removeRecursively()) {
             ++removed;
         }
     }

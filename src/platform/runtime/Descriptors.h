@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <unistd.h>
@@ -27,6 +28,10 @@ public:
 private:
     int fd_;
 };
+
+// Whether `path` (native encoding; its last part not followed) still names the file or folder open as
+// `fd`: not once it was removed, or moved, or another took its name.
+bool pathNamesDescriptor(const QByteArray& path, int fd);
 
 // Writes all `size` bytes to `fd`, again after interruptions and short writes. On failure errno says why.
 bool writeAll(int fd, const char* data, std::size_t size);
