@@ -82,8 +82,7 @@ AccessibleAction::AccessibleAction(QObject* owner) : QObject(owner), item_(qobje
         qmlWarning(owner) << "AccessibleAction is attached to items only";
         return;
     }
-    QAccessible::installFactory(&actionNodes);
-    dropEarlyNode(*item_);
+    useOwnNode(*item_, &actionNodes);
 }
 
 AccessibleAction* AccessibleAction::qmlAttachedProperties(QObject* owner) {

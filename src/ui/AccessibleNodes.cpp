@@ -32,7 +32,8 @@ QRect screenRectOf(const QQuickItem& item) {
     return {shownIn->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize()};
 }
 
-void dropEarlyNode(QQuickItem& item) {
+void useOwnNode(QQuickItem& item, QAccessible::InterfaceFactory factory) {
+    QAccessible::installFactory(factory);
     if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(&item)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
     }

@@ -3,6 +3,7 @@
 // What the project's own accessible nodes share with the ones Qt Quick makes: where an item's node
 // hangs in the tree and where it lies on the screen. Main thread only.
 
+#include <QAccessible>
 #include <QAccessibleInterface>
 #include <QQuickItem>
 #include <QRect>
@@ -15,8 +16,9 @@ QAccessibleInterface* accessibleParentOf(const QQuickItem& item);
 bool isOutOfSight(const QQuickItem& item);
 // `item`'s bounds in screen coordinates; empty while it is in no window.
 QRect screenRectOf(const QQuickItem& item);
-// Taking part may already have made and kept Qt Quick's own node for `item`, before an attached object
-// of ours was known; dropping it lets the next look find ours.
-void dropEarlyNode(QQuickItem& item);
+// Lets `factory` answer for `item` from now on. Taking part may already have made and kept Qt Quick's
+// own node for it, before an attached object of ours was known; that node is dropped so the next look
+// finds ours. Call it once the item takes part.
+void useOwnNode(QQuickItem& item, QAccessible::InterfaceFactory factory);
 
 } // namespace tavrin::ui

@@ -78,14 +78,13 @@ AccessibleTree::AccessibleTree(QObject* owner) : QObject(owner), item_(qobject_c
         qmlWarning(owner) << "AccessibleTree is attached to items only";
         return;
     }
-    QAccessible::installFactory(&groupNodes);
     // Qt's tree looks inside an item only when the item takes part in it.
     QQmlProperty takesPart(item_, QStringLiteral("Accessible.ignored"), qmlContext(item_));
     if (!takesPart.write(false)) {
         qmlWarning(owner) << "AccessibleTree needs QtQuick's Accessible where it is attached";
         return;
     }
-    dropEarlyNode(*item_);
+    useOwnNode(*item_, &groupNodes);
 }
 
 AccessibleTree* AccessibleTree::qmlAttachedProperties(QObject* owner) {
