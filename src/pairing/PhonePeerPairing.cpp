@@ -121,20 +121,26 @@ void PhonePeerPairing::setDiscoveryActive(bool active, bool announcesWithdrawal)
 }
 
 void PhonePeerPairing::linkStatusChanged() {
+    // The link's status follows the pairing it was handed; while the phones still confirm it over the
+    // claim, discovery keeps running.
+    const bool confirming = claims_.confirmation().has_value();
     switch (env_.link.status()) {
     case link::Status::Disconnected:
     case link::Status::Connected:
-        stopDiscovery();
+        if (!confirming) {
+            stopDiscovery();
+        }
         break;
     case link::Status::Pairing:
-        // The presence key stays, so the phone is announced under the same key if the pairing falls through.
-        retire(std::move(presenceListener_));
+        if (!confirming) {
+            // The presence key stays, so the phone is announced under the same key if the pairing falls through.
+            retire(std::move(presenceListener_));
+        }
         break;
     case link::Status::Unpaired:
-        if (completionWatch_.isScheduled()) {
-            // The link gave up the pairing it was handed.
-            completionWatch_.cancel();
-            failClaim(std::nullopt, true);
+        if (completing_) {
+            // The link gave up the pairing: its own text says why, and there is nothing left to undo.
+            failClaim(env_.link.issue(), false);
         }
         restartDiscovery();
         break;
@@ -544,7 +550,8 @@ void PhonePeerPairing::departIncoming(const Offer& offer, DepartureReason reason
 
 bool PhonePeerPairing::beginNearbyPairing(double height, std::optional<link::TavrinFilePreview::Pose> pose,
                                           double pull) {
-    if (!env_.photos.hasInteractiveAccess() || !discoveryActive_ || parking_ || env_.link.holdsPairingKey()) {
+    if (!env_.photos.hasInteractiveAccess() || !discoveryActive_ || parking_ || claims_.active() || completing_ ||
+        env_.link.holdsPairingKey()) {
         return false;
     }
     warmNearbyDiscovery();
@@ -645,6 +652,8 @@ void PhonePeerPairing::withdrawOffer(const std::optional<QByteArray>& id) {
 void PhonePeerPairing::dismissPresentation() {
     if (parking_) {
         withdrawOffer(std::nullopt);
+    } else if (acceptedOffer_) {
+        departIncoming(*acceptedOffer_, DepartureReason::Declined, false, true);
     } else if (const auto observed = observedOffer()) {
         decline(*observed);
     }
@@ -660,7 +669,7 @@ std::optional<PairingProof> PhonePeerPairing::proofFor(const Offer& offer) const
 }
 
 bool PhonePeerPairing::decline(const Offer& offer) {
-    if (outgoing_) {
+    if (completing_ || outgoing_) {
         return false;
     }
     const auto listed = std::find_if(offers_.begin(), offers_.end(),
@@ -988,7 +997,7 @@ void PhonePeerPairing::pullConnectionEnded() {
 }
 
 bool PhonePeerPairing::beginIncomingPull(const Offer& offer) {
-    if (!env_.photos.hasInteractiveAccess() || env_.link.holdsPairingKey() || completing_ || outgoing_ ||
+    if (!env_.photos.hasInteractiveAccess() || env_.link.holdsPairingKey() || completing_ || parking_ ||
         claims_.active() || pull_.offer()) {
         return false;
     }
@@ -1036,7 +1045,8 @@ void PhonePeerPairing::cancelIncomingPull() {
 }
 
 bool PhonePeerPairing::accept(const Offer& offer, std::optional<link::TavrinFilePreview::Pose> releasePose) {
-    if (!env_.photos.hasInteractiveAccess() || env_.link.holdsPairingKey() || completing_ || outgoing_ ||
+    // A phone that offers its own cube takes no other.
+    if (!env_.photos.hasInteractiveAccess() || env_.link.holdsPairingKey() || completing_ || parking_ ||
         claims_.active()) {
         return false;
     }
@@ -1092,13 +1102,13 @@ void PhonePeerPairing::watchLinkCompletion() {
 }
 
 void PhonePeerPairing::completePairing(std::optional<double> closeAt) {
-    if (parking_) {
-        receivedCube_ = CubeReceipt{parking_->offerId(), parking_->height, true, parking_->pose, closeAt};
-    } else if (acceptedOffer_) {
+    if (acceptedOffer_) {
         receivedCube_ = CubeReceipt{acceptedOffer_->key(), acceptedOffer_->record.height, false, acceptedReleasePose_,
                                     closeAt};
+    } else if (outgoing_ && completing_) {
+        receivedCube_ = CubeReceipt{parking_->offerId(), parking_->height, true, parking_->pose, closeAt};
     }
-    pairingLog().info("Phone pairing completed (giving: {})", parking_.has_value());
+    pairingLog().info("Phone pairing completed (giving: {})", !acceptedOffer_.has_value());
     stopDiscovery();
     resetOutgoing();
     resetAcceptance();
@@ -1108,7 +1118,7 @@ void PhonePeerPairing::failClaim(std::optional<QString> message, bool cancelLink
     pairingLog().error("Cube claim ended without confirmation (committed: {})", completing_);
     const QString text = message.value_or(kConnectIssue);
     const auto confirmation = claims_.confirmation();
-    if (parking_) {
+    if (outgoing_) {
         departOutgoing(DepartureReason::Withdrawn, text, cancelLink, true);
         return;
     }

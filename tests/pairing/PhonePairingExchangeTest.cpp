@@ -315,7 +315,7 @@ TEST_F(PhonePairingExchangeTest, AnAcknowledgedClaimWhoseLinkNeverPairsEndsInste
     scheduler.advance(30.0);
     EXPECT_FALSE(anna.pairing.completing());
     EXPECT_FALSE(anna.pairing.parking());
-    EXPECT_EQ(anna.pairing.issue(), QStringLiteral("Couldn\u2019t connect. Try again."));
+    EXPECT_EQ(anna.pairing.issue(), QStringLiteral("Couldn\u2019t connect to the other iPhone.")) << "the link's own text";
     EXPECT_EQ(anna.link->status(), link::Status::Unpaired);
     ASSERT_TRUE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
     scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);

@@ -66,6 +66,42 @@ protected:
         }
         return {&anna, &ben};
     }
+
+    // What Anna's side derives from the offer she aimed at Ben.
+    static PairingProof givingProof(const Phone& anna) {
+        const auto& parked = *anna.pairing.outgoing();
+        return *PairingProof::derive(*parked.parking.key, parked.target.key, parked.parking.offerId(),
+                                     parked.target.key);
+    }
+
+    // Ben pulls Anna's cube and takes it; the test speaks for Anna on the connection her offer listener
+    // took, acknowledges the pull and then says nothing more, so Ben waits for her listener's reply with
+    // the confirmation exchange begun.
+    struct Taken {
+        Phone* anna;
+        Phone* ben;
+        Offer offer;
+    };
+    Taken takenByBen() {
+        auto [anna, ben] = offerShownOnBen();
+        const Offer offer = ben->pairing.offers().at(0);
+        EXPECT_TRUE(ben->pairing.beginIncomingPull(offer));
+        settle();
+        auto control = anna->intake.accepted.at(0);
+        const QByteArray challenge(kChallengeSize, '\x05');
+        const PairingProof proof = givingProof(*anna).boundTo(challenge);
+        control->start();
+        settle();
+        control->send(challenge, [](std::optional<net::Error>) {});
+        control->receive(kTagSize, [](const QByteArray&, std::optional<net::Error>) {});
+        settle();
+        control->send(proof.token(PairingMessage::PullAcknowledgment), [](std::optional<net::Error>) {});
+        settle();
+        EXPECT_TRUE(ben->pairing.accept(offer, std::nullopt));
+        settle();
+        EXPECT_TRUE(ben->pairing.completing());
+        return {anna, ben, offer};
+    }
 };
 
 std::vector<QString> names(const std::vector<NearbyPhone>& list) {
@@ -367,6 +403,69 @@ TEST_F(PhonePeerPairingTest, SwitchingOffWithdrawsTheParkedCube) {
     EXPECT_EQ(anna.pairing.departure()->reason, DepartureReason::Withdrawn);
     EXPECT_FALSE(anna.pairing.discovering());
     EXPECT_FALSE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5)) << "discovery is off";
+}
+
+TEST_F(PhonePeerPairingTest, WhileAPairingCompletesNoCubeIsParkedOrSentBack) {
+    auto [anna, ben, offer] = takenByBen();
+    EXPECT_FALSE(ben->pairing.beginNearbyPairing(0.5, std::nullopt, 0.5));
+    EXPECT_FALSE(ben->pairing.parking());
+    EXPECT_FALSE(ben->pairing.decline(offer));
+    EXPECT_FALSE(ben->pairing.departure());
+    EXPECT_TRUE(ben->pairing.completing());
+
+    // Closing the cube views still gives the taken cube back.
+    ben->pairing.dismissPresentation();
+    EXPECT_FALSE(ben->pairing.completing());
+    ASSERT_TRUE(ben->pairing.departure());
+    EXPECT_EQ(ben->pairing.departure()->reason, DepartureReason::Declined);
+    EXPECT_FALSE(ben->pairing.departure()->outgoing);
+}
+
+TEST_F(PhonePeerPairingTest, AParkedCubeTakesNoIncomingOne) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& ben = *benPhone;
+    const Offer offer = ben.pairing.offers().at(0);
+    ASSERT_TRUE(ben.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5));
+    EXPECT_FALSE(ben.pairing.beginIncomingPull(offer));
+    EXPECT_FALSE(ben.pairing.accept(offer, std::nullopt));
+    EXPECT_FALSE(ben.pairing.completing());
+}
+
+TEST_F(PhonePeerPairingTest, AClaimThatTimesOutEndsTheOfferItBelongsTo) {
+    auto [anna, ben, offer] = takenByBen();
+    ben->pairing.beginNearbyPairing(0.5, std::nullopt, 0.5);
+    scheduler.advance(kConfirmedClaimLimit + 0.01);
+    EXPECT_FALSE(ben->pairing.completing());
+    ASSERT_TRUE(ben->pairing.departure());
+    EXPECT_FALSE(ben->pairing.departure()->outgoing);
+    EXPECT_EQ(ben->pairing.departure()->offerId, offer.key());
+    EXPECT_EQ(ben->pairing.departure()->reason, DepartureReason::Withdrawn);
+    EXPECT_EQ(ben->pairing.issue(), QStringLiteral("Couldn\u2019t connect. Try again."));
+    EXPECT_TRUE(ben->pairing.beginNearbyPairing(0.5, std::nullopt, 0.5)) << "nothing of the claim is left";
+}
+
+TEST_F(PhonePeerPairingTest, TheConfirmationExchangeOutlivesTheLinksOwnStatusChanges) {
+    auto [anna, ben, offer] = takenByBen();
+    for (const auto status : {link::Status::Pairing, link::Status::Connected, link::Status::Disconnected}) {
+        ben->link.linkStatus = status;
+        ben->pairing.linkStatusChanged();
+        EXPECT_TRUE(ben->pairing.discovering()) << int(status);
+        EXPECT_TRUE(ben->pairing.completing()) << int(status);
+    }
+}
+
+TEST_F(PhonePeerPairingTest, ALinkThatFallsBackToUnpairedEndsTheConfirmedClaimWithItsOwnText) {
+    auto [anna, ben, offer] = takenByBen();
+    ben->link.linkStatus = link::Status::Unpaired;
+    ben->link.linkIssue = QStringLiteral("Couldn\u2019t connect to the other iPhone.");
+    ben->pairing.linkStatusChanged();
+    EXPECT_FALSE(ben->pairing.completing());
+    ASSERT_TRUE(ben->pairing.departure());
+    EXPECT_EQ(ben->pairing.departure()->offerId, offer.key());
+    EXPECT_FALSE(ben->pairing.departure()->outgoing);
+    EXPECT_EQ(ben->pairing.issue(), ben->link.linkIssue);
+    EXPECT_EQ(ben->link.abandoned, 0) << "the link already gave the pairing up";
+    EXPECT_TRUE(ben->link.abandonedPhonePairings.empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "NearbyPairing.h"
 
+#include <algorithm>
+
 namespace tavrin::peer {
 namespace {
 
@@ -34,7 +36,7 @@ void NearbyPairing::start() {
 
 void NearbyPairing::park() {
     if (!pairing_.beginNearbyPairing(0.5, std::nullopt, 1.0)) {
-        say_(QStringLiteral("cannot park the cube now (one is parked, discovery is off or the link is paired)"));
+        say_(QStringLiteral("cannot park the cube now (one is parked, a pairing is completing, discovery is off or the link is paired)"));
     } else {
         say_(QStringLiteral("cube parked"));
     }
@@ -62,11 +64,17 @@ void NearbyPairing::withdraw() {
 }
 
 void NearbyPairing::decline() {
-    if (pairing_.offers().empty()) {
+    const auto& offers = pairing_.offers();
+    const auto shown = std::find_if(offers.begin(), offers.end(),
+                                    [&](const pairing::Offer& offer) { return offer.key() == shownOffer_; });
+    if (shown == offers.end()) {
         say_(QStringLiteral("no cube is offered to this phone"));
         return;
     }
-    pairing_.dismissPresentation();
+    if (!pairing_.decline(*shown)) {
+        say_(QStringLiteral("cannot send that cube back now (a pairing is completing, or this phone offers its own)"));
+        return;
+    }
     shownOffer_.reset();
 }
 
