@@ -170,6 +170,12 @@ TEST_F(NotificationSetupTest, ASecondUrlReplacesThePendingOne) {
     EXPECT_EQ(setup.toast(), second);
 }
 
+TEST_F(NotificationSetupTest, AUrlIsTakenUntilTenMinutesAfterTheChoice) {
+    scheduler.advance(599.9);
+    setup.receiveUrl(validUrl());
+    EXPECT_TRUE(setup.pending());
+}
+
 TEST_F(NotificationSetupTest, UrlsTheUserDidNotAskForAreIgnored) {
     ManualScheduler otherScheduler;
     NotificationSetup unasked{otherScheduler, relay, {}};
@@ -177,7 +183,7 @@ TEST_F(NotificationSetupTest, UrlsTheUserDidNotAskForAreIgnored) {
     EXPECT_FALSE(unasked.pending());
 
     // The window closes ten minutes after the choice, and with the accepted answer.
-    scheduler.advance(NotificationSetup::kUserWindowSeconds);
+    scheduler.advance(600.0);
     setup.receiveUrl(validUrl());
     EXPECT_FALSE(setup.pending());
     setup.userChoseSetUp();

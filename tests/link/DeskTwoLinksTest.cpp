@@ -27,7 +27,7 @@ protected:
         scheduler.advance(3.0);
         for (const auto& [link, events] :
              {std::pair{deskLink.get(), &fromApp}, std::pair{deskLink->shareReceiver(), &fromShareTool}}) {
-            QObject::connect(link, &TavrinLink::receptionEvent, [events](const FileReception& event) {
+            QObject::connect(link, &TavrinLink::receptionEvent, [events = events](const FileReception& event) {
                 if (event.kind == FileReception::Kind::Saved) {
                     events->push_back(event);
                 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <fcntl.h>
+#include <unistd.h>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,20 @@ TEST(PartialFileWriter, WritesInOrderAndReportsAFailedDisk) {
         full.write("x");
         full.write("y");
         EXPECT_FALSE(finish(full)) << "a write the disk refused fails the file";
+
+        // A pipe takes the bytes but cannot be synced: the file is not placed.
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        PartialFileWriter unsynced(ends[1], worker);
+        unsynced.write("x");
+        bool placed = false;
+        const auto finished = test::wait(unsynced.finishThen([&placed]() -> std::optional<QString> {
+            placed = true;
+            return QStringLiteral("placed");
+        }));
+        EXPECT_FALSE(finished.has_value()) << "a failed sync fails the file";
+        EXPECT_FALSE(placed);
+        ::close(ends[0]);
     }
 }
 

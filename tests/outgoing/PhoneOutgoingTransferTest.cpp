@@ -275,6 +275,22 @@ TEST_F(PhoneOutgoingTransferTest, CancelForALinkLeavesTheOtherLinksJobsAndFailur
     EXPECT_EQ(queue->phase(), Phase::Idle);
 }
 
+TEST_F(PhoneOutgoingTransferTest, CancelForALinkLeavesAnotherLinksRunningSend) {
+    ASSERT_TRUE(enqueue(desk, "d", {.seconds = 4}));
+    ASSERT_TRUE(enqueue(phone, "p1", {.toPhone = true}));
+    ASSERT_TRUE(enqueue(phone, "p2", {.toPhone = true}));
+    scheduler.advance(1);
+    ASSERT_TRUE(queue->isSending(desk));
+    takeLog();
+
+    queue->cancel(phone, true);
+    scheduler.advance(0);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"p2: cancelled", "p1: cancelled"}));
+    EXPECT_TRUE(queue->isSending(desk)) << "the desk's send goes on";
+    scheduler.advance(3);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"d: finish true at", "d: ok"}));
+}
+
 TEST_F(PhoneOutgoingTransferTest, PublishesTheStackOrClearsAStalePreviewWhenSendingBegins) {
     link::TavrinFilePreview stack;
     stack.id = QUuid::createUuid();

@@ -113,7 +113,7 @@ TEST_F(IncomingPullTest, TheReverseListenerHoldsFourSilentSourcesForThreeSeconds
         scheduler.advance(0.01);
     }
     EXPECT_EQ(closed, (std::vector{false, false, false, false, true})) << "the fifth is closed at once";
-    scheduler.advance(IncomingPull::kReverseTagLimit - 0.1);
+    scheduler.advance(2.9); // three seconds for the dialled-back tag
     EXPECT_FALSE(closed[0]);
     scheduler.advance(0.1);
     EXPECT_EQ(closed, std::vector<bool>(5, true));

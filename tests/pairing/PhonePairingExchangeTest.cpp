@@ -218,7 +218,7 @@ TEST_F(PhonePairingExchangeTest, EightSilentConnectionsWaitFourSecondsAndANinthI
         EXPECT_FALSE(watches[i]->closed) << i;
     }
     EXPECT_TRUE(watches[8]->closed) << "the ninth is refused at once";
-    scheduler.advance(OfferIntake::kTagLimit - 0.1);
+    scheduler.advance(3.9); // a silent connection has four seconds to send its tag
     EXPECT_FALSE(watches[0]->closed);
     auto late = this->silent(offer);
     const auto lateWatch = watch(*late, 64);
@@ -349,7 +349,7 @@ TEST_F(PhonePairingExchangeTest, ALinkThatNeitherPairsNorGivesUpIsGivenItsDeadli
     scheduler.advance(0.01);
     ASSERT_EQ(quiet.began.size(), 1u);
     ASSERT_TRUE(carla.completing());
-    scheduler.advance(PhonePeerPairing::kLinkCompletionLimit - 0.1);
+    scheduler.advance(24.9); // the link has 20 s to pair and 5 s more to settle
     EXPECT_TRUE(carla.completing());
     scheduler.advance(0.2);
     EXPECT_FALSE(carla.completing());

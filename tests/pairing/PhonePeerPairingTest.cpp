@@ -268,7 +268,7 @@ TEST_F(PhonePeerPairingTest, ADeclineToASilentPhoneEndsAfterFourSeconds) {
     EXPECT_TRUE(benPhone->pairing.decline(benPhone->pairing.offers()[0]));
     settle();
     ASSERT_EQ(annaPhone->intake.accepted.size(), 1u);
-    scheduler.advance(PhonePeerPairing::kDeclineConnectionLimit - 0.01);
+    scheduler.advance(3.99);
     EXPECT_TRUE(benPhone->pairing.declining());
     scheduler.advance(0.01);
     EXPECT_FALSE(benPhone->pairing.declining());
@@ -319,7 +319,7 @@ TEST_F(PhonePeerPairingTest, ACubeWithNoPhoneNearbyDepartsAfterThirtySeconds) {
     auto& anna = addPhone(QStringLiteral("Anna"));
     settle();
     ASSERT_TRUE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5));
-    scheduler.advance(PhonePeerPairing::kNearbySearchLimit - 0.001);
+    scheduler.advance(30.0 - 0.001);
     EXPECT_TRUE(anna.pairing.parking());
     scheduler.advance(0.002);
     EXPECT_FALSE(anna.pairing.parking());
@@ -338,7 +338,7 @@ TEST_F(PhonePeerPairingTest, APhoneThatAppearsDuringTheSearchGetsTheCube) {
     scheduler.advance(PhonePeerPairing::kNearbyCollection);
     ASSERT_TRUE(anna.pairing.outgoing());
     EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Ben"));
-    scheduler.advance(PhonePeerPairing::kNearbySearchLimit);
+    scheduler.advance(30.0);
     EXPECT_NE(anna.pairing.departure() ? anna.pairing.departure()->reason : DepartureReason::Expired,
               DepartureReason::NoNearbyPhones);
 }

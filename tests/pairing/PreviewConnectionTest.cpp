@@ -132,7 +132,7 @@ TEST_F(PreviewConnectionTest, ASenderThatIsNotReadyInTimeClosesAndABadTargetKeyO
     ASSERT_TRUE(sender);
     int closed = 0;
     sender->onClose = [&] { ++closed; };
-    scheduler.advance(PreviewSender::kReadyLimit - 0.01);
+    scheduler.advance(1.3 - 0.01);
     EXPECT_EQ(closed, 0);
     scheduler.advance(0.02);
     EXPECT_EQ(closed, 1);

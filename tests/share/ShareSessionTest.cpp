@@ -169,7 +169,7 @@ TEST_F(Sessions, SendsTheBatchOnceLoadedAndConnectedThenConfirmsAndLeaves) {
     ASSERT_EQ(session->phase().kind, PhaseKind::Ready);
     EXPECT_EQ(session->files().size(), 2u);
 
-    scheduler.advance(ShareSession::kSendDelay - 0.001);
+    scheduler.advance(0.12 - 0.001);
     EXPECT_EQ(session->phase().kind, PhaseKind::Ready) << "the send waits its delay";
     scheduler.advance(0.001);
     EXPECT_EQ(session->phase().kind, PhaseKind::Sending);
@@ -224,7 +224,7 @@ TEST_F(Sessions, WithoutAPairingTheRouteIsUnpairedAtOnceAndNoDeadlineRuns) {
     session->start();
     EXPECT_EQ(session->route().kind, RouteKind::Unpaired);
     EXPECT_FALSE(link.active);
-    scheduler.advance(ShareSession::kConnectionLimit + 1);
+    scheduler.advance(12.0 + 1);
     EXPECT_EQ(session->route().kind, RouteKind::Unpaired);
     waitForLoading(*session);
     session->cancel();
@@ -247,7 +247,7 @@ TEST_F(Sessions, TheWaitForTheDeskEndsWithWhatToDo) {
         session->start();
         link.issue = c.issue;
         link.found = c.found;
-        scheduler.advance(ShareSession::kConnectionLimit - 0.001);
+        scheduler.advance(12.0 - 0.001);
         EXPECT_EQ(session->route().kind, RouteKind::Looking);
         scheduler.advance(0.001);
         EXPECT_EQ(session->route(), (ShareSession::Route{RouteKind::Unavailable, QString::fromUtf8(c.text)}));
@@ -269,12 +269,12 @@ TEST_F(Sessions, TheDeskLeavingBeforeTheSendCancelsItAndWaitsAfresh) {
     session->start();
     waitForLoading(*session);
     link.connectDesk(QStringLiteral("Desk"));
-    scheduler.advance(ShareSession::kSendDelay / 2);
+    scheduler.advance(0.12 / 2);
     link.dropDesk();
     EXPECT_EQ(session->route().kind, RouteKind::Looking);
-    scheduler.advance(ShareSession::kSendDelay);
+    scheduler.advance(0.12);
     EXPECT_EQ(session->phase().kind, PhaseKind::Ready) << "the scheduled send was cancelled";
-    scheduler.advance(ShareSession::kConnectionLimit - ShareSession::kSendDelay - 0.01);
+    scheduler.advance(12.0 - 0.12 - 0.01);
     EXPECT_EQ(session->route().kind, RouteKind::Looking) << "a fresh wait";
     scheduler.advance(0.01);
     EXPECT_EQ(session->route().kind, RouteKind::Unavailable);
@@ -301,7 +301,7 @@ TEST_F(Sessions, CancellingDuringTheTransferEndsTheBatchAndLeavesNothing) {
     session->start();
     link.connectDesk(QStringLiteral("Desk"));
     waitForLoading(*session);
-    scheduler.advance(ShareSession::kSendDelay + 0.06);
+    scheduler.advance(0.12 + 0.06);
     ASSERT_EQ(session->phase().kind, PhaseKind::Sending);
     EXPECT_EQ(session->sentCount(), 1);
     session->cancel();
@@ -343,7 +343,7 @@ TEST_F(Sessions, LoadingThatOutlastsItsDeadlineFailsAndIsCleanedUp) {
     test::WorkerGate gate(worker);
     auto session = make({file(write(QStringLiteral("a.bin"), 10))});
     session->start();
-    scheduler.advance(ShareSession::kPreparationLimit);
+    scheduler.advance(30.0);
     EXPECT_EQ(session->phase(),
               (ShareSession::Phase{PhaseKind::Failed, QStringLiteral("The shared items didn’t finish loading.")}));
     EXPECT_FALSE(link.active);

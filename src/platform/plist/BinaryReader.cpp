@@ -18,6 +18,18 @@ using namespace binary;
 // sharing that real writers do.
 constexpr quint64 kValuesPerInputByte = 4;
 
+// What a string or data object holds once decoded, counted at every reference to it: sharing keeps a
+// decode cheap in memory, but whoever walks or writes the value pays for each copy.
+quint64 payloadBytes(const Value& leaf) {
+    if (const QString* text = leaf.asString()) {
+        return quint64(text->size()) * sizeof(QChar);
+    }
+    if (const QByteArray* data = leaf.asData()) {
+        return quint64(data->size());
+    }
+    return 0;
+}
+
 quint64 readBigEndian(const uchar* bytes, int width) {
     quint64 value = 0;
     for (int i = 0; i < width; ++i) {
@@ -48,7 +60,7 @@ class BinaryReader {
 public:
     explicit BinaryReader(const QByteArray& bytes)
         : bytes_(reinterpret_cast<const uchar*>(bytes.constData())), size_(quint64(bytes.size())),
-          budget_(size_ * kValuesPerInputByte) {}
+          budget_(size_ * kValuesPerInputByte), payloadBudget_(maxDecodedPayload(bytes.size())) {}
 
     DecodeResult read() {
         if (!readTrailer()) {
@@ -105,7 +117,7 @@ private:
         }
         --budget_;
         if (const auto cached = leaves_.constFind(index); cached != leaves_.constEnd()) {
-            return *cached;
+            return spendPayload(*cached);
         }
         const quint64 offset = readBigEndian(bytes_ + offsetTable_ + index * offsetSize_, offsetSize_);
         if (offset < kHeaderSize || offset >= offsetTable_) {
@@ -119,9 +131,19 @@ private:
             return readContainer(index, marker, cursor, depth);
         }
         auto leaf = readLeaf(marker, cursor);
-        if (leaf) {
-            leaves_.insert(index, *leaf);
+        if (!leaf) {
+            return std::nullopt;
         }
+        leaves_.insert(index, *leaf);
+        return spendPayload(*leaf);
+    }
+
+    std::optional<Value> spendPayload(const Value& leaf) {
+        const quint64 bytes = payloadBytes(leaf);
+        if (bytes > payloadBudget_) {
+            return fail(DecodeError::TooLarge);
+        }
+        payloadBudget_ -= bytes;
         return leaf;
     }
 
@@ -311,7 +333,8 @@ private:
 
     const uchar* bytes_;
     quint64 size_;
-    quint64 budget_;
+    quint64 budget_;        // values left to decode
+    quint64 payloadBudget_; // string and data bytes left to decode
     DecodeError error_ = DecodeError::Malformed;
 
     int offsetSize_ = 0;

@@ -24,6 +24,13 @@ QString description(DecodeError error);
 // Containers nested deeper than this do not decode.
 inline constexpr int kMaxDepth = 512;
 
+// The most string and data bytes a binary file of `inputSize` bytes may decode to, counting a shared
+// object once per reference. Real files share short keys and names a few times over; a file that
+// would expand further is refused as TooLarge.
+inline constexpr quint64 maxDecodedPayload(qsizetype inputSize) {
+    return quint64(inputSize) * 64 + (quint64(1) << 20);
+}
+
 // A decoded value or the reason there is none.
 class DecodeResult {
 public:

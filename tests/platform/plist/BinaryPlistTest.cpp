@@ -193,6 +193,25 @@ TEST(BinaryPlist, RejectsSharingThatExpandsExponentially) {
     EXPECT_TRUE(test::failsWith(decodeBinary(assemble(objects)), DecodeError::TooLarge));
 }
 
+// An array of `references` references to one ASCII string of `length` characters.
+QByteArray sharedString(quint64 references, quint64 length) {
+    QByteArray array = "af" + QByteArray("13") + bigEndian(references, 8).toHex();
+    for (quint64 i = 0; i < references; ++i) {
+        array += "0001";
+    }
+    const QByteArray string = "5f" + QByteArray("13") + bigEndian(length, 8).toHex() + QByteArray(qsizetype(length), 'a').toHex();
+    return assemble({array, string}, 2);
+}
+
+TEST(BinaryPlist, RejectsSharedStringsThatExpandFarBeyondTheFile) {
+    // 40 KB that would decode to 20,000 copies of a 20,000-character name.
+    const QByteArray hostile = sharedString(20000, 20000);
+    ASSERT_LT(hostile.size(), 64 * 1024);
+    EXPECT_TRUE(test::failsWith(decodeBinary(hostile), DecodeError::TooLarge));
+    // Sharing as real writers do it (a name used by a few hundred rows) still decodes.
+    EXPECT_TRUE(decodeBinary(sharedString(500, 20)));
+}
+
 TEST(BinaryPlist, RejectsDamagedHeadersTrailersAndOffsets) {
     const QByteArray valid = encodeBinary(Array{1, QStringLiteral("two")}); // three objects
     ASSERT_TRUE(decodeBinary(valid));
