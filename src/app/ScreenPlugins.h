@@ -8,6 +8,7 @@
 Q_IMPORT_QML_PLUGIN(tavrin_appPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_servicesPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_touchesPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_galleryPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_filestabPlugin)

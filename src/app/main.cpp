@@ -20,6 +20,7 @@
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
 #include "ui/ScreenShooter.h"
+#include "ui/touches/PhotoTouches.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     // The windowing system's reader thread starts with the application object.
     session::SignalWatcher::blockTerminationSignals();
     ui::ScreenShooter::useOpenGL();
+    touches::deliverEveryTouchSample();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tavrin-vask"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));

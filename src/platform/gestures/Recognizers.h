@@ -5,16 +5,19 @@
 namespace tavrin::gestures {
 
 // Begins once its touch has stayed down for the minimum duration without moving farther than the
-// allowable movement from where it went down; then reports every move until the touch lifts.
-class LongPressRecognizer final : public GestureRecognizer {
+// allowable movement from where it went down; then reports every move until the touch lifts. A subclass
+// may watch the followed touch's events by overriding the handlers and calling these.
+class LongPressRecognizer : public GestureRecognizer {
 public:
     LongPressRecognizer(double minimumDuration, double allowableMovement)
         : GestureRecognizer(true), minimumDuration_(minimumDuration), allowableMovement_(allowableMovement) {}
 
-private:
+protected:
     void pressed(const PointerEvent& event) override;
     void moved(const PointerEvent& event) override;
     void released(const PointerEvent& event) override;
+
+private:
     void timePassed(double now) override;
     std::optional<double> deadline() const override;
 

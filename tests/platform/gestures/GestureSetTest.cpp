@@ -1,5 +1,6 @@
 #include "platform/gestures/GestureSet.h"
 #include "platform/gestures/Recognizers.h"
+#include "support/GestureSteps.h"
 
 #include <QString>
 #include <cmath>
@@ -9,15 +10,6 @@
 
 namespace tavrin::gestures {
 namespace {
-
-// One step of a sequence: a touch event, or time passing to `time` with no event.
-struct Step {
-    enum Kind { Press, Move, Release, Cancel, Wait } kind;
-    double time;
-    double x = 0;
-    double y = 0;
-    int touch = 1;
-};
 
 struct Setup {
     bool withPan = false;
@@ -30,7 +22,7 @@ struct Setup {
 struct Case {
     const char* name;
     Setup setup;
-    std::vector<Step> steps;
+    std::vector<GestureStep> steps;
     std::vector<std::string> expected;
 };
 
@@ -74,27 +66,11 @@ std::vector<std::string> run(const Case& c) {
             pan.shouldBegin = [](const GestureRecognizer& r) { return std::abs(r.velocity().x()) < std::abs(r.velocity().y()); };
         }
     }
-    for (const Step& step : c.steps) {
-        // As the view does: deadlines that come before the next event are served first.
-        while (auto deadline = set.nextDeadline()) {
-            if (*deadline > step.time) {
-                break;
-            }
-            set.timePassed(*deadline);
-        }
-        if (step.kind == Step::Wait) {
-            continue;
-        }
-        const PointerPhase phase = step.kind == Step::Press  ? PointerPhase::Pressed
-                                   : step.kind == Step::Move ? PointerPhase::Moved
-                                   : step.kind == Step::Release ? PointerPhase::Released
-                                                                : PointerPhase::Cancelled;
-        set.handle({phase, step.touch, QPointF(step.x, step.y), step.time});
-    }
+    playSteps(set, c.steps);
     return log;
 }
 
-using S = Step;
+using S = GestureStep;
 using Log = std::vector<std::string>;
 
 const Case kCases[] = {
