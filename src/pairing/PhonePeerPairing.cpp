@@ -114,8 +114,17 @@ void PhonePeerPairing::setDiscoveryActive(bool active, bool announcesWithdrawal)
     if (active) {
         restartDiscovery();
     } else {
-        departOutgoing(DepartureReason::Withdrawn, std::nullopt, true, announcesWithdrawal);
+        // Everything this phone shows or offers ends, and so does a pairing the link has not completed.
+        if (parking_) {
+            departOutgoing(DepartureReason::Withdrawn, std::nullopt, true, announcesWithdrawal);
+        } else if (const auto incoming = acceptedOffer_ ? acceptedOffer_ : pull_.offer()) {
+            departIncoming(*incoming, DepartureReason::Withdrawn, false, true);
+        }
+        resetAcceptance();
         stopDiscovery();
+        if (env_.link.status() == link::Status::Pairing) {
+            env_.link.abandonPairing();
+        }
     }
     publish();
 }

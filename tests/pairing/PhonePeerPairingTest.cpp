@@ -468,5 +468,43 @@ TEST_F(PhonePeerPairingTest, ALinkThatFallsBackToUnpairedEndsTheConfirmedClaimWi
     EXPECT_TRUE(ben->link.abandonedPhonePairings.empty());
 }
 
+TEST_F(PhonePeerPairingTest, SwitchingOffEndsAPulledCube) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& ben = *benPhone;
+    const Offer offer = ben.pairing.offers().at(0);
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(offer));
+    settle();
+    ben.pairing.setDiscoveryActive(false, true);
+    EXPECT_FALSE(ben.pairing.pullingOffer());
+    ASSERT_TRUE(ben.pairing.departure());
+    EXPECT_EQ(ben.pairing.departure()->offerId, offer.key());
+    EXPECT_EQ(ben.pairing.departure()->reason, DepartureReason::Withdrawn);
+    EXPECT_FALSE(ben.pairing.departure()->outgoing);
+}
+
+TEST_F(PhonePeerPairingTest, SwitchingOffEndsATakenCubeAndUndoesItsLinkPairing) {
+    auto [anna, ben, offer] = takenByBen();
+    const QString secret = ben->pairing.proofFor(offer)->secret();
+    ben->pairing.setDiscoveryActive(false, false);
+    EXPECT_FALSE(ben->pairing.completing());
+    ASSERT_TRUE(ben->pairing.departure());
+    EXPECT_EQ(ben->pairing.departure()->offerId, offer.key());
+    EXPECT_FALSE(ben->pairing.departure()->outgoing);
+    EXPECT_EQ(ben->link.abandonedPhonePairings, std::vector{secret});
+}
+
+TEST_F(PhonePeerPairingTest, SwitchingOffAbandonsWhatTheLinkStillPairs) {
+    const struct {
+        link::Status status;
+        int abandoned;
+    } cases[] = {{link::Status::Pairing, 1}, {link::Status::Unpaired, 0}, {link::Status::Disconnected, 0}};
+    for (const auto& c : cases) {
+        auto& anna = addPhone(QStringLiteral("Anna"));
+        anna.link.linkStatus = c.status;
+        anna.pairing.setDiscoveryActive(false, true);
+        EXPECT_EQ(anna.link.abandoned, c.abandoned) << int(c.status);
+    }
+}
+
 } // namespace
 } // namespace tavrin::pairing
