@@ -14,11 +14,15 @@
 #include "pairing/CubeRecords.h"
 #include "pairing/PreviewConnection.h"
 #include "pairing/ProofFixture.h"
+#include "photos/CameraDraftDisk.h"
+#include "photos/RecentPhotoDisk.h"
 #include "platform/coding/Json.h"
 #include "platform/dnssd/Txt.h"
 #include "platform/plist/Codec.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <cstdio>
 #include <initializer_list>
@@ -328,6 +332,33 @@ void addLinkFrames(Corpus& corpus) {
 
 } // namespace
 
+// A small picture in `format`, as the caches hold them.
+QByteArray pictureBytes(const char* format) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The recent-photo cache, with one identifier repeated (the later record wins), and a camera draft.
+void addPhotoCaches(Corpus& corpus) {
+    using photos::RecentPhotoRecord;
+    photos::RecentPhotosSnapshot snapshot;
+    snapshot.format = photos::RecentPhotosSnapshot::currentFormat;
+    snapshot.assetCount = 3;
+    snapshot.records = {
+        RecentPhotoRecord{QStringLiteral("A/L0/001"), QDateTime::fromSecsSinceEpoch(1700000000), pictureBytes("PNG"), 256},
+        RecentPhotoRecord{QStringLiteral("B/L0/001"), std::nullopt, pictureBytes("JPEG"), std::nullopt},
+        RecentPhotoRecord{QStringLiteral("A/L0/001"), std::nullopt, pictureBytes("PNG"), 256},
+    };
+    corpus.add(QStringLiteral("recent_photos"), QStringLiteral("repeated-id"), photos::RecentPhotoDisk::encode(snapshot));
+    corpus.add(QStringLiteral("camera_draft"), QStringLiteral("draft"),
+               photos::CameraDraftDisk::encodeDraft(kID, pictureBytes("JPEG")));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
@@ -348,5 +379,6 @@ int main(int argc, char** argv) {
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
     addLinkFrames(corpus);
+    addPhotoCaches(corpus);
     return corpus.failed() ? 1 : 0;
 }
