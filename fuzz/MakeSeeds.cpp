@@ -270,6 +270,9 @@ void addSafeNames(Corpus& corpus) {
                byte(230) + (QString(226, u'a') + QStringLiteral("\u0A0A\U0001F600zzzz")).toUtf8());
     corpus.add(target, QStringLiteral("joined-emoji"),
                byte(3) + QByteArray("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD e\xCC\x81 \xE2\x80\xAE.txt"));
+    corpus.add(target, QStringLiteral("long-emoji-with-extension"),
+               byte(100) + (QStringLiteral("\U0001F600").repeated(61) + QStringLiteral(".txt")).toUtf8());
+    corpus.add(target, QStringLiteral("leading-dot"), byte(8) + QByteArray(" .hidden"));
 }
 
 void addFileCatalogs(Corpus& corpus) {

@@ -1,5 +1,6 @@
 #include "link/protocol/TextClusters.h"
 #include "link/transfer/IncomingFile.h"
+#include "link/transfer/SafeFileName.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
 #include "support/WellFormed.h"
@@ -22,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAVRIN_FUZZ_CHECK(!safe.contains(u'/') && !safe.contains(QChar(0)));
     TAVRIN_FUZZ_CHECK(safe.toUtf8().size() <= 230);
     TAVRIN_FUZZ_CHECK(fuzz::isWellFormed(safe));
+
+    // The share tool's budget, with format characters kept.
+    const QString shared = safeFileName(name, QStringLiteral("Shared File"), {100, 240, false});
+    TAVRIN_FUZZ_CHECK(!shared.isEmpty() && !shared.contains(u'/') && !shared.contains(QChar(0)));
+    TAVRIN_FUZZ_CHECK(shared.toUtf8().size() <= 240 && fuzz::isWellFormed(shared));
+    TAVRIN_FUZZ_CHECK(!shared.startsWith(u'.') && !safe.startsWith(u'.')); // never a hidden file
 
     const QString withinBytes = prefixWithinUtf8Bytes(name, limit);
     TAVRIN_FUZZ_CHECK(name.startsWith(withinBytes) && withinBytes.toUtf8().size() <= limit);

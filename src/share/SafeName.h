@@ -10,9 +10,8 @@ namespace tavrin::share {
 inline constexpr qsizetype kSafeNameCharacters = 100;
 inline constexpr qsizetype kSafeNameBytes = 240;
 
-// A shared item's name as one file name: every control character, slash, backslash and colon becomes
-// "_", whitespace and dots are trimmed from both ends, and a long name is cut at a character boundary
-// within the limits above, keeping its extension. An empty result gives `fallback`.
+// A shared item's name as one file name (`link::safeFileName`, the rule a receiving link applies too)
+// within the limits above; format characters are kept. An empty result gives `fallback`.
 QString safeName(QStringView name, const QString& fallback);
 
 } // namespace tavrin::share

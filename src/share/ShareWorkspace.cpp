@@ -2,6 +2,7 @@
 
 #include "SafeName.h"
 #include "ShareError.h"
+#include "link/transfer/SafeFileName.h"
 #include "platform/coding/UuidText.h"
 #include "platform/runtime/Cancellation.h"
 #include "platform/runtime/ClaimedFolder.h"
@@ -94,7 +95,7 @@ void copyContents(int from, int to, const QString& shownName, const std::atomic<
 }
 
 SharePayload::Kind kindOf(const QString& name) {
-    const auto type = UTType::fromFilenameExtension(QFileInfo(name).suffix());
+    const auto type = UTType::fromFilenameExtension(link::fileExtension(name));
     if (type && type->conforms(UTType::image())) {
         return SharePayload::Image{};
     }
@@ -135,8 +136,8 @@ SharePayload::File ShareWorkspace::copy(const QString& source, const std::option
                                         const std::atomic<bool>& stop) const {
     const QString raw = name ? *name : QFileInfo(source).fileName();
     QString finalName = safeName(raw, kFileFallback);
-    if (QFileInfo(finalName).suffix().isEmpty()) {
-        const QString extension = QFileInfo(source).suffix();
+    if (link::fileExtension(finalName).isEmpty()) {
+        const QString extension = link::fileExtension(QFileInfo(source).fileName()).toString();
         if (!extension.isEmpty()) {
             finalName = safeName(finalName + u'.' + extension, kFileFallback);
         }

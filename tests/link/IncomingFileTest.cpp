@@ -104,6 +104,12 @@ TEST(SafeFilename, LongNamesAreCutToWholeCharactersWithin230Bytes) {
         {QStringLiteral("\u0A0A\U0001F600").repeated(100),
          QStringLiteral("\u0A0A\U0001F600").repeated(32) + QStringLiteral("\u0A0A")},
         {a.repeated(226) + QStringLiteral("\u0A0A\U0001F600zzzz"), a.repeated(226) + QStringLiteral("\u0A0A")},
+        // The extension stays; the stem is cut instead.
+        {QStringLiteral("\U0001F600").repeated(61) + QStringLiteral(".txt"),
+         QStringLiteral("\U0001F600").repeated(56) + QStringLiteral(".txt")},
+        {a.repeated(300) + QStringLiteral(".tar.gz"), a.repeated(227) + QStringLiteral(".gz")},
+        // An extension too long to be one is cut like the rest.
+        {a.repeated(240) + QStringLiteral(".abcdefghijklmnopq"), a.repeated(230)},
     };
     for (const auto& c : cases) {
         const QString safe = IncomingFile::safeFilename(c.name, QStringLiteral("File"));

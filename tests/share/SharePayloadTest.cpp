@@ -121,9 +121,10 @@ TEST_F(Payloads, CopiesFilesUnderTheirNamesWithTheirKinds) {
     const QString bare = write(QStringLiteral("README"), "");
     SharedItem named = file(photo);
     named.suggestedName = QStringLiteral("trip/day") + QChar(0) + QStringLiteral("1");
+    const QString dotted = write(QStringLiteral(".hidden"), "x");
 
-    const SharePayload payload = receive({file(photo), file(twin), file(bare), named});
-    ASSERT_EQ(payload.files.size(), 4u);
+    const SharePayload payload = receive({file(photo), file(twin), file(bare), named, file(dotted)});
+    ASSERT_EQ(payload.files.size(), 5u);
     EXPECT_EQ(payload.files[0].title, QStringLiteral("beach.png"));
     EXPECT_EQ(payload.files[1].title, QStringLiteral("beach.png")) << "equal names are both kept";
     EXPECT_NE(QFileInfo(payload.files[0].path).path(), QFileInfo(payload.files[1].path).path());
@@ -133,6 +134,7 @@ TEST_F(Payloads, CopiesFilesUnderTheirNamesWithTheirKinds) {
     EXPECT_TRUE(std::holds_alternative<SharePayload::Document>(payload.files[2].kind));
     EXPECT_EQ(payload.files[2].byteCount, 0);
     EXPECT_EQ(payload.files[3].title, QStringLiteral("trip_day_1.png")) << "the source's extension is added";
+    EXPECT_EQ(payload.files[4].title, QStringLiteral("hidden")) << "a leading dot starts no extension";
     for (const auto& staged : payload.files) {
         EXPECT_TRUE(staged.path.startsWith(payload.workspace->root() + u'/'));
         EXPECT_EQ(QFileInfo(staged.path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),

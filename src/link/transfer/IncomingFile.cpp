@@ -1,7 +1,7 @@
 #include "link/transfer/IncomingFile.h"
 
 #include "link/protocol/FileMessage.h"
-#include "link/protocol/TextClusters.h"
+#include "link/transfer/SafeFileName.h"
 #include "link/transfer/TavrinFilePublication.h"
 #include "platform/runtime/Descriptors.h"
 #include "platform/runtime/MainThread.h"
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,22 +24,6 @@ constexpr qsizetype kMaxSafeNameBytes = 230;
 constexpr auto kPartialPrefix = QLatin1String(".tavrin-vask-");
 constexpr auto kPartialSuffix = QLatin1String(".part");
 
-// Control and format characters (the latter include bidirectional overrides, which could make a name
-// read differently from what it is) split the name like separators. The zero-width joiner is one of
-// them, so a joined emoji sequence comes apart into its emoji.
-bool isSplitting(char32_t c) {
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format || c == U'/' || c == U'\\' ||
-           c == U':';
-}
-
-bool isTrimmed(QChar c) {
-    return c.isSpace() || c == u'.';
-}
-
-} // namespace
-
-namespace {
 
 // The file made and locked, or why not.
 struct LockedFile {
@@ -134,26 +119,8 @@ IncomingFile::~IncomingFile() {
 }
 
 QString IncomingFile::safeFilename(const QString& name, const QString& fallback) {
-    QString joined;
-    joined.reserve(name.size());
-    for (const char32_t c : name.toUcs4()) {
-        if (isSplitting(c)) {
-            joined.append(u'_');
-        } else {
-            joined.append(QString::fromUcs4(&c, 1));
-        }
-    }
-    qsizetype start = 0;
-    qsizetype end = joined.size();
-    while (start < end && isTrimmed(joined.at(start))) {
-        ++start;
-    }
-    while (end > start && isTrimmed(joined.at(end - 1))) {
-        --end;
-    }
-    const QString prefix =
-        prefixWithinUtf8Bytes(QStringView(joined).sliced(start, end - start), kMaxSafeNameBytes);
-    return prefix.isEmpty() ? fallback : prefix;
+    // A peer's name: format characters split it too, so no direction override makes it read as another.
+    return safeFileName(name, fallback, {std::numeric_limits<qsizetype>::max(), kMaxSafeNameBytes, true});
 }
 
 QString IncomingFile::fallbackName(Role role) {

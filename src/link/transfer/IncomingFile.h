@@ -65,8 +65,8 @@ public:
     IncomingFile& operator=(const IncomingFile&) = delete;
     ~IncomingFile();
 
-    // The sender's name reduced to one visible file name component of at most 230 UTF-8 bytes, or
-    // `fallback` when nothing is left.
+    // The sender's name reduced to one visible file name component of at most 230 UTF-8 bytes (room for a
+    // " (n)" within 255), keeping its extension, or `fallback` when nothing is left.
     static QString safeFilename(const QString& name, const QString& fallback);
     // "Photo" on the mac role, "File" on the phone role.
     static QString fallbackName(Role role);
