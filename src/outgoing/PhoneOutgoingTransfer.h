@@ -107,6 +107,8 @@ public:
     void startNext();
     // The alert was dismissed.
     void dismissFailure();
+    // Shows a failure a tab found before queuing (a peer that cannot take what was dropped).
+    void recordFailure(const QString& message, bool toPhone);
 
     // A sending job stops with a failure to show; a waiting job stays queued until the app is active again.
     void appDidEnterBackground();
@@ -153,7 +155,6 @@ private:
     void setPhase(Phase phase);
     void setFailure(std::optional<Failure> failure);
     void setBackgrounded(bool backgrounded);
-    void recordFailure(const QString& message, bool toPhone);
 
     Scheduler& scheduler_;
     Phase phase_ = Phase::Idle;

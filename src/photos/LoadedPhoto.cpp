@@ -1,5 +1,7 @@
 #include "LoadedPhoto.h"
 
+#include "preview/PreviewExposure.h"
+
 #include "PhotoAssets.h"
 
 #include <cmath>
@@ -19,19 +21,7 @@ QSize LoadedPhoto::requestSize(QSizeF size, double scale) {
     return {int(std::ceil(size.width() * factor)), int(std::ceil(size.height() * factor))};
 }
 
-bool LoadedPhoto::isHighDynamicRange(const QImage& image) {
-    switch (image.format()) {
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
-}
+bool LoadedPhoto::isHighDynamicRange(const QImage& image) { return preview::exposure::isHighDynamicRange(image); }
 
 void LoadedPhoto::setDisplayScale(double scale) {
     const QSize before = requestSize(size_, displayScale_);

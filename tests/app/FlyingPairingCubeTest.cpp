@@ -33,7 +33,7 @@ TEST(FlyingPairingCubeTest, TheCubeIsDrawnWhereItsFlightPutsItAndParksAboveTheBo
         const auto shot = shooter.render({QStringLiteral("tavrin.app"),
                                           QStringLiteral("FlyingPairingCube"),
                                           {{QStringLiteral("center"), sample.center},
-                                           {QStringLiteral("cubeWidth"), sample.width},
+                                           {QStringLiteral("cubeWidth"), sample.size.width()},
                                            {QStringLiteral("angle"), sample.angle}},
                                           size.toSize(),
                                           1.0});

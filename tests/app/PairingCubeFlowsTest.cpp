@@ -692,8 +692,8 @@ TEST_F(CubeFlowsTest, AnUnsavedPhoneCubeEndsItsFlight) {
     phoneFlow.incomingRelease(cube, {380, 300}, 215, -4, bounds);
     const auto position = phoneFlow.abortPhoneCubeFlight(cube);
     ASSERT_TRUE(position);
-    EXPECT_EQ(position->center, QPointF(200, 620)); // parked at once with reduced motion
-    EXPECT_DOUBLE_EQ(position->width, 215);
+    EXPECT_EQ(position->center, QPointF(200, 620)); // parked at once with reduced motion, at 52 % width
+    EXPECT_DOUBLE_EQ(position->width, 215 * 0.52);
     EXPECT_FALSE(flows.state().incomingPairingCube);
 }
 

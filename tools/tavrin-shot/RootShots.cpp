@@ -59,7 +59,7 @@ ui::ShotRequest cubeRequest(const QString& state, QSizeF size, double scale) {
     return {QStringLiteral("tavrin.app"),
             QStringLiteral("FlyingPairingCube"),
             {{QStringLiteral("center"), sample.center},
-             {QStringLiteral("cubeWidth"), sample.width},
+             {QStringLiteral("cubeWidth"), sample.size.width()},
              {QStringLiteral("angle"), sample.angle}},
             size.toSize(),
             scale};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preview/PairingCubeFlights.h"
+
 #include <QByteArray>
 #include <QPointF>
 #include <QString>
@@ -10,42 +12,14 @@
 
 namespace tavrin::app {
 
-// The side of the screen a cube is dragged or dropped to.
-enum class PairingCubeSide { Mac, Phone };
+using preview::PairingCubeSide;
 
 // The role in which the phone-to-phone cube view is open.
 enum class PhonePairingMode { Sending, Receiving };
 
-// A cube lifted out of a grid tile of the Photos or Files tab.
-struct PairingCubeDragSource {
-    // Takes the cube back into its tile from this center, width and angle; whether it could.
-    std::function<bool(QPointF center, double width, double angle)> returnToTile;
-    // Ends the tab's lift of the cube.
-    std::function<void()> finish;
-};
+using preview::PairingCubeDragSource;
 
-// A cube's flight from where it was released to where it parks.
-struct PairingCubeFlight {
-    // How long the flight takes to park; with reduced motion it is there at once.
-    static constexpr double kDuration = 0.45;
-
-    QUuid id;
-    QPointF releaseCenter;
-    QPointF parkingCenter;
-    double width = 0;
-    double releaseAngle = 0;
-    QString image; // the artwork's location
-    double releasedAt = 0; // media time
-
-    struct Sample {
-        QPointF center;
-        double width = 0;
-        double angle = 0;
-    };
-    Sample sample(double time, bool reduceMotion) const;
-
-    bool operator==(const PairingCubeFlight&) const = default;
-};
+using preview::PairingCubeFlight;
 
 // A cube on its way in: from the desktop (its try-out id) or from another phone (its cube id).
 struct IncomingPairingCube {

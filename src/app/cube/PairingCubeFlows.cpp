@@ -3,7 +3,6 @@
 #include "app/models/Tabs.h"
 #include "app/models/WorkspaceLayout.h"
 #include "link/cube/CubeTrial.h"
-#include "surface/Easing.h"
 
 #include <QImageReader>
 #include <algorithm>
@@ -23,12 +22,6 @@ bool anyArrivalHas(const Tabs::Arrivals& arrivals, const QUuid& id) {
                        [&id](const link::PreviewArrival& arrival) { return arrival.preview.id == id; });
 }
 } // namespace
-
-PairingCubeFlight::Sample PairingCubeFlight::sample(double time, bool reduceMotion) const {
-    const double progress = reduceMotion ? 1.0 : surface::smoothstepDouble((time - releasedAt) / kDuration);
-    const QPointF center = releaseCenter + (parkingCenter - releaseCenter) * progress;
-    return {center, width, releaseAngle * (1 - progress)};
-}
 
 CubeLanding cubeLanding(const SavedPairingCube& saved, const QUuid& id, const TavrinFilePreview::Pose& pose,
                         double startsAt, const QString& artwork, TavrinFilePreview::Edge edge) {
@@ -161,8 +154,15 @@ void PairingCubeFlows::closePairing() {
 }
 
 PairingCubeFlight PairingCubeFlows::flightFrom(QPointF center, double width, double angle, QRectF bounds) const {
-    return {QUuid::createUuid(), center, cubeParkingSpot(bounds), width, angle, env_.cubeArtwork.value_or(QString()),
-            env_.scheduler.clock().mediaTime()};
+    PairingCubeFlight flight;
+    flight.id = QUuid::createUuid();
+    flight.releaseCenter = center;
+    flight.parkingCenter = cubeParkingSpot(bounds);
+    flight.width = width;
+    flight.releaseAngle = angle;
+    flight.image = env_.cubeArtwork.value_or(QString());
+    flight.releasedAt = env_.scheduler.clock().mediaTime();
+    return flight;
 }
 
 void PairingCubeFlows::selectCubeTab() {

@@ -146,7 +146,7 @@ std::optional<PhoneCubeFlow::FlightPosition> PhoneCubeFlow::abortPhoneCubeFlight
         incoming->flight.sample(scheduler_.clock().mediaTime(), flows_.environment().conditions.reduceMotion());
     incoming.reset();
     flows_.changed();
-    return FlightPosition{sample.center, sample.width, sample.angle};
+    return FlightPosition{sample.center, sample.size.width(), sample.angle};
 }
 
 bool PhoneCubeFlow::outgoingReturn(const QByteArray& id, QPointF center, double width, double angle) {

@@ -101,6 +101,8 @@ public:
     bool isActive() const { return active_; }
     bool foundSharePeer() const { return foundSharePeer_; }
     bool completingPairing() const { return completingPairing_; }
+    // Set when the link starts without interactive photo access: it serves only its stored pairing.
+    bool receivesTrustedFilesOnly() const { return receivesTrustedFilesOnly_; }
     const std::optional<PairingKey>& pairedKey() const { return pairedKey_; }
     const std::vector<PairingKey>& revocations() const { return revocations_; }
 
