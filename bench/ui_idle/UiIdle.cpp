@@ -4,11 +4,21 @@
 //  2. Animating: one spring moved by the frame clock at 1/60 s, against a Qt Quick NumberAnimation in the
 //     same window (Qt's own animation driver) as the baseline, interleaved: frames drawn per second, the
 //     median interval between frames, and the median of per-round ratios ours / baseline.
+//  3. After a reception: an edge surface on the same frame clock receives a file without a drag preview
+//     that no tab lands; once its light has closed the window is measured idle again against no window,
+//     interleaved: CPU, and the frames the frame clock still delivered (none when the light closed).
 //
 //     ui_idle [ROUND_SECONDS]    (2.5 by default)
 
 #include "CpuTime.h"
 #include "Median.h"
+#include "app/UnlinkedEdge.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/haptics/NoHapticDevice.h"
+#include "surface/FeedbackSink.h"
+#include "surface/SurfaceHaptics.h"
+#include "surface/SurfaceModel.h"
+#include "surface/ui/SurfaceView.h"
 #include "platform/animation/AnimatedValue.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Clock.h"
@@ -212,6 +222,48 @@ int main(int argc, char** argv) {
                 "ratio to Qt's animation %.3f\n",
                 median(ourIntervals), FrameClock::kSixtyHertz * 1000, median(ourRates), median(ratios));
     std::printf("frame clock after the swings: %s\n", frameClock.isRunning() ? "running" : "paused");
+
+    // An edge surface that draws on the same frame clock, receiving one file without a preview.
+    haptics::NoHapticDevice device;
+    surface::TavrinHaptics hapticDriver(device, systemClock);
+    surface::DriverHaptics haptics(hapticDriver);
+    surface::HapticFeedbackSink feedback(device);
+    app::UnlinkedSurfaceLink edgeLink;
+    app::UnlinkedOutgoingLink queueLink;
+    const auto queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    surface::SurfaceModel edge({scheduler, edgeLink, *queue, queueLink, feedback, haptics, false, 14});
+    surface::SurfaceView edgeView(edge, frameClock, scheduler);
+    edge.setGeometry(QRectF(0, 0, 390, 844), QSizeF(390, 844));
+    edge.appear();
+    edge.receiving(link::Destination::Files);
+    edge.receptionEvent(link::FileReception::started(std::nullopt));
+    runFor(0.5);
+    edge.receptionEvent(link::FileReception::saved(QStringLiteral("notes.txt"), link::Destination::Files, {},
+                                                   std::nullopt, true));
+    runFor(1.0); // nothing lands it: the light fades over 0.56 s
+
+    std::printf("after a reception, %d rounds of %.1f s each way (A: window shown; B: no window)\n", idleRounds,
+                roundSeconds);
+    std::vector<double> receivedCpu, receivedBareCpu;
+    std::uint64_t receivedFrames = 0;
+    for (int r = 0; r < idleRounds; ++r) {
+        window.show();
+        runFor(0.2);
+        const std::uint64_t before = frameClock.framesDelivered();
+        const Round shown = measure(window, roundSeconds);
+        receivedFrames += frameClock.framesDelivered() - before;
+        window.hide();
+        const Round bare = measure(window, roundSeconds);
+        receivedCpu.push_back(shown.cpuPercent);
+        receivedBareCpu.push_back(bare.cpuPercent);
+        std::printf("  round %d: window %.3f %% of one core; no window %.3f %%\n", r + 1, shown.cpuPercent,
+                    bare.cpuPercent);
+    }
+    std::printf("idle window after a reception: median round %.3f %% of one core (no window %.3f %%), %llu frames "
+                "of the frame clock over %.1f s, edge light %s, frame clock %s\n",
+                median(receivedCpu), median(receivedBareCpu), static_cast<unsigned long long>(receivedFrames),
+                idleRounds * roundSeconds, edge.isAnimating() ? "still lit" : "closed",
+                frameClock.isRunning() ? "running" : "paused");
     return 0;
 }
 

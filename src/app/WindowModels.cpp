@@ -54,8 +54,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     takeCapture();
 }
 
-// The tabs do not draw landings yet: an arrival handed to a tab counts as landed on the next turn, so
-// the tab bar is not left locked behind it.
+// The tabs do not draw landings yet: an arrival handed to a tab lands on its edge and counts as landed
+// on the next turn, so its light closes and the tab bar is not left locked behind it.
 void WindowModels::landArrivals() {
     if (root_.tabs().photoArrivals().empty() && root_.tabs().fileArrivals().empty()) {
         return;
@@ -64,6 +64,9 @@ void WindowModels::landArrivals() {
         &following_,
         [this] {
             Tabs& tabs = root_.tabs();
+            std::vector<link::PreviewArrival> landing = tabs.photoArrivals();
+            landing.insert(landing.end(), tabs.fileArrivals().begin(), tabs.fileArrivals().end());
+            surfaces_.landAtOnce(landing);
             if (!tabs.photoArrivals().empty()) {
                 tabs.photosLanded(tabs.photoArrivals().size());
             }

@@ -90,7 +90,31 @@ void WorkspaceSurfaces::feelClipboardNotice() {
     }
 }
 
+void WorkspaceSurfaces::landAtOnce(const std::vector<link::PreviewArrival>& arrivals) {
+    const double now = root_.scheduler().clock().mediaTime();
+    for (surface::SurfaceModel* model : {&macModel_, &phoneModel_}) {
+        const auto edge = model == &phoneModel_ ? link::TavrinFilePreview::Edge::Right : link::TavrinFilePreview::Edge::Left;
+        std::optional<double> first;
+        double last = now;
+        for (const link::PreviewArrival& arrival : arrivals) {
+            if (arrival.edge == edge) {
+                first = std::min(first.value_or(arrival.startsAt), arrival.startsAt);
+                last = std::max(last, arrival.startsAt);
+            }
+        }
+        if (first) {
+            const surface::TavrinControls controls = model->controls();
+            controls.landArrival(controls.beginArrival(*first), last);
+        }
+    }
+}
+
 void WorkspaceSurfaces::followTabs() {
+    const Tabs& tabs = root_.tabs();
+    if (tabs.queuedArrivals().empty() && tabs.fileArrivals().empty() && tabs.photoArrivals().empty()) {
+        macModel_.landPendingArrival();
+        phoneModel_.landPendingArrival();
+    }
     const SurfaceInputs inputs = surfaceInputs(root_.tabs(), tabsView_.pairingCovers(),
                                                tabsView_.topInset() + tabsView_.headerHeight());
     if (inputs == applied_) {

@@ -36,7 +36,8 @@ SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerB
 // the other phone's on the right edge over the root's phone-peer link (without one, over the unlinked
 // stand-ins: that edge is then never paired). Each is a surface model with its view on the window's frame clock; both feel
 // through the one haptic driver. The root hears what they report (a reception's tab, the incoming
-// light), and they follow the tabs, the header and the window's environment. Each new clipboard notice
+// light), and they follow the tabs, the header and the window's environment; once the tabs hold no
+// arrival, an arrival a surface still holds its receipt open for lands. Each new clipboard notice
 // of the desktop link is felt through the same haptics, once. Main thread only; the
 // root, the tabs' view, the environment and the haptic device must outlive it.
 class WorkspaceSurfaces {
@@ -52,6 +53,10 @@ public:
     surface::SurfaceView& phoneView() { return phoneView_; }
     surface::SurfaceModel& macModel() { return macModel_; }
     surface::SurfaceModel& phoneModel() { return phoneModel_; }
+
+    // Until the tabs draw their landings: arrivals a tab took land on their edge at once, that edge's
+    // green receipt showing from the first landing's start and closing after the last one's.
+    void landAtOnce(const std::vector<link::PreviewArrival>& arrivals);
 
 private:
     surface::SurfaceLink& phoneSurfaceLink();

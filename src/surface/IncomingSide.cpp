@@ -83,6 +83,10 @@ void IncomingSide::followRemotePull(std::optional<double> pull) {
     const bool canFade = !transferStartedAt_ && !confirmation_;
     const double t = now();
     run_.edit([&](std::optional<Playback>& run) { updateIncomingPlayback(run, pull, canFade, t); });
+    // The peer let go after its preview had ended: nothing holds the transfer's light open any more.
+    if (!pull) {
+        closeIfNothingHolds();
+    }
     changed();
 }
 
@@ -103,7 +107,19 @@ void IncomingSide::fadeUnlessHeld() {
     run_.edit([&](std::optional<Playback>& run) { fadeSidePlayback(run, t); });
 }
 
+void IncomingSide::closeIfNothingHolds() {
+    if (!transferStartedAt_ || confirmation_ || parts_.remotePull() || previewReleasedAt_ || receptionOpen_) {
+        return;
+    }
+    transferStartedAt_.reset();
+    fadeUnlessHeld();
+}
+
 void IncomingSide::previewReleased(std::optional<double> releasedAt) {
+    if (releasedAt == previewReleasedAt_) {
+        return;
+    }
+    previewReleasedAt_ = releasedAt;
     if (releasedAt) {
         if (!transferStartedAt_) {
             beginTransfer(*releasedAt);
@@ -120,17 +136,24 @@ void IncomingSide::previewReleased(std::optional<double> releasedAt) {
 void IncomingSide::receiveFile(const link::FileReception& reception) {
     switch (reception.kind) {
     case link::FileReception::Kind::Started:
+        receptionOpen_ = true;
         if (!transferStartedAt_) {
             beginTransfer(reception.startedAt.value_or(now()));
         }
         return;
     case link::FileReception::Kind::Saved:
         if (reception.final) {
+            receptionOpen_ = false;
             parts_.success.increment();
+            // Its items land through arrivals, whose receipt then holds the light; a batch with nothing
+            // to land (no tab takes it) closes the light here.
+            closeIfNothingHolds();
+            changed();
         }
         return;
     case link::FileReception::Kind::PhotoSaveFailed:
     case link::FileReception::Kind::Interrupted:
+        receptionOpen_ = false;
         transferStartedAt_.reset();
         fadeUnlessHeld();
         changed();
@@ -139,6 +162,7 @@ void IncomingSide::receiveFile(const link::FileReception& reception) {
 }
 
 void IncomingSide::clear() {
+    receptionOpen_ = false;
     run_.reset();
     arrivalID_.reset();
     transferStartedAt_.reset();

@@ -44,7 +44,7 @@ public:
     void announceDestination(link::Destination destination);
     // The peer's pull while the receiving tab shows, none otherwise.
     void followRemotePull(std::optional<double> pull);
-    // The release time of the peer's live preview, repeats already removed.
+    // The release time of the peer's live preview; repeats change nothing.
     void previewReleased(std::optional<double> releasedAt);
     // A reception event; the last item of a batch saved plays the success feedback.
     void receiveFile(const link::FileReception& reception);
@@ -63,6 +63,9 @@ private:
     void beginTransfer(double startedAt);
     // A failed or finished stream closes the light unless a receipt or the peer's pull still holds it.
     void fadeUnlessHeld();
+    // Once nothing holds the incoming light any more (no receipt, no pull of the peer, no released live
+    // preview, no file on its way) the transfer is over and the light closes.
+    void closeIfNothingHolds();
     // The receipt's end when it has one that is finite.
     std::optional<double> receiptEnd() const;
     void refreshReceiptTask();
@@ -75,6 +78,9 @@ private:
     std::optional<TavrinConfirmation> confirmation_;
     std::optional<QUuid> arrivalID_;
     std::optional<link::Destination> destination_;
+    std::optional<double> previewReleasedAt_;
+    // A file of the batch is on its way: from its start until the batch is saved or fails.
+    bool receptionOpen_ = false;
     bool hadRun_ = false;
     KeyedTask<std::optional<double>> receiptTask_;
 };

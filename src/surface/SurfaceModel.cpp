@@ -489,6 +489,13 @@ Task<> SurfaceModel::driveHeldFileHaptics(std::optional<double> startedAt, Cance
     }
 }
 
+void SurfaceModel::landPendingArrival() {
+    if (incoming_.pendingArrival()) {
+        incoming_.landPendingArrival();
+        settle();
+    }
+}
+
 // Reactions to the link.
 
 void SurfaceModel::followGatedRemotePull() {
@@ -517,10 +524,6 @@ void SurfaceModel::receptionEvent(const link::FileReception& reception) {
 }
 
 void SurfaceModel::remotePreviewReleaseChanged(std::optional<double> releasedAt) {
-    if (releasedAt == previewReleasedAt_) {
-        return;
-    }
-    previewReleasedAt_ = releasedAt;
     incoming_.previewReleased(releasedAt);
     settle();
 }

@@ -153,6 +153,9 @@ public:
     // Once per drawn frame: drives the haptics from the shown run.
     void tick(double now);
 
+    // Nothing is left for the tabs to land: an arrival still holding its receipt open lands now.
+    void landPendingArrival();
+
     // Reactions to the link of this edge.
     void remotePullChanged();
     void receiving(link::Destination destination);
@@ -224,7 +227,6 @@ private:
     // What the change handlers last saw.
     bool outgoingNeedsTavrin_ = false;
     std::optional<double> gatedRemotePull_;
-    std::optional<double> previewReleasedAt_;
     std::optional<link::PhoneTrial::Stage> trialStage_;
     bool trialDragActive_ = false;
     bool showedRun_ = false;

@@ -72,9 +72,61 @@ TEST_F(WindowModelsTest, ArrivalsCountAsLandedOnTheNextTurnSoTheTabsStayFree) {
     EXPECT_TRUE(root.tabs().tabSelectionLocked());
     QCoreApplication::processEvents();
     EXPECT_TRUE(root.tabs().fileArrivals().empty());
+    scheduler.advance(2.0); // the landing's receipt closes, and the incoming light with it
     EXPECT_FALSE(root.tabs().tabSelectionLocked());
     models.tabs().selectTab(int(Section::Clipboard));
     EXPECT_EQ(root.tabs().selection(), Section::Clipboard);
+}
+
+// The desk sends a file without a drag preview: the file opens the desk's edge, its landing shows the
+// green receipt there, and once that has closed the light is gone, the window draws nothing more and
+// the tabs are free again.
+TEST_F(WindowModelsTest, AFileReceivedWithoutAPreviewLandsOnTheDesksEdgeAndItsLightCloses) {
+    surface::SurfaceModel& desk = models.surfaces().macModel();
+    Q_EMIT link->receiving(link::Destination::Files);
+    Q_EMIT link->receptionEvent(link::FileReception::started(std::nullopt));
+    ASSERT_TRUE(desk.incoming().run());
+    EXPECT_TRUE(root.tabs().tabSelectionLocked()) << "the incoming light holds the tabs";
+    root.tabs().setVisibleSection(Section::Files);
+
+    link::PreviewArrival file;
+    file.preview.id = QUuid::createUuid();
+    file.destination = link::Destination::Files;
+    file.startsAt = scheduler.clock().mediaTime() + 0.3;
+    Q_EMIT link->receptionEvent(
+        link::FileReception::saved(QStringLiteral("notes.txt"), link::Destination::Files, {}, file.startsAt, true));
+    Q_EMIT link->batches({file});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(desk.incoming().confirmation()) << "the landing shows its receipt on the desk's edge";
+    EXPECT_EQ(desk.incoming().confirmation()->holdUntil, file.startsAt);
+    EXPECT_FALSE(models.surfaces().phoneModel().incoming().confirmation());
+
+    scheduler.advance(3.0);
+    EXPECT_FALSE(desk.incoming().run());
+    EXPECT_FALSE(desk.isAnimating());
+    EXPECT_FALSE(root.tabs().tabSelectionLocked());
+    models.tabs().selectTab(int(Section::Clipboard));
+    EXPECT_EQ(root.tabs().selection(), Section::Clipboard);
+}
+
+// A tab had begun landing an arrival when the arrivals were dropped (Photos withdrawn): nothing will
+// land it, so its receipt closes rather than holding the light open for good.
+TEST_F(WindowModelsTest, AReceiptHeldOpenForArrivalsTheTabsDroppedCloses) {
+    surface::SurfaceModel& desk = models.surfaces().macModel();
+    link::PreviewArrival file;
+    file.preview.id = QUuid::createUuid();
+    file.destination = link::Destination::Files;
+    Q_EMIT link->batches({file});
+    desk.controls().beginArrival(scheduler.clock().mediaTime());
+    ASSERT_TRUE(desk.incoming().pendingArrival());
+
+    photos.set(AuthorizationStatus::Denied);
+    models.refreshPhotoAccess();
+    EXPECT_TRUE(root.tabs().fileArrivals().empty());
+    EXPECT_FALSE(desk.incoming().pendingArrival());
+    scheduler.advance(2.0);
+    EXPECT_FALSE(desk.incoming().confirmation());
+    EXPECT_FALSE(desk.incoming().run());
 }
 
 TEST_F(WindowModelsTest, TheWindowTakesTheChosenAppearanceAndPhotosStaysDark) {

@@ -126,5 +126,73 @@ TEST_F(SurfaceIncomingTest, TheTransferClockStartsOnceAndAFailureClosesTheLightO
     EXPECT_FALSE(incoming().run());
 }
 
+// The incoming light closes once nothing holds it: no receipt, no pull of the peer, no released live
+// preview and no file on its way, whichever of them ends last.
+TEST_F(SurfaceIncomingTest, TheIncomingLightClosesOnceNothingHoldsItAnyMore) {
+    const FileReception started = FileReception::started(std::nullopt);
+    const FileReception saved = FileReception::saved(QStringLiteral("notes.txt"), Destination::Files, {}, {}, true);
+    const FileReception savedEarlier =
+        FileReception::saved(QStringLiteral("a.txt"), Destination::Files, {}, {}, false);
+    enum class Step { start, saveOne, saveLast, pull, letGo, release, endPreview, arrive };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a file without a preview", {Step::start, Step::saveLast}, true},
+        {"an earlier file of the batch", {Step::start, Step::saveOne}, false},
+        {"saved while the peer pulls", {Step::pull, Step::start, Step::saveLast}, false},
+        {"the peer lets go after", {Step::pull, Step::start, Step::saveLast, Step::letGo}, true},
+        {"the preview ends while the peer pulls, then it lets go",
+         {Step::pull, Step::release, Step::endPreview, Step::letGo}, true},
+        {"the peer lets go while a file streams", {Step::pull, Step::start, Step::letGo}, false},
+        {"its items land", {Step::start, Step::arrive, Step::saveLast}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.receiving(Destination::Files); // a new reception starts afresh
+        link.remotePull.reset();
+        model.remotePullChanged();
+        model.remotePreviewReleaseChanged(std::nullopt);
+        scheduler.advance(Playback::kFadeDuration);
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Step::start:
+                model.receptionEvent(started);
+                break;
+            case Step::saveOne:
+                model.receptionEvent(savedEarlier);
+                break;
+            case Step::saveLast:
+                model.receptionEvent(saved);
+                break;
+            case Step::pull:
+                link.remotePull = 0.8;
+                model.remotePullChanged();
+                break;
+            case Step::letGo:
+                link.remotePull.reset();
+                model.remotePullChanged();
+                break;
+            case Step::release:
+                model.remotePreviewReleaseChanged(now());
+                break;
+            case Step::endPreview:
+                model.remotePreviewReleaseChanged(std::nullopt);
+                break;
+            case Step::arrive:
+                controls.beginArrival(now());
+                break;
+            }
+        }
+        ASSERT_TRUE(incoming().run());
+        EXPECT_EQ(incoming().run()->isFading(), c.closes);
+        EXPECT_EQ(incoming().transferStartedAt().has_value(), !c.closes);
+        scheduler.advance(Playback::kFadeDuration);
+        EXPECT_EQ(model.isAnimating(), !c.closes);
+    }
+}
+
 } // namespace
 } // namespace tavrin::surface
