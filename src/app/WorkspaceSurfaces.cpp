@@ -23,14 +23,15 @@ SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerB
 
 WorkspaceSurfaces::WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::Environment& environment,
                                      haptics::HapticDevice& haptics)
-    : root_(root), tabsView_(tabsView), frames_(root.scheduler()), driver_(haptics, root.scheduler().clock()),
-      haptics_(driver_), feedback_(haptics), macLink_(root.link()),
+    : root_(root), tabsView_(tabsView), frames_(root.scheduler()), macDriver_(haptics, root.scheduler().clock()),
+      phoneDriver_(haptics, root.scheduler().clock()), macHaptics_(macDriver_), phoneHaptics_(phoneDriver_),
+      feedback_(haptics), macLink_(root.link()),
       phoneLink_(root.phone() != nullptr ? std::make_unique<surface::TavrinSurfaceLink>(root.phone()->link())
                                          : nullptr),
-      macModel_({root.scheduler(), macLink_, root.outgoing(), root.outgoingLink(), feedback_, haptics_, false,
+      macModel_({root.scheduler(), macLink_, root.outgoing(), root.outgoingLink(), feedback_, macHaptics_, false,
                  WorkspaceMetrics::kFileTavrinInset}),
-      phoneModel_({root.scheduler(), phoneSurfaceLink(), root.outgoing(), phoneQueueLink(), feedback_, haptics_,
-                   true, WorkspaceMetrics::kFileTavrinInset}),
+      phoneModel_({root.scheduler(), phoneSurfaceLink(), root.outgoing(), phoneQueueLink(), feedback_,
+                   phoneHaptics_, true, WorkspaceMetrics::kFileTavrinInset}),
       macView_(macModel_, frames_, root.scheduler()), phoneView_(phoneModel_, frames_, root.scheduler()) {
     macLink_.connect(macModel_);
     if (phoneLink_) {

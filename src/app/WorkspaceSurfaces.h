@@ -34,8 +34,8 @@ SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerB
 
 // The workspace's two edge surfaces: the desktop's on the left edge over the root's desktop link, and
 // the other phone's on the right edge over the root's phone-peer link (without one, over the unlinked
-// stand-ins: that edge is then never paired). Each is a surface model with its view on the window's frame clock; both feel
-// through the one haptic driver. The root hears what they report (a reception's tab, the incoming
+// stand-ins: that edge is then never paired). Each is a surface model with its view on the window's frame clock and
+// a haptic driver of its own on the one device. The root hears what they report (a reception's tab, the incoming
 // light), and they follow the tabs, the header and the window's environment; once the tabs hold no
 // arrival, an arrival a surface still holds its receipt open for lands. Each new clipboard notice
 // of the desktop link is felt through the same haptics, once. Main thread only; the
@@ -71,8 +71,11 @@ private:
     // The clipboard notice last felt.
     std::optional<QUuid> feltNotice_;
     animation::FrameClock frames_;
-    surface::TavrinHaptics driver_;
-    surface::DriverHaptics haptics_;
+    // Each edge drives its own haptics: one driver follows one gesture at a time.
+    surface::TavrinHaptics macDriver_;
+    surface::TavrinHaptics phoneDriver_;
+    surface::DriverHaptics macHaptics_;
+    surface::DriverHaptics phoneHaptics_;
     surface::HapticFeedbackSink feedback_;
     surface::TavrinSurfaceLink macLink_;
     // The phone edge's link: over the phone-peer link when the root has one, else unlinked.

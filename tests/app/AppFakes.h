@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/core/TavrinLink.h"
 #include "platform/camera/Camera.h"
 #include "platform/idletimer/IdleTimer.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -7,6 +8,7 @@
 #include "platform/urls/UrlOpener.h"
 
 #include <QUrl>
+#include <QUuid>
 #include <functional>
 #include <vector>
 
@@ -92,5 +94,16 @@ public:
     }
     std::vector<QUrl> opened;
 };
+
+// The peer on the other end of `sender` drags a photo toward this phone's edge at `pull` (none: lets
+// go); the phone shows the pull once the drag has named where its batch lands.
+inline void dragTowardThePhone(link::TavrinLink& sender, std::optional<double> pull) {
+    if (pull && !sender.localFilePreview()) {
+        const QUuid drag = QUuid::createUuid();
+        sender.trackFilePreview(drag, {0.5, 0.5, 120, 1, 0});
+        sender.setFilePreviewItems({{QUuid::createUuid(), QStringLiteral("a.jpg"), true, std::nullopt}}, drag, true);
+    }
+    sender.setTavrinPull(pull);
+}
 
 } // namespace tavrin::app::fakes

@@ -161,6 +161,7 @@ TEST_F(RootStateTest, ThePhoneLineFollowsThePhonePeerLinkTheSceneStartsAndForget
     EXPECT_FALSE(state.cubePresented());
 
     state.chooseBadgeAction(static_cast<int>(Action::ForgetPhone));
+    EXPECT_TRUE(state.cubePresented()) << "forgetting here brings the cube back, as for the desk";
     scheduler.advance(1.0);
     EXPECT_FALSE(phoneLink->pairedKey().has_value());
     EXPECT_EQ(phoneLine(), QStringLiteral("iPhone: Not paired"));
@@ -181,6 +182,36 @@ TEST_F(RootStateTest, ArrivalsAndReceptionEventsOfThePhoneLinkReachTheTabsAndThe
 
     Q_EMIT phoneLink->receptionEvent(link::FileReception::photoSaveFailed(QStringLiteral("dune.heic"), false));
     EXPECT_EQ(state.fileNoticeText(), QStringLiteral("Couldn’t save to Photos"));
+}
+
+// The other phone's link holds the tabs as the desk's does: while it reports a pull of the other
+// phone, and while it transfers something that is not the queue's current send.
+TEST_F(RootStateTest, TheOtherPhonesPullAndTransfersHoldTheTabs) {
+    pairPhonePeer();
+    RootState& state = start();
+    state.setScenePhase(Phase::Active);
+    scheduler.advance(3.0);
+    ASSERT_EQ(phoneLink->status(), Status::Connected);
+    ASSERT_FALSE(state.tabSelectionLocked());
+
+    phoneLink->setPreparingLocalTransfer(true);
+    EXPECT_TRUE(state.tabSelectionLocked());
+    state.selectTab(static_cast<int>(Section::Files));
+    EXPECT_EQ(state.selection(), static_cast<int>(Section::Photos));
+    phoneLink->setPreparingLocalTransfer(false);
+    EXPECT_FALSE(state.tabSelectionLocked());
+
+    int changes = 0;
+    QObject::connect(&state, &RootState::changed, [&changes] { ++changes; });
+    dragTowardThePhone(*boLink, 0.5);
+    scheduler.advance(0.5);
+    ASSERT_TRUE(phoneLink->remoteTavrinPull());
+    EXPECT_GT(changes, 0) << "the window hears of the pull";
+    EXPECT_TRUE(state.tabSelectionLocked());
+    dragTowardThePhone(*boLink, std::nullopt);
+    scheduler.advance(0.5);
+    EXPECT_FALSE(phoneLink->remoteTavrinPull());
+    root.reset();
 }
 
 // The background and the loss of Photos access end the phone pairing view, and the tab whose cube
@@ -572,6 +603,36 @@ TEST_F(RootStateTest, APulledBackStackBringsItsTabForwardUnlessTheScreenIsCovere
         scheduler.advance(0.1); // the cancelled send unwinds
         root.reset();
     }
+}
+
+// The user quits while a send waits for the paired desk: the root and the links its queue sends
+// through go, while the waiting job's task still holds the queue. The desk coming up afterwards wakes
+// nothing that is gone, and the job ends cancelled.
+TEST_F(RootStateTest, ASendWaitingWhenTheRootGoesEndsWithItsLinks) {
+    pair(); // the desk is away, so the send waits
+    RootState& state = start();
+    state.settings().setHasSeenPairingCube(true);
+    state.setScenePhase(Phase::Active);
+    std::optional<std::exception_ptr> ended;
+    outgoing::OutgoingSend send;
+    send.link = &state.outgoingLink();
+    send.tavrin = {[] { return 0.0; }, [](QPointF) {}, [](bool, std::optional<double>) {}};
+    send.revealTiles = [](const std::set<QUuid>&) {};
+    send.send = [](outgoing::OutgoingSend::Acknowledge, CancellationToken) -> Task<std::optional<double>> {
+        co_return std::nullopt;
+    };
+    send.completion = [&ended](std::exception_ptr error) { ended = error; };
+    ASSERT_TRUE(state.outgoing().enqueue(std::move(send)));
+    scheduler.advance(0.1);
+    ASSERT_EQ(state.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting);
+
+    root.reset();
+    deskLink = desk.makeLink(Role::Mac);
+    deskLink->setActive(true);
+    scheduler.advance(3.0);
+    EXPECT_EQ(link->status(), Status::Connected);
+    ASSERT_TRUE(ended) << "the job ended with the root";
+    EXPECT_TRUE(*ended) << "cancelled, not sent";
 }
 
 // The phone's staged clipboard card dragged all the way to the desk's side and let go; false when the

@@ -452,6 +452,51 @@ TEST_F(WindowModelsTest, ANewClipboardNoticeIsFeltOnce) {
     scheduler.advance(0.1); // the surfaces' cancelled tasks unwind
 }
 
+// Each edge feels through a haptic driver of its own: with the desk's pull held in the left edge's drop
+// zone and the other phone's held preview in the right edge's for one second, each driver clicks once
+// as its light enters and starts its buzz once, instead of one driver taking turns between the two.
+TEST_F(WindowModelsTest, EachEdgeFeelsThroughItsOwnHapticDriver) {
+    auto owned = std::make_unique<WithDesk>(*this);
+    WithDesk& withDesk = *owned;
+    WorkspaceSurfaces& surfaces = withDesk.models.surfaces();
+    for (surface::SurfaceModel* model : {&surfaces.macModel(), &surfaces.phoneModel()}) {
+        model->setGeometry(QRectF(0, 0, 400, 800), QSizeF(400, 800));
+        model->appear();
+    }
+    const auto frames = [&](double seconds) {
+        for (double passed = 0; passed < seconds; passed += 1.0 / 60) {
+            scheduler.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            while (withDesk.haptics.finishEngineStart()) {
+            }
+        }
+    };
+    dragTowardThePhone(*withDesk.deskLink, 0.9);
+    surfaces.phoneModel().setHeldPreviewPull(0.9);
+    withDesk.root.tabs().setVisibleSection(Section::Photos); // the receiving tab shows
+    frames(0.5); // both lights reach their drop zones and the engines are ready
+    ASSERT_TRUE(surfaces.macModel().incoming().run());
+    withDesk.haptics.clearCalls();
+    dragTowardThePhone(*withDesk.deskLink, std::nullopt);
+    surfaces.phoneModel().setHeldPreviewPull(std::nullopt);
+    frames(1.0);
+    withDesk.haptics.clearCalls();
+
+    dragTowardThePhone(*withDesk.deskLink, 0.9);
+    frames(0.1);
+    surfaces.phoneModel().setHeldPreviewPull(0.9);
+    frames(1.0);
+    const auto count = [&](const std::string& part) {
+        const auto calls = withDesk.haptics.calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count("(transient 1/1"), 2) << "one drop click per edge";
+    EXPECT_EQ(count(": start at"), 4) << "each edge's drop click and buzz";
+    owned.reset();
+    scheduler.advance(0.1); // the surfaces' cancelled tasks unwind
+}
+
 // A root with an unpaired phone-peer link and its window, and an unpaired phone nearby whose offered
 // cube has opened the receiving view here.
 struct WindowModelsTest::OfferedHere {

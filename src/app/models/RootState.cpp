@@ -124,6 +124,12 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
           conditions.incomingPhoneTavrinVisible = incomingPhoneTavrinVisible_;
           conditions.macRemotePull = link_.remoteTavrinPull().has_value();
           conditions.macTransferNotQueued = link_.isTransferring() && !outgoing_->isSending(*outgoingLink_);
+          if (phone_) {
+              link::TavrinLink& phoneLink = phone_->link();
+              conditions.phoneRemotePull = phoneLink.remoteTavrinPull().has_value();
+              conditions.phoneTransferNotQueued =
+                  phoneLink.isTransferring() && !outgoing_->isSending(*phoneOutgoingLink_);
+          }
           return conditions;
       }),
       notices_(environment_.scheduler, [this](const QString& text) { announce(text); }),
@@ -193,7 +199,15 @@ RootState::RootState(RootEnvironment environment, QObject* parent)
     cube_->phone().observe();
 }
 
-RootState::~RootState() = default;
+RootState::~RootState() {
+    // A running job's task keeps the queue alive, but the links its jobs send through go with the root:
+    // every job of theirs ends now, quietly (nothing is left to tell), and never touches them again.
+    QObject::disconnect(outgoing_.get(), nullptr, this, nullptr);
+    outgoing_->cancel(*outgoingLink_, false);
+    if (phoneOutgoingLink_) {
+        outgoing_->cancel(*phoneOutgoingLink_, true);
+    }
+}
 
 bool RootState::photosUsable() const { return environment_.photoAccess.hasInteractiveAccess(); }
 
@@ -267,6 +281,7 @@ void RootState::wirePhoneLink() {
     const auto changedLink = [this] { notify(); };
     connect(&phoneLink, &TavrinLink::statusChanged, this, changedLink);
     connect(&phoneLink, &TavrinLink::peerDisplayNameChanged, this, changedLink);
+    connect(&phoneLink, &TavrinLink::remoteTavrinPullChanged, this, changedLink);
     connect(&phoneLink, &TavrinLink::isTransferringChanged, this, [this] {
         refreshIdleTimer();
         notify();
@@ -367,7 +382,9 @@ void RootState::chooseBadgeAction(int action) {
         return;
     case Action::ForgetPhone:
         if (phone_) {
-            phone_->link().revokePairing();
+            if (phone_->link().revokePairing()) {
+                Q_EMIT phone_->link().pairingForgottenLocally();
+            }
             notify();
         }
         return;
