@@ -19,6 +19,8 @@ Window {
     required property SurfaceView phoneSurface
     required property CameraCover camera
     required property CaptureIntake captures
+    // The Photos tab's model (GalleryView); none where no library is shown.
+    property QtObject gallery: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -41,6 +43,7 @@ Window {
         phoneSurface: window.phoneSurface
         camera: window.camera
         captures: window.captures
+        gallery: window.gallery
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

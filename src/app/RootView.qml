@@ -18,6 +18,8 @@ Item {
     required property SurfaceView phoneSurface
     required property CameraCover camera
     required property CaptureIntake captures
+    // The Photos tab's model (GalleryView); none where no library is shown.
+    property QtObject gallery: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -51,6 +53,7 @@ Item {
             phoneSurface: view.phoneSurface
             camera: view.camera
             captures: view.captures
+            gallery: view.gallery
             badgeMenuOpen: view.badgeMenuOpen
         }
     }

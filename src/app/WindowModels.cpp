@@ -33,7 +33,11 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
               [&root](BadgeMenuItem::Action action) { root.chooseBadgeAction(int(action)); }}),
       footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()),
       surfaces_(root, tabsView_, environment, services.haptics), camera_(root.camera(), services.urlOpener),
-      captures_(std::move(services.captures.store), services.captures.supportFolder) {
+      captures_(services.captures.store, services.captures.supportFolder) {
+    if (services.container) {
+        gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
+            root.scheduler(), surfaces_.frames(), services.captures.store, *services.container, {}});
+    }
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);
     QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &following_, [this] {
@@ -95,6 +99,9 @@ void WindowModels::takeCapture() {
 
 void WindowModels::refreshPhotoAccess() {
     photoAccess_.refresh();
+    if (gallery_) {
+        gallery_->refreshLibrary();
+    }
 }
 
 // What the root decides and the screens' models follow: the pairing views and Photos' use.

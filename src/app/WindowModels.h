@@ -7,6 +7,7 @@
 #include "PhotoAccessModel.h"
 #include "TabsView.h"
 #include "WorkspaceSurfaces.h"
+#include "gallery/GalleryView.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 
@@ -34,6 +35,9 @@ struct WindowServices {
     urls::UrlOpener& urlOpener;
     haptics::HapticDevice& haptics;
     CapturePlace captures;
+    // The application's folders, where the photo library keeps its recent-photo cache; none: the Photos
+    // tab shows no library.
+    const AppContainer* container = nullptr;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
@@ -58,6 +62,8 @@ public:
     WorkspaceSurfaces& surfaces() { return surfaces_; }
     CameraCover& camera() { return camera_; }
     CaptureIntake& captures() { return captures_; }
+    // The Photos tab's model; null without the application's folders.
+    gallery::GalleryView* gallery() { return gallery_.get(); }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
@@ -79,6 +85,7 @@ private:
     WorkspaceSurfaces surfaces_;
     CameraCover camera_;
     CaptureIntake captures_;
+    std::unique_ptr<gallery::GalleryView> gallery_;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

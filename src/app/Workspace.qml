@@ -25,6 +25,8 @@ Item {
     required property SurfaceView phoneSurface
     required property CameraCover camera
     required property CaptureIntake captures
+    // The Photos tab's model (GalleryView); none where no library is shown.
+    property QtObject gallery: null
     property bool badgeMenuOpen: false
 
     readonly property bool photosSelected: tabs.selection === 0
@@ -59,6 +61,7 @@ Item {
                     anchors.fill: parent
                     visible: workspace.tabs.selection === 0
                     environment: workspace.darkEnvironment
+                    gallery: workspace.gallery
                     contentTop: workspace.tabs.photosContentTop
                     contentBottom: workspace.tabs.contentBottom
                     active: visible

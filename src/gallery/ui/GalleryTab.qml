@@ -1,13 +1,18 @@
 import QtQuick
+import tavrin.collection
+import tavrin.gallery
 import tavrin.surface
 import tavrin.ui
 
-// The Photos tab. Its grid of the library comes with the gallery; for now the tab holds its place in
-// the workspace, always dark, with the camera button in its footer.
+// The Photos tab, always dark: the library as a bottom-aligned grid on our collection view, the scrub
+// handle along its right edge while the user scrubs, the loading indicator or the empty library's note
+// while there is nothing to show, and the camera button in the footer.
 Item {
     id: tab
 
     required property Environment environment
+    // The tab's model (GalleryView); none until the application made it.
+    property QtObject gallery: null
     property real contentTop: 0
     property real contentBottom: 0
     property bool active: false
@@ -17,9 +22,63 @@ Item {
     // "Take Photo".
     signal requestCamera()
 
+    // The grid's model learns where the tab is: its insets, its rectangle in the window and the scale.
+    function placeGallery() {
+        if (gallery)
+            gallery.place(contentTop, contentBottom, mapToItem(null, 0, 0, width, height), environment.displayScale)
+    }
+    onWidthChanged: placeGallery()
+    onHeightChanged: placeGallery()
+    onContentTopChanged: placeGallery()
+    onContentBottomChanged: placeGallery()
+    onGalleryChanged: placeGallery()
+    Component.onCompleted: placeGallery()
+
     Rectangle {
         anchors.fill: parent
         color: "black"
+    }
+
+    CollectionViewItem {
+        id: grid
+        objectName: "galleryGrid"
+        anchors.fill: parent
+        view: tab.gallery ? tab.gallery.gridView : null
+        enabled: tab.gallery !== null && tab.gallery.showsCells
+        AccessibleTree.hidden: !enabled
+        displayScale: tab.environment.displayScale
+        indicatorColor: Qt.rgba(1, 1, 1, 0.45)
+        delegate: GalleryTile {}
+    }
+
+    // The scrub handle: the label colour at 0.78 over the grid's right edge.
+    Rectangle {
+        objectName: "scrollHandle"
+        visible: tab.gallery !== null && tab.gallery.handleShown
+        x: visible ? tab.gallery.handleFrame.x : 0
+        y: visible ? tab.gallery.handleFrame.y : 0
+        width: 8
+        height: visible ? tab.gallery.handleFrame.height : 0
+        radius: 4
+        color: Qt.rgba(1, 1, 1, 0.78)
+        Accessible.ignored: true
+    }
+
+    LoadingSpinner {
+        objectName: "loadingPhotos"
+        anchors.centerIn: parent
+        visible: tab.gallery !== null && tab.gallery.overlay === 1
+        label: tab.gallery ? tab.gallery.loadingLabel : ""
+    }
+
+    Text {
+        objectName: "emptyLibrary"
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -tab.contentBottom / 2
+        visible: tab.gallery !== null && tab.gallery.overlay === 2
+        text: tab.gallery ? tab.gallery.emptyText : ""
+        color: Qt.rgba(0.92, 0.92, 0.96, 0.6)
+        font.pixelSize: 17
     }
 
     // The camera row along the footer, centred, its bottom at the content's bottom inset.

@@ -1,0 +1,208 @@
+#include "GalleryView.h"
+
+#include "BottomAlignedGridLayout.h"
+#include "GridGeometry.h"
+
+#include <QLoggingCategory>
+
+namespace tavrin::gallery {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcGallery, "local.tavrin-vask.Gallery")
+
+const char* stateName(gestures::GestureState state) {
+    switch (state) {
+    case gestures::GestureState::Began:
+        return "began";
+    case gestures::GestureState::Changed:
+        return "changed";
+    case gestures::GestureState::Ended:
+        return "ended";
+    case gestures::GestureState::Cancelled:
+        return "cancelled";
+    case gestures::GestureState::Failed:
+        return "failed";
+    case gestures::GestureState::Possible:
+        break;
+    }
+    return "possible";
+}
+
+} // namespace
+
+GalleryView::GalleryView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+    hold_ = [](const HoldSample& sample, const photostore::AssetRef& asset, const QImage&, const QRectF& tile,
+               const QRectF&) {
+        // The start and the end of each hold; its moves would flood the log.
+        if (sample.state != gestures::GestureState::Changed) {
+            qCInfo(lcGallery).noquote() << "drag of photo" << asset->localIdentifier << stateName(sample.state)
+                                        << "from tile" << tile;
+        }
+    };
+    refreshLibrary();
+}
+
+GalleryView::~GalleryView() {
+    grid_.reset();
+}
+
+void GalleryView::refreshLibrary() {
+    if (!photos_) {
+        photostore::PhotoStore* store = services_.store ? services_.store() : nullptr;
+        if (!store) {
+            return;
+        }
+        photos_ = std::make_unique<photos::TavrinPhotos>(*store, services_.scheduler, services_.container);
+        connect(photos_.get(), &photos::TavrinPhotos::assetsChanged, this, [this] {
+            if (!photos_->assets().result()) {
+                initialFrameReady_ = false;
+            }
+            rebuild();
+        });
+        connect(photos_.get(), &photos::TavrinPhotos::authorizationChanged, this, &GalleryView::rebuild);
+        connect(photos_.get(), &photos::TavrinPhotos::recentChanged, this, &GalleryView::rebuild);
+        if (services_.thumbnails) {
+            thumbnails_ = services_.thumbnails(*photos_);
+        }
+    }
+    photos_->refresh(false);
+    rebuild();
+}
+
+void GalleryView::setGeometry(const QMarginsF& safeArea, const QRectF& bounds, double scale) {
+    if (safeArea == safeArea_ && bounds == bounds_ && scale == scale_) {
+        return;
+    }
+    safeArea_ = safeArea;
+    bounds_ = bounds;
+    scale_ = scale;
+    insets_.unlockIfRestored(false, safeArea_, bounds_.width());
+    rebuild();
+}
+
+void GalleryView::setLift(std::optional<GalleryLift> lift) {
+    lift_ = std::move(lift);
+    rebuild();
+}
+
+void GalleryView::setReleasedTiles(QHash<QUuid, QString> released) {
+    releasedTiles_ = std::move(released);
+    rebuild();
+}
+
+void GalleryView::setDeletingAssets(QSet<QString> assets) {
+    deletingAssets_ = std::move(assets);
+    rebuild();
+}
+
+void GalleryView::setCaptureSlots(std::vector<GalleryCaptureSlot> slots) {
+    captureSlots_ = std::move(slots);
+    rebuild();
+}
+
+GalleryGridState GalleryView::state() const {
+    GalleryGridState state;
+    if (photos_) {
+        state.authorization = photos_->authorization();
+        state.fetched = photos_->assets().result() != nullptr;
+        state.hasPhotos = !photos_->assets().isEmpty();
+        state.recent = &photos_->recent();
+    }
+    const GridInsets insets = insets_.effective(safeArea_);
+    state.recentCapacity = BottomAlignedGridLayout::recentCapacity(bounds_.size(), insets.bottom, scale_);
+    state.thumbnailPixels = thumbnailPixels(tileSide(bounds_.width(), scale_), scale_);
+    state.initialFrameReady = initialFrameReady_;
+    state.deletingAssets = deletingAssets_;
+    state.lift = lift_;
+    state.releasedTiles = releasedTiles_;
+    state.captureSlots = captureSlots_;
+    return state;
+}
+
+GalleryGridInputs GalleryView::gridInputs() {
+    GalleryGridInputs inputs;
+    const GridInsets insets = insets_.effective(safeArea_);
+    if (photos_) {
+        inputs.assets = photos_->assets();
+    }
+    inputs.cachedPhotos = plan_.cachedPhotos;
+    inputs.topInset = insets.top;
+    inputs.bottomInset = insets.bottom;
+    inputs.recentCapacity = BottomAlignedGridLayout::recentCapacity(bounds_.size(), insets.bottom, scale_);
+    inputs.showsCells = plan_.showsCells;
+    inputs.hiddenAssets = plan_.hiddenAssets;
+    inputs.dimmedAssets = plan_.dimmedAssets;
+    inputs.deletingAssets = deletingAssets_;
+    inputs.captureSlots = captureSlots_;
+    inputs.canAddToDrag = canAddToStack(lift_);
+    inputs.arrivingAssets = plan_.arrivingAssets;
+    inputs.canScroll = plan_.canScroll;
+    const bool interact = plan_.canInteract;
+    inputs.canSelect = [interact] { return interact; };
+    inputs.canLift = [interact] { return interact; };
+    // The viewer is the lift's; until it is built a tap is logged.
+    inputs.open = [](std::size_t position, const photostore::AssetRef& asset, const QImage&, const QRectF&) {
+        qCInfo(lcGallery).noquote() << "open photo" << asset->localIdentifier << "at" << position;
+    };
+    QPointer<GalleryView> self(this);
+    inputs.drag = [self](const HoldSample& sample, const photostore::AssetRef& asset, const QImage& image,
+                         const QRectF& tile) {
+        if (self && self->hold_) {
+            self->hold_(sample, asset, image, tile, self->bounds_);
+        }
+    };
+    inputs.initialFrameReady = [self] {
+        if (self && !self->initialFrameReady_) {
+            self->initialFrameReady_ = true;
+            self->rebuild();
+        }
+    };
+    inputs.didRemoveAssets = [self](const QSet<QString>& ids) {
+        if (self) {
+            self->deletingAssets_.subtract(ids);
+            self->rebuild();
+        }
+    };
+    return inputs;
+}
+
+void GalleryView::rebuild() {
+    const GalleryGridPlan plan = GalleryGridPlan::of(state());
+    const bool shownChanged = plan.overlay != plan_.overlay || plan.showsCells != plan_.showsCells;
+    plan_ = plan;
+    if (photos_ && thumbnails_) {
+        if (!grid_) {
+            RecentThumbnails recent{
+                [this](const photostore::Asset& asset, int pixels) { return photos_->cachedThumbnail(asset, pixels); },
+                [this](const photostore::Asset& asset, int pixels) { return photos_->needsRecentThumbnail(asset, pixels); },
+                [this](QImage image, const photostore::Asset& asset, int pixels) {
+                    photos_->cacheThumbnail(std::move(image), asset, pixels);
+                },
+            };
+            grid_ = std::make_unique<GalleryGridController>(services_.scheduler, services_.frames, *thumbnails_,
+                                                            std::move(recent), tiles_, gridInputs());
+            grid_->setScrollObserver([this] { placeHandle(); });
+            Q_EMIT gridChanged();
+        } else {
+            grid_->update(gridInputs(), false);
+        }
+        photos_->setRecentCapacity(grid_->inputs().recentCapacity);
+    }
+    if (shownChanged) {
+        Q_EMIT changed();
+    }
+}
+
+void GalleryView::placeHandle() {
+    std::optional<QRectF> frame;
+    if (const auto content = grid_ ? grid_->scrollHandleFrame() : std::nullopt) {
+        frame = content->translated(-grid_->view().contentOffset());
+    }
+    if (frame != handleFrame_) {
+        handleFrame_ = frame;
+        Q_EMIT handleChanged();
+    }
+}
+
+} // namespace tavrin::gallery

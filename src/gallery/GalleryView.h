@@ -1,0 +1,122 @@
+#pragma once
+
+#include "GalleryGridController.h"
+#include "GalleryGridPlan.h"
+#include "GalleryInsets.h"
+#include "TileLocations.h"
+#include "photos/TavrinPhotos.h"
+
+#include <QMarginsF>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavrin::gallery {
+
+// The Photos tab's model: the photo library it shows (made once the photo store has opened), its
+// tile locations, its grid insets and the state the grid is built from; it hands the grid its inputs
+// whenever any of that changes and owns the grid for as long as the tab shows one. Main thread only.
+class GalleryView final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application")
+    // GalleryGridPlan::Overlay: 0 nothing, 1 the loading indicator, 2 the empty library's note.
+    Q_PROPERTY(int overlay READ overlay NOTIFY changed)
+    Q_PROPERTY(QString loadingLabel READ loadingLabel CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    // The grid takes touches and is read by assistive technologies only while it shows its cells.
+    Q_PROPERTY(bool showsCells READ showsCells NOTIFY changed)
+    // The grid's collection view, for the collection view item; none before the library exists.
+    Q_PROPERTY(QObject* gridView READ gridView NOTIFY gridChanged)
+    // The scrub handle, in the grid item's coordinates, while the user scrubs.
+    Q_PROPERTY(bool handleShown READ handleShown NOTIFY handleChanged)
+    Q_PROPERTY(QRectF handleFrame READ handleFrame NOTIFY handleChanged)
+
+public:
+    // A hold on a tile: every sample, the photo, its picture, the tile's window frame at the start of
+    // the hold and the gallery's rectangle.
+    using HoldHandler = std::function<void(const HoldSample&, const photostore::AssetRef&, const QImage&,
+                                           const QRectF& tile, const QRectF& bounds)>;
+    using ThumbnailsFactory = std::function<std::unique_ptr<GridThumbnailLoader>(photos::TavrinPhotos&)>;
+
+    struct Services {
+        Scheduler& scheduler;
+        animation::FrameClock& frames;
+        // The photo store, null while it opens.
+        std::function<photostore::PhotoStore*()> store;
+        const AppContainer& container;
+        ThumbnailsFactory thumbnails;
+    };
+
+    explicit GalleryView(Services services, QObject* parent = nullptr);
+    ~GalleryView() override;
+
+    // The store may have opened, or the access changed: the library is made or refreshed.
+    void refreshLibrary();
+    // The tab's geometry: the surface's safe area, the gallery's rectangle in the window and the
+    // display scale.
+    void setGeometry(const QMarginsF& safeArea, const QRectF& bounds, double scale);
+    // The same from QML: the tab's content insets, its rectangle in the window and the display scale.
+    Q_INVOKABLE void place(double contentTop, double contentBottom, QRectF windowRect, double scale) {
+        setGeometry(QMarginsF(0, contentTop, 0, contentBottom), windowRect, scale);
+    }
+    // What the lift, the burn and the camera intake write of the tab's state.
+    void setLift(std::optional<GalleryLift> lift);
+    void setReleasedTiles(QHash<QUuid, QString> released);
+    void setDeletingAssets(QSet<QString> assets);
+    void setCaptureSlots(std::vector<GalleryCaptureSlot> slots);
+
+    // Who hears holds; until the lift is built, they are logged.
+    void setHoldHandler(HoldHandler handler) { hold_ = std::move(handler); }
+
+    photos::TavrinPhotos* photos() const { return photos_.get(); }
+    TileLocations& tiles() { return tiles_; }
+    // The grid, once the library exists.
+    GalleryGridController* grid() const { return grid_.get(); }
+    const GalleryGridPlan& plan() const { return plan_; }
+
+    QObject* gridView() const { return grid_ ? &grid_->view() : nullptr; }
+    bool handleShown() const { return handleFrame_.has_value(); }
+    QRectF handleFrame() const { return handleFrame_.value_or(QRectF()); }
+    int overlay() const { return int(plan_.overlay); }
+    bool showsCells() const { return plan_.showsCells; }
+    static QString loadingLabel() { return loadingPhotosLabel(); }
+    static QString emptyText() { return emptyLibraryText(); }
+
+Q_SIGNALS:
+    void changed();
+    // A new grid was made (or the last one went).
+    void gridChanged();
+    void handleChanged();
+
+private:
+    void rebuild();
+    GalleryGridState state() const;
+    GalleryGridInputs gridInputs();
+
+    Services services_;
+    std::unique_ptr<photos::TavrinPhotos> photos_;
+    std::unique_ptr<GridThumbnailLoader> thumbnails_;
+    TileLocations tiles_;
+    GalleryInsets insets_;
+    QMarginsF safeArea_;
+    QRectF bounds_;
+    double scale_ = 3;
+    bool initialFrameReady_ = false;
+    QSet<QString> deletingAssets_;
+    std::optional<GalleryLift> lift_;
+    QHash<QUuid, QString> releasedTiles_;
+    std::vector<GalleryCaptureSlot> captureSlots_;
+    GalleryGridPlan plan_;
+    HoldHandler hold_;
+    std::optional<QRectF> handleFrame_;
+    void placeHandle();
+    // Last: it calls back into the view while it goes.
+    std::unique_ptr<GalleryGridController> grid_;
+};
+
+} // namespace tavrin::gallery

@@ -1,0 +1,341 @@
+#include "FakeThumbnails.h"
+#include "GalleryTestSupport.h"
+#include "gallery/GalleryGridController.h"
+#include "ui/collection/HeadlessCollectionHost.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::gallery {
+namespace {
+
+using namespace Qt::StringLiterals;
+using gestures::GestureState;
+
+QStringList numbered(int count, const QString& prefix = u"P"_s) {
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        ids.append(prefix + QString::number(i));
+    }
+    return ids;
+}
+
+// A phone-sized grid (390 x 844 at scale 3, insets 47 and 96) at the window's origin, on virtual time.
+struct Grid {
+    explicit Grid(GalleryGridInputs given = {}) : controller(scheduler, frames, thumbnails, {}, tiles, withCallbacks(given)),
+          host(controller.view(), QSizeF(390, 844)) {}
+
+    GalleryGridInputs withCallbacks(GalleryGridInputs given) {
+        given.topInset = 47;
+        given.bottomInset = 96;
+        given.initialFrameReady = [this] { ++readyReports; };
+        given.drag = [this](const HoldSample& sample, const photostore::AssetRef& asset, const QImage&,
+                            const QRectF& frame) { drags.push_back({sample.state, asset->localIdentifier, frame}); };
+        given.open = [this](std::size_t position, const photostore::AssetRef&, const QImage&, const QRectF&) {
+            opened.push_back(int(position));
+        };
+        given.didRemoveAssets = [this](const QSet<QString>& ids) { removed.push_back(ids); };
+        return given;
+    }
+    GalleryGridInputs inputs() const { return controller.inputs(); }
+    void update(const std::function<void(GalleryGridInputs&)>& change) {
+        GalleryGridInputs next = inputs();
+        change(next);
+        controller.update(std::move(next), false);
+    }
+    void run(double seconds = 0) {
+        scheduler.advance(seconds);
+        controller.view().layoutIfNeeded();
+        scheduler.runDue();
+    }
+    double offset() { return controller.view().contentOffset().y(); }
+    void pointer(gestures::PointerPhase phase, QPointF at, int id = 0) {
+        controller.view().handlePointer({phase, id, at, scheduler.now()});
+    }
+    GalleryCell* cellOf(const QString& id) { return controller.tile(id); }
+
+    struct Drag {
+        GestureState state;
+        QString asset;
+        QRectF frame;
+    };
+
+    ManualScheduler scheduler;
+    animation::FrameClock frames{scheduler};
+    test::FakeThumbnails thumbnails;
+    TileLocations tiles;
+    GalleryGridController controller;
+    ui::collection::HeadlessCollectionHost host;
+    int readyReports = 0;
+    std::vector<Drag> drags;
+    std::vector<int> opened;
+    std::vector<QSet<QString>> removed;
+};
+
+TEST(GalleryGridController, AnchorsAtTheNewestEndAndRevealsTheFirstFrame) {
+    Grid grid({.assets = test::library(numbered(60))});
+    grid.run();
+    EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+    EXPECT_GT(grid.offset(), 0);
+    EXPECT_EQ(grid.thumbnails.target(), QSize(378, 378));
+    ASSERT_TRUE(grid.cellOf(u"P59"_s));
+    EXPECT_FALSE(grid.cellOf(u"P0"_s));
+    EXPECT_EQ(grid.readyReports, 0);
+    // Every visible tile drawable (a picture, or none to come) reveals the frame at once.
+    for (GalleryCell* cell : grid.controller.visibleTiles()) {
+        if (cell->asset->localIdentifier == u"P59"_s) {
+            grid.thumbnails.reportUnavailable(u"P59"_s);
+        } else {
+            grid.thumbnails.deliver(cell->asset, test::picture());
+        }
+    }
+    grid.run();
+    EXPECT_EQ(grid.readyReports, 1);
+    EXPECT_FALSE(grid.cellOf(u"P58"_s)->image().isNull());
+}
+
+TEST(GalleryGridController, TheFirstFrameWaitsAtMostTheTimeOut) {
+    Grid grid({.assets = test::library(numbered(60))});
+    grid.run();
+    grid.run(GalleryGridController::initialFrameTimeout - 0.01);
+    EXPECT_EQ(grid.readyReports, 0);
+    grid.run(0.01);
+    EXPECT_EQ(grid.readyReports, 1);
+    // An empty library needs no time-out.
+    Grid empty({.assets = test::library({})});
+    empty.run();
+    EXPECT_EQ(empty.readyReports, 1);
+}
+
+TEST(GalleryGridController, CachedPhotosStandInAndRepeatedOnesAreShownOnce) {
+    Grid grid({.cachedPhotos = {test::recentPhoto(u"A"_s), test::recentPhoto(u"B"_s), test::recentPhoto(u"A"_s)}});
+    grid.run();
+    EXPECT_EQ(grid.controller.view().numberOfItems(0), 2);
+    EXPECT_EQ(grid.controller.visibleTiles().size(), 2u);
+    // No thumbnail is asked for a stand-in.
+    EXPECT_TRUE(grid.thumbnails.visibleLoads.isEmpty());
+}
+
+TEST(GalleryGridController, ListChangesWaitForTheViewerToClose) {
+    Grid grid({.assets = test::library(numbered(10))});
+    grid.run();
+    grid.update([](GalleryGridInputs& in) {
+        in.viewerVisible = true;
+        in.assets = test::library(numbered(11));
+    });
+    grid.run();
+    EXPECT_EQ(grid.controller.view().numberOfItems(0), 10);
+    grid.update([](GalleryGridInputs& in) { in.viewerVisible = false; });
+    grid.run();
+    EXPECT_EQ(grid.controller.view().numberOfItems(0), 11);
+}
+
+TEST(GalleryGridController, ACaptureBringsTheGridBackToTheNewestEnd) {
+    Grid grid({.assets = test::library(numbered(300))});
+    grid.run();
+    grid.controller.view().setContentOffset(QPointF(0, 1000));
+    grid.run();
+    const GalleryCaptureSlot slot{QUuid::createUuid()};
+    grid.update([&](GalleryGridInputs& in) { in.captureSlots = {slot}; });
+    grid.run(1);
+    EXPECT_TRUE(grid.controller.followsNewest());
+    EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+    EXPECT_EQ(grid.controller.view().numberOfItems(0), 301);
+}
+
+TEST(GalleryGridController, ADeletingPhotoIgnoresTouchesAndIsReportedOnceGone) {
+    Grid grid({.assets = test::library(numbered(9))});
+    grid.run(2);
+    grid.update([](GalleryGridInputs& in) { in.deletingAssets = {u"P8"_s}; });
+    grid.run();
+    GalleryCell* deleting = grid.cellOf(u"P8"_s);
+    ASSERT_TRUE(deleting);
+    EXPECT_FALSE(deleting->activate());
+    EXPECT_FALSE(deleting->sendToMac());
+    EXPECT_EQ(deleting->look().background, GalleryCellLook::Background::Black);
+    EXPECT_TRUE(grid.removed.empty());
+    grid.update([](GalleryGridInputs& in) { in.assets = test::library(numbered(8)); });
+    grid.run(1);
+    ASSERT_FALSE(grid.removed.empty());
+    EXPECT_EQ(grid.removed.back(), QSet<QString>{u"P8"_s});
+    // A tap on another tile opens it at its position in the list.
+    EXPECT_TRUE(grid.cellOf(u"P3"_s)->activate());
+    EXPECT_EQ(grid.opened, std::vector<int>{3});
+}
+
+TEST(GalleryGridController, AHoldReportsItsTileWithTheFrameItStartedFrom) {
+    Grid grid({.assets = test::library(numbered(300))});
+    grid.run(2);
+    GalleryCell* cell = grid.cellOf(u"P298"_s);
+    ASSERT_TRUE(cell);
+    const QRectF frame = *grid.controller.view().windowFrame(*cell);
+    const QPointF finger = frame.center();
+    EXPECT_TRUE(grid.controller.canHold(*grid.controller.view().convertFromWindow(finger)));
+    // Not in the scrub strip along the right edge.
+    EXPECT_FALSE(grid.controller.canHold(*grid.controller.view().convertFromWindow(QPointF(385, finger.y()))));
+    grid.controller.handleHold({GestureState::Began, finger});
+    grid.controller.view().setContentOffset(QPointF(0, grid.offset() - 200));
+    grid.controller.handleHold({GestureState::Changed, finger + QPointF(0, 40)});
+    grid.controller.handleHold({GestureState::Ended, finger + QPointF(0, 40)});
+    ASSERT_EQ(grid.drags.size(), 3u);
+    for (const auto& drag : grid.drags) {
+        EXPECT_EQ(drag.asset, u"P298"_s);
+        EXPECT_EQ(drag.frame, frame);
+    }
+    // A hold on a deleting tile reports nothing for the whole hold.
+    grid.drags.clear();
+    grid.update([](GalleryGridInputs& in) { in.deletingAssets = {u"P290"_s}; });
+    grid.run();
+    const QPointF deleting = grid.controller.view().windowFrame(*grid.cellOf(u"P290"_s))->center();
+    grid.controller.handleHold({GestureState::Began, deleting});
+    grid.controller.handleHold({GestureState::Changed, deleting});
+    grid.controller.handleHold({GestureState::Ended, deleting});
+    EXPECT_TRUE(grid.drags.empty());
+}
+
+TEST(GalleryGridController, TouchesHoldTapAndScrub) {
+    using gestures::PointerPhase;
+    Grid grid({.assets = test::library(numbered(300))});
+    grid.run(2);
+    const QRectF frame = *grid.controller.view().windowFrame(*grid.cellOf(u"P297"_s));
+    // Press, hold 0.2 s, move, release: the hold reports the tile from its start to its end.
+    grid.pointer(PointerPhase::Pressed, frame.center());
+    grid.run(0.2);
+    grid.pointer(PointerPhase::Moved, frame.center() + QPointF(30, -60));
+    grid.pointer(PointerPhase::Released, frame.center() + QPointF(30, -60));
+    ASSERT_EQ(grid.drags.size(), 3u);
+    EXPECT_EQ(grid.drags[0].state, GestureState::Began);
+    EXPECT_EQ(grid.drags[1].state, GestureState::Changed);
+    EXPECT_EQ(grid.drags[2].state, GestureState::Ended);
+    EXPECT_EQ(grid.drags[2].asset, u"P297"_s);
+    EXPECT_EQ(grid.drags[2].frame, frame);
+    EXPECT_TRUE(grid.opened.empty()) << "a hold is no tap";
+
+    // A quick tap opens the photo once the hold has failed.
+    grid.pointer(PointerPhase::Pressed, frame.center());
+    grid.run(0.05);
+    grid.pointer(PointerPhase::Released, frame.center());
+    grid.run();
+    EXPECT_EQ(grid.opened, std::vector<int>{297});
+
+    // A press at the right edge scrubs instead of holding.
+    const double before = grid.offset();
+    grid.pointer(PointerPhase::Pressed, QPointF(386, 400));
+    grid.run(0.1);
+    EXPECT_TRUE(grid.controller.scrubbing());
+    grid.pointer(PointerPhase::Moved, QPointF(386, 60));
+    EXPECT_LT(grid.offset(), before - 1000);
+    grid.pointer(PointerPhase::Released, QPointF(386, 60));
+    EXPECT_FALSE(grid.controller.scrubbing());
+    EXPECT_EQ(grid.drags.size(), 3u);
+}
+
+TEST(GalleryGridController, AScrubRunsThroughTheWholeLibrary) {
+    Grid grid({.assets = test::library(numbered(3000))});
+    grid.run(2);
+    const double top = 47 + 4, bottom = 844 - 96 - 4;
+    EXPECT_TRUE(grid.controller.scrubMayStart(QPointF(380, grid.offset() + 400)));
+    EXPECT_FALSE(grid.controller.scrubMayStart(QPointF(300, grid.offset() + 400)));
+    grid.controller.scrub(GestureState::Began, 400);
+    EXPECT_TRUE(grid.controller.scrollHandleFrame().has_value());
+    grid.controller.scrub(GestureState::Changed, top);
+    EXPECT_DOUBLE_EQ(grid.offset(), -47);
+    grid.controller.scrub(GestureState::Changed, bottom);
+    EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+    // Thumbnails asked during the scrub are not visible requests; its end asks for the visible tiles.
+    grid.thumbnails.visibleLoads.clear();
+    grid.controller.scrub(GestureState::Changed, (top + bottom) / 2);
+    grid.run();
+    EXPECT_TRUE(grid.thumbnails.visibleLoads.isEmpty());
+    EXPECT_FALSE(grid.thumbnails.asksVisible(*grid.controller.visibleTiles().front()->asset));
+    grid.controller.scrub(GestureState::Ended, (top + bottom) / 2);
+    EXPECT_EQ(grid.thumbnails.visibleLoads.size(), qsizetype(grid.controller.visibleTiles().size()));
+    EXPECT_FALSE(grid.controller.scrollHandleFrame().has_value());
+    // Content that fits the screen below no top inset has nothing to scrub.
+    Grid small({.assets = test::library(numbered(9))});
+    small.update([](GalleryGridInputs& in) { in.topInset = 0; });
+    small.run();
+    EXPECT_FALSE(small.controller.scrubMayStart(QPointF(380, 400)));
+}
+
+TEST(GalleryGridController, ScrollToTopAndTheWarmUp) {
+    Grid grid({.assets = test::library(numbered(3000))});
+    grid.run(2);
+    ASSERT_EQ(grid.thumbnails.warmed.size(), 1u);
+    // Less than half a page of rows does not warm again; more does.
+    grid.controller.view().setContentOffset(QPointF(0, grid.offset() - 2 * 129));
+    grid.run();
+    EXPECT_EQ(grid.thumbnails.warmed.size(), 1u);
+    grid.controller.view().setContentOffset(QPointF(0, grid.offset() - 2 * 129));
+    grid.run();
+    EXPECT_EQ(grid.thumbnails.warmed.size(), 2u);
+
+    grid.controller.scrub(GestureState::Began, 400);
+    EXPECT_FALSE(grid.controller.view().scrollToTop()) << "not while scrubbing";
+    grid.controller.scrub(GestureState::Ended, 400);
+    grid.update([](GalleryGridInputs& in) { in.canScroll = false; });
+    EXPECT_FALSE(grid.controller.view().scrollToTop()) << "not while scrolling is off";
+    grid.update([](GalleryGridInputs& in) { in.canScroll = true; });
+    grid.thumbnails.prefetches.clear();
+    EXPECT_TRUE(grid.controller.view().scrollToTop());
+    EXPECT_FALSE(grid.controller.followsNewest());
+    grid.scheduler.runDue();
+    EXPECT_EQ(grid.thumbnails.prefetches.mid(0, 24), numbered(24));
+}
+
+TEST(GalleryGridController, InsetsChangeKeepsTheNewestRowInViewWhileFollowing) {
+    Grid grid({.assets = test::library(numbered(300))});
+    grid.run(2);
+    grid.update([](GalleryGridInputs& in) { in.bottomInset = 150; });
+    grid.run();
+    EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+    // Dragged up by the user, the grid keeps its offset.
+    using gestures::PointerPhase;
+    grid.pointer(PointerPhase::Pressed, QPointF(200, 300));
+    for (int y = 310; y <= 700; y += 10) {
+        grid.scheduler.advance(0.01);
+        grid.pointer(PointerPhase::Moved, QPointF(200, y));
+    }
+    grid.run(0.2);
+    grid.pointer(PointerPhase::Released, QPointF(200, 700));
+    grid.run(3);
+    ASSERT_FALSE(grid.controller.followsNewest());
+    const double offset = grid.offset();
+    grid.update([](GalleryGridInputs& in) { in.bottomInset = 96; });
+    grid.run();
+    EXPECT_DOUBLE_EQ(grid.offset(), offset);
+}
+
+TEST(GalleryGridController, StackScrollStaysWithinTheContent) {
+    Grid grid({.assets = test::library(numbered(300)), .canAddToDrag = true});
+    grid.run(2);
+    grid.controller.scrollWhileDragging(GestureState::Began, 0);
+    grid.controller.scrollWhileDragging(GestureState::Changed, -500);
+    EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+    grid.controller.scrollWhileDragging(GestureState::Changed, 1e6);
+    EXPECT_DOUBLE_EQ(grid.offset(), -47);
+}
+
+TEST(GalleryGridController, TileLocationsAnswerForTilesMostlyInView) {
+    Grid grid({.assets = test::library(numbered(9))});
+    grid.run();
+    const QRectF frame = *grid.tiles.frame(u"P8"_s, QRectF(0, 0, 390, 844));
+    EXPECT_EQ(frame.size(), QSizeF(126, 126));
+    const QRectF exactly(0, frame.top(), 390, 0.55 * frame.height());
+    EXPECT_EQ(grid.tiles.frame(u"P8"_s, exactly), frame);
+    const QRectF less(0, frame.top(), 390, 0.54 * frame.height());
+    EXPECT_EQ(grid.tiles.frame(u"P8"_s, less), std::nullopt);
+    EXPECT_EQ(grid.tiles.frame(u"P8"_s, less.translated(0, 0.46 * frame.height())), std::nullopt);
+    EXPECT_EQ(grid.tiles.frame(u"NONE"_s, QRectF(0, 0, 390, 844)), std::nullopt);
+    // A picture fills an empty tile only.
+    const QImage first = test::picture(Qt::green), second = test::picture(Qt::blue);
+    grid.tiles.fillImage(first, u"P8"_s);
+    grid.tiles.fillImage(second, u"P8"_s);
+    EXPECT_EQ(grid.tiles.image(u"P8"_s).cacheKey(), first.cacheKey());
+    // Without a controller the locations answer nothing.
+    TileLocations alone;
+    EXPECT_EQ(alone.frame(u"P8"_s, QRectF(0, 0, 390, 844)), std::nullopt);
+    alone.scrollToNewest(true);
+}
+
+} // namespace
+} // namespace tavrin::gallery
