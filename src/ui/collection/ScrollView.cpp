@@ -50,9 +50,6 @@ void ScrollView::setViewportSize(QSizeF size) {
 void ScrollView::setContentOffset(QPointF offset, bool animated) {
     stopMotion();
     if (!animated) {
-        if (dragging_) {
-            rawDragOffset_ = offset.y();
-        }
         moveContentOffset(offset);
         return;
     }
@@ -263,6 +260,7 @@ void ScrollView::beginDrag() {
     stopMotion();
     dragging_ = true;
     rawDragOffset_ = contentOffset_.y();
+    draggedTo_ = rawDragOffset_;
     if (scrollDelegate_) {
         scrollDelegate_->scrollViewWillBeginDragging(*this);
     }
@@ -289,8 +287,12 @@ void ScrollView::dragBy(double delta) {
     if (delta == 0) {
         return;
     }
+    if (contentOffset_.y() != draggedTo_) {
+        rawDragOffset_ = contentOffset_.y(); // something else moved the content: go on from there
+    }
     rawDragOffset_ += delta;
-    moveContentOffset({contentOffset_.x(), rubberBand(rawDragOffset_)});
+    draggedTo_ = rubberBand(rawDragOffset_);
+    moveContentOffset({contentOffset_.x(), draggedTo_});
 }
 
 void ScrollView::endDrag(double velocity, bool glides) {

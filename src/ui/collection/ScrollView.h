@@ -196,6 +196,8 @@ private:
     double lastPanY_ = 0;
     // The offset the finger asks for; beyond an edge the view shows it rubber-banded.
     double rawDragOffset_ = 0;
+    // The offset the drag last showed; another one means something else moved the content.
+    double draggedTo_ = 0;
 
     std::optional<ScrollMotion> motion_;
     MotionKind motionKind_ = MotionKind::Deceleration;

@@ -277,5 +277,19 @@ TEST(ScrollView, TheIndicatorShowsWhileScrollingAndForAMomentAfterAFlash) {
     EXPECT_FALSE(stage.view.scrollIndicatorShown(now));
 }
 
+TEST(ScrollView, ADragGoesOnFromWhereAnUpdateMovedTheContent) {
+    ScrollStage stage;
+    stage.press(100, 400);
+    stage.move(100, 300);
+    EXPECT_EQ(stage.view.contentOffset().y(), 90);
+    // The layout asks for another offset when the items change under the finger.
+    stage.layout().pinned = QPointF(0, 700);
+    stage.source.apply(Stage::numbered(kRows + 3), false);
+    EXPECT_EQ(stage.view.contentOffset().y(), 700);
+    stage.layout().pinned.reset();
+    stage.move(100, 290);
+    EXPECT_EQ(stage.view.contentOffset().y(), 710);
+}
+
 } // namespace
 } // namespace tavrin::ui::collection::testing
