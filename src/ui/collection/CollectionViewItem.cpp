@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QTouchEvent>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace tavrin::ui::collection {
@@ -283,6 +284,17 @@ void CollectionViewItem::touchEvent(QTouchEvent* event) {
             break; // a point that did not move
         }
     }
+}
+
+void CollectionViewItem::wheelEvent(QWheelEvent* event) {
+    if (!view_) {
+        event->ignore();
+        return;
+    }
+    // Turning the wheel away from the user shows what is above.
+    const double delta = event->pixelDelta().isNull() ? -event->angleDelta().y() / 120.0 * kWheelNotch
+                                                      : -event->pixelDelta().y();
+    view_->scrollBy(delta);
 }
 
 void CollectionViewItem::touchUngrabEvent() {

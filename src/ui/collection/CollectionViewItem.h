@@ -16,7 +16,7 @@ class ScrollIndicatorItem;
 
 // The Qt Quick host of a CollectionView: it gives the view its size and place in the window, feeds it
 // the mouse (as one touch) and touches in window coordinates, stamped with the view's media clock, and
-// draws it. Each cell the view makes gets one instance of `delegate`, made with the cell as its `cell`
+// draws it. The mouse wheel and touchpads scroll it too (ScrollView::scrollBy). Each cell the view makes gets one instance of `delegate`, made with the cell as its `cell`
 // property and kept with the cell, so delegates are pooled as the cells are; every layout pass or frame
 // of the view places the delegates of displayed cells where they are drawn and hides the others.
 // Delegates only draw: the view's gesture set takes every touch. The view belongs to its owner, who
@@ -35,6 +35,8 @@ class CollectionViewItem : public QQuickItem, public CollectionHost {
 public:
     // The touch id given to the mouse; touch ids from Qt are never negative.
     static constexpr int kMousePointId = -1;
+    // Points one notch of a mouse wheel scrolls (a touchpad gives its own points).
+    static constexpr double kWheelNotch = 100;
 
     explicit CollectionViewItem(QQuickItem* parent = nullptr);
     ~CollectionViewItem() override;
@@ -71,6 +73,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseUngrabEvent() override;
     void touchEvent(QTouchEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void touchUngrabEvent() override;
 
 private:

@@ -29,6 +29,9 @@ ScrollMotion::ScrollMotion(Kind kind, double startedAt, double from, double velo
     case Kind::Curve:
         endsAt_ = from == target ? startedAt : startedAt + kAnimationDuration;
         break;
+    case Kind::Step:
+        endsAt_ = from == target ? startedAt : startedAt + kStepDuration;
+        break;
     }
 }
 
@@ -67,6 +70,10 @@ ScrollMotion ScrollMotion::animate(double startedAt, double from, double to) {
     return ScrollMotion(Kind::Curve, startedAt, from, 0, to);
 }
 
+ScrollMotion ScrollMotion::step(double startedAt, double from, double to) {
+    return ScrollMotion(Kind::Step, startedAt, from, 0, to);
+}
+
 double ScrollMotion::position(double time) const {
     if (time >= endsAt_) {
         return target_;
@@ -82,6 +89,8 @@ double ScrollMotion::position(double time) const {
         return target_ + kBounce.displacementAt(from_ - target_, velocity_, elapsed).position;
     case Kind::Curve:
         return from_ + (target_ - from_) * animation::TimingCurve::easeInOut().progress(elapsed / kAnimationDuration);
+    case Kind::Step:
+        return from_ + (target_ - from_) * animation::TimingCurve::easeOut().progress(elapsed / kStepDuration);
     }
     return target_;
 }

@@ -29,6 +29,9 @@ public:
     static ScrollMotion springBack(double startedAt, double from, double velocity, double to);
     // An ease-in-out move over kAnimationDuration.
     static ScrollMotion animate(double startedAt, double from, double to);
+    // A wheel's step: an ease-out move over kStepDuration, so steps in a row flow into each other.
+    static constexpr double kStepDuration = 0.2;
+    static ScrollMotion step(double startedAt, double from, double to);
 
     // Where a glide from `from` at `velocity` comes to rest, edges aside.
     static double restingPoint(double from, double velocity) { return from + velocity / kDecayRate; }
@@ -39,7 +42,7 @@ public:
     double target() const { return target_; }
 
 private:
-    enum class Kind { Glide, Spring, Curve };
+    enum class Kind { Glide, Spring, Curve, Step };
     ScrollMotion(Kind kind, double startedAt, double from, double velocity, double target);
 
     Kind kind_;

@@ -186,6 +186,24 @@ void ScrollView::layoutIfNeeded() {
     --layoutDepth_;
 }
 
+void ScrollView::scrollBy(double delta) {
+    if (!panEnabled_ || dragging_ || !canScrollVertically() || delta == 0) {
+        return;
+    }
+    const double from = contentOffset_.y();
+    const double base = stepping_ && isDecelerating() ? motion_->target() : from;
+    const double target = clamped(base + delta, minimumOffsetY(), maximumOffsetY());
+    if (target == base) {
+        return;
+    }
+    stopMotion();
+    if (scrollDelegate_) {
+        scrollDelegate_->scrollViewWillBeginDecelerating(*this);
+    }
+    startMotion(MotionKind::Deceleration, ScrollMotion::step(scheduler_.clock().mediaTime(), from, target));
+    stepping_ = true;
+}
+
 void ScrollView::handlePointer(const gestures::PointerEvent& event) {
     using gestures::PointerPhase;
     if (event.phase == PointerPhase::Pressed) {
@@ -350,6 +368,7 @@ void ScrollView::stopMotion() {
     const MotionKind kind = motionKind_;
     motion_.reset();
     scrollingToTop_ = false;
+    stepping_ = false;
     indicatorShownUntil_ = std::max(indicatorShownUntil_, scheduler_.clock().mediaTime() + kIndicatorLinger);
     if (!scrollDelegate_) {
         return;

@@ -131,6 +131,11 @@ public:
     int scrollIndicatorFlashes() const { return flashes_; }
     bool scrollIndicatorShown(double now) const;
 
+    // A wheel or touchpad turn of `delta` points of offset: the content glides there quickly, counted as
+    // decelerating like the glide after a fling, and a turn during one adds to where it was going. Held
+    // to the scrolling range; nothing while the pan is off, a drag runs or the content cannot scroll.
+    void scrollBy(double delta);
+
     // Layout passes: a change that needs one marks the view; the pass runs before the host next draws
     // (without a host, on the scheduler's next turn), or at once through layoutIfNeeded().
     void setNeedsLayout();
@@ -202,6 +207,8 @@ private:
     std::optional<ScrollMotion> motion_;
     MotionKind motionKind_ = MotionKind::Deceleration;
     bool scrollingToTop_ = false;
+    // The running deceleration is a wheel's steps.
+    bool stepping_ = false;
     animation::FrameClock::Subscription frames_;
 };
 

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace tavrin::ui::collection::testing {
@@ -162,6 +163,18 @@ TEST(CollectionViewItem, AHoldInTheViewsGestureSetKeepsTheContentStill) {
     EXPECT_FALSE(screen.view.isDragging());
     // The press lands on the item whose window frame holds it.
     EXPECT_EQ(screen.view.indexPathForItem(*screen.view.convertFromWindow({100, 300}))->item, 2);
+}
+
+TEST(CollectionViewItem, TheMouseWheelScrollsANotchAtATime) {
+    Screen screen;
+    // Two notches toward the user show what is below.
+    QWheelEvent wheel(QPointF(100, 300), QPointF(100, 300), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&screen.window, &wheel);
+    EXPECT_TRUE(screen.view.isDecelerating());
+    screen.scheduler.advance(1);
+    EXPECT_EQ(screen.view.contentOffset().y(), 2 * CollectionViewItem::kWheelNotch);
+    screen.expectDelegatesOnTheirCells();
 }
 
 } // namespace

@@ -291,5 +291,48 @@ TEST(ScrollView, ADragGoesOnFromWhereAnUpdateMovedTheContent) {
     EXPECT_EQ(stage.view.contentOffset().y(), 710);
 }
 
+TEST(ScrollView, WheelStepsGlideQuicklyAndAddUpWithinTheRange) {
+    ScrollStage stage;
+    stage.view.scrollBy(100);
+    EXPECT_TRUE(stage.view.isDecelerating());
+    stage.run(0.1);
+    stage.view.scrollBy(100);
+    stage.run(ScrollMotion::kStepDuration + 0.05);
+    EXPECT_EQ(stage.view.contentOffset().y(), 200);
+    EXPECT_EQ(stage.recorder.take(), (Log{"willBeginDecelerating", "didEndDecelerating", "willBeginDecelerating",
+                                          "didEndDecelerating"}));
+    stage.view.scrollBy(-1000);
+    stage.run(1);
+    EXPECT_EQ(stage.view.contentOffset().y(), 0);
+    // At the edge a step further goes nowhere and reports nothing.
+    stage.recorder.take();
+    stage.view.scrollBy(-100);
+    EXPECT_FALSE(stage.view.isDecelerating());
+    EXPECT_TRUE(stage.recorder.take().empty());
+}
+
+TEST(ScrollView, WheelStepsDoNothingWhileThePanIsOffADragRunsOrTheContentFits) {
+    const std::vector<std::pair<const char*, std::function<void(ScrollStage&)>>> cases = {
+        {"pan off", [](ScrollStage& s) { s.view.setPanEnabled(false); }},
+        {"dragging", [](ScrollStage& s) {
+             s.press(100, 400);
+             s.move(100, 380);
+         }},
+    };
+    for (const auto& [name, prepare] : cases) {
+        SCOPED_TRACE(name);
+        ScrollStage stage;
+        prepare(stage);
+        const double offset = stage.view.contentOffset().y();
+        stage.view.scrollBy(300);
+        stage.run(1);
+        EXPECT_EQ(stage.view.contentOffset().y(), offset);
+        EXPECT_FALSE(stage.view.isDecelerating());
+    }
+    ScrollStage fits(3);
+    fits.view.scrollBy(300);
+    EXPECT_FALSE(fits.view.isDecelerating());
+}
+
 } // namespace
 } // namespace tavrin::ui::collection::testing
