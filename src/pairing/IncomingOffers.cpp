@@ -1,6 +1,5 @@
 #include "IncomingOffers.h"
 
-#include "NearbyPhones.h"
 #include "link/connection/PhonePeerDiscovery.h"
 #include "platform/dnssd/Txt.h"
 
@@ -18,6 +17,7 @@ bool keyBefore(const Offer& a, const Offer& b) {
 
 IncomingOffers::Pass IncomingOffers::read(const std::vector<dnssd::BrowseResult>& results, const Context& context) {
     std::erase_if(dismissed_, [&](const auto& entry) { return entry.second <= context.now; });
+    refused_.keepOnly(results);
     Pass pass;
     std::map<QByteArray, Offer> found;
     std::vector<QByteArray> expired;
@@ -27,7 +27,7 @@ IncomingOffers::Pass IncomingOffers::read(const std::vector<dnssd::BrowseResult>
         }
         auto reading = readOfferRecord(result.txt, context.ownId, context.ownKey);
         if (const auto* problem = std::get_if<RecordProblem>(&reading)) {
-            logRefusedRecord(result, *problem);
+            refused_.log(result, *problem);
             continue;
         }
         const auto& offerReading = std::get<OfferReading>(reading);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pairing/CubeRecords.h"
+#include "pairing/RefusedRecords.h"
 #include "platform/dnssd/Service.h"
 #include "platform/net/Endpoint.h"
 
@@ -58,6 +59,7 @@ public:
 
 private:
     std::map<QByteArray, double> dismissed_; // key -> until
+    RefusedRecords refused_;
 };
 
 } // namespace tavrin::pairing

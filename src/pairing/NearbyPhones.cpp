@@ -1,6 +1,5 @@
 #include "NearbyPhones.h"
 
-#include "PairingLog.h"
 #include "link/connection/DisplayOrder.h"
 #include "link/connection/PhonePeerDiscovery.h"
 #include "platform/coding/UuidText.h"
@@ -25,16 +24,8 @@ void disambiguateSharedNames(std::vector<NearbyPhone>& phones) {
 
 } // namespace
 
-void logRefusedRecord(const dnssd::BrowseResult& result, const RecordProblem& problem) {
-    if (!problem.quiet) {
-        pairingLog().info(
-            "Ignoring cube record (service: {}, kind: {}): {}", result.service.name.toStdString(),
-            dnssd::txtValue(result.txt, QStringLiteral("kind")).value_or(QString()).toStdString(),
-            problem.reason.toStdString());
-    }
-}
-
-std::vector<NearbyPhone> nearbyPhones(const std::vector<dnssd::BrowseResult>& results, const QUuid& ownId) {
+std::vector<NearbyPhone> nearbyPhones(const std::vector<dnssd::BrowseResult>& results, const QUuid& ownId,
+                                      RefusedRecords& refused) {
     std::map<QUuid, NearbyPhone> byId;
     for (const auto& result : results) {
         if (dnssd::txtValue(result.txt, QStringLiteral("kind")) != kPresenceKind) {
@@ -42,7 +33,7 @@ std::vector<NearbyPhone> nearbyPhones(const std::vector<dnssd::BrowseResult>& re
         }
         auto reading = readNearbyPhone(result.txt, ownId);
         if (const auto* problem = std::get_if<RecordProblem>(&reading)) {
-            logRefusedRecord(result, *problem);
+            refused.log(result, *problem);
             continue;
         }
         auto phone = std::get<NearbyPhone>(std::move(reading));

@@ -323,7 +323,8 @@ void PhonePeerPairing::findReversePullRequest(const std::vector<dnssd::BrowseRes
 }
 
 void PhonePeerPairing::updateNearbyPhones(const std::vector<dnssd::BrowseResult>& results) {
-    nearbyPhones_ = pairing::nearbyPhones(results, env_.discoveryId);
+    presenceRefusals_.keepOnly(results);
+    nearbyPhones_ = pairing::nearbyPhones(results, env_.discoveryId, presenceRefusals_);
     if (!nearbyChoices_.empty() && !nearbyPhones_.empty()) {
         nearbyChoices_ = nearbyPhones_;
     }

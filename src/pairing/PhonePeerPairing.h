@@ -15,6 +15,7 @@
 #include "pairing/PairingProof.h"
 #include "pairing/PeerLink.h"
 #include "pairing/PreviewConnection.h"
+#include "pairing/RefusedRecords.h"
 #include "pairing/ReversePullRequests.h"
 #include "platform/crypto/X25519PrivateKey.h"
 #include "platform/runtime/Lifetime.h"
@@ -227,6 +228,7 @@ private:
     ScheduledWork discoveryRetry_;
     std::vector<dnssd::BrowseResult> results_;
     std::vector<NearbyPhone> nearbyPhones_;
+    RefusedRecords presenceRefusals_;
 
     std::vector<Offer> offers_;
     IncomingOffers incoming_;

@@ -1,6 +1,5 @@
 #include "ReversePullRequests.h"
 
-#include "NearbyPhones.h"
 #include "link/connection/PhonePeerDiscovery.h"
 #include "platform/dnssd/Txt.h"
 
@@ -11,6 +10,7 @@ namespace tavrin::pairing {
 std::optional<ReverseDial> ReversePullRequests::next(const std::vector<dnssd::BrowseResult>& results,
                                                      const QByteArray& offerKey, const NearbyPhone& target,
                                                      const PairingProof& proof) {
+    refused_.keepOnly(results);
     std::map<QByteArray, std::vector<net::Endpoint>> candidates;
     for (const auto& result : results) {
         if (dnssd::txtValue(result.txt, QStringLiteral("kind")) != kPullKind) {
@@ -18,7 +18,7 @@ std::optional<ReverseDial> ReversePullRequests::next(const std::vector<dnssd::Br
         }
         auto reading = readPullRequest(result.txt, offerKey, target, proof);
         if (const auto* problem = std::get_if<RecordProblem>(&reading)) {
-            logRefusedRecord(result, *problem);
+            refused_.log(result, *problem);
             continue;
         }
         const auto& request = std::get<PullRequest>(reading);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pairing/CubeRecords.h"
+#include "pairing/RefusedRecords.h"
 #include "pairing/PairingProof.h"
 #include "platform/dnssd/Service.h"
 #include "platform/net/Endpoint.h"
@@ -32,6 +33,7 @@ public:
 
 private:
     std::set<QByteArray> attempted_;
+    RefusedRecords refused_;
 };
 
 } // namespace tavrin::pairing

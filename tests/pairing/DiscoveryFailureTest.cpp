@@ -1,4 +1,5 @@
 #include "ScriptedNetwork.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,34 @@ TEST_F(DiscoveryFailureTest, APresenceListenerThatCannotOpenIsRetriedUntilDiscov
     pairing.setDiscoveryActive(false, true);
     scheduler.advance(5);
     EXPECT_EQ(network.listenersMade, 4) << "a retry finds discovery off and does nothing";
+}
+
+TEST_F(DiscoveryFailureTest, ARefusedRecordIsLoggedOnceUntilItChangesAndNeverRaw) {
+    pairing.setDiscoveryActive(true, true);
+    const QString hostile = QStringLiteral("\x1b]0;owned\x07\x1b[2J");
+    const QString type = QStringLiteral("_tavrin-cube._tcp");
+    dnssd::BrowseResult presence{{hostile, type}, {{QStringLiteral("kind"), QStringLiteral("phone")}}, {}};
+    const dnssd::BrowseResult badOffer{{QStringLiteral("offer"), type},
+                                       {{QStringLiteral("kind"), QStringLiteral("phone-offer")},
+                                        {QStringLiteral("instance"), hostile},
+                                        {QStringLiteral("target"), QString::fromLatin1(pairing.presenceKey()->toBase64())}},
+                                       {}};
+    test::LogCapture log;
+    const auto refusals = [&] { return log.lines().filter(QStringLiteral("Ignoring cube record")).size(); };
+    for (int i = 0; i < 3; ++i) {
+        network.show({presence, badOffer});
+    }
+    EXPECT_EQ(refusals(), 2);
+    presence.txt[QStringLiteral("name")] = QStringLiteral("Ben");
+    network.show({presence, badOffer});
+    EXPECT_EQ(refusals(), 3) << "a changed record is told again";
+    network.show({});
+    network.show({presence, badOffer});
+    EXPECT_EQ(refusals(), 5) << "so is one that comes back";
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains(QChar(0x1b)) || line.contains(QChar(0x07))) << line.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J")));
 }
 
 } // namespace

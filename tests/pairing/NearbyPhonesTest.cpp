@@ -31,6 +31,7 @@ std::vector<QString> names(const std::vector<NearbyPhone>& phones) {
 }
 
 TEST(NearbyPhones, ListsPhonesInDisplayOrderAndTellsSharedNamesApart) {
+    RefusedRecords refused;
     auto own = presence(9, QStringLiteral("Me"));
     own.txt[QStringLiteral("instance")] = kOwnId.toString(QUuid::WithoutBraces);
     auto offer = presence(8, QStringLiteral("Offer"));
@@ -41,16 +42,17 @@ TEST(NearbyPhones, ListsPhonesInDisplayOrderAndTellsSharedNamesApart) {
         presence(1, QStringLiteral("Anna 10")), presence(2, QStringLiteral("iPhone")), own, offer, broken,
         presence(3, QStringLiteral("anna 2")), presence(4, QStringLiteral("iPhone")), presence(5, QStringLiteral("Anna")),
     };
-    EXPECT_EQ(names(nearbyPhones(results, kOwnId)),
+    EXPECT_EQ(names(nearbyPhones(results, kOwnId, refused)),
               (std::vector<QString>{QStringLiteral("Anna"), QStringLiteral("anna 2"), QStringLiteral("Anna 10"),
                                     QStringLiteral("iPhone \u00B7 0002"), QStringLiteral("iPhone \u00B7 0004")}));
 }
 
 TEST(NearbyPhones, MergesThePreviewRoutesOfOnePhoneSeenTwice) {
+    RefusedRecords refused;
     const auto wifi = presence(1, QStringLiteral("Anna"), 50123, {QStringLiteral("wlan0")});
     auto direct = presence(1, QStringLiteral("Anna"), 50123, {QStringLiteral("awdl0")});
     direct.service.name = QStringLiteral("other instance");
-    const auto phones = nearbyPhones({wifi, direct}, kOwnId);
+    const auto phones = nearbyPhones({wifi, direct}, kOwnId, refused);
     ASSERT_EQ(phones.size(), 1u);
     const auto& routes = phones[0].previewEndpoints;
     EXPECT_EQ(routes, link::PhonePeerDiscovery::orderedRoutes(
@@ -64,7 +66,7 @@ TEST(NearbyPhones, MergesThePreviewRoutesOfOnePhoneSeenTwice) {
 
     // The same id with another key is another announcement of the phone: the later one replaces it.
     const auto rekeyed = presence(1, QStringLiteral("Anna"), std::nullopt, {}, 0x51);
-    const auto replaced = nearbyPhones({wifi, rekeyed}, kOwnId);
+    const auto replaced = nearbyPhones({wifi, rekeyed}, kOwnId, refused);
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced[0].key, testing::fixedKey(0x52).publicKeyRaw());
     EXPECT_TRUE(replaced[0].previewEndpoints.empty()) << "no preview announced";

@@ -1,5 +1,5 @@
 #include "CommandWords.h"
-#include "TerminalText.h"
+#include "platform/runtime/PrintableText.h"
 #include "ToolArguments.h"
 
 #include <gtest/gtest.h>

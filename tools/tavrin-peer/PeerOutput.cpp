@@ -1,6 +1,6 @@
 #include "PeerOutput.h"
 
-#include "TerminalText.h"
+#include "platform/runtime/PrintableText.h"
 
 namespace tavrin::peer {
 namespace {
@@ -11,7 +11,7 @@ constexpr int kBarWidth = 30;
 
 void PeerOutput::say(const QString& line) {
     clearBar();
-    stream_ << tools::escapeControlCharacters(line) << '\n';
+    stream_ << escapeControlCharacters(line) << '\n';
     stream_.flush();
 }
 
@@ -24,7 +24,7 @@ void PeerOutput::progress(const QString& name, qint64 sent, qint64 total) {
         const int filled = static_cast<int>(done * kBarWidth / total);
         stream_ << "\r[" << QString(filled, u'#') << QString(kBarWidth - filled, u' ') << "] "
                 << QStringLiteral("%1%").arg(done * 100 / total, 3) << ' '
-                << tools::escapeControlCharacters(name) << "\x1b[K";
+                << escapeControlCharacters(name) << "\x1b[K";
         stream_.flush();
         barShown_ = true;
         return;

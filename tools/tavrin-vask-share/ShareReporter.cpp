@@ -1,6 +1,6 @@
 #include "ShareReporter.h"
 
-#include "TerminalText.h"
+#include "platform/runtime/PrintableText.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ QString routeLine(const share::ShareSession::Route& route) {
         return QStringLiteral("desktop: looking");
     case RouteKind::Ready:
         // The name comes from the peer.
-        return QStringLiteral("desktop: ready: %1").arg(tools::escapeControlCharacters(route.text));
+        return QStringLiteral("desktop: ready: %1").arg(escapeControlCharacters(route.text));
     case RouteKind::Unavailable:
         return QStringLiteral("desktop: unavailable: %1").arg(route.text);
     case RouteKind::Unpaired:

@@ -1,10 +1,20 @@
 #include "Log.h"
 
+#include "PrintableText.h"
+
 #include <QMessageLogger>
 #include <cstdio>
 
 namespace tavrin {
 namespace logformat {
+
+std::string text(std::string_view value) {
+    return text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+std::string text(const QString& value) {
+    return escapeControlCharacters(value).toStdString();
+}
 
 std::string text(double value) {
     char buffer[32];

@@ -22,20 +22,18 @@ template <class T> struct Private {
 template <class T> Private(const T&) -> Private<T>;
 
 namespace logformat {
+// Texts are written with their control characters escaped: many come from peers, and a log line must
+// neither steer the terminal that shows it nor forge lines of its own.
+std::string text(std::string_view value);
+std::string text(const QString& value);
 inline std::string text(const std::string& value) {
-    return value;
-}
-inline std::string text(std::string_view value) {
-    return std::string(value);
+    return text(std::string_view(value));
 }
 inline std::string text(const char* value) {
-    return value != nullptr ? value : "(null)";
-}
-inline std::string text(const QString& value) {
-    return value.toStdString();
+    return value != nullptr ? text(std::string_view(value)) : "(null)";
 }
 inline std::string text(const QByteArray& value) {
-    return value.toStdString();
+    return text(std::string_view(value.constData(), static_cast<std::size_t>(value.size())));
 }
 inline std::string text(bool value) {
     return value ? "true" : "false";
@@ -45,7 +43,7 @@ requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string text(T va
     return std::to_string(value);
 }
 inline std::string text(char value) {
-    return std::string(1, value);
+    return text(std::string_view(&value, 1));
 }
 std::string text(double value);
 inline std::string text(float value) {

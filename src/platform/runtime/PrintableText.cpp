@@ -1,8 +1,8 @@
-#include "TerminalText.h"
+#include "PrintableText.h"
 
 #include <QList>
 
-namespace tavrin::tools {
+namespace tavrin {
 namespace {
 
 bool isDirectionControl(uint c) {
@@ -37,4 +37,4 @@ QString escapeControlCharacters(const QString& text) {
     return escaped;
 }
 
-} // namespace tavrin::tools
+} // namespace tavrin
