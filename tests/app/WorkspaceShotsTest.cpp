@@ -140,6 +140,36 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
     EXPECT_EQ(inkIn(cover, QRect(0, 0, 393, 852), kBlack), 0) << "no camera: black over header, tabs and bar";
 }
 
+// Pixels in the rectangle tinted by the edge light: far bluer than they are red.
+int litIn(const QImage& image, QRect rect) {
+    int lit = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            lit += pixel.blue() - pixel.red() > 24 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
+// A pull toward the desk's edge lights the header's rows too, as the window draws it.
+TEST(WorkspaceShotsTest, APullTowardTheDeskLightsTheHeadersRows) {
+    const QImage pulled = render(QStringLiteral("workspace-files-pulled"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::tab(models, Section::Files);
+        models.macPulled = true;
+    });
+    if (pulled.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QImage still = render(QStringLiteral("workspace-files"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::tab(models, Section::Files);
+    });
+    // Along the left edge, between the title's top and the header's bottom.
+    const QRect headerRows(0, 70, 6, 60);
+    EXPECT_GT(litIn(pulled, headerRows), 300);
+    EXPECT_EQ(litIn(still, headerRows), 0);
+}
+
 TEST(WorkspaceShotsTest, TheTabBarFloatsFromSystem26AndStandsBefore) {
     const auto files = [](int system) {
         return [system](WorkspaceModels& models, ui::Environment&) {

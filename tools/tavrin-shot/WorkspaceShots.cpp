@@ -3,6 +3,7 @@
 #include "ShotSurface.h"
 #include "app/CameraCover.h"
 #include "app/CaptureIntake.h"
+#include "app/WorkspaceSurfaces.h"
 
 namespace tavrin::shot {
 
@@ -42,6 +43,15 @@ WorkspaceModels::~WorkspaceModels() = default;
 ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double scale) {
     dark.mirror(environment, ui::Environment::ColorScheme::Dark);
     views = std::make_unique<Views>(*this, environment);
+    // The surfaces keep their light below the header as the window's do, following its measured height.
+    const auto followHeader = [this] {
+        const app::SurfaceInputs inputs = app::surfaceInputs(tabs, views->tabs.pairingCovers(),
+                                                             views->tabs.topInset() + views->tabs.headerHeight());
+        views->mac.model().setHeaderBottom(inputs.headerBottom);
+        views->phone.model().setHeaderBottom(inputs.headerBottom);
+    };
+    QObject::connect(&views->tabs, &app::TabsView::changed, &views->tabs, followHeader);
+    followHeader();
     if (macPulled) {
         const surface::TavrinControls controls = views->mac.model().controls();
         controls.track(controls.sideDropBoundaryX);

@@ -1,6 +1,7 @@
 #include "surface/ui/SurfaceControls.h"
 
 #include <QPointer>
+#include <cmath>
 #include <QUuid>
 #include <memory>
 
@@ -12,7 +13,7 @@ std::optional<double> optionalNumber(const QVariant& value) {
     }
     bool ok = false;
     const double number = value.toDouble(&ok);
-    return ok ? std::optional<double>(number) : std::nullopt;
+    return ok && !std::isnan(number) ? std::optional<double>(number) : std::nullopt;
 }
 
 namespace {
@@ -21,13 +22,21 @@ std::optional<QPointF> optionalPoint(const QVariant& value) {
     if (!value.isValid() || value.isNull() || !value.canConvert<QPointF>()) {
         return std::nullopt;
     }
-    return value.toPointF();
+    const QPointF point = value.toPointF();
+    if (std::isnan(point.x()) || std::isnan(point.y())) {
+        return std::nullopt;
+    }
+    return point;
 }
 
 } // namespace
 
-SurfaceControls::SurfaceControls(std::function<TavrinControls()> make, QObject* parent)
-    : QObject(parent), make_(std::move(make)), table_(make_()) {}
+SurfaceControls::SurfaceControls(std::function<TavrinControls()> make, const Clock& clock, QObject* parent)
+    : QObject(parent), make_(std::move(make)), clock_(clock), table_(make_()) {}
+
+double SurfaceControls::timeOrNow(double time) const {
+    return std::isnan(time) ? clock_.mediaTime() : time;
+}
 
 void SurfaceControls::rebuild() {
     table_ = make_();
@@ -55,13 +64,13 @@ void SurfaceControls::trackHeldFile(QPointF point, const QVariant& targetBounds,
 }
 
 QString SurfaceControls::beginArrival(double scheduledAt) {
-    return table_.beginArrival(scheduledAt).toString(QUuid::WithoutBraces);
+    return table_.beginArrival(timeOrNow(scheduledAt)).toString(QUuid::WithoutBraces);
 }
 
 void SurfaceControls::landArrival(const QString& id, double landingAt) {
     const QUuid uuid = QUuid::fromString(id);
     if (!uuid.isNull()) {
-        table_.landArrival(uuid, landingAt);
+        table_.landArrival(uuid, timeOrNow(landingAt));
     }
 }
 

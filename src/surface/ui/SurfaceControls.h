@@ -17,7 +17,8 @@ namespace tavrin::surface {
 // number or identifier is `undefined` or `null` from QML when absent; points and x values are window
 // coordinates; arrival and group identifiers are UUID strings. A burn release is answered exactly once:
 // by `releaseBottom`'s result when it is answered at once (a refusal), else through
-// `bottomReleaseAnswered` with the ticket `releaseBottom` returned. Main thread only.
+// `bottomReleaseAnswered` with the ticket `releaseBottom` returned. A position or pull that is not a
+// number counts as the finger gone, and an arrival's time that is not a number as now. Main thread only.
 class SurfaceControls : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,7 +30,8 @@ public:
     static constexpr int kRefusedAtOnce = 0;
     static constexpr int kAcceptedAtOnce = -1;
 
-    explicit SurfaceControls(std::function<TavrinControls()> make, QObject* parent = nullptr);
+    // `clock` (media time) tells what now is; it must outlive this object.
+    SurfaceControls(std::function<TavrinControls()> make, const Clock& clock, QObject* parent = nullptr);
 
     // Takes a fresh table from the surface.
     void rebuild();
@@ -69,12 +71,16 @@ Q_SIGNALS:
     void bottomReleaseAnswered(int ticket, bool accepted);
 
 private:
+    // A time from QML, now when it is not a number.
+    double timeOrNow(double time) const;
+
     std::function<TavrinControls()> make_;
+    const Clock& clock_;
     TavrinControls table_;
     int nextTicket_ = 1;
 };
 
-// A number from QML, none for undefined, null or anything that is not a number.
+// A number from QML, none for undefined, null, NaN or anything else that is not a number.
 std::optional<double> optionalNumber(const QVariant& value);
 
 } // namespace tavrin::surface

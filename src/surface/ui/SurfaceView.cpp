@@ -3,7 +3,8 @@
 namespace tavrin::surface {
 
 SurfaceView::SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), model_(model), clock_(scheduler.clock()), controls_([&model] { return model.controls(); }),
+    : QObject(parent), model_(model), clock_(scheduler.clock()),
+      controls_([&model] { return model.controls(); }, scheduler.clock()),
       prompt_(scheduler), environment_([this] { followEnvironment(); }) {
     subscription_ = frames.subscribe(animation::FrameClock::kSixtyHertz, [this](double now) { return onFrame(now); });
     connect(&model_, &SurfaceModel::changed, this, &SurfaceView::modelChanged);

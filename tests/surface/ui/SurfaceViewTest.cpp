@@ -6,6 +6,7 @@
 #include "surface/ui/SurfaceView.h"
 
 #include <QQmlComponent>
+#include <cmath>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <gtest/gtest.h>
@@ -33,6 +34,36 @@ struct ViewFixture {
     SurfaceView view{model, frames, scheduler};
     float sideIntensity() { return view.lights()->sideFeed()->frame().geometry.w; }
 };
+
+// What QML hands the controls may not be a number: a position or pull is then the finger gone, and an
+// arrival's time now, so nothing reaches the peer or the light that no finger did.
+TEST(SurfaceView, ControlsTakeWhatIsNotANumberAsTheFingerGoneOrNow) {
+    ViewFixture f;
+    SurfaceControls& controls = *f.view.controls();
+    const QVariant notANumber(std::nan(""));
+    EXPECT_EQ(controls.track(notANumber), 0);
+    controls.trackBottom(notANumber);
+    controls.trackClipboardPlaceholder(notANumber);
+    controls.trackRetraction(notANumber, QVariant());
+    EXPECT_EQ(f.link.calls, std::vector<std::string>{}) << "no pull mirrored to the peer";
+    EXPECT_FALSE(f.model.side().playback());
+    EXPECT_FALSE(f.model.bottom().run().playback);
+    // The cube with no point rests at its low glow, whatever the point was not.
+    EXPECT_EQ(controls.trackTrial(QVariant(QPointF(std::nan(""), 400)), 120), 0);
+    const auto restingCube = f.link.calls;
+    ASSERT_EQ(restingCube.size(), 1u);
+    EXPECT_EQ(controls.trackTrial(QVariant(), 120), 0);
+    EXPECT_EQ(f.link.calls, (std::vector<std::string>{restingCube.back(), restingCube.back()}));
+
+    const double now = f.scheduler.clock().mediaTime();
+    const QString id = controls.beginArrival(std::nan(""));
+    ASSERT_TRUE(f.model.incoming().confirmation());
+    EXPECT_EQ(f.model.incoming().confirmation()->startedAt, now);
+    controls.landArrival(id, std::nan(""));
+    EXPECT_EQ(f.model.incoming().confirmation()->holdUntil, now);
+    f.scheduler.advance(2.0);
+    EXPECT_FALSE(f.model.incoming().confirmation()) << "the receipt closed";
+}
 
 TEST(SurfaceView, DrawsAtMostSixtyFramesASecondWhileTheModelAnimatesAndNoneOnceItIsIdle) {
     ViewFixture f;
