@@ -74,6 +74,11 @@ ScrollMotion ScrollMotion::step(double startedAt, double from, double to) {
     return ScrollMotion(Kind::Step, startedAt, from, 0, to);
 }
 
+double ScrollMotion::velocity(double time) const {
+    constexpr double kStep = 1.0 / 1000;
+    return (position(time + kStep) - position(time - kStep)) / (2 * kStep);
+}
+
 double ScrollMotion::position(double time) const {
     if (time >= endsAt_) {
         return target_;

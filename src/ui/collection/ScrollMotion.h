@@ -37,6 +37,8 @@ public:
     static double restingPoint(double from, double velocity) { return from + velocity / kDecayRate; }
 
     double position(double time) const;
+    // Points per second at `time`, from the motion's own positions.
+    double velocity(double time) const;
     double endsAt() const { return endsAt_; }
     bool isFinished(double time) const { return time >= endsAt_; }
     double target() const { return target_; }

@@ -77,6 +77,7 @@ void ScrollView::setContentInset(EdgeInsets insets) {
         return;
     }
     contentInset_ = insets;
+    keepGlideInRange();
     setNeedsLayout();
 }
 
@@ -92,6 +93,25 @@ void ScrollView::setVerticalScrollIndicatorInsets(EdgeInsets insets) {
 
 void ScrollView::setContentSize(QSizeF size) {
     contentSize_ = size;
+    keepGlideInRange();
+}
+
+void ScrollView::keepGlideInRange() {
+    if (!isDecelerating()) {
+        return;
+    }
+    const double minimum = minimumOffsetY();
+    const double maximum = maximumOffsetY();
+    const double target = motion_->target();
+    if (target >= minimum && target <= maximum) {
+        return;
+    }
+    const double now = scheduler_.clock().mediaTime();
+    const double y = contentOffset_.y();
+    const double velocity = motion_->velocity(now);
+    stepping_ = false;
+    motion_ = y < minimum || y > maximum ? ScrollMotion::springBack(now, y, velocity, clamped(y, minimum, maximum))
+                                         : ScrollMotion::glide(now, y, velocity, minimum, maximum, bounces_);
 }
 
 double ScrollView::minimumOffsetY() const {

@@ -168,6 +168,8 @@ private:
     void endDrag(double velocity, bool glides);
     void startMotion(MotionKind kind, ScrollMotion motion);
     void stopMotion();
+    // The range changed under a glide: one headed beyond it heads for its new edge instead.
+    void keepGlideInRange();
     bool onFrame(double now);
     void armGestureDeadline();
     double rubberBand(double raw) const;

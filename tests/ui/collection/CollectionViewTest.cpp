@@ -131,5 +131,19 @@ TEST(CollectionView, AnUpdateAsksTheLayoutForTheOffsetToShow) {
     EXPECT_EQ(stage.recorder.take().front(), "didScroll 520");
 }
 
+TEST(CollectionView, AGlideWhoseContentShrankUnderItSpringsBackOntoTheNewEnd) {
+    Stage stage(40);
+    stage.recorder.logDisplay = false;
+    stage.view.setContentOffset({0, 2800});
+    stage.fling(400, 200);
+    stage.run(0.1);
+    // Half the rows go while the content glides toward the old end.
+    stage.source.apply(Stage::numbered(20), false);
+    stage.run(8);
+    EXPECT_EQ(stage.view.contentOffset().y(), stage.view.maximumOffsetY());
+    EXPECT_EQ(stage.view.maximumOffsetY(), 20 * RowLayout::kPitch - 2 - 500);
+    EXPECT_FALSE(stage.view.isDecelerating());
+}
+
 } // namespace
 } // namespace tavrin::ui::collection::testing
