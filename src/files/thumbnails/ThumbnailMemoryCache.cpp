@@ -7,34 +7,16 @@ qint64 ThumbnailMemoryCache::costOf(const TavrinFileThumbnail& thumbnail) {
 }
 
 ThumbnailPtr ThumbnailMemoryCache::find(const ThumbnailKey& key) {
-    const auto found = positions_.constFind(key);
-    if (found == positions_.constEnd()) {
-        return nullptr;
-    }
-    order_.splice(order_.begin(), order_, *found);
-    return order_.front();
+    const ThumbnailPtr* found = cache_.find(key);
+    return found ? *found : nullptr;
 }
 
 void ThumbnailMemoryCache::insert(const ThumbnailPtr& thumbnail) {
     const qint64 cost = costOf(*thumbnail);
-    if (thumbnail->image().isNull() || cost > costLimit_) {
+    if (thumbnail->image().isNull() || cost > cache_.costLimit()) {
         return;
     }
-    if (const auto old = positions_.constFind(thumbnail->key()); old != positions_.constEnd()) {
-        remove(*old);
-    }
-    order_.push_front(thumbnail);
-    positions_.insert(thumbnail->key(), order_.begin());
-    totalCost_ += cost;
-    while (count() > countLimit_ || totalCost_ > costLimit_) {
-        remove(std::prev(order_.end()));
-    }
-}
-
-void ThumbnailMemoryCache::remove(Order::iterator position) {
-    totalCost_ -= costOf(**position);
-    positions_.remove((*position)->key());
-    order_.erase(position);
+    cache_.insert(thumbnail->key(), thumbnail, cost);
 }
 
 } // namespace tavrin::files

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "TavrinFileThumbnail.h"
-
-#include <QHash>
-#include <list>
+#include "platform/runtime/CostLimitedCache.h"
 
 namespace tavrin::files {
 
@@ -15,7 +13,7 @@ public:
     static constexpr qint64 kCostLimit = 48LL * 1024 * 1024;
 
     explicit ThumbnailMemoryCache(int countLimit = kCountLimit, qint64 costLimit = kCostLimit)
-        : countLimit_(countLimit), costLimit_(costLimit) {}
+        : cache_(countLimit, costLimit) {}
 
     // The cached thumbnail of a key (now the most recently used), or null.
     ThumbnailPtr find(const ThumbnailKey& key);
@@ -23,22 +21,13 @@ public:
     // the whole cache, is not kept.
     void insert(const ThumbnailPtr& thumbnail);
 
-    int count() const { return static_cast<int>(order_.size()); }
-    qint64 totalCost() const { return totalCost_; }
+    int count() const { return cache_.count(); }
+    qint64 totalCost() const { return cache_.totalCost(); }
 
     static qint64 costOf(const TavrinFileThumbnail& thumbnail);
 
 private:
-    using Order = std::list<ThumbnailPtr>;
-
-    void remove(Order::iterator position);
-
-    int countLimit_;
-    qint64 costLimit_;
-    qint64 totalCost_ = 0;
-    // Most recently used first.
-    Order order_;
-    QHash<ThumbnailKey, Order::iterator> positions_;
+    CostLimitedCache<ThumbnailKey, ThumbnailPtr> cache_;
 };
 
 } // namespace tavrin::files
