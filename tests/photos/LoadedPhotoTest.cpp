@@ -139,6 +139,23 @@ TEST_F(LoadedPhotoTest, PngKeepsItsTransparencyAndOtherDataFallsBack) {
     EXPECT_EQ(scaled->size(), QSize(32, 24));
 }
 
+// A PNG file is outside input: its header's size is checked before it is decoded, as the store's own
+// decoder checks it, so a picture too large for the library is never decoded here either.
+TEST(PngPhotoPreviewTest, SizesOutsideTheLibrarysLimitsAreRefusedBeforeDecoding) {
+    struct Case {
+        QSize size;
+        bool decodes;
+    };
+    const Case cases[] = {{{32768, 1}, true}, {{32769, 1}, false}, {{1, 32769}, false}};
+    for (const Case& c : cases) {
+        QImage line(c.size, QImage::Format_RGB32);
+        line.fill(Qt::green);
+        const auto decoded = PngPhotoPreview::decode(encodedImage(line, "PNG"), 0);
+        EXPECT_EQ(decoded.has_value(), c.decodes) << c.size.width() << "x" << c.size.height();
+    }
+    EXPECT_FALSE(PngPhotoPreview::decode(photostore::test::pngHeaderClaiming({50000, 50000}), 660));
+}
+
 TEST_F(LoadedPhotoTest, DestroyedWhileLoadingTakesNoLateAnswer) {
     QImage clear(64, 48, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
