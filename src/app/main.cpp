@@ -13,6 +13,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/notifications/DesktopNotificationCenter.h"
 #include "platform/pasteboard/SystemPasteboard.h"
+#include "platform/photostore/ImageDecoder.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/urls/UrlOpener.h"
 #include "platform/settings/AppContainer.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     session::SignalWatcher::blockTerminationSignals();
     ui::ScreenShooter::useOpenGL();
     touches::deliverEveryTouchSample();
+    photostore::ImageDecoder::limitImageAllocations();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tavrin-vask"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));

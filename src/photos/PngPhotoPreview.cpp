@@ -1,5 +1,6 @@
 #include "PngPhotoPreview.h"
 
+#include "platform/photostore/ImageDecoder.h"
 #include "platform/runtime/MainThread.h"
 
 #include <QBuffer>
@@ -18,8 +19,12 @@ std::optional<QImage> PngPhotoPreview::decode(const QByteArray& data, int pixelL
     QImageReader reader(&buffer, "png");
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    // The file is outside input: its header's size is checked before anything is decoded.
+    if (!photostore::ImageDecoder::withinLimits(size)) {
+        return std::nullopt;
+    }
     const int longSide = std::max(size.width(), size.height());
-    if (size.isValid() && pixelLimit > 0 && longSide > pixelLimit) {
+    if (pixelLimit > 0 && longSide > pixelLimit) {
         reader.setScaledSize(size.scaled(pixelLimit, pixelLimit, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();

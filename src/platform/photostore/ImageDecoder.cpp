@@ -21,12 +21,6 @@ constexpr std::array qtFormats{QtFormat{"jpeg", "public.jpeg"},          QtForma
                                QtFormat{"gif", "com.compuserve.gif"},    QtFormat{"bmp", "com.microsoft.bmp"},
                                QtFormat{"webp", "org.webmproject.webp"}, QtFormat{"tiff", "public.tiff"}};
 
-bool withinLimits(QSize size) {
-    return size.isValid() && !size.isEmpty() && size.width() <= ImageDecoder::maxSide &&
-           size.height() <= ImageDecoder::maxSide &&
-           qint64(size.width()) * size.height() <= ImageDecoder::maxPixels;
-}
-
 const QtFormat* qtFormatOf(QIODevice& device) {
     const QByteArray detected = QImageReader::imageFormat(&device);
     for (const auto& format : qtFormats) {
@@ -113,7 +107,7 @@ public:
         const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
         const int width = heif_image_get_width(decoded, heif_channel_interleaved);
         const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-        if (pixels == nullptr || !withinLimits(QSize(width, height))) {
+        if (pixels == nullptr || !ImageDecoder::withinLimits(QSize(width, height))) {
             return std::nullopt;
         }
         // The wrapper does not own the pixels: copy before libheif's image goes.
@@ -152,7 +146,7 @@ struct QtHeader {
 
 std::optional<QtHeader> qtHeader(QImageReader& reader) {
     const QSize stored = reader.size();
-    if (!withinLimits(stored)) {
+    if (!ImageDecoder::withinLimits(stored)) {
         return std::nullopt;
     }
     const bool swapped = swapsSides(reader.transformation());
@@ -160,6 +154,16 @@ std::optional<QtHeader> qtHeader(QImageReader& reader) {
 }
 
 } // namespace
+
+bool ImageDecoder::withinLimits(QSize size) {
+    return size.isValid() && !size.isEmpty() && size.width() <= maxSide && size.height() <= maxSide &&
+           qint64(size.width()) * size.height() <= maxPixels;
+}
+
+void ImageDecoder::limitImageAllocations() {
+    constexpr qint64 mebibyte = 1024 * 1024;
+    QImageReader::setAllocationLimit(int((maxPixels * 4 + mebibyte - 1) / mebibyte));
+}
 
 QSize ImageDecoder::scaledSize(QSize size, QSize target, ContentMode mode) {
     if (!target.isValid() || target.isEmpty()) {

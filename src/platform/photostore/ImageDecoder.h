@@ -29,6 +29,14 @@ public:
         QSize pixelSize;
     };
 
+    // Whether an image of `size` may be decoded: neither empty nor over the limits.
+    static bool withinLimits(QSize size);
+
+    // Sets Qt's ceiling on the memory one image may take to what the largest image decoded here takes
+    // (maxPixels of 32 bits), so no reader of any format allocates more. For the whole program: call
+    // before images are read.
+    static void limitImageAllocations();
+
     // The format and size from the file's header, or none when it is not an image this decoder takes or
     // its size is over the limits. Leaves `device` at an unspecified position.
     static std::optional<Header> readHeader(QIODevice& device);
