@@ -64,6 +64,9 @@ public:
                  QObject* parent = nullptr);
     ~TavrinPhotos() override;
 
+    // The library's store, whose image requests and pre-caching serve thumbnails.
+    photostore::PhotoStore& images() const { return store_; }
+
     photostore::AuthorizationStatus authorization() const { return authorization_; }
     int authorizationCode() const { return int(authorization_); }
     const PhotoAssets& assets() const { return assets_; }
