@@ -1,5 +1,6 @@
 #include "WindowModels.h"
 
+#include "gallery/GridThumbnails.h"
 #include "link/clipboard/ClipboardExchange.h"
 #include "link/core/TavrinLink.h"
 #include "models/RootState.h"
@@ -36,7 +37,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
       captures_(services.captures.store, services.captures.supportFolder) {
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
-            root.scheduler(), surfaces_.frames(), services.captures.store, *services.container, {}});
+            root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,
+            [](photos::TavrinPhotos& photos) { return std::make_unique<gallery::GridThumbnails>(photos); }});
     }
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);

@@ -47,9 +47,14 @@ bool GridThumbnails::isCurrent(const QString& localIdentifier, const QUuid& toke
     return found != requests_.constEnd() && found->token == token;
 }
 
-const GridThumbnails::Entry* GridThumbnails::entry(const Asset& asset) {
+std::optional<GridThumbnails::Entry> GridThumbnails::entry(const QString& localIdentifier) const {
+    const Entry* found = prepared_.find(localIdentifier);
+    return found ? std::optional(*found) : std::nullopt;
+}
+
+bool GridThumbnails::hasCurrentEntry(const Asset& asset) const {
     const Entry* found = prepared_.find(asset.localIdentifier);
-    return found && found->modified == asset.modificationDate ? found : nullptr;
+    return found && found->modified == asset.modificationDate;
 }
 
 void GridThumbnails::load(const AssetRef& asset, bool visible) {
@@ -58,7 +63,7 @@ void GridThumbnails::load(const AssetRef& asset, bool visible) {
         found != requests_.constEnd() && found->modified != asset->modificationDate) {
         cancelRequest(id);
     }
-    if (entry(*asset) || library_.cachedThumbnail(*asset, pixels())) {
+    if (hasCurrentEntry(*asset) || library_.cachedThumbnail(*asset, pixels())) {
         return;
     }
     request(asset, visible && unavailable_.contains(id), true);
@@ -151,8 +156,8 @@ void GridThumbnails::retry(const AssetRef& asset, bool networkAllowed, bool isIn
 
 void GridThumbnails::markUnavailable(const QString& localIdentifier) {
     unavailable_.insert(localIdentifier);
-    if (callbacks_.onUnavailable) {
-        callbacks_.onUnavailable();
+    if (callbacks_.unavailable) {
+        callbacks_.unavailable();
     }
 }
 
@@ -161,8 +166,8 @@ void GridThumbnails::store(QImage image, const AssetRef& asset) {
     requests_.remove(id);
     unavailable_.remove(id);
     prepared_.insert(id, {image, asset->modificationDate}, costOf(image));
-    if (callbacks_.onImage) {
-        callbacks_.onImage(asset, image);
+    if (callbacks_.delivered) {
+        callbacks_.delivered(asset, image);
     }
     library_.cacheThumbnail(std::move(image), *asset, pixels());
 }
@@ -176,24 +181,24 @@ void GridThumbnails::cancelRequest(const QString& localIdentifier) {
     requests_.erase(found);
 }
 
-void GridThumbnails::endDisplaying(const Asset& asset) {
-    const auto found = requests_.constFind(asset.localIdentifier);
+void GridThumbnails::endDisplaying(const AssetRef& asset) {
+    const auto found = requests_.constFind(asset->localIdentifier);
     if (found != requests_.constEnd() && found->networkAllowed &&
-        !library_.needsRecentThumbnail(asset, pixels())) {
-        cancelRequest(asset.localIdentifier);
+        !library_.needsRecentThumbnail(*asset, pixels())) {
+        cancelRequest(asset->localIdentifier);
     }
 }
 
-void GridThumbnails::cancelPrefetch(const Asset& asset) {
-    const auto found = requests_.constFind(asset.localIdentifier);
+void GridThumbnails::cancelPrefetch(const AssetRef& asset) {
+    const auto found = requests_.constFind(asset->localIdentifier);
     if (found == requests_.constEnd() || found->networkAllowed) {
         return;
     }
-    if ((callbacks_.isVisible && callbacks_.isVisible(asset)) ||
-        library_.needsRecentThumbnail(asset, pixels())) {
+    if ((callbacks_.isVisible && callbacks_.isVisible(*asset)) ||
+        library_.needsRecentThumbnail(*asset, pixels())) {
         return;
     }
-    cancelRequest(asset.localIdentifier);
+    cancelRequest(asset->localIdentifier);
 }
 
 std::vector<AssetRef> GridThumbnails::values(const QHash<QString, AssetRef>& assets) {
@@ -224,7 +229,7 @@ void GridThumbnails::warm(const std::vector<AssetRef>& assets) {
     if (!removed.empty()) {
         library_.stopCaching(removed, target_);
         for (const AssetRef& asset : left) {
-            cancelPrefetch(*asset);
+            cancelPrefetch(asset);
         }
     }
     if (!added.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridThumbnailLoader.h"
 #include "ThumbnailLibrary.h"
 #include "platform/photostore/Asset.h"
 #include "platform/runtime/CostLimitedCache.h"
@@ -29,25 +30,10 @@ namespace tavrin::gallery {
 // that decides when a failed thumbnail is tried again from elsewhere or given up. Every thumbnail it
 // completes is offered to the recent-photo cache, and nothing that cache holds at the right size is
 // requested. Main thread only; pictures are decoded and prepared off it.
-class GridThumbnails {
+class GridThumbnails final : public GridThumbnailLoader {
 public:
     static constexpr qint64 costLimit = 48LL * 1024 * 1024;
     static constexpr int countLimit = 220;
-
-    struct Entry {
-        QImage image;
-        // The asset's modification date when the picture was stored.
-        std::optional<QDateTime> modified;
-    };
-
-    struct Callbacks {
-        // Every stored thumbnail.
-        std::function<void(const photostore::AssetRef& asset, const QImage& image)> onImage;
-        // Whenever an asset is marked unavailable.
-        std::function<void()> onUnavailable;
-        // Whether a visible tile shows the asset; absent counts as not visible.
-        std::function<bool(const photostore::Asset& asset)> isVisible;
-    };
 
     // Over the application's photo library.
     explicit GridThumbnails(photos::TavrinPhotos& photos);
@@ -56,35 +42,35 @@ public:
     GridThumbnails(const GridThumbnails&) = delete;
     GridThumbnails& operator=(const GridThumbnails&) = delete;
     // Cancels what is in flight.
-    ~GridThumbnails();
+    ~GridThumbnails() override;
 
-    void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+    void setCallbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
 
     // Request size in pixels; nothing is requested while its width is not positive. The caller empties
     // the prepared pictures itself when the size changes (clearPrepared).
-    QSize target() const { return target_; }
-    void setTarget(QSize pixels) { target_ = pixels; }
+    QSize target() const override { return target_; }
+    void setTarget(QSize pixels) override { target_ = pixels; }
 
     // Makes sure a thumbnail of the asset exists or is on its way. `visible`: a tile on screen shows it.
-    void load(const photostore::AssetRef& asset, bool visible);
-    // The prepared picture while the asset's modification date is the one it was stored with.
-    const Entry* entry(const photostore::Asset& asset);
-    bool isUnavailable(const QString& localIdentifier) const {
+    void load(const photostore::AssetRef& asset, bool visible) override;
+    // The prepared picture and the modification date it was made at (now the most recently used).
+    std::optional<Entry> entry(const QString& localIdentifier) const override;
+    bool isUnavailable(const QString& localIdentifier) const override {
         return unavailable_.contains(localIdentifier);
     }
     bool isRequested(const QString& localIdentifier) const { return requests_.contains(localIdentifier); }
 
     // A tile left the screen: a request that may download stops unless the recent cache wants it.
-    void endDisplaying(const photostore::Asset& asset);
+    void endDisplaying(const photostore::AssetRef& asset) override;
     // Prefetching withdrawn: a local request of an asset no visible tile shows stops unless the recent
     // cache wants it.
-    void cancelPrefetch(const photostore::Asset& asset);
+    void cancelPrefetch(const photostore::AssetRef& asset) override;
     // The assets to keep pre-cached (no asset twice); those that left are released.
-    void warm(const std::vector<photostore::AssetRef>& assets);
+    void warm(const std::vector<photostore::AssetRef>& assets) override;
     // Cancels every request and pre-caching and forgets unavailable assets; prepared pictures stay, and
     // answers to the cancelled requests change nothing.
-    void resetRequests();
-    void clearPrepared() { prepared_.clear(); }
+    void resetRequests() override;
+    void clearPrepared() override { prepared_.clear(); }
 
 private:
     struct Request {
@@ -95,6 +81,8 @@ private:
     };
 
     int pixels() const { return target_.width(); }
+    // Whether a prepared picture stands for the asset as it is now.
+    bool hasCurrentEntry(const photostore::Asset& asset) const;
     bool isCurrent(const QString& localIdentifier, const QUuid& token) const;
     void request(const photostore::AssetRef& asset, bool network, bool preferPng);
     void receive(std::optional<QImage> image, bool cancelled, const photostore::AssetRef& asset, QUuid token);
@@ -110,7 +98,8 @@ private:
     ThumbnailLibrary& library_;
     Callbacks callbacks_;
     QSize target_;
-    CostLimitedCache<QString, Entry> prepared_{countLimit, costLimit};
+    // Reading an entry counts as using it.
+    mutable CostLimitedCache<QString, Entry> prepared_{countLimit, costLimit};
     QHash<QString, Request> requests_;
     QHash<QString, photostore::AssetRef> warmed_;
     QSet<QString> unavailable_;

@@ -74,9 +74,9 @@ TEST(GridThumbnailsLibrary, DamagedOrMissingFilesAreGivenUpWithoutHarm) {
     std::map<QString, QImage> images;
     int unavailable = 0;
     thumbnails.setCallbacks({
-        .onImage = [&](const AssetRef& asset,
-                       const QImage& picture) { images[names.value(asset->localIdentifier)] = picture; },
-        .onUnavailable = [&] { ++unavailable; },
+        .delivered = [&](const AssetRef& asset,
+                         const QImage& picture) { images[names.value(asset->localIdentifier)] = picture; },
+        .unavailable = [&] { ++unavailable; },
         // Every tile is on screen, so each failure is tried once more before it is given up.
         .isVisible = [](const Asset&) { return true; },
     });

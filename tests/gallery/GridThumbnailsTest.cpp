@@ -109,9 +109,9 @@ struct Loader : ::testing::Test {
     Loader() {
         thumbnails.setTarget({378, 378});
         thumbnails.setCallbacks({
-            .onImage = [this](const AssetRef& asset,
-                              const QImage&) { images.push_back(asset->localIdentifier); },
-            .onUnavailable = [this] { ++unavailableCalls; },
+            .delivered = [this](const AssetRef& asset,
+                                const QImage&) { images.push_back(asset->localIdentifier); },
+            .unavailable = [this] { ++unavailableCalls; },
             .isVisible = [this](const Asset& asset) { return visible.contains(asset.localIdentifier); },
         });
     }
@@ -168,10 +168,12 @@ TEST_F(Loader, OneRequestPerAssetUntilItsModificationDateChanges) {
     library.finishPreparing();
     EXPECT_EQ(images, std::vector<QString>{QStringLiteral("A")});
     EXPECT_EQ(library.offered, std::vector<std::string>{"A@378"});
-    EXPECT_TRUE(thumbnails.entry(*edited));
-    EXPECT_FALSE(thumbnails.entry(*a)) << "an entry is only good for the date it was stored with";
+    ASSERT_TRUE(thumbnails.entry(QStringLiteral("A")));
+    EXPECT_EQ(thumbnails.entry(QStringLiteral("A"))->modified, edited->modificationDate);
     thumbnails.load(edited, true);
     EXPECT_EQ(library.asked.size(), 2u) << "a prepared entry needs no request";
+    thumbnails.load(modified(a, 9), true);
+    EXPECT_EQ(library.asked.size(), 3u) << "an entry is only good for the date it was stored with";
 }
 
 TEST_F(Loader, AVisibleTileIsRetriedOnceFromElsewhereThenGivenUp) {
@@ -274,9 +276,9 @@ TEST_F(Loader, TheMemoryCacheHoldsAtMost48MiBAnd220Pictures) {
         library.answer(library.asked.size() - 1, picture(Qt::green, {1024, 1024}));
         library.finishPreparing();
     }
-    EXPECT_FALSE(thumbnails.entry(*big[0]));
-    EXPECT_TRUE(thumbnails.entry(*big[1]));
-    EXPECT_TRUE(thumbnails.entry(*big[12]));
+    EXPECT_FALSE(thumbnails.entry(big[0]->localIdentifier));
+    EXPECT_TRUE(thumbnails.entry(big[1]->localIdentifier));
+    EXPECT_TRUE(thumbnails.entry(big[12]->localIdentifier));
 
     thumbnails.clearPrepared();
     std::vector<AssetRef> small;
@@ -286,9 +288,9 @@ TEST_F(Loader, TheMemoryCacheHoldsAtMost48MiBAnd220Pictures) {
         library.answer(library.asked.size() - 1);
         library.finishPreparing();
     }
-    EXPECT_FALSE(thumbnails.entry(*small[0]));
-    EXPECT_TRUE(thumbnails.entry(*small[1]));
-    EXPECT_TRUE(thumbnails.entry(*small[220]));
+    EXPECT_FALSE(thumbnails.entry(small[0]->localIdentifier));
+    EXPECT_TRUE(thumbnails.entry(small[1]->localIdentifier));
+    EXPECT_TRUE(thumbnails.entry(small[220]->localIdentifier));
 }
 
 TEST_F(Loader, LeavingTheScreenStopsDownloadsAndWithdrawnPrefetchesStopLocalRequests) {
@@ -312,14 +314,14 @@ TEST_F(Loader, LeavingTheScreenStopsDownloadsAndWithdrawnPrefetchesStopLocalRequ
     ASSERT_EQ(library.asked.size(), 7u);
 
     for (const AssetRef& asset : {a, n, m}) {
-        thumbnails.endDisplaying(*asset);
+        thumbnails.endDisplaying(asset);
     }
     EXPECT_EQ(library.cancelled, std::vector<RequestId>{library.asked[1].requestId})
         << "only a download stops when its tile leaves, unless the recent cache needs it";
 
     library.cancelled.clear();
     for (const AssetRef& asset : {a, v, r}) {
-        thumbnails.cancelPrefetch(*asset);
+        thumbnails.cancelPrefetch(asset);
     }
     EXPECT_EQ(library.cancelled, std::vector<RequestId>{library.asked[4].requestId})
         << "a visible tile's and a needed recent thumbnail's requests keep running";
