@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <algorithm>
 
 namespace tavrin::pasteboard {
@@ -15,7 +16,68 @@ bool isTextType(const UTType& type) {
     return type.conforms(UTType::plainText());
 }
 
+// The clipboard's one item, read format by format.
+class MimeItemProvider final : public ItemProvider {
+public:
+    explicit MimeItemProvider(const QMimeData* data) : data_(data) {
+        for (const QString& format : data->formats()) {
+            const auto type = UTType::fromMimeType(format);
+            if (type && !types_.contains(type->identifier())) {
+                types_.append(type->identifier());
+                formats_.append(format);
+            }
+        }
+    }
+
+    bool isEmpty() const { return types_.isEmpty(); }
+    QStringList registeredTypes() const override { return types_; }
+    // The X11 and Wayland clipboards tell no sizes before a read.
+    std::optional<qsizetype> knownSize(const QString&) const override { return std::nullopt; }
+
+    std::optional<QByteArray> data(const QString& type) const override {
+        const qsizetype index = types_.indexOf(type);
+        if (index < 0 || !data_) {
+            return std::nullopt;
+        }
+        if (type == kUrlType) {
+            const QList<QUrl> urls = data_->urls();
+            if (urls.isEmpty() || !urls.first().isValid()) {
+                return std::nullopt;
+            }
+            return urls.first().toEncoded();
+        }
+        return data_->data(formats_.at(index));
+    }
+
+    std::optional<QString> string() const override {
+        for (const QString& type : types_) {
+            if (isTextType(*UTType::fromIdentifier(type))) {
+                const auto bytes = data(type);
+                return bytes ? plainText(type, *bytes) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    QPointer<const QMimeData> data_;
+    QStringList types_;
+    QStringList formats_;
+};
+
 } // namespace
+
+std::vector<std::shared_ptr<const ItemProvider>> SystemPasteboard::itemProviders() const {
+    const QMimeData* data = clipboard_->mimeData();
+    if (!data) {
+        return {};
+    }
+    auto provider = std::make_shared<MimeItemProvider>(data);
+    if (provider->isEmpty()) {
+        return {};
+    }
+    return {std::move(provider)};
+}
 
 SystemPasteboard::SystemPasteboard(QClipboard* clipboard, QObject* parent)
     : QObject(parent), clipboard_(clipboard) {
@@ -47,7 +109,8 @@ std::vector<Item> SystemPasteboard::items() const {
                 item.push_back({type->identifier(), urls.first()});
             }
         } else if (isTextType(*type)) {
-            item.push_back({type->identifier(), QString::fromUtf8(bytes)});
+            const auto text = plainText(type->identifier(), bytes);
+            item.push_back({type->identifier(), text.value_or(QString::fromUtf8(bytes))});
         } else {
             item.push_back({type->identifier(), bytes});
         }

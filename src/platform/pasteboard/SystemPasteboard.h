@@ -19,6 +19,9 @@ public:
     explicit SystemPasteboard(QClipboard* clipboard, QObject* parent = nullptr);
 
     std::vector<Item> items() const override;
+    // Providers over the clipboard's current data: a representation is read only when asked for, and
+    // reads as none once the clipboard changed.
+    std::vector<std::shared_ptr<const ItemProvider>> itemProviders() const override;
     void setItems(std::vector<Item> items, bool localOnly) override;
     std::int64_t changeCount() const override { return changeCount_; }
 

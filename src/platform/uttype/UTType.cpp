@@ -54,6 +54,7 @@ constexpr std::array kTypes{
     UTTypeRecord{"public.text", "public.data public.content", "", ""},
     UTTypeRecord{"public.plain-text", "public.text", "txt text", "text/plain"},
     UTTypeRecord{"public.utf8-plain-text", "public.plain-text", "", "text/plain;charset=utf-8"},
+    UTTypeRecord{"public.utf16-plain-text", "public.plain-text", "", "text/plain;charset=utf-16"},
     UTTypeRecord{"public.rtf", "public.text", "rtf", "text/rtf application/rtf"},
     UTTypeRecord{"net.daringfireball.markdown", "public.plain-text", "md markdown", "text/markdown"},
     UTTypeRecord{"public.comma-separated-values-text", "public.text", "csv", "text/csv"},

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ClipboardBoard.h"
+
+#include <QImage>
+#include <QString>
+
+namespace tavrin::clipboardtab {
+
+// One card as the board draws it, in board coordinates. A value the tab's view rewrites; QML only
+// places and paints what it says.
+struct BoardCardState {
+    bool visible = false;
+    bool placeholder = false; // the empty phone card
+    bool spinner = false;     // the empty card while a paste loads
+    QString label;
+    QString symbol;
+    QImage picture;
+    bool photo = false; // a picture of an image, drawn as a photo; else a file thumbnail
+    double width = 0;
+    double height = 0;
+    double centerX = 0;
+    double centerY = 0;
+    double rotation = 0;
+    double scale = 1;
+    double opacity = 1;
+    double cornerRadius = 0;
+    bool dimmed = false;
+    bool lifted = false;
+    bool touchable = false;
+    bool accessible = false;
+    QString accessibleValue;
+    double revealProgress = -1; // the paste mask's progress, -1 without one
+    double retirement = 0;      // the paste reveal's progress for a card it retires
+
+    bool operator==(const BoardCardState&) const = default;
+};
+
+// Everything the board draws at one moment: the phone card layer retiring under a paste reveal, the
+// current phone layer (a card or the empty card), the desktop's card and the card under the finger.
+struct BoardScene {
+    BoardCardState previous;
+    BoardCardState current;
+    BoardCardState mac;
+    BoardCardState finger;
+    // The bottom prompt is wanted (the footer gives way), and whether a card is held over it.
+    bool bottomPrompt = false;
+    bool bottomPromptHeld = false;
+};
+
+// Where each card stands at `time`, how large, tilted, faded, dimmed and reachable it is.
+BoardScene boardScene(const ClipboardBoard& board, double time);
+
+} // namespace tavrin::clipboardtab

@@ -1,0 +1,329 @@
+#include "clipboardtab/ClipboardBoard.h"
+
+#include "clipboardtab/BoardScene.h"
+
+#include "link/clipboard/ClipboardContents.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/runtime/SerialExecutor.h"
+#include "support/PairedLinks.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace tavrin::clipboardtab {
+namespace {
+
+using gestures::GestureState;
+using link::ClipboardActivity;
+using link::test::PairedLinks;
+
+const QString kUtf8 = QStringLiteral("public.utf8-plain-text");
+// A 400 × 800 board: a text card rests at its centre (200, 400); the side pull is 0.75 at x = 65.
+const BoardStage kStage{QRectF(0, 0, 400, 800), QMarginsF(0, 47, 0, 34), 44};
+const QPointF kPhoneCard{200, 400};
+
+pasteboard::Item textItem(const QString& text) {
+    return {{kUtf8, text}};
+}
+
+std::vector<pasteboard::Item> holding(const QString& text) {
+    return {textItem(text)};
+}
+
+// What the board asked of the desktop edge.
+struct EdgeCalls {
+    int lifts = 0;
+    std::vector<std::optional<double>> placeholder;
+    std::vector<std::optional<double>> bottom;
+    std::vector<QPointF> releases;
+    std::function<void(bool)> bottomRelease;
+};
+
+class ClipboardBoardTest : public PairedLinks {
+public:
+    ClipboardBoardTest() {
+        startLinks();
+        clipboard().setClipboardTabVisible(true);
+        board = std::make_unique<ClipboardBoard>(ClipboardBoard::Parts{
+            scheduler, *phoneLink, *queue, [this] { return controls(); }, phone.pasteboard(), worker});
+        board->setStage(kStage);
+        board->appear();
+        scheduler.runDue();
+    }
+
+    link::ClipboardExchange& clipboard() { return phoneLink->clipboard(); }
+
+    surface::TavrinControls controls() {
+        surface::TavrinControls table;
+        table.liftFeedback = [this] { ++calls.lifts; };
+        table.trackClipboardPlaceholder = [this](std::optional<double> pull) { calls.placeholder.push_back(pull); };
+        table.trackBottom = [this](std::optional<double> pull) { calls.bottom.push_back(pull); };
+        table.clipboardRelease = [this](QPointF point) { calls.releases.push_back(point); };
+        table.releaseBottom = [this](QPointF, bool, std::function<void(bool)> completion) {
+            calls.bottomRelease = std::move(completion);
+        };
+        return table;
+    }
+
+    // The phone's clipboard holds `text`, pasted with the paste control.
+    void pasteText(const QString& text) {
+        phone.pasteboard().simulateOutsideChange({textItem(text)});
+        board->paste();
+        waitForLoad();
+    }
+    void waitForLoad() { ASSERT_TRUE(test::runEventLoopUntil([this] { return !board->isLoading(); })); }
+
+    // A touch on a card: down at `from`, moved by each translation in turn; lifted unless `hold`.
+    void drag(CardSource source, QPointF from, std::initializer_list<QPointF> moves, bool hold = false) {
+        board->touch(source, GestureState::Began, {}, from);
+        QPointF last;
+        for (const QPointF& move : moves) {
+            board->touch(source, GestureState::Changed, move, from + move);
+            last = move;
+        }
+        if (!hold) {
+            board->touch(source, GestureState::Ended, last, from + last);
+        }
+    }
+
+    std::optional<DragPhase> phase() const {
+        return board->finger() ? std::optional(board->finger()->phase) : std::nullopt;
+    }
+    std::optional<QUuid> linkDragID() {
+        return clipboard().drag() ? std::optional(clipboard().drag()->id) : std::nullopt;
+    }
+
+    std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    SerialExecutor worker{"clipboard-board-test"};
+    EdgeCalls calls;
+    std::unique_ptr<ClipboardBoard> board;
+};
+
+TEST_F(ClipboardBoardTest, ThePhoneCardDropsFromAPullOfExactly075AndTheDeskGetsItsText) {
+    struct Case {
+        double dx;
+        std::optional<DragPhase> expected;
+    };
+    for (const Case& c : {Case{-135, DragPhase::Waiting}, Case{-134.9, DragPhase::Returning}}) {
+        pasteText(QStringLiteral("from the phone %1").arg(c.dx));
+        drag(CardSource::Phone, kPhoneCard, {{c.dx, 0}});
+        EXPECT_EQ(phase(), c.expected) << c.dx;
+        EXPECT_EQ(calls.lifts > 0, true);
+        scheduler.advance(1.0);
+        EXPECT_FALSE(board->finger()) << "settled: landed or returned";
+        const bool sent = desk.pasteboard().items() == holding(QStringLiteral("from the phone %1").arg(c.dx));
+        EXPECT_EQ(sent, c.expected == DragPhase::Waiting) << c.dx;
+    }
+    EXPECT_EQ(calls.releases.size(), 1U) << "the burst plays once, where the card was let go";
+}
+
+TEST_F(ClipboardBoardTest, ABottomPullAbortsTheLinkDragAndMovingBackBeginsANewOne) {
+    pasteText(QStringLiteral("hello"));
+    drag(CardSource::Phone, kPhoneCard, {{-100, 0}}, true);
+    const auto first = linkDragID();
+    ASSERT_TRUE(first) << "the link drag begins once the pull passes 0.06";
+
+    board->touch(CardSource::Phone, GestureState::Changed, {0, 341}, kPhoneCard + QPointF(0, 341));
+    EXPECT_NEAR(board->finger()->bottomPull, 0.5, 1e-9);
+    EXPECT_FALSE(clipboard().drag()) << "pulled toward the bottom target: the desk's drag is withdrawn";
+    EXPECT_TRUE(board->showsBottomPrompt());
+    EXPECT_EQ(calls.bottom.back(), 0.5);
+
+    board->touch(CardSource::Phone, GestureState::Changed, {-100, 0}, kPhoneCard + QPointF(-100, 0));
+    ASSERT_TRUE(linkDragID());
+    EXPECT_NE(linkDragID(), first);
+    EXPECT_EQ(calls.bottom.back(), std::nullopt);
+    EXPECT_FALSE(board->showsBottomPrompt());
+}
+
+TEST_F(ClipboardBoardTest, LeavingTheBoardMidDragLetsTheNextDragBegin) {
+    struct Case {
+        const char* what;
+        std::function<void(ClipboardBoardTest&)> leave;
+        std::function<void(ClipboardBoardTest&)> comeBack;
+    };
+    const Case cases[] = {
+        {"another tab selected", [](ClipboardBoardTest& t) { t.clipboard().setClipboardTabVisible(false); },
+         [](ClipboardBoardTest& t) { t.clipboard().setClipboardTabVisible(true); }},
+        {"the view went away", [](ClipboardBoardTest& t) { t.board->disappear(); },
+         [](ClipboardBoardTest& t) { t.board->appear(); }},
+    };
+    pasteText(QStringLiteral("hello"));
+    for (const Case& c : cases) {
+        drag(CardSource::Phone, kPhoneCard, {{-100, 0}}, true);
+        ASSERT_TRUE(linkDragID()) << c.what;
+        c.leave(*this);
+        EXPECT_FALSE(board->finger()) << c.what << ": a held card goes at once";
+        EXPECT_FALSE(clipboard().drag()) << c.what;
+        c.comeBack(*this);
+        scheduler.advance(1.5);
+        drag(CardSource::Phone, kPhoneCard, {{-100, 0}}, true);
+        EXPECT_TRUE(linkDragID()) << c.what << ": the link takes a new drag";
+        board->touch(CardSource::Phone, GestureState::Cancelled, {}, {});
+        EXPECT_FALSE(clipboard().drag()) << c.what;
+        scheduler.advance(1.0);
+    }
+}
+
+TEST_F(ClipboardBoardTest, AParkedCardOutlastsTheTabAndAHeldOneGoesWithTheScene) {
+    pasteText(QStringLiteral("hello"));
+    drag(CardSource::Phone, kPhoneCard, {{-190, 0}});
+    ASSERT_EQ(phase(), DragPhase::Waiting);
+    clipboard().setClipboardTabVisible(false);
+    EXPECT_EQ(phase(), DragPhase::Waiting) << "the link settles a parked card later";
+    clipboard().setClipboardTabVisible(true);
+    scheduler.advance(1.0);
+    EXPECT_FALSE(board->finger());
+
+    drag(CardSource::Phone, kPhoneCard, {{-100, 0}}, true);
+    ASSERT_TRUE(linkDragID());
+    board->setScenePhase(surface::ScenePhase::inactive);
+    EXPECT_EQ(phase(), DragPhase::Returning);
+    EXPECT_FALSE(clipboard().drag()) << "the desk hears the gesture was cancelled";
+    scheduler.advance(0.28);
+    EXPECT_TRUE(board->finger());
+    scheduler.advance(0.02);
+    EXPECT_FALSE(board->finger()) << "back in its slot after 0.29 s";
+}
+
+TEST_F(ClipboardBoardTest, TheDesksCardPulledOutCopiesItsClipboardHere) {
+    desk.pasteboard().simulateOutsideChange({textItem(QStringLiteral("from the desk"))});
+    scheduler.advance(ClipboardBoard::kRefreshInterval);
+    ASSERT_TRUE(board->shownMacOffer());
+    const ClipboardCard card = board->cardOf(board->shownMacOffer()->preview, nullptr);
+    const QPointF slot = kStage.position(card.size, false, true);
+
+    drag(CardSource::Mac, slot, {{132, 0}}, true);
+    EXPECT_DOUBLE_EQ(board->finger()->pull, 1) << "full after max(0.33 W, 120)";
+    board->touch(CardSource::Mac, GestureState::Ended, {132, 0}, slot + QPointF(132, 0));
+    EXPECT_EQ(phase(), DragPhase::Waiting);
+    EXPECT_EQ(clipboard().activity(), ClipboardActivity::CopyingFromMac);
+    scheduler.runDue();
+    EXPECT_EQ(phone.pasteboard().items(), holding(QStringLiteral("from the desk")));
+    scheduler.advance(0.2);
+    EXPECT_EQ(phase(), DragPhase::Confirmed);
+    scheduler.advance(0.3);
+    EXPECT_FALSE(board->finger());
+
+}
+
+TEST_F(ClipboardBoardTest, TheEmptyCardPastesOrReturns) {
+    drag(CardSource::Placeholder, kPhoneCard, {{-200, 0}});
+    EXPECT_EQ(phase(), DragPhase::Returning) << "an empty pasteboard: back at once";
+    EXPECT_EQ(calls.placeholder.back(), std::nullopt);
+    scheduler.advance(0.3);
+
+    phone.pasteboard().simulateOutsideChange({textItem(QStringLiteral("placed"))});
+    drag(CardSource::Placeholder, kPhoneCard, {{-200, 0}});
+    EXPECT_EQ(phase(), DragPhase::Loading);
+    waitForLoad();
+    ASSERT_TRUE(clipboard().phoneCard());
+    EXPECT_EQ(phase(), DragPhase::Waiting) << "the pasted card replays the drag and drops";
+    scheduler.advance(1.0);
+    EXPECT_EQ(desk.pasteboard().items(), holding(QStringLiteral("placed")));
+}
+
+TEST_F(ClipboardBoardTest, ASecondRevealOutlivesTheFirstsEnd) {
+    phone.pasteboard().simulateOutsideChange({textItem(QStringLiteral("one"))});
+    board->tapPlaceholder();
+    waitForLoad();
+    ASSERT_TRUE(board->pasteReveal());
+    using Layer = std::optional<link::PhoneClipboardCard>;
+    EXPECT_EQ(board->pasteReveal()->previous, std::optional<Layer>(Layer()))
+        << "the empty card retires under the first";
+    scheduler.advance(0.2);
+    pasteText(QStringLiteral("two"));
+    const PhoneLayerID second{clipboard().phoneCard()->id};
+    ASSERT_EQ(board->pasteReveal()->target, second);
+    scheduler.advance(0.3);
+    ASSERT_TRUE(board->pasteReveal()) << "the first reveal's end leaves the second";
+    EXPECT_EQ(board->pasteReveal()->target, second);
+    scheduler.advance(0.2);
+    EXPECT_FALSE(board->pasteReveal());
+}
+
+TEST_F(ClipboardBoardTest, TheSpinnerShowsOnlyForALoadLongerThan022s) {
+    phone.pasteboard().simulateOutsideChange({textItem(QStringLiteral("quick"))});
+    board->paste();
+    waitForLoad();
+    scheduler.advance(0.3);
+    EXPECT_FALSE(board->showsLoadingIndicator());
+
+    phone.pasteboard().simulateOutsideChange({textItem(QStringLiteral("slow"))});
+    board->paste();
+    scheduler.advance(0.21);
+    EXPECT_FALSE(board->showsLoadingIndicator());
+    scheduler.advance(0.02);
+    EXPECT_TRUE(board->showsLoadingIndicator());
+    waitForLoad();
+    EXPECT_FALSE(board->showsLoadingIndicator());
+}
+
+TEST_F(ClipboardBoardTest, TheBottomTargetClearsThePhonesClipboardOnlyOnceTheReleasePlayed) {
+    for (const bool played : {false, true}) {
+        pasteText(QStringLiteral("to clear"));
+        drag(CardSource::Phone, kPhoneCard, {{0, 360}});
+        ASSERT_EQ(phase(), DragPhase::Discarding);
+        ASSERT_TRUE(calls.bottomRelease);
+        std::exchange(calls.bottomRelease, nullptr)(played);
+        EXPECT_FALSE(board->finger());
+        EXPECT_EQ(clipboard().phoneCard().has_value(), !played);
+        EXPECT_EQ(phone.pasteboard().items().empty(), played);
+        EXPECT_EQ(board->pasteReveal() && board->pasteReveal()->target == PhoneLayerID{}, played)
+            << "the empty card is revealed";
+        scheduler.advance(1.0);
+    }
+}
+
+TEST_F(ClipboardBoardTest, WithoutAPairingTheTavrinAsksForSetup) {
+    pasteText(QStringLiteral("hello"));
+    ASSERT_TRUE(phoneLink->removePairing(*phoneLink->pairedKey()));
+    QSignalSpy setup(phoneLink.get(), &link::TavrinLink::setupRequested);
+    board->accessibleDrop(link::ClipboardDirection::ToMac);
+    EXPECT_EQ(setup.count(), 1);
+    EXPECT_FALSE(board->finger());
+
+    drag(CardSource::Phone, kPhoneCard, {{-190, 0}});
+    EXPECT_EQ(setup.count(), 2);
+    EXPECT_EQ(phase(), DragPhase::Returning);
+    EXPECT_TRUE(board->finger()->localOnly);
+    EXPECT_GT(calls.placeholder.size(), 0U) << "the edge follows the card locally";
+}
+
+TEST_F(ClipboardBoardTest, TheBoardDimsWhatTheFingerDoesNotCarry) {
+    desk.pasteboard().simulateOutsideChange({textItem(QStringLiteral("desk"))});
+    pasteText(QStringLiteral("phone"));
+    scheduler.advance(ClipboardBoard::kRefreshInterval);
+    ASSERT_TRUE(board->shownMacOffer());
+    struct Case {
+        const char* what;
+        QPointF move;
+        bool phoneDimmed, macDimmed, prompt;
+    };
+    const Case cases[] = {
+        {"held toward the tavrin", {-100, 0}, true, true, false},
+        {"pulled toward the bottom target", {0, 341}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        drag(CardSource::Phone, kPhoneCard, {c.move}, true);
+        scheduler.advance(0.3);
+        const BoardScene scene = boardScene(*board, scheduler.now());
+        EXPECT_EQ(scene.current.dimmed, c.phoneDimmed) << c.what;
+        EXPECT_EQ(scene.mac.dimmed, c.macDimmed) << c.what;
+        EXPECT_EQ(scene.bottomPrompt, c.prompt) << c.what;
+        EXPECT_TRUE(scene.finger.lifted) << c.what;
+        EXPECT_NEAR(scene.finger.scale, 1.15, 1e-9) << c.what;
+        EXPECT_NEAR(scene.finger.centerX, kPhoneCard.x() + c.move.x(), 1e-9) << c.what << ": under the finger";
+        EXPECT_FALSE(scene.current.accessible) << c.what;
+        board->touch(CardSource::Phone, GestureState::Cancelled, {}, {});
+        scheduler.advance(0.3);
+    }
+    const BoardScene resting = boardScene(*board, scheduler.now());
+    EXPECT_FALSE(resting.finger.visible);
+    EXPECT_FALSE(resting.current.dimmed);
+    EXPECT_DOUBLE_EQ(resting.current.rotation, -7);
+    EXPECT_DOUBLE_EQ(resting.mac.rotation, 9);
+}
+
+} // namespace
+} // namespace tavrin::clipboardtab
