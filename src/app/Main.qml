@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import tavrin.app
+import tavrin.clipboardtab
 import tavrin.surface
 import tavrin.ui
 
@@ -21,6 +22,7 @@ Window {
     required property CaptureIntake captures
     // The Photos tab's model (GalleryView); none where no library is shown.
     property QtObject gallery: null
+    property ClipboardTabView clipboard: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -44,6 +46,7 @@ Window {
         camera: window.camera
         captures: window.captures
         gallery: window.gallery
+        clipboard: window.clipboard
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

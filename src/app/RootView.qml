@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.app
+import tavrin.clipboardtab
 import tavrin.surface
 import tavrin.ui
 
@@ -20,6 +21,7 @@ Item {
     required property CaptureIntake captures
     // The Photos tab's model (GalleryView); none where no library is shown.
     property QtObject gallery: null
+    property ClipboardTabView clipboard: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -54,6 +56,7 @@ Item {
             camera: view.camera
             captures: view.captures
             gallery: view.gallery
+            clipboard: view.clipboard
             badgeMenuOpen: view.badgeMenuOpen
         }
     }

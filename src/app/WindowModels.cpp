@@ -34,7 +34,10 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
               [&root](BadgeMenuItem::Action action) { root.chooseBadgeAction(int(action)); }}),
       footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()),
       surfaces_(root, tabsView_, environment, services.haptics), camera_(root.camera(), services.urlOpener),
-      captures_(services.captures.store, services.captures.supportFolder) {
+      captures_(services.captures.store, services.captures.supportFolder), clipboardLink_(root.link()),
+      clipboardBoard_({root.scheduler(), clipboardLink_, root.outgoing(),
+                       [this] { return surfaces_.macModel().controls(); }, services.pasteboard, clipboardWorker_}),
+      clipboardView_(clipboardBoard_, surfaces_.frames(), root.scheduler(), themed_) {
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
             root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,

@@ -8,6 +8,9 @@
 #include "TabsView.h"
 #include "WorkspaceSurfaces.h"
 #include "gallery/GalleryView.h"
+#include "clipboardtab/ClipboardBoard.h"
+#include "clipboardtab/ui/ClipboardTabView.h"
+#include "platform/runtime/SerialExecutor.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 
@@ -35,6 +38,8 @@ struct WindowServices {
     urls::UrlOpener& urlOpener;
     haptics::HapticDevice& haptics;
     CapturePlace captures;
+    // The general pasteboard the Clipboard tab pastes from.
+    pasteboard::Pasteboard& pasteboard;
     // The application's folders, where the photo library keeps its recent-photo cache; none: the Photos
     // tab shows no library.
     const AppContainer* container = nullptr;
@@ -64,6 +69,7 @@ public:
     CaptureIntake& captures() { return captures_; }
     // The Photos tab's model; null without the application's folders.
     gallery::GalleryView* gallery() { return gallery_.get(); }
+    clipboardtab::ClipboardTabView& clipboard() { return clipboardView_; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
@@ -86,6 +92,11 @@ private:
     CameraCover camera_;
     CaptureIntake captures_;
     std::unique_ptr<gallery::GalleryView> gallery_;
+    // The Clipboard tab over the desktop link, its edge and the pasteboard.
+    clipboardtab::TavrinBoardLink clipboardLink_;
+    SerialExecutor clipboardWorker_{"clipboard-tab"};
+    clipboardtab::ClipboardBoard clipboardBoard_;
+    clipboardtab::ClipboardTabView clipboardView_;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

@@ -27,6 +27,7 @@ Item {
     required property CaptureIntake captures
     // The Photos tab's model (GalleryView); none where no library is shown.
     property QtObject gallery: null
+    property ClipboardTabView clipboard: null
     property bool badgeMenuOpen: false
 
     readonly property bool photosSelected: tabs.selection === 0
@@ -84,6 +85,8 @@ Item {
                     anchors.fill: parent
                     visible: workspace.tabs.selection === 2
                     environment: workspace.environment
+                    view: workspace.clipboard
+                    surface: workspace.macSurface
                     contentTop: workspace.tabs.contentTop
                     contentBottom: workspace.tabs.contentBottom
                     screenTopInset: workspace.tabs.topInset

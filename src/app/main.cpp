@@ -127,7 +127,8 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     // support folder until it holds them.
     const app::CapturePlace captures{[&session] { return session.photoStore(); },
                                      session.container().library() + QStringLiteral("/Application Support")};
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, {photos, urlOpener, haptics, captures, &session.container()});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus,
+                           {photos, urlOpener, haptics, captures, pasteboard, &session.container()});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

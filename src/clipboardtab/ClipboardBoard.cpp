@@ -1,7 +1,6 @@
 #include "ClipboardBoard.h"
 
 #include "link/clipboard/ClipboardContents.h"
-#include "link/core/TavrinLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "surface/SurfaceGeometry.h"
@@ -57,10 +56,7 @@ ClipboardBoard::ClipboardBoard(Parts parts)
                               &link::ClipboardExchange::macOfferChanged, &link::ClipboardExchange::tabVisibleChanged}) {
         connect(&exchange, signal, &following_, [this] { follow(); });
     }
-    for (const auto signal : {&link::TavrinLink::statusChanged, &link::TavrinLink::capabilitiesChanged,
-                              &link::TavrinLink::isTransferringChanged}) {
-        connect(&parts_.link, signal, &following_, [this] { Q_EMIT changed(); });
-    }
+    connect(&parts_.link, &BoardLink::changed, &following_, [this] { Q_EMIT changed(); });
     connect(&parts_.outgoing, &outgoing::PhoneOutgoingTransfer::phaseChanged, &following_,
             [this] { Q_EMIT changed(); });
 }
@@ -75,13 +71,9 @@ double ClipboardBoard::now() const {
     return parts_.scheduler.clock().mediaTime();
 }
 
-link::ClipboardExchange& ClipboardBoard::clipboard() const {
-    return parts_.link.clipboard();
-}
-
 // Not paired and not about to be: only then does a drag into the edge ask for pairing setup.
 bool ClipboardBoard::hasNoPairing() const {
-    return !parts_.link.receivesTrustedFilesOnly() && !parts_.link.pairedKey() && !parts_.link.completingPairing();
+    return !parts_.link.receivesTrustedFilesOnly() && !parts_.link.hasPairing() && !parts_.link.completingPairing();
 }
 
 bool ClipboardBoard::queueIdle() const {
@@ -250,7 +242,7 @@ void ClipboardBoard::releasePlaceholder(QPointF movement, const BoardStage& stag
         return;
     }
     if (hasNoPairing()) {
-        Q_EMIT parts_.link.setupRequested();
+        parts_.link.requestSetup();
         returnCard();
         return;
     }
@@ -294,8 +286,7 @@ bool ClipboardBoard::startFinger(Direction direction, std::optional<QPointF> loc
         finger.origin = stage.position(finger.source->size, finger.source->hasPicture(), false);
         finger.phoneCardID = phoneCard->id;
         finger.touchStart = location;
-        finger.localOnly = !parts_.link.pairedKey() ||
-                           (parts_.link.status() == link::Status::Connected && !parts_.link.capabilities().clipboardDrag);
+        finger.localOnly = !parts_.link.hasPairing() || (parts_.link.isConnected() && !parts_.link.supportsClipboardDrag());
     }
     finger.center = finger.origin;
     displacedCard_ = exchange.phoneCard();
@@ -401,7 +392,7 @@ void ClipboardBoard::endDrag(Direction direction, std::optional<QPointF> locatio
     }
     if (finger_->localOnly) {
         if (finger_->pull >= kDropPull && hasNoPairing()) {
-            Q_EMIT parts_.link.setupRequested();
+            parts_.link.requestSetup();
         }
         returnCard();
         return;
@@ -426,7 +417,7 @@ void ClipboardBoard::endDrag(Direction direction, std::optional<QPointF> locatio
 
 void ClipboardBoard::accessibleDrop(Direction direction) {
     if (hasNoPairing()) {
-        Q_EMIT parts_.link.setupRequested();
+        parts_.link.requestSetup();
         return;
     }
     link::ClipboardExchange& exchange = clipboard();
@@ -771,9 +762,8 @@ const std::optional<link::PhoneClipboardCard>& ClipboardBoard::shownPhoneCard() 
 
 std::optional<link::ClipboardOffer> ClipboardBoard::shownMacOffer() const {
     const link::ClipboardExchange& exchange = clipboard();
-    if (!exchange.tabVisible() || parts_.link.status() != link::Status::Connected ||
-        !parts_.link.capabilities().clipboardDrag || !parts_.link.pairedKey() || parts_.link.isTransferring() ||
-        !queueIdle()) {
+    if (!exchange.tabVisible() || !parts_.link.isConnected() || !parts_.link.supportsClipboardDrag() ||
+        !parts_.link.hasPairing() || parts_.link.isTransferring() || !queueIdle()) {
         return std::nullopt;
     }
     return exchange.macOffer();
@@ -815,8 +805,8 @@ std::optional<QString> ClipboardBoard::footerError() const {
 }
 
 bool ClipboardBoard::showsUpdateHint() const {
-    return !clipboard().activity() && !footerError() && parts_.link.status() == link::Status::Connected &&
-           !parts_.link.capabilities().clipboardDrag;
+    return !clipboard().activity() && !footerError() && parts_.link.isConnected() &&
+           !parts_.link.supportsClipboardDrag();
 }
 
 bool ClipboardBoard::showsStatusLine() const {

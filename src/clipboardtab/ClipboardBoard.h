@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardLink.h"
 #include "BoardStage.h"
 #include "ClipboardCard.h"
 #include "PastedItems.h"
@@ -20,9 +21,6 @@
 
 namespace tavrin {
 class SerialExecutor;
-}
-namespace tavrin::link {
-class TavrinLink;
 }
 namespace tavrin::outgoing {
 class PhoneOutgoingTransfer;
@@ -87,7 +85,7 @@ public:
 
     struct Parts {
         Scheduler& scheduler;
-        link::TavrinLink& link;
+        BoardLink& link;
         outgoing::PhoneOutgoingTransfer& outgoing;
         // The desktop edge's controls, fresh each time (they carry the surface's geometry).
         std::function<surface::TavrinControls()> controls;
@@ -140,6 +138,7 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     // Where the finger's card is drawn at `time`, board coordinates (the grip pulls it under the touch).
     QPointF fingerCardCenter(double time) const;
+    std::optional<link::ClipboardActivity> activity() const { return clipboard().activity(); }
     // The footer: the error shown (a notice that is no success), whether the update hint shows.
     std::optional<QString> footerError() const;
     bool showsUpdateHint() const;
@@ -158,7 +157,7 @@ private:
 
     double now() const;
     surface::TavrinControls controls() const { return parts_.controls(); }
-    link::ClipboardExchange& clipboard() const;
+    link::ClipboardExchange& clipboard() const { return parts_.link.clipboard(); }
     bool hasNoPairing() const;
     bool queueIdle() const;
     void follow();

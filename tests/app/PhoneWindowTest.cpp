@@ -36,7 +36,7 @@ struct AppWindow {
                 windowsPermission ? static_cast<const link::PhotoAccess&>(access) : session.photoAccess(),
                 session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}}),
           phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                {photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}}) {}
+                {photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}, pasteboard}) {}
 
     app::fakes::FakeIdleTimer idle;
     app::fakes::FakeCamera camera;
@@ -45,6 +45,7 @@ struct AppWindow {
     app::fakes::RecordingUrlOpener opener;
     accessibility::Announcer announcer;
     haptics::NoHapticDevice haptics;
+    pasteboard::MemoryPasteboard pasteboard;
     test::FixedPhotoAuthorization photos{photostore::AuthorizationStatus::Authorized};
     const app::AuthorizationPhotoAccess access{photos};
     app::RootState root;

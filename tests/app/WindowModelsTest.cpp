@@ -56,7 +56,8 @@ protected:
     ui::Environment environment;
     // Camera photos go nowhere here: no photo store, drafts in a folder of the test's own.
     tavrin::test::TestFolder support;
-    WindowServices services() { return {photos, opener, haptics, {[] { return nullptr; }, support.path()}}; }
+    pasteboard::MemoryPasteboard pasteboard;
+    WindowServices services() { return {photos, opener, haptics, {[] { return nullptr; }, support.path()}, pasteboard}; }
     WindowModels models;
 
     struct WithPhonePeer;
@@ -204,7 +205,7 @@ TEST_F(WindowModelsTest, APhotoWhoseSaveFailedIsSavedOnceThePhotosTabShowsAgain)
                })->count();
     };
     WindowModels window(root, device, environment,
-                        {photos, opener, haptics, {[&library] { return library.app.get(); }, support.path()}});
+                        {photos, opener, haptics, {[&library] { return library.app.get(); }, support.path()}, pasteboard});
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::yellow);
     const photos::TavrinCapture taken{QUuid::createUuid(), image};
@@ -241,7 +242,7 @@ TEST_F(WindowModelsTest, ASaveThatFailsAfterPhotosWentAwayLeavesNoAlertForItsRet
     library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Denied);
     library.setStatus(photostore::AccessLevel::AddOnly, AuthorizationStatus::Denied);
     WindowModels window(root, device, environment,
-                        {photos, opener, haptics, {[&library] { return library.app.get(); }, support.path()}});
+                        {photos, opener, haptics, {[&library] { return library.app.get(); }, support.path()}, pasteboard});
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::green);
     const photos::TavrinCapture taken{QUuid::createUuid(), image};
@@ -405,7 +406,7 @@ struct WindowModelsTest::WithDesk {
           phoneLink(t.phone.makeLink(link::Role::Phone)),
           root(RootEnvironment{t.scheduler, t.phone.defaults(), t.phone.keychain(), std::nullopt, t.access, *phoneLink,
                                t.idle, t.camera, t.center, t.remote, t.opener, t.announcer, nullptr, {}, false}),
-          models(root, t.device, t.environment, {t.photos, t.opener, haptics, {[] { return nullptr; }, t.support.path()}}) {
+          models(root, t.device, t.environment, {t.photos, t.opener, haptics, {[] { return nullptr; }, t.support.path()}, t.pasteboard}) {
         deskLink->setActive(true);
         root.setScenePhase(RootState::Phase::Active);
         t.scheduler.advance(3.0);

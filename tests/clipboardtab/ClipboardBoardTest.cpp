@@ -44,8 +44,9 @@ public:
     ClipboardBoardTest() {
         startLinks();
         clipboard().setClipboardTabVisible(true);
+        boardLink = std::make_unique<TavrinBoardLink>(*phoneLink);
         board = std::make_unique<ClipboardBoard>(ClipboardBoard::Parts{
-            scheduler, *phoneLink, *queue, [this] { return controls(); }, phone.pasteboard(), worker});
+            scheduler, *boardLink, *queue, [this] { return controls(); }, phone.pasteboard(), worker});
         board->setStage(kStage);
         board->appear();
         scheduler.runDue();
@@ -96,6 +97,7 @@ public:
     std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue = outgoing::PhoneOutgoingTransfer::create(scheduler);
     SerialExecutor worker{"clipboard-board-test"};
     EdgeCalls calls;
+    std::unique_ptr<TavrinBoardLink> boardLink;
     std::unique_ptr<ClipboardBoard> board;
 };
 

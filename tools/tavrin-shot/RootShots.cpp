@@ -67,8 +67,29 @@ ui::ShotRequest cubeRequest(const QString& state, QSizeF size, double scale) {
 
 } // namespace
 
+// The Clipboard tab in each of its states, light and dark.
+void addClipboardShots(std::vector<NamedShot>& shots) {
+    const QString states[] = {QStringLiteral("empty"), QStringLiteral("text"), QStringLiteral("link"),
+                              QStringLiteral("image"), QStringLiteral("document"), QStringLiteral("dragging"),
+                              QStringLiteral("reveal"), QStringLiteral("status"), QStringLiteral("error"),
+                              QStringLiteral("update")};
+    for (const QString& state : states) {
+        for (const bool isDark : {false, true}) {
+            shots.push_back({QStringLiteral("clipboard"), isDark ? state + QStringLiteral("-dark") : state,
+                             [state, isDark](ShotModels& models) {
+                                 if (isDark) {
+                                     dark(models);
+                                 }
+                                 models.clipboard = std::make_unique<ClipboardModels>(models.environment);
+                                 ClipboardScenes::prepare(*models.clipboard, state);
+                             }});
+        }
+    }
+}
+
 const std::vector<NamedShot>& namedShots() {
-    static const std::vector<NamedShot> shots{
+    static const std::vector<NamedShot> all = [] {
+    std::vector<NamedShot> shots{
         {QStringLiteral("root"), QStringLiteral("connected"), connected},
         {QStringLiteral("root"), QStringLiteral("connected-dark"),
          [](ShotModels& models) {
@@ -187,7 +208,10 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("surface"), QStringLiteral("burn"),
          [](ShotModels& models) { SurfaceScenes::burn(models.edge, surfaceSize(models)); }},
     };
+    addClipboardShots(shots);
     return shots;
+    }();
+    return all;
 }
 
 ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double scale) {
@@ -199,6 +223,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("cube")) {
         return cubeRequest(shot.state, models.device.profile().windowSize, scale);
+    }
+    if (shot.screen == QLatin1String("clipboard")) {
+        return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);
     }
     if (shot.screen == QLatin1String("edge")) {
         return EdgeScenes::request(models.edge, size, scale);

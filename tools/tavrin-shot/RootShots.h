@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipboardShots.h"
 #include "EdgeShots.h"
 #include "WorkspaceShots.h"
 #include "app/LinkStatusModel.h"
@@ -20,6 +21,7 @@ struct ShotModels {
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
     EdgeModels edge;
     WorkspaceModels workspace;
+    std::unique_ptr<ClipboardModels> clipboard;
 };
 
 struct NamedShot {

@@ -1,20 +1,259 @@
 import QtQuick
+import QtQuick.Controls
+import tavrin.clipboardtab
+import tavrin.surface
 import tavrin.ui
 
-// The Clipboard tab. Its two clipboard cards come with the Clipboard screen; for now the tab holds its
-// place in the workspace on the grouped background.
+// The Clipboard tab: the ruled board with this device's card at its centre, the desktop's card in the
+// side tavrin at the left edge and the card under the finger above both; the footer with the status
+// line or the update hint, and the paste control. Everything it draws, the view decides.
 Item {
     id: tab
 
     required property Environment environment
+    property ClipboardTabView view: null
+    // The desktop edge's surface, which draws the bottom prompt.
+    property SurfaceView surface: null
     property real contentTop: 0
     property real contentBottom: 0
     // The top safe inset without the header.
     property real screenTopInset: 0
     property bool active: false
 
+    function report() {
+        if (!view)
+            return
+        const origin = board.mapToItem(null, 0, 0)
+        view.setGeometry(Qt.rect(origin.x, origin.y, board.width, board.height), tab.contentTop,
+                         tab.contentBottom, footer.height)
+    }
+
+    onActiveChanged: if (view) active ? view.appear() : view.disappear()
+    onViewChanged: { report(); if (view && active) view.appear() }
+    onWidthChanged: report()
+    onHeightChanged: report()
+    onContentTopChanged: report()
+    onContentBottomChanged: report()
+    Component.onCompleted: report()
+
+    // The ruled paper.
     Rectangle {
         anchors.fill: parent
         color: tab.environment.dark ? "black" : "#f2f2f7"
+    }
+    ClipboardGridLines {
+        anchors.fill: parent
+        major: false
+        displayScale: tab.environment.displayScale
+        screenTopInset: tab.screenTopInset
+        lineWidth: 1 / tab.environment.displayScale
+        color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.11 : 0.09)
+    }
+    ClipboardGridLines {
+        anchors.fill: parent
+        major: true
+        displayScale: tab.environment.displayScale
+        screenTopInset: tab.screenTopInset
+        lineWidth: 0.5
+        color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.34 : 0.26)
+    }
+
+    Item {
+        id: board
+        anchors.fill: parent
+        visible: tab.view !== null
+
+        ClipboardCardFace {
+            z: 1
+            card: tab.view ? tab.view.previousCard : null
+            environment: tab.environment
+            visible: tab.view && card.visible
+        }
+        ClipboardCardFace {
+            id: phoneCard
+            z: 1.5
+            card: tab.view ? tab.view.phoneCard : null
+            environment: tab.environment
+            visible: tab.view && card.visible
+            Accessible.role: card.placeholder ? Accessible.Button : Accessible.StaticText
+            Accessible.name: "iPhone clipboard"
+            Accessible.description: card.accessibleValue
+            Accessible.onPressAction: if (card.placeholder) tab.view.tapPlaceholder()
+            AccessibleAction.name: card.placeholder ? "" : "Send to Mac"
+            AccessibleAction.onTriggered: tab.view.sendToMac()
+            AccessibleTree.hidden: !card.accessible
+
+            GestureArea {
+                anchors.fill: parent
+                enabled: phoneCard.card.touchable
+                handler: tab.view ? (phoneCard.card.placeholder ? tab.view.placeholderTouches
+                                                                : tab.view.phoneTouches) : null
+            }
+        }
+        ClipboardCardFace {
+            id: macCard
+            z: 0.5
+            card: tab.view ? tab.view.macCard : null
+            environment: tab.environment
+            visible: tab.view && card.visible
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Mac clipboard"
+            Accessible.description: card.accessibleValue
+            AccessibleAction.name: "Copy from Mac"
+            AccessibleAction.onTriggered: tab.view.copyFromMac()
+            AccessibleTree.hidden: !card.accessible
+
+            GestureArea {
+                anchors.fill: parent
+                handler: tab.view ? tab.view.macTouches : null
+            }
+        }
+        ClipboardCardFace {
+            id: fingerCard
+            z: 3
+            card: tab.view ? tab.view.fingerCard : null
+            environment: tab.environment
+            visible: tab.view && card.visible
+
+            DragHandler {
+                enabled: fingerCard.card.touchable
+                target: null
+                onActiveChanged: if (!active && tab.view) tab.view.cancelPendingTransfer()
+            }
+        }
+    }
+
+    TavrinBottomPrompt {
+        view: tab.surface
+        environment: tab.environment
+        title: "Drop to Clear Clipboard"
+        held: tab.view ? tab.view.bottomPromptHeld : false
+        visible: tab.view ? tab.view.bottomPrompt : false
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: tab.height - tab.contentBottom - 280.6
+        width: 240
+        height: 44
+    }
+
+    TavrinBurnFooter {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: tab.contentBottom
+        hidden: tab.view ? tab.view.bottomPrompt : false
+        reduceMotion: tab.environment.reduceMotion
+        height: footer.height
+
+        Column {
+            id: footer
+            width: parent.width
+            spacing: 10
+            bottomPadding: 8
+            onHeightChanged: tab.report()
+
+            Text {
+                visible: tab.view && tab.view.showsUpdateHint
+                width: parent.width - 32
+                anchors.horizontalCenter: parent.horizontalCenter
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 15
+                color: tab.environment.dark ? "#ebebf5" : "#3c3c43"
+                text: "Update Tavrin on your Mac to drag clipboard items."
+            }
+
+            // The status line: what the exchange with the desktop is doing, or why it failed.
+            Rectangle {
+                id: statusLine
+                visible: tab.view && tab.view.showsStatusLine
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(statusRow.implicitWidth + 28, tab.width - 32)
+                height: Math.max(44, statusRow.implicitHeight + 16)
+                radius: height / 2
+                color: tab.environment.dark ? Qt.rgba(0.16, 0.16, 0.18, 0.86) : Qt.rgba(0.97, 0.97, 0.98, 0.86)
+                border.width: 1
+                border.color: tab.environment.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.08)
+
+                Row {
+                    id: statusRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    BusyIndicator {
+                        visible: tab.view && tab.view.activityText !== ""
+                        running: visible
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                        palette.dark: tab.environment.dark ? "white" : "black"
+                    }
+                    SymbolIcon {
+                        visible: tab.view && tab.view.activityText === ""
+                        name: "exclamationmark.circle"
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: tab.environment.dark ? "white" : "black"
+                    }
+                    Text {
+                        width: Math.min(implicitWidth, tab.width - 90)
+                        anchors.verticalCenter: parent.verticalCenter
+                        wrapMode: Text.Wrap
+                        maximumLineCount: tab.environment.accessibilityTextSize ? 100 : 2
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: tab.environment.dark ? "white" : "black"
+                        text: tab.view ? (tab.view.activityText !== "" ? tab.view.activityText : tab.view.errorText) : ""
+                    }
+                }
+                DragHandler {
+                    enabled: tab.view && tab.view.canCancel
+                    target: null
+                    onActiveChanged: if (!active && tab.view) tab.view.cancelPendingTransfer()
+                }
+            }
+
+            // The paste control: reads the clipboard when pressed.
+            Item {
+                id: pasteControl
+                objectName: "pasteControl"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(102, 300)
+                height: 44
+                enabled: tab.view && tab.view.pasteEnabled
+                opacity: enabled ? 1 : 0.5
+                Accessible.role: Accessible.Button
+                Accessible.name: "Paste"
+                Accessible.description: "Previews the iPhone clipboard"
+                Accessible.onPressAction: tab.view.paste()
+
+                FooterCapsule {
+                    anchors.fill: parent
+                    dark: tab.environment.dark
+                    pressed: pasteTap.pressed
+                }
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    SymbolIcon {
+                        name: "clipboard"
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: tab.environment.dark ? "white" : "black"
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Paste"
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                        color: tab.environment.dark ? "white" : "black"
+                    }
+                }
+                TapHandler {
+                    id: pasteTap
+                    onTapped: tab.view.paste()
+                }
+            }
+        }
     }
 }
