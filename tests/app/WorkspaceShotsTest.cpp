@@ -101,7 +101,8 @@ TEST(WorkspaceShotsTest, PhotosStaysDarkWhileFilesAndClipboardFollowTheTheme) {
         WorkspaceScenes::tab(models, Section::Clipboard);
         environment.setColorScheme(ui::Environment::ColorScheme::Dark);
     });
-    EXPECT_EQ(clipboard.pixelColor(kContent), kBlack);
+    // The Clipboard tab's paper is ruled: a point between its lines.
+    EXPECT_EQ(clipboard.pixelColor(QPoint(201, 450)), kBlack);
     EXPECT_GT(inkIn(clipboard, kTitle, kBlack), 200);
 }
 

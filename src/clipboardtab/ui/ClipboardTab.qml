@@ -61,64 +61,71 @@ Item {
     Item {
         id: board
         anchors.fill: parent
-        visible: tab.view !== null
+    }
+    // The cards, once the tab has its view.
+    Loader {
+        anchors.fill: parent
+        active: tab.view !== null
+        sourceComponent: cards
+    }
+    Component {
+        id: cards
 
-        ClipboardCardFace {
-            z: 1
-            card: tab.view ? tab.view.previousCard : null
-            environment: tab.environment
-            visible: tab.view && card.visible
-        }
-        ClipboardCardFace {
-            id: phoneCard
-            z: 1.5
-            card: tab.view ? tab.view.phoneCard : null
-            environment: tab.environment
-            visible: tab.view && card.visible
-            Accessible.role: card.placeholder ? Accessible.Button : Accessible.StaticText
-            Accessible.name: "iPhone clipboard"
-            Accessible.description: card.accessibleValue
-            Accessible.onPressAction: if (card.placeholder) tab.view.tapPlaceholder()
-            AccessibleAction.name: card.placeholder ? "" : "Send to Mac"
-            AccessibleAction.onTriggered: tab.view.sendToMac()
-            AccessibleTree.hidden: !card.accessible
+        Item {
+            anchors.fill: parent
 
-            GestureArea {
-                anchors.fill: parent
-                enabled: phoneCard.card.touchable
-                handler: tab.view ? (phoneCard.card.placeholder ? tab.view.placeholderTouches
-                                                                : tab.view.phoneTouches) : null
+            ClipboardCardFace {
+                z: 1
+                card: tab.view.previousCard
+                environment: tab.environment
             }
-        }
-        ClipboardCardFace {
-            id: macCard
-            z: 0.5
-            card: tab.view ? tab.view.macCard : null
-            environment: tab.environment
-            visible: tab.view && card.visible
-            Accessible.role: Accessible.StaticText
-            Accessible.name: "Mac clipboard"
-            Accessible.description: card.accessibleValue
-            AccessibleAction.name: "Copy from Mac"
-            AccessibleAction.onTriggered: tab.view.copyFromMac()
-            AccessibleTree.hidden: !card.accessible
+            ClipboardCardFace {
+                id: phoneCard
+                z: 1.5
+                card: tab.view.phoneCard
+                environment: tab.environment
+                Accessible.role: card.placeholder ? Accessible.Button : Accessible.StaticText
+                Accessible.name: "iPhone clipboard"
+                Accessible.description: card.accessibleValue
+                Accessible.onPressAction: if (card.placeholder) tab.view.tapPlaceholder()
+                AccessibleAction.name: card.placeholder ? "" : "Send to Mac"
+                AccessibleAction.onTriggered: tab.view.sendToMac()
+                AccessibleTree.hidden: !card.accessible
 
-            GestureArea {
-                anchors.fill: parent
-                handler: tab.view ? tab.view.macTouches : null
+                GestureArea {
+                    anchors.fill: parent
+                    enabled: phoneCard.card.touchable
+                    handler: phoneCard.card.placeholder ? tab.view.placeholderTouches : tab.view.phoneTouches
+                }
             }
-        }
-        ClipboardCardFace {
-            id: fingerCard
-            z: 3
-            card: tab.view ? tab.view.fingerCard : null
-            environment: tab.environment
-            visible: tab.view && card.visible
+            ClipboardCardFace {
+                id: macCard
+                z: 0.5
+                card: tab.view.macCard
+                environment: tab.environment
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Mac clipboard"
+                Accessible.description: card.accessibleValue
+                AccessibleAction.name: "Copy from Mac"
+                AccessibleAction.onTriggered: tab.view.copyFromMac()
+                AccessibleTree.hidden: !card.accessible
 
-            DragHandler {
-                enabled: fingerCard.card.touchable
-                target: null
-                onActiveChanged: if (!active && tab.view) tab.view.cancelPendingTransfer()
+                GestureArea {
+                    anchors.fill: parent
+                    handler: tab.view.macTouches
+                }
+            }
+            ClipboardCardFace {
+                id: fingerCard
+                z: 3
+                card: tab.view.fingerCard
+                environment: tab.environment
+
+                DragHandler {
+                    enabled: fingerCard.card.touchable
+                    target: null
+                    onActiveChanged: if (!active) tab.view.cancelPendingTransfer()
+                }
             }
         }
     }
@@ -208,7 +215,7 @@ Item {
                 DragHandler {
                     enabled: tab.view && tab.view.canCancel
                     target: null
-                    onActiveChanged: if (!active && tab.view) tab.view.cancelPendingTransfer()
+                    onActiveChanged: if (!active) tab.view.cancelPendingTransfer()
                 }
             }
 
