@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QTouchEvent>
-#include <algorithm>
 
 namespace tavrin::ui {
 
@@ -19,6 +18,10 @@ void GestureArea::setHandler(GestureHandler* handler) {
     }
     cancel();
     handler_ = handler;
+    if (handler_) {
+        // Its deadlines go with it.
+        connect(handler_, &QObject::destroyed, this, [this] { deadline_.cancel(); }, Qt::UniqueConnection);
+    }
     Q_EMIT handlerChanged();
 }
 
@@ -32,22 +35,9 @@ void GestureArea::deliver(PointerPhase phase, int pointId, QPointF scenePosition
 }
 
 void GestureArea::armDeadline() {
-    deadline_.cancel();
-    if (!handler_) {
-        return;
+    if (handler_) {
+        deadline_.arm(handler_->gestureSet(), handler_->scheduler());
     }
-    const auto deadline = handler_->gestureSet().nextDeadline();
-    if (!deadline) {
-        return;
-    }
-    Scheduler& scheduler = handler_->scheduler();
-    const double delay = std::max(*deadline - scheduler.clock().mediaTime(), 0.0);
-    deadline_ = scheduler.after(delay, [this] {
-        if (handler_) {
-            handler_->gestureSet().timePassed(handler_->scheduler().clock().mediaTime());
-            armDeadline();
-        }
-    });
 }
 
 void GestureArea::cancel() {
@@ -79,21 +69,9 @@ void GestureArea::touchEvent(QTouchEvent* event) {
         cancel();
         return;
     }
-    for (const QEventPoint& point : event->points()) {
-        switch (point.state()) {
-        case QEventPoint::Pressed:
-            deliver(PointerPhase::Pressed, point.id(), point.scenePosition());
-            break;
-        case QEventPoint::Updated:
-            deliver(PointerPhase::Moved, point.id(), point.scenePosition());
-            break;
-        case QEventPoint::Released:
-            deliver(PointerPhase::Released, point.id(), point.scenePosition());
-            break;
-        default:
-            break; // a point that did not move
-        }
-    }
+    forEachTouchChange(*event, [this](PointerPhase phase, int pointId, QPointF scenePosition) {
+        deliver(phase, pointId, scenePosition);
+    });
 }
 
 void GestureArea::touchUngrabEvent() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GestureHandler.h"
+#include "PointerInput.h"
 #include "platform/runtime/Scheduler.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ private:
     void armDeadline();
 
     QPointer<GestureHandler> handler_;
-    ScheduledWork deadline_;
+    GestureDeadline deadline_;
 };
 
 } // namespace tavrin::ui

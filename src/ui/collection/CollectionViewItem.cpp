@@ -1,5 +1,7 @@
 #include "CollectionViewItem.h"
 
+#include "ui/PointerInput.h"
+
 #include <QMouseEvent>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -269,21 +271,9 @@ void CollectionViewItem::touchEvent(QTouchEvent* event) {
         touchUngrabEvent();
         return;
     }
-    for (const QEventPoint& point : event->points()) {
-        switch (point.state()) {
-        case QEventPoint::Pressed:
-            deliver(gestures::PointerPhase::Pressed, point.id(), point.scenePosition());
-            break;
-        case QEventPoint::Updated:
-            deliver(gestures::PointerPhase::Moved, point.id(), point.scenePosition());
-            break;
-        case QEventPoint::Released:
-            deliver(gestures::PointerPhase::Released, point.id(), point.scenePosition());
-            break;
-        default:
-            break; // a point that did not move
-        }
-    }
+    forEachTouchChange(*event, [this](gestures::PointerPhase phase, int pointId, QPointF scenePosition) {
+        deliver(phase, pointId, scenePosition);
+    });
 }
 
 void CollectionViewItem::wheelEvent(QWheelEvent* event) {

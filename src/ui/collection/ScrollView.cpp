@@ -240,7 +240,7 @@ void ScrollView::handlePointer(const gestures::PointerEvent& event) {
             endDrag(0, false); // a caught glide left beyond an edge springs back
         }
     }
-    armGestureDeadline();
+    gestureDeadline_.arm(gestures_, scheduler_);
 }
 
 void ScrollView::cancelTouches() {
@@ -417,19 +417,6 @@ bool ScrollView::onFrame(double now) {
         host_->setNeedsDisplay();
     }
     return motion_.has_value() || now < indicatorShownUntil_;
-}
-
-void ScrollView::armGestureDeadline() {
-    gestureDeadline_.cancel();
-    const auto deadline = gestures_.nextDeadline();
-    if (!deadline) {
-        return;
-    }
-    const double delay = std::max(*deadline - scheduler_.clock().mediaTime(), 0.0);
-    gestureDeadline_ = scheduler_.after(delay, [this] {
-        gestures_.timePassed(scheduler_.clock().mediaTime());
-        armGestureDeadline();
-    });
 }
 
 } // namespace tavrin::ui::collection

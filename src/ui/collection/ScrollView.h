@@ -6,6 +6,7 @@
 #include "platform/gestures/GestureSet.h"
 #include "platform/gestures/Recognizers.h"
 #include "platform/runtime/Scheduler.h"
+#include "ui/PointerInput.h"
 
 #include <QObject>
 #include <QPointF>
@@ -171,7 +172,6 @@ private:
     // The range changed under a glide: one headed beyond it heads for its new edge instead.
     void keepGlideInRange();
     bool onFrame(double now);
-    void armGestureDeadline();
     double rubberBand(double raw) const;
 
     Scheduler& scheduler_;
@@ -196,7 +196,7 @@ private:
     gestures::GestureSet gestures_;
     gestures::PanRecognizer& pan_;
     std::set<int> touchesDown_;
-    ScheduledWork gestureDeadline_;
+    GestureDeadline gestureDeadline_;
     bool dragging_ = false;
     // A pan whose drag ended early (the pan was turned off) scrolls no more.
     bool panIgnored_ = false;
