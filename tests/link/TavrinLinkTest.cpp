@@ -436,18 +436,41 @@ protected:
     Device other{scheduler, network, QStringLiteral("Bo’s phone")};
 };
 
-TEST_F(PhonePairing, AnAttemptThatFindsNobodyIsClearedAndQueuedForUnpairing) {
+// Nobody can hold a key that never reached a peer: no unpairing is owed for it, and one that could never
+// be delivered would only pile up, one per failed pairing.
+TEST_F(PhonePairing, AnAttemptThatFindsNobodyIsClearedAndOwesNoUnpairing) {
+    auto link = phone.makeLink(Role::Phone, false, true);
+    link->setActive(true);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(link->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
+        EXPECT_EQ(link->status(), Status::Pairing);
+        advance(19.0);
+        EXPECT_EQ(link->status(), Status::Pairing);
+        advance(1.0);
+        EXPECT_EQ(link->status(), Status::Unpaired);
+        EXPECT_EQ(link->issue(), QStringLiteral("Couldn’t connect to the other iPhone."));
+        EXPECT_TRUE(link->revocations().empty()) << attempt;
+        EXPECT_FALSE(peerItems(phone).hasRevocation(key)) << attempt;
+    }
+}
+
+// Once this phone told a peer it holds the key, that peer may have saved it: the unpairing is owed.
+TEST_F(PhonePairing, AnAttemptThatReachedThePeerIsQueuedForUnpairing) {
     auto link = phone.makeLink(Role::Phone, false, true);
     link->setActive(true);
     ASSERT_TRUE(link->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
-    EXPECT_EQ(link->status(), Status::Pairing);
-    advance(19.0);
-    EXPECT_EQ(link->status(), Status::Pairing);
     advance(1.0);
+    RawPeer peer(network, net::ServiceEndpoint{{key.serviceName(), QStringLiteral("_tavrin-vask._tcp")}, {}},
+                 key.tlsSettings(ConnectionPurpose{false, false, true}, other.bundle()));
+    advance(0.5);
+    ASSERT_TRUE(peer.isReady());
+    EXPECT_FALSE(peer.received().isEmpty()) << "the link sent its snapshot";
+    peer.cancel(); // and the peer, having saved the key or not, goes
+    advance(20.0);
     EXPECT_EQ(link->status(), Status::Unpaired);
-    EXPECT_EQ(link->issue(), QStringLiteral("Couldn’t connect to the other iPhone."));
     ASSERT_EQ(link->revocations().size(), 1u);
     EXPECT_EQ(link->revocations().front(), key);
+    EXPECT_TRUE(peerItems(phone).hasRevocation(key));
 }
 
 TEST_F(PhonePairing, TwoPhonesPairAndKeepThePairingAcrossARestart) {
@@ -575,13 +598,13 @@ TEST_F(ConfirmedPhonePairing, AbandoningAnUnconfirmedPairingUndoesItOnBothPhones
     EXPECT_FALSE(dialling->pairedKey());
 }
 
-TEST_F(ConfirmedPhonePairing, AbandoningBeforeThePeerIsReachedEndsTheAttemptAndQueuesItsUnpairing) {
+TEST_F(ConfirmedPhonePairing, AbandoningBeforeThePeerIsReachedEndsTheAttemptAndOwesNoUnpairing) {
     listening->setActive(true);
     ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, true, std::nullopt, nullptr));
     listening->abandonPhonePairing(kTestCode);
     EXPECT_EQ(listening->status(), Status::Unpaired);
-    ASSERT_EQ(listening->revocations().size(), 1u);
-    EXPECT_EQ(listening->revocations().front(), key);
+    EXPECT_TRUE(listening->revocations().empty());
+    EXPECT_FALSE(peerItems(phone).hasRevocation(key));
 
     ASSERT_TRUE(listening->beginPhonePairing(kTestCode, true, false, std::nullopt, nullptr));
     listening->abandonPhonePairing(kTestCode);

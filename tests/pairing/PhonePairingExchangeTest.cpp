@@ -317,6 +317,7 @@ TEST_F(PhonePairingExchangeTest, AnAcknowledgedClaimWhoseLinkNeverPairsEndsInste
     EXPECT_FALSE(anna.pairing.parking());
     EXPECT_EQ(anna.pairing.issue(), QStringLiteral("Couldn\u2019t connect to the other iPhone.")) << "the link's own text";
     EXPECT_EQ(anna.link->status(), link::Status::Unpaired);
+    EXPECT_TRUE(anna.link->revocations().empty()) << "no phone ever heard of the key: no unpairing is owed";
     ASSERT_TRUE(anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.8));
     scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
     EXPECT_TRUE(anna.pairing.outgoing()) << "a later cube is offered again";

@@ -406,6 +406,9 @@ private:
     std::optional<double> pairingDeadline_;
     bool completingPairing_ = false;
     bool phonePairingRequiresConfirmation_ = false;
+    // This attempt's key reached a peer: the link sent it a snapshot under the key, after which the peer
+    // may have saved the pairing. Only then does an abandoned phone pairing owe the peer an unpairing.
+    bool pendingPairingReachedPeer_ = false;
     std::function<void(std::uint16_t)> phonePairingListenerReady_;
     std::unique_ptr<TavrinLink> shareReceiver_;
 

@@ -172,6 +172,9 @@ void TavrinLink::connectionReady(const ConnectionPtr& connection, const PairingK
         }
         setCapabilities(*capabilities);
         receiveMessage(connection, key);
+        if (!pairedKey_ && pin_ && pin_->code() == key.code()) {
+            pendingPairingReachedPeer_ = true;
+        }
         sendSnapshot(connection);
         return;
     }

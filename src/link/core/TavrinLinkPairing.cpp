@@ -38,6 +38,7 @@ void TavrinLink::startPairing(const PairingKey& key, double timeout,
                               std::optional<net::Endpoint> directEndpoint) {
     stopTransport();
     pin_ = key;
+    pendingPairingReachedPeer_ = false;
     directPairingEndpoint_ = std::move(directEndpoint);
     pairingDeadline_ = now() + timeout;
     setIssue(std::nullopt);
@@ -109,9 +110,15 @@ void TavrinLink::clearPendingPairing(std::optional<QString> issue) {
     phonePairingListenerReady_ = nullptr;
     macCube_->pairingCleared();
     if (phonePeer_ && !pairedKey_ && pin_) {
-        addRevocation(*pin_);
+        if (pendingPairingReachedPeer_) {
+            addRevocation(*pin_);
+        } else {
+            // No peer ever heard from this phone under the key, so none can hold it.
+            keychain_.dropRevocation(*pin_);
+        }
     }
     pin_.reset();
+    pendingPairingReachedPeer_ = false;
     offeredKey_.reset();
     pairingDeadline_.reset();
     stopTransport();
