@@ -273,6 +273,10 @@ void addSafeNames(Corpus& corpus) {
     corpus.add(target, QStringLiteral("long-emoji-with-extension"),
                byte(100) + (QStringLiteral("\U0001F600").repeated(61) + QStringLiteral(".txt")).toUtf8());
     corpus.add(target, QStringLiteral("leading-dot"), byte(8) + QByteArray(" .hidden"));
+    corpus.add(target, QStringLiteral("separators-and-controls"),
+               byte(20) + QByteArray(" \t..\\a:b\x01" "c\x7f\xC2\x85" "d/e.txt\n"));
+    corpus.add(target, QStringLiteral("wide-spaces-and-dots"),
+               byte(5) + QStringLiteral("\u3000\u00A0. .\u2029name\u200F.pdf").toUtf8());
 }
 
 void addFileCatalogs(Corpus& corpus) {

@@ -5,12 +5,34 @@
 #include "support/FuzzInput.h"
 #include "support/WellFormed.h"
 
+#include <QList>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 
 using namespace tavrin;
 using namespace tavrin::link;
+
+namespace {
+
+// What the name rule takes out: separators, control characters (and, where asked, format characters),
+// and a start of dots or spaces that would make a hidden file or an invisible name. A cut may end a name
+// on a dot or a space; nothing is trimmed after it.
+bool keepsNothingItRemoves(const QString& safe, bool formatCharacters) {
+    if (safe.isEmpty() || safe.front() == u'.' || safe.front().isSpace()) {
+        return false;
+    }
+    for (const uint c : safe.toUcs4()) {
+        const auto category = QChar::category(c);
+        if (c == u'/' || c == u'\\' || c == u':' || category == QChar::Other_Control ||
+            (formatCharacters && category == QChar::Other_Format)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 // A sender's file name; the first byte is also a character limit for the cluster helpers.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,16 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString name = QString::fromUtf8(input.rest());
 
     const QString safe = IncomingFile::safeFilename(name, QStringLiteral("File"));
-    TAVRIN_FUZZ_CHECK(!safe.isEmpty() && safe != u"." && safe != u"..");
-    TAVRIN_FUZZ_CHECK(!safe.contains(u'/') && !safe.contains(QChar(0)));
+    TAVRIN_FUZZ_CHECK(keepsNothingItRemoves(safe, true));
     TAVRIN_FUZZ_CHECK(safe.toUtf8().size() <= 230);
     TAVRIN_FUZZ_CHECK(fuzz::isWellFormed(safe));
 
     // The share tool's budget, with format characters kept.
     const QString shared = safeFileName(name, QStringLiteral("Shared File"), {100, 240, false});
-    TAVRIN_FUZZ_CHECK(!shared.isEmpty() && !shared.contains(u'/') && !shared.contains(QChar(0)));
+    TAVRIN_FUZZ_CHECK(keepsNothingItRemoves(shared, false));
     TAVRIN_FUZZ_CHECK(shared.toUtf8().size() <= 240 && fuzz::isWellFormed(shared));
-    TAVRIN_FUZZ_CHECK(!shared.startsWith(u'.') && !safe.startsWith(u'.')); // never a hidden file
 
     const QString withinBytes = prefixWithinUtf8Bytes(name, limit);
     TAVRIN_FUZZ_CHECK(name.startsWith(withinBytes) && withinBytes.toUtf8().size() <= limit);
