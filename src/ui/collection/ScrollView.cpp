@@ -230,14 +230,18 @@ void ScrollView::handlePointer(const gestures::PointerEvent& event) {
         const bool first = touchesDown_.empty();
         touchesDown_.insert(event.pointId);
         if (first) {
+            catching_ = motion_.has_value();
             stopMotion(); // a touch catches a glide or an animated scroll where it is
         }
     }
     gestures_.handle(event);
     if (event.phase == PointerPhase::Released || event.phase == PointerPhase::Cancelled) {
         touchesDown_.erase(event.pointId);
-        if (touchesDown_.empty() && !dragging_ && !motion_) {
-            endDrag(0, false); // a caught glide left beyond an edge springs back
+        if (touchesDown_.empty()) {
+            catching_ = false;
+            if (!dragging_ && !motion_) {
+                endDrag(0, false); // a caught glide left beyond an edge springs back
+            }
         }
     }
     gestureDeadline_.arm(gestures_, scheduler_);
@@ -246,6 +250,7 @@ void ScrollView::handlePointer(const gestures::PointerEvent& event) {
 void ScrollView::cancelTouches() {
     gestures_.cancelAll();
     touchesDown_.clear();
+    catching_ = false;
     gestureDeadline_.cancel();
     panIgnored_ = false;
     if (!dragging_ && !motion_) {

@@ -110,6 +110,9 @@ public:
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return motion_ && motionKind_ == MotionKind::Deceleration; }
     bool isScrollAnimating() const { return motion_ && motionKind_ == MotionKind::Animation; }
+    // From a press that stopped a glide or an animated scroll until its touches are up: such a touch
+    // only stops the scrolling, as on a moving list, so taps that stand in for buttons refuse it.
+    bool isTouchCatchingMotion() const { return catching_; }
 
     // Behaviour.
     bool bounces() const { return bounces_; }
@@ -198,6 +201,7 @@ private:
     std::set<int> touchesDown_;
     GestureDeadline gestureDeadline_;
     bool dragging_ = false;
+    bool catching_ = false;
     // A pan whose drag ended early (the pan was turned off) scrolls no more.
     bool panIgnored_ = false;
     double lastPanY_ = 0;

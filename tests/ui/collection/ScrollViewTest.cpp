@@ -334,5 +334,33 @@ TEST(ScrollView, WheelStepsDoNothingWhileThePanIsOffADragRunsOrTheContentFits) {
     EXPECT_FALSE(fits.view.isDecelerating());
 }
 
+// A tap on a moving list only stops it; the view tells its owner's recognizers so.
+TEST(ScrollView, ATouchThatStopsScrollingIsMarkedUntilItLifts) {
+    struct Case {
+        const char* name;
+        std::function<void(ScrollStage&)> before;
+        bool caught;
+    };
+    const std::vector<Case> cases = {
+        {"at rest", [](ScrollStage&) {}, false},
+        {"gliding", [](ScrollStage& s) { s.fling(400, 200); s.run(0.1); }, true},
+        {"animating", [](ScrollStage& s) { s.view.setContentOffset({0, 900}, true); s.run(0.1); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollStage stage;
+        auto& tap = stage.view.gestureSet().add<gestures::TapRecognizer>();
+        tap.shouldBegin = [&](const gestures::GestureRecognizer&) { return !stage.view.isTouchCatchingMotion(); };
+        int taps = 0;
+        tap.onAction = [&](const gestures::GestureRecognizer&) { ++taps; };
+        c.before(stage);
+        stage.press(100, 300);
+        EXPECT_EQ(stage.view.isTouchCatchingMotion(), c.caught);
+        stage.release(100, 300);
+        EXPECT_FALSE(stage.view.isTouchCatchingMotion());
+        EXPECT_EQ(taps, c.caught ? 0 : 1);
+    }
+}
+
 } // namespace
 } // namespace tavrin::ui::collection::testing
