@@ -1,10 +1,15 @@
 #include "ui/touches/HeldArtwork.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <optional>
+
+Q_IMPORT_QML_PLUGIN(tavrin_touchesPlugin)
 
 namespace tavrin::touches {
 namespace {
@@ -82,6 +87,29 @@ TEST(HeldArtwork, TheQmlFloatStandsStillWhileFrozen) {
     artwork.setStartedAt(NAN);
     EXPECT_EQ(artwork.tilt(), 0);
     EXPECT_EQ(artwork.drift(), QPointF());
+}
+
+// As a held card applies it: its clock and pickup time bound in QML, its pose read back by bindings.
+TEST(HeldArtwork, QmlBindsTheFloatToAnItem) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import tavrin.touches
+        Item {
+            id: card
+            property real clock: 10.25
+            rotation: artwork.tilt
+            transform: Translate { x: artwork.drift.x; y: artwork.drift.y }
+            TavrinHeldArtwork { id: artwork; time: card.clock; startedAt: 10 }
+        }
+    )",
+                      QUrl());
+    std::unique_ptr<QObject> card(component.create());
+    ASSERT_TRUE(card) << component.errorString().toStdString();
+    EXPECT_NEAR(card->property("rotation").toDouble(), 0.8781, 1e-4);
+    card->setProperty("clock", 11);
+    EXPECT_NEAR(card->property("rotation").toDouble(), 2.3953, 1e-4);
 }
 
 } // namespace
