@@ -140,6 +140,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
         ::unlink(temporary.constData());
         throw FileFailure::system(error);
     }
+    // The new name too, or a power cut could bring back the old file after the caller went on.
+    errno = 0;
+    if (!syncFolder(target.path())) {
+        throw FileFailure::system(errno != 0 ? errno : EIO);
+    }
 }
 
 std::optional<QStringList> folderNames(const QString& path) {

@@ -22,7 +22,7 @@ void removeTree(const QString& path);
 std::optional<QByteArray> readFileIfPresent(const QString& path);
 
 // Writes a temporary file beside `path` and renames it over `path`, so readers see the old or the new
-// content, never a part.
+// content, never a part. The content and the folder's new entry are synced to disk before it returns.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The names in a folder, without "." and ".."; nothing when the folder does not exist.
