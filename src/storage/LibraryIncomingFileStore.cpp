@@ -1,9 +1,11 @@
 #include "LibraryIncomingFileStore.h"
 
+#include "files/TavrinFileLibraryError.h"
 #include "photos/ImportError.h"
 #include "photos/MediaImport.h"
 
 #include <exception>
+#include <system_error>
 
 namespace tavrin::storage {
 
@@ -25,7 +27,16 @@ Task<std::optional<QString>> LibraryIncomingFileStore::importMedia(QString path,
 
 Task<QString> LibraryIncomingFileStore::publishToLibrary(QString path, QString name,
                                                          CancellationToken token) {
-    return files_.publishIncoming(std::move(path), std::move(name), std::move(token));
+    try {
+        auto publishing = files_.publishIncoming(std::move(path), std::move(name), std::move(token));
+        co_return co_await std::move(publishing);
+    } catch (const files::FileFailure& failure) {
+        if (failure.kind() == files::FileFailure::Kind::System && failure.systemCode() != 0) {
+            // The link tells the user why the disk refused the file.
+            throw std::system_error(failure.systemCode(), std::generic_category(), failure.what());
+        }
+        throw;
+    }
 }
 
 } // namespace tavrin::storage

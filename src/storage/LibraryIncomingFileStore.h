@@ -18,6 +18,7 @@ public:
     // Every refusal of the photo library is a PhotoImportFailure, permissionDenied exactly when adding
     // to Photos is not allowed, so the link can tell the user why.
     Task<std::optional<QString>> importMedia(QString path, QString name, CancellationToken token) override;
+    // A failed file-system call of the file library comes as a std::system_error with its errno.
     Task<QString> publishToLibrary(QString path, QString name, CancellationToken token) override;
 
 private:

@@ -18,7 +18,10 @@
 #include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <system_error>
 
 namespace tavrin::link::test {
 namespace {
@@ -383,6 +386,9 @@ public:
     }
 
     Task<QString> publishToLibrary(QString path, QString name, CancellationToken) override {
+        if (diskFull) {
+            throw std::system_error(ENOSPC, std::generic_category());
+        }
         co_return TavrinFilePublication::publish(path, name, documents_);
     }
 
@@ -394,6 +400,7 @@ public:
     bool hangs = false;
     bool refuses = false;
     bool breaks = false;
+    bool diskFull = false;
     int importsStarted = 0;
     std::vector<QByteArray> imported;
 
@@ -815,6 +822,66 @@ TEST_F(FilesBetweenLinks, ABrokenPhotoLibraryFailsThePhotoAtOnce) {
     EXPECT_EQ(phoneEvents.back(), FileReception::photoSaveFailed(QStringLiteral("photo.jpg"), false));
     EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
     EXPECT_EQ(deskLink->status(), Status::Connected);
+}
+
+// While it lives, no file of this process may grow past `bytes`: writes beyond fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// A file this device cannot keep is answered as failed, and the reception says why instead of blaming
+// the peer.
+TEST_F(FilesBetweenLinks, AFileTheDiskCannotHoldEndsItsReceptionWithTheReason) {
+    const struct {
+        const char* name;
+        Role receiver;
+        bool writesFail; // else the library refuses to place the file
+    } cases[] = {
+        {"the desk's disk fills up", Role::Mac, true},
+        {"the phone's disk fills up", Role::Phone, true},
+        {"the phone's library has no room", Role::Phone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(drive([&] {
+            return phoneLink->status() == Status::Connected && deskLink->status() == Status::Connected;
+        }));
+        const bool deskReceives = c.receiver == Role::Mac;
+        std::vector<FileReception>& events = deskReceives ? deskEvents : phoneEvents;
+        events.clear();
+        const FileSend send = request(QStringLiteral("big.bin"), pattern(256 * 1024));
+        SendOutcome outcome;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.writesFail) {
+                limit.emplace(64 * 1024);
+            }
+            store.diskFull = !c.writesFail;
+            auto task = runSend(deskReceives ? *phoneLink : *deskLink, send, {}, outcome);
+            ASSERT_TRUE(drive([&] { return outcome.finished; }));
+        }
+        store.diskFull = false;
+        EXPECT_EQ(outcome.error, FileTransferError::SaveFailed);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), FileReception::interrupted(StorageFailure::NoSpace));
+        EXPECT_TRUE(partialFiles(deskReceives ? desk.downloadsFolder() : phone.temporaryFolder()).isEmpty());
+    }
 }
 
 TEST_F(FilesBetweenLinks, ReleasingTheLinksEndsTheirTransfersAndLeavesNothing) {

@@ -174,20 +174,23 @@ TEST_F(IncomingFileTest, WithoutAFolderNothingIsCreatedAndTheFileCannotFinish) {
     const struct {
         std::optional<QString> directory;
         QString partialFolder;
+        std::optional<StorageFailure> failure; // none where the platform gives no folder at all
     } cases[] = {
-        {std::nullopt, tmp()},
-        {root.file(QStringLiteral("plain/Documents")), tmp()}, // cannot be created under a file
-        {documents(), root.file(QStringLiteral("missing"))},
+        {std::nullopt, tmp(), std::nullopt},
+        // Cannot be created under a file.
+        {root.file(QStringLiteral("plain/Documents")), tmp(), StorageFailure::InputOutput},
+        {documents(), root.file(QStringLiteral("missing")), StorageFailure::InputOutput},
     };
     for (const auto& c : cases) {
         IncomingFile file(header(QStringLiteral("a.txt"), 1), Role::Mac, c.directory, c.partialFolder);
         EXPECT_FALSE(file.temporaryPath());
         file.append("x");
         EXPECT_FALSE(finishWriting(file));
-        EXPECT_EQ(publish(file), FileReception::interrupted());
+        EXPECT_EQ(file.storageFailure(), c.failure);
+        EXPECT_EQ(publish(file), FileReception::interrupted(c.failure));
         IncomingFile again(header(QStringLiteral("a.txt"), 1), Role::Mac, c.directory, c.partialFolder);
         again.append("x");
-        EXPECT_EQ(finishAndPublish(again), FileReception::interrupted());
+        EXPECT_EQ(finishAndPublish(again), FileReception::interrupted(c.failure));
     }
     EXPECT_TRUE(QDir(tmp()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -4,6 +4,7 @@
 #include "support/WaitForTask.h"
 
 #include <QFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <future>
@@ -32,16 +33,32 @@ TEST(PartialFileWriter, WritesInOrderAndReportsAFailedDisk) {
             writer.write("");
             writer.write("def");
             EXPECT_TRUE(finish(writer));
+            EXPECT_EQ(writer.failure(), 0);
             EXPECT_FALSE(finish(writer)) << "only once";
         }
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), "abcdef");
 
-        PartialFileWriter full(::open("/dev/full", O_WRONLY | O_CLOEXEC), worker);
-        full.write("x");
-        full.write("y");
-        EXPECT_FALSE(finish(full)) << "a write the disk refused fails the file";
+        // A write the disk refused fails the file, and the writer keeps why.
+        const struct {
+            const char* name;
+            int fd;
+            int failure;
+        } refusals[] = {
+            {"a full disk", ::open("/dev/full", O_WRONLY | O_CLOEXEC), ENOSPC},
+            {"a file open only for reading", ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC),
+             EBADF},
+        };
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(refusal.name);
+            ASSERT_GE(refusal.fd, 0);
+            PartialFileWriter refused(refusal.fd, worker);
+            refused.write("x");
+            refused.write("y");
+            EXPECT_FALSE(finish(refused));
+            EXPECT_EQ(refused.failure(), refusal.failure);
+        }
 
         // A pipe takes the bytes but cannot be synced: the file is not placed.
         int ends[2];
@@ -49,11 +66,11 @@ TEST(PartialFileWriter, WritesInOrderAndReportsAFailedDisk) {
         PartialFileWriter unsynced(ends[1], worker);
         unsynced.write("x");
         bool placed = false;
-        const auto finished = test::wait(unsynced.finishThen([&placed]() -> std::optional<QString> {
+        const auto finished = test::wait(unsynced.finishThen([&placed]() -> PartialFileWriter::Finished {
             placed = true;
             return QStringLiteral("placed");
         }));
-        EXPECT_FALSE(finished.has_value()) << "a failed sync fails the file";
+        EXPECT_EQ(finished, PartialFileWriter::Finished(EINVAL)) << "a failed sync fails the file";
         EXPECT_FALSE(placed);
         ::close(ends[0]);
     }

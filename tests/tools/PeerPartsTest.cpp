@@ -4,6 +4,7 @@
 #include "PeerOptions.h"
 #include "PeerOutput.h"
 #include "ProblemPrinter.h"
+#include "ReceptionLine.h"
 #include "session/CodeFile.h"
 #include "support/TestFolder.h"
 
@@ -18,6 +19,32 @@ namespace {
 using session::readCodeFile;
 
 using Kind = PeerCommand::Kind;
+
+// A reception this device could not keep says why, not that the peer stopped.
+TEST(ReceptionLine, SaysWhyAReceptionEnded) {
+    using link::FileReception;
+    using link::StorageFailure;
+    const struct {
+        FileReception event;
+        QString prefix;
+        QString line;
+    } cases[] = {
+        {FileReception::interrupted(), {},
+         QStringLiteral("reception interrupted: the peer stopped sending or the connection ended")},
+        {FileReception::interrupted(StorageFailure::NoSpace), {},
+         QStringLiteral("reception failed: the file could not be saved: there is no space left on this device")},
+        {FileReception::interrupted(StorageFailure::NoPermission), QStringLiteral("share "),
+         QStringLiteral("share reception failed: the file could not be saved: this device may not write where "
+                        "the file goes")},
+        {FileReception::interrupted(StorageFailure::InputOutput), {},
+         QStringLiteral("reception failed: the file could not be saved: this device's disk reported an error")},
+        {FileReception::saved(QStringLiteral("a.txt"), link::Destination::Files, {}, {}, true),
+         QStringLiteral("share "), QStringLiteral("share received: a.txt")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(receptionLine(c.event, c.prefix), c.line);
+    }
+}
 
 TEST(PeerCommand, ParsesEveryCommandAndRefusesWrongUse) {
     const struct {

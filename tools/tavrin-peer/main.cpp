@@ -12,6 +12,7 @@
 #include "PeerOptions.h"
 #include "PeerOutput.h"
 #include "ProblemPrinter.h"
+#include "ReceptionLine.h"
 #include "ToolArguments.h"
 #include "link/core/TavrinLink.h"
 #include "link/pairing/PairingKey.h"
@@ -48,24 +49,6 @@ CodeSource readCode(const peer::PeerOptions& options) {
     }
     const auto read = session::readCodeFile(*options.codeSource);
     return {read.code, read.problem};
-}
-
-QString receptionLine(const link::FileReception& event) {
-    switch (event.kind) {
-    case link::FileReception::Kind::Started:
-        return QStringLiteral("receiving");
-    case link::FileReception::Kind::Saved:
-        return QStringLiteral("received: %1").arg(event.name);
-    case link::FileReception::Kind::PhotoSaveFailed:
-        return event.permissionDenied
-                   ? QStringLiteral("reception failed: %1: adding to the photo library is not allowed (allow it "
-                                    "with tavrin-photos access add-only authorized)")
-                         .arg(event.name)
-                   : QStringLiteral("reception failed: %1: the photo library refused it").arg(event.name);
-    case link::FileReception::Kind::Interrupted:
-        return QStringLiteral("reception interrupted: the peer stopped sending or the connection ended");
-    }
-    return {};
 }
 
 // Runs the link until a signal or the --run-for time; returns the exit code.
@@ -136,7 +119,12 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     });
 
     QObject::connect(&link, &link::TavrinLink::receptionEvent, &link,
-                     [&](const link::FileReception& event) { say(receptionLine(event)); });
+                     [&](const link::FileReception& event) { say(peer::receptionLine(event)); });
+    if (link::TavrinLink* shares = link.shareReceiver()) {
+        QObject::connect(shares, &link::TavrinLink::receptionEvent, &link, [&](const link::FileReception& event) {
+            say(peer::receptionLine(event, QStringLiteral("share ")));
+        });
+    }
     QObject::connect(&link, &link::TavrinLink::photoFallback, &link, [&](const QString& name, bool permissionDenied) {
         say(QStringLiteral("kept in Documents instead of the photo library: %1 (%2)")
                 .arg(name, permissionDenied ? QStringLiteral("adding photos is not allowed")

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <system_error>
 
 namespace tavrin::link {
 namespace {
@@ -162,7 +163,7 @@ Task<> FileReceiving::finishReceiving(std::weak_ptr<LinkConnection> connection,
         co_return; // the reception ended meanwhile; releasing the record deletes its partial file
     }
     if (!path) {
-        acknowledge(FileReception::interrupted(), current);
+        acknowledge(FileReception::interrupted(file->storageFailure()), current);
         co_return;
     }
     incomingSave_ = std::make_unique<CancellationSource>();
@@ -191,6 +192,8 @@ Task<> FileReceiving::storeOnPhone(std::weak_ptr<LinkConnection> connection,
                 co_return file->didPublish(published);
             } catch (const CancellationError&) {
                 throw;
+            } catch (const std::system_error& failure) {
+                co_return FileReception::interrupted(storageFailureFrom(failure.code().value()));
             } catch (const std::exception&) {
                 co_return FileReception::interrupted();
             }

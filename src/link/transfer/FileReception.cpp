@@ -29,8 +29,10 @@ FileReception FileReception::photoSaveFailed(QString name, bool permissionDenied
     return reception;
 }
 
-FileReception FileReception::interrupted() {
-    return FileReception{};
+FileReception FileReception::interrupted(std::optional<StorageFailure> why) {
+    FileReception reception;
+    reception.storageFailure = why;
+    return reception;
 }
 
 } // namespace tavrin::link

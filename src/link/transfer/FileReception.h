@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/transfer/StorageFailure.h"
+
 #include <QString>
 #include <optional>
 
@@ -25,12 +27,15 @@ struct FileReception {
     std::optional<double> confirmationAt;         // Saved: the confirmation time announced to the sender
     bool final = true;                            // Saved: whether it closed its batch
     bool permissionDenied = false;                // PhotoSaveFailed
+    // Interrupted because this device could not write or place the file; nothing when the peer or the
+    // connection ended it.
+    std::optional<StorageFailure> storageFailure;
 
     static FileReception started(std::optional<double> at);
     static FileReception saved(QString name, Destination destination, std::optional<QString> assetID,
                                std::optional<double> confirmationAt, bool final);
     static FileReception photoSaveFailed(QString name, bool permissionDenied);
-    static FileReception interrupted();
+    static FileReception interrupted(std::optional<StorageFailure> why = std::nullopt);
 
     bool operator==(const FileReception&) const = default;
 };

@@ -15,6 +15,7 @@
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tavrin::link {
@@ -24,6 +25,10 @@ constexpr qsizetype kMaxSafeNameBytes = 230;
 constexpr auto kPartialPrefix = QLatin1String(".tavrin-vask-");
 constexpr auto kPartialSuffix = QLatin1String(".part");
 
+// The failure an errno of the file work stands for; 0 is none (nothing of this device's failed).
+std::optional<StorageFailure> failureOf(int error) {
+    return error != 0 ? std::optional<StorageFailure>(storageFailureFrom(error)) : std::nullopt;
+}
 
 // The file made and locked, or why not.
 struct LockedFile {
@@ -100,12 +105,21 @@ IncomingFile::IncomingFile(const FileHeader& header, Role role, std::optional<QS
     : filename_(safeFilename(header.name, fallbackName(role))), worker_(std::move(worker)),
       remaining_(header.size), previewID_(header.previewID), itemID_(header.itemID),
       isFinal_(header.isFinal()) {
-    if (!directory || !(QFileInfo(*directory).isDir() || QDir().mkpath(*directory))) {
+    if (!directory) {
+        return;
+    }
+    errno = 0;
+    if (!(QFileInfo(*directory).isDir() || QDir().mkpath(*directory))) {
+        storageFailure_ = storageFailureFrom(errno);
         return;
     }
     directory_ = std::move(directory);
     if (!spare || spare->folder() != partialFolder || !spare->isAtItsPath()) {
+        errno = 0;
         spare = PartialFile::create(partialFolder);
+        if (!spare) {
+            storageFailure_ = storageFailureFrom(errno);
+        }
     }
     openPartialFile(std::move(spare), header.size > kFileChunkBytes ? PartialFileWriter::Writes::OnWorker
                                                                      : PartialFileWriter::Writes::AtOnce);
@@ -190,6 +204,7 @@ Task<std::optional<QString>> IncomingFile::finishWriting() {
     auto finishing = writer_->finish();
     const bool finished = co_await std::move(finishing);
     if (!finished) {
+        storageFailure_ = failureOf(writer_->failure());
         co_return std::nullopt;
     }
     written_ = true;
@@ -206,29 +221,39 @@ FileReception IncomingFile::didPublish(const QString& path) {
                                 true);
 }
 
-std::function<std::optional<QString>()> IncomingFile::placing() const {
-    return [source = *temporaryPath_, name = filename_, folder = *directory_]() -> std::optional<QString> {
+std::function<PartialFileWriter::Finished()> IncomingFile::placing() const {
+    using Finished = PartialFileWriter::Finished;
+    return [source = *temporaryPath_, name = filename_, folder = *directory_]() -> Finished {
         try {
-            return TavrinFilePublication::publish(source, name, folder);
+            return Finished(TavrinFilePublication::publish(source, name, folder));
+        } catch (const std::system_error& failure) {
+            return Finished(failure.code().value() != 0 ? failure.code().value() : EIO);
         } catch (const std::exception&) {
-            return std::nullopt;
+            return Finished(EIO);
         }
     };
 }
 
+FileReception IncomingFile::placed(const PartialFileWriter::Finished& finished) {
+    if (const auto* path = std::get_if<QString>(&finished)) {
+        return didPublish(*path);
+    }
+    return FileReception::interrupted(failureOf(std::get<int>(finished)));
+}
+
 Task<FileReception> IncomingFile::publish() {
     if (!temporaryPath_ || !directory_ || !written_) {
-        co_return FileReception::interrupted();
+        co_return FileReception::interrupted(storageFailure_);
     }
     auto place = placing();
-    std::optional<QString> placed;
+    PartialFileWriter::Finished finished;
     if (worker_) {
         auto onWorker = runOn(*worker_, std::move(place));
-        placed = co_await onWorker;
+        finished = co_await onWorker;
     } else {
-        placed = place();
+        finished = place();
     }
-    co_return placed ? didPublish(*placed) : FileReception::interrupted();
+    co_return placed(finished);
 }
 
 void IncomingFile::abandon() {
@@ -238,16 +263,16 @@ void IncomingFile::abandon() {
 }
 
 Task<FileReception> IncomingFile::finishAndPublish() {
-    if (remaining_ != 0 || !writer_ || !temporaryPath_ || !directory_) {
+    if (remaining_ != 0) {
         co_return FileReception::interrupted();
+    }
+    if (!writer_ || !temporaryPath_ || !directory_) {
+        co_return FileReception::interrupted(storageFailure_);
     }
     auto finishing = writer_->finishThen(placing());
-    const std::optional<QString> placed = co_await std::move(finishing);
-    if (!placed) {
-        co_return FileReception::interrupted();
-    }
-    written_ = true;
-    co_return didPublish(*placed);
+    const PartialFileWriter::Finished finished = co_await std::move(finishing);
+    written_ = std::holds_alternative<QString>(finished);
+    co_return placed(finished);
 }
 
 } // namespace tavrin::link

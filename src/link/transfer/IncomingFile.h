@@ -4,6 +4,7 @@
 #include "link/transfer/FileHeader.h"
 #include "link/transfer/FileReception.h"
 #include "link/transfer/PartialFileWriter.h"
+#include "link/transfer/StorageFailure.h"
 
 #include <QString>
 #include <QUuid>
@@ -94,6 +95,9 @@ public:
     Task<FileReception> publish();
     // finishWriting() and publish() in one trip to the worker; interrupted when either fails.
     Task<FileReception> finishAndPublish();
+    // Once finishWriting() found no file to give: why this device could not make or write it; nothing
+    // when it was not this device's doing (bytes still expected, the reception abandoned).
+    const std::optional<StorageFailure>& storageFailure() const { return storageFailure_; }
     // The reception ended: a finishAndPublish() whose placing has not begun places nothing.
     void abandon();
 
@@ -108,8 +112,10 @@ public:
 
 private:
     void openPartialFile(std::unique_ptr<PartialFile> partial, PartialFileWriter::Writes writes);
-    // Moves the partial file into place (on the worker): the path it took, or nothing.
-    std::function<std::optional<QString>()> placing() const;
+    // The reception a placing came to.
+    FileReception placed(const PartialFileWriter::Finished& finished);
+    // Moves the partial file into place (on the worker): the path it took, or the errno of the failure.
+    std::function<PartialFileWriter::Finished()> placing() const;
 
     QString filename_;
     std::optional<QString> directory_;
@@ -124,6 +130,7 @@ private:
     std::optional<QUuid> previewID_;
     std::optional<QUuid> itemID_;
     bool isFinal_ = true;
+    std::optional<StorageFailure> storageFailure_;
 };
 
 } // namespace tavrin::link

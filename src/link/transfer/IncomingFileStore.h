@@ -29,7 +29,7 @@ public:
     // Throws PhotoImportFailure when the library refuses it, CancellationError when cancelled.
     virtual Task<std::optional<QString>> importMedia(QString path, QString name, CancellationToken token) = 0;
     // Moves the file into the file library under `name` or the next free numbered name and returns the
-    // new path; throws when it cannot.
+    // new path; throws when it cannot, a std::system_error with the errno when a file-system call failed.
     virtual Task<QString> publishToLibrary(QString path, QString name, CancellationToken token) = 0;
 };
 

@@ -23,6 +23,8 @@ struct PartialFileWriter::State {
     // On the worker, or on the main thread while writes go at once (the worker then only closes).
     int fd = -1;
     bool failed = false;
+    // Why it failed, when a call said so; read on the main thread only once finishing is over.
+    int failure = 0;
     std::size_t written = 0;
     std::size_t writebackStarted = 0;
 
@@ -32,6 +34,10 @@ struct PartialFileWriter::State {
     bool abandoned = false;
     std::function<void()> roomWaiter;
 
+    void fail(int error) {
+        failed = true;
+        failure = error;
+    }
     void writeOut(const QByteArray& bytes, std::size_t length);
     bool close(bool sync);
     bool wasAbandoned() {
@@ -48,7 +54,7 @@ void PartialFileWriter::State::writeOut(const QByteArray& bytes, std::size_t len
         }
     }
     if (!failed && !writeAll(fd, bytes.constData(), length)) {
-        failed = true;
+        fail(errno);
     }
     written += length;
     // The disk starts on what is written while more arrives, so the sync at the end has little left.
@@ -74,9 +80,13 @@ bool PartialFileWriter::State::close(bool sync) {
     if (fd < 0) {
         return false;
     }
-    const bool synced = !sync || failed || ::fsync(fd) == 0;
-    const bool closed = ::close(std::exchange(fd, -1)) == 0;
-    return synced && closed && !failed;
+    if (sync && !failed && ::fsync(fd) != 0) {
+        fail(errno);
+    }
+    if (::close(std::exchange(fd, -1)) != 0 && !failed) {
+        fail(errno);
+    }
+    return !failed;
 }
 
 PartialFileWriter::PartialFileWriter(int fd, std::shared_ptr<SerialExecutor> worker, Writes writes)
@@ -134,20 +144,27 @@ void PartialFileWriter::whenRoom(std::function<void()> resume) {
 }
 
 Task<bool> PartialFileWriter::finish() {
-    auto finishing = finishThen([] { return std::optional<QString>(QString()); });
-    const std::optional<QString> finished = co_await std::move(finishing);
-    co_return finished.has_value();
+    auto finishing = finishThen([] { return Finished(QString()); });
+    const Finished finished = co_await std::move(finishing);
+    co_return std::holds_alternative<QString>(finished);
+}
+
+int PartialFileWriter::failure() const {
+    return state_->failure;
 }
 
 // The work is named and copies the parameter: g++ 12 frees a coroutine parameter moved into a lambda
 // inside the co_await expression one time too many.
-Task<std::optional<QString>> PartialFileWriter::finishThen(std::function<std::optional<QString>()> then) {
+Task<PartialFileWriter::Finished> PartialFileWriter::finishThen(std::function<Finished()> then) {
     if (finished_) {
-        co_return std::nullopt;
+        co_return Finished(0);
     }
     finished_ = true;
-    auto closing = [state = state_, then]() -> std::optional<QString> {
-        return state->close(true) && !state->wasAbandoned() ? then() : std::nullopt;
+    auto closing = [state = state_, then]() -> Finished {
+        if (!state->close(true)) {
+            return Finished(state->failure);
+        }
+        return state->wasAbandoned() ? Finished(0) : then();
     };
     if (!worker_) {
         co_return closing();

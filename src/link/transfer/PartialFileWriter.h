@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace tavrin::link {
 
@@ -42,10 +43,16 @@ public:
     // Syncs and closes the file after every write; true when each write, the sync and the close
     // succeeded. Only once, this or finishThen().
     Task<bool> finish();
+    // Once finishing failed: the errno of the first write, sync or close that failed; 0 while none did
+    // (and when the writing was abandoned).
+    int failure() const;
+    // What finishing came to: the finished file's path, or the errno of what failed (0 when the writing
+    // was abandoned or finished before).
+    using Finished = std::variant<QString, int>;
     // finish(), then `then` on the same trip to the worker when it succeeded and the writer was not
     // abandoned meanwhile (placing the finished file there saves a trip back and forth): what `then`
-    // returned, or nothing.
-    Task<std::optional<QString>> finishThen(std::function<std::optional<QString>()> then);
+    // returned, or why it did not run.
+    Task<Finished> finishThen(std::function<Finished()> then);
     // The reception ended: bytes still waiting are dropped and a finishThen() not yet at `then` fails.
     void abandon();
 

@@ -1,0 +1,34 @@
+#include "ReceptionLine.h"
+
+namespace tavrin::peer {
+namespace {
+
+QString withoutPrefix(const link::FileReception& event) {
+    switch (event.kind) {
+    case link::FileReception::Kind::Started:
+        return QStringLiteral("receiving");
+    case link::FileReception::Kind::Saved:
+        return QStringLiteral("received: %1").arg(event.name);
+    case link::FileReception::Kind::PhotoSaveFailed:
+        return event.permissionDenied
+                   ? QStringLiteral("reception failed: %1: adding to the photo library is not allowed (allow it "
+                                    "with tavrin-photos access add-only authorized)")
+                         .arg(event.name)
+                   : QStringLiteral("reception failed: %1: the photo library refused it").arg(event.name);
+    case link::FileReception::Kind::Interrupted:
+        if (event.storageFailure) {
+            return QStringLiteral("reception failed: the file could not be saved: %1")
+                .arg(link::description(*event.storageFailure));
+        }
+        return QStringLiteral("reception interrupted: the peer stopped sending or the connection ended");
+    }
+    return {};
+}
+
+} // namespace
+
+QString receptionLine(const link::FileReception& event, const QString& prefix) {
+    return prefix + withoutPrefix(event);
+}
+
+} // namespace tavrin::peer
