@@ -1,7 +1,10 @@
 // The phone's listener against hosts without the code on loopback: how much longer the desktop takes to
-// connect while another address opens idle connections as fast as they are closed (rounds interleaved
-// with ones without the flood, the median of the per-round ratios), and the resident memory of a burst
-// of idle connections from many addresses.
+// connect while others open connections that never finish a handshake, and the resident memory of a burst
+// of idle connections from many addresses. Floods: idle connections from one other address, as fast as
+// they are closed; 8 idle connections from each of 19 addresses; 8 from the desktop's own address (hosts
+// behind one router, or another program on its host); and 8 hellos from each of 19 addresses, sent one
+// byte a second. Each flood's rounds are interleaved with rounds without it (A, B, A, B), and it reports
+// the median of the per-round ratios and the slowest connect under the flood.
 
 #include "LinkBench.h"
 #include "Median.h"
@@ -26,10 +29,12 @@ using namespace tavrin;
 namespace {
 
 constexpr int kRounds = 5;
-constexpr int kFloodSockets = 64;
-// Bounds the flood even if a round never ends.
+// Bounds every flood even if a round never ends.
 constexpr long kFloodConnectionLimit = 5'000'000;
+constexpr double kFloodTimeLimit = 120.0;
 constexpr int kBurstConnections = 3000;
+// The start of a TLS record holding a ClientHello, sent a byte at a time by the slow flood.
+constexpr unsigned char kHelloStart[] = {0x16, 0x03, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0xfc, 0x03, 0x03};
 
 // A non-blocking TCP connection from `from` to 127.0.0.1:port; -1 when none could be made.
 int openIdle(in_addr_t from, std::uint16_t port) {
@@ -56,33 +61,21 @@ in_addr_t loopbackAddress(int host) {
     return htonl((127u << 24) | static_cast<in_addr_t>(host));
 }
 
-// Keeps kFloodSockets idle connections from 127.0.0.2 open, reopening each as soon as the listener
-// closes it, until told to stop.
+// Who floods: `perHost` connections from each of `hosts` addresses from 127.0.0.`firstHost` on, idle or
+// sending a hello a byte a second.
+struct FloodShape {
+    const char* name;
+    int firstHost;
+    int hosts;
+    int perHost;
+    bool slowHello;
+};
+
+// Keeps the shape's connections open, reopening each as soon as the listener closes it, until told to
+// stop (or its limits are reached).
 class Flood {
 public:
-    explicit Flood(std::uint16_t port)
-        : worker_([this, port] {
-              std::vector<pollfd> fds(kFloodSockets, pollfd{-1, POLLIN, 0});
-              while (!stop_ && opened_ < kFloodConnectionLimit) {
-                  for (auto& slot : fds) {
-                      if (slot.fd < 0 && (slot.fd = openIdle(loopbackAddress(2), port)) >= 0) {
-                          ++opened_;
-                      }
-                  }
-                  ::poll(fds.data(), fds.size(), 10);
-                  for (auto& slot : fds) {
-                      if (slot.fd >= 0 && (slot.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                          ::close(slot.fd);
-                          slot.fd = -1;
-                      }
-                  }
-              }
-              for (auto& slot : fds) {
-                  if (slot.fd >= 0) {
-                      ::close(slot.fd);
-                  }
-              }
-          }) {}
+    Flood(std::uint16_t port, const FloodShape& shape) : worker_([this, port, shape] { run(port, shape); }) {}
     ~Flood() {
         stop_ = true;
         worker_.join();
@@ -90,6 +83,54 @@ public:
     long opened() const { return opened_; }
 
 private:
+    struct Slot {
+        in_addr_t from = 0;
+        int fd = -1;
+        std::size_t sent = 0;
+        double nextByteAt = 0;
+    };
+
+    void run(std::uint16_t port, const FloodShape& shape) {
+        std::vector<Slot> slots;
+        for (int host = 0; host < shape.hosts; ++host) {
+            for (int i = 0; i < shape.perHost; ++i) {
+                slots.push_back(Slot{loopbackAddress(shape.firstHost + host)});
+            }
+        }
+        std::vector<pollfd> fds(slots.size());
+        QElapsedTimer timer;
+        timer.start();
+        while (!stop_ && opened_ < kFloodConnectionLimit && bench::seconds(timer) < kFloodTimeLimit) {
+            const double now = bench::seconds(timer);
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                Slot& slot = slots[i];
+                if (slot.fd < 0 && (slot.fd = openIdle(slot.from, port)) >= 0) {
+                    ++opened_;
+                    slot.sent = 0;
+                    slot.nextByteAt = now + 0.05;
+                }
+                if (shape.slowHello && slot.fd >= 0 && slot.sent < sizeof kHelloStart && now >= slot.nextByteAt &&
+                    ::send(slot.fd, &kHelloStart[slot.sent], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+                    ++slot.sent;
+                    slot.nextByteAt = now + 1.0;
+                }
+                fds[i] = pollfd{slot.fd, POLLIN, 0};
+            }
+            ::poll(fds.data(), fds.size(), 10);
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                if (slots[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                    ::close(slots[i].fd);
+                    slots[i].fd = -1;
+                }
+            }
+        }
+        for (const Slot& slot : slots) {
+            if (slot.fd >= 0) {
+                ::close(slot.fd);
+            }
+        }
+    }
+
     std::atomic<bool> stop_ = false;
     std::atomic<long> opened_ = 0;
     std::thread worker_;
@@ -161,20 +202,29 @@ int main(int argc, char** argv) {
     std::printf("burst of %zu idle connections: resident %.1f MiB before, %.1f MiB at peak, %.1f MiB after\n",
                 burst.size(), before, peak, after);
 
-    std::vector<double> quiet, flooded, ratios;
-    long floodConnections = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        quiet.push_back(links.reconnectMac());
-        {
-            Flood flood(port);
-            serveFor(0.5); // the flood in full swing first
-            flooded.push_back(links.reconnectMac());
-            floodConnections += flood.opened();
+    const FloodShape shapes[] = {
+        {"one other address, 64 idle", 2, 1, 64, false},
+        {"19 addresses, 8 idle each", 2, 19, 8, false},
+        {"the desktop's own address, 8 idle", 1, 1, 8, false},
+        {"19 addresses, 8 hellos each a byte a second", 2, 19, 8, true},
+    };
+    for (const FloodShape& shape : shapes) {
+        std::vector<double> quiet, flooded, ratios;
+        long floodConnections = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            quiet.push_back(links.reconnectMac());
+            {
+                Flood flood(port, shape);
+                serveFor(shape.slowHello ? 2.0 : 0.5); // the flood in full swing first
+                flooded.push_back(links.reconnectMac());
+                floodConnections += flood.opened();
+            }
+            ratios.push_back(flooded.back() / quiet.back());
         }
-        ratios.push_back(flooded.back() / quiet.back());
+        std::printf("flood from %s (%ld connections opened): desktop connects in %.3f s quietly, %.3f s "
+                    "flooded (slowest %.3f s); ratio %.2f (median of %d rounds)\n",
+                    shape.name, floodConnections, median(quiet), median(flooded),
+                    *std::max_element(flooded.begin(), flooded.end()), median(ratios), kRounds);
     }
-    std::printf("desktop connects in %.3f s quietly, %.3f s under a flood from another address "
-                "(%ld connections opened); ratio %.2f (median of %d rounds)\n",
-                median(quiet), median(flooded), floodConnections, median(ratios), kRounds);
     return 0;
 }

@@ -105,6 +105,8 @@ public:
         return *remote->hostPort();
     }
 
+    net::HandshakeProgress handshakeProgress() const override { return connection_->handshakeProgress(); }
+
 private:
     std::unique_ptr<net::Connection> connection_;
 };

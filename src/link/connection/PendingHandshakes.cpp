@@ -17,17 +17,39 @@ QString sourceOf(const LinkConnection& connection) {
 PendingHandshakes::PendingHandshakes(Scheduler& scheduler, Limits limits, Discard discard)
     : scheduler_(scheduler), limits_(limits), discard_(std::move(discard)) {}
 
-void PendingHandshakes::admit(const ConnectionPtr& connection) {
+bool PendingHandshakes::admit(const ConnectionPtr& connection) {
     const QString source = sourceOf(*connection);
     if (countFrom(source) >= limits_.perSource) {
-        discardAt(oldestFrom(source));
-    } else if (waiting_.size() >= limits_.total) {
-        discardAt(oldestOfTheBusiestSource(source));
+        if (!makeRoom(connection, source, true)) {
+            return false;
+        }
+    } else if (waiting_.size() >= limits_.total && !makeRoom(connection, source, false)) {
+        return false;
     }
     const LinkConnection* raw = connection.get();
     waiting_.push_back(
         Waiter{connection, source,
                scheduler_.after(limits_.handshakeLimit, lifetime_.guard([this, raw] { drop(raw); }))});
+    return true;
+}
+
+bool PendingHandshakes::makeRoom(const ConnectionPtr& newcomer, const QString& source, bool sourceOnly) {
+    std::vector<std::vector<Waiter>::iterator> waiters;
+    std::vector<net::HandshakeProgress> candidates;
+    for (auto waiter = waiting_.begin(); waiter != waiting_.end(); ++waiter) {
+        if (!sourceOnly || waiter->source == source) {
+            waiters.push_back(waiter);
+            candidates.push_back(waiter->connection->handshakeProgress());
+        }
+    }
+    candidates.push_back(newcomer->handshakeProgress());
+    const std::size_t chosen = net::handshakeToDrop(candidates);
+    if (chosen == waiters.size()) {
+        discard_(newcomer);
+        return false;
+    }
+    discardAt(waiters[chosen]);
+    return true;
 }
 
 bool PendingHandshakes::release(const LinkConnection* connection) {
@@ -64,26 +86,6 @@ bool PendingHandshakes::contains(const LinkConnection* connection) const {
 std::size_t PendingHandshakes::countFrom(const QString& source) const {
     return static_cast<std::size_t>(
         std::count_if(waiting_.begin(), waiting_.end(), [&](const Waiter& w) { return w.source == source; }));
-}
-
-std::vector<PendingHandshakes::Waiter>::iterator PendingHandshakes::oldestFrom(const QString& source) {
-    return std::find_if(waiting_.begin(), waiting_.end(),
-                        [&](const Waiter& w) { return w.source == source; });
-}
-
-std::vector<PendingHandshakes::Waiter>::iterator
-PendingHandshakes::oldestOfTheBusiestSource(const QString& newcomer) {
-    // The newcomer counts for its own address, which gives way on a tie; where no address holds more
-    // than one, the oldest waiter of all does.
-    auto chosen = oldestFrom(newcomer);
-    std::size_t most = countFrom(newcomer) + 1;
-    for (const Waiter& waiter : waiting_) {
-        if (const std::size_t count = countFrom(waiter.source); count > most) {
-            most = count;
-            chosen = oldestFrom(waiter.source);
-        }
-    }
-    return chosen != waiting_.end() ? chosen : waiting_.begin();
 }
 
 void PendingHandshakes::discardAt(std::vector<Waiter>::iterator waiter) {

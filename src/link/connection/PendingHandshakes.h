@@ -14,11 +14,14 @@ namespace tavrin::link {
 
 // Accepted connections that have not completed TLS yet. Until then they hold no slot of the link; each
 // waits at most `handshakeLimit`, and the set is bounded per source address and in total so that idle
-// connections, however many and however fast they come back, cannot keep out another host's handshake.
+// or stalled connections, however many, however fast they come back and from whichever address, cannot
+// keep out a handshake that moves.
 //
-// Making room drops the oldest waiter of the newcomer's own address when that address is at its bound,
-// else (when the set is full) the oldest waiter of the address that holds the most, the newcomer
-// counted. Dropped connections go to `discard`, which also takes those that time out.
+// Making room weighs what each handshake has done (net::handshakeToDrop): among the newcomer and the
+// waiters of its own address when that address is at its bound, else (when the set is full) among the
+// newcomer and every waiter, the newest of those that have sent nothing or stalled gives way, and one
+// that moves only ever to another that moves. Dropped connections go to `discard`, which also takes
+// those that time out.
 class PendingHandshakes {
 public:
     using ConnectionPtr = std::shared_ptr<LinkConnection>;
@@ -34,8 +37,9 @@ public:
     PendingHandshakes(const PendingHandshakes&) = delete;
     PendingHandshakes& operator=(const PendingHandshakes&) = delete;
 
-    // Adds a connection that has just arrived, making room first.
-    void admit(const ConnectionPtr& connection);
+    // Adds a connection that has just arrived, making room first; false when it was the one to give way
+    // (it has gone to `discard`).
+    bool admit(const ConnectionPtr& connection);
     // Takes a connection out of the set without discarding it (its handshake is done); false when it
     // was not waiting (dropped, timed out, or never admitted).
     bool release(const LinkConnection* connection);
@@ -55,9 +59,9 @@ private:
     };
 
     std::size_t countFrom(const QString& source) const;
-    // The oldest waiter from `source`; waiters are kept oldest first.
-    std::vector<Waiter>::iterator oldestFrom(const QString& source);
-    std::vector<Waiter>::iterator oldestOfTheBusiestSource(const QString& newcomer);
+    // Makes room for `newcomer` from `source` among `sourceOnly` that address's waiters or all of
+    // them; false when the newcomer itself gives way.
+    bool makeRoom(const ConnectionPtr& newcomer, const QString& source, bool sourceOnly);
     void discardAt(std::vector<Waiter>::iterator waiter);
 
     Scheduler& scheduler_;

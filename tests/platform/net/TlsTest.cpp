@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -137,10 +138,11 @@ TEST_F(TlsTest, PlainClientFailsAgainstATlsListener) {
     EXPECT_EQ(accepted.front()->error->domain, Error::Domain::Tls);
 }
 
-// A TCP connection from `from` (an address of the loopback network) that never sends a byte.
+// A TCP connection from `from` (an address of the loopback network) that sends nothing, or only
+// `firstBytes` (the start of a hello it never finishes).
 class IdleSocket {
 public:
-    IdleSocket(const char* from, std::uint16_t port)
+    IdleSocket(const char* from, std::uint16_t port, const QByteArray& firstBytes = {})
         : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -152,6 +154,12 @@ public:
         EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
         const int result = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
         EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
+        if (!firstBytes.isEmpty()) {
+            pollfd writable{fd_, POLLOUT, 0};
+            EXPECT_EQ(::poll(&writable, 1, 10'000), 1);
+            EXPECT_EQ(::send(fd_, firstBytes.constData(), static_cast<std::size_t>(firstBytes.size()), 0),
+                      firstBytes.size());
+        }
     }
     ~IdleSocket() { ::close(fd_); }
     IdleSocket(const IdleSocket&) = delete;
@@ -167,27 +175,46 @@ private:
     int fd_;
 };
 
+// The first byte of a TLS record that carries a handshake message.
+const QByteArray kHelloBegun = QByteArrayLiteral("\x16");
+
 TEST_F(TlsTest, ConnectionsBeyondTheHandshakeQuotaOfTheirAddressAreClosedAsTheyArrive) {
     std::vector<std::unique_ptr<Peer>> accepted;
     auto listener = listen(tlsParameters(), accepted);
     std::vector<std::unique_ptr<IdleSocket>> flood;
     for (int i = 0; i < 20; ++i) {
-        flood.push_back(std::make_unique<IdleSocket>("127.0.0.1", listener->port()));
+        flood.push_back(std::make_unique<IdleSocket>("127.0.0.1", listener->port(), kHelloBegun));
     }
     const auto closed = [&] {
         return std::count_if(flood.begin(), flood.end(), [](const auto& s) { return s->closedByListener(); });
     };
-    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == 8 && closed() == 12; }))
+    // Which of them keep the eight places depends on how far each got; never more than eight.
+    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() >= 8 && closed() == 12; }))
         << accepted.size() << " handed over, " << closed() << " closed";
 
-    IdleSocket otherHost("127.0.0.2", listener->port());
-    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == 9; })) << "another address still gets in";
+    const std::size_t handedOver = accepted.size();
+    IdleSocket otherHost("127.0.0.2", listener->port(), kHelloBegun);
+    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == handedOver + 1; }))
+        << "another address still gets in";
     EXPECT_FALSE(otherHost.closedByListener());
 
     // Handshakes that end give their places back.
     flood.clear();
     auto client = dialLoopback(listener->port(), tlsParameters());
     ASSERT_TRUE(waitFor(*client, Connection::State::Ready));
+}
+
+// Connections that send nothing, more than an address may hold, from the address of the peer itself
+// (another program on its host, or hosts behind one router) do not keep the peer's handshake out.
+TEST_F(TlsTest, ConnectionsThatSendNothingDoNotKeepOutAPeerOfTheirAddress) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(tlsParameters(), accepted);
+    std::vector<std::unique_ptr<IdleSocket>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(std::make_unique<IdleSocket>("127.0.0.1", listener->port()));
+    }
+    auto client = dialLoopback(listener->port(), tlsParameters());
+    EXPECT_TRUE(waitFor(*client, Connection::State::Ready));
 }
 
 } // namespace

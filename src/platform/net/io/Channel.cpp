@@ -70,8 +70,9 @@ public:
 
 class TlsChannel final : public Channel {
 public:
-    TlsChannel(asio::ip::tcp::socket socket, std::shared_ptr<const TlsContext> context)
-        : Channel(std::move(socket)) {
+    TlsChannel(asio::ip::tcp::socket socket, std::shared_ptr<const TlsContext> context,
+               std::shared_ptr<HandshakeMeter> meter)
+        : Channel(std::move(socket)), meter_(std::move(meter)) {
         auto created = TlsSession::create(std::move(context));
         if (auto* session = std::get_if<std::unique_ptr<TlsSession>>(&created)) {
             session_ = std::move(*session);
@@ -142,10 +143,15 @@ private:
         const TlsSession::Status status = session_->handshake();
         switch (status) {
         case TlsSession::Status::Done:
+            meter_.reset();
             flushOutput();
             done(std::nullopt);
             return;
         case TlsSession::Status::NeedInput:
+            if (meter_ && session_->hasOutput()) {
+                // A server writes only once the peer's first flight is whole.
+                meter_->answered();
+            }
             flushOutput();
             readCiphertext(kHandshakeReadChunk, [self = shared_from_this(), this,
                                                  done = std::move(done)](std::optional<Error> error) {
@@ -208,6 +214,9 @@ private:
                                 [self = shared_from_this(), this,
                                  done = std::move(done)](std::error_code error, std::size_t bytes) {
                                     session_->commitInput(bytes);
+                                    if (bytes > 0 && meter_) {
+                                        meter_->arrived();
+                                    }
                                     if (error == asio::error::eof) {
                                         session_->endOfInput();
                                     } else if (error) {
@@ -260,6 +269,7 @@ private:
     }
 
     std::unique_ptr<TlsSession> session_;
+    std::shared_ptr<HandshakeMeter> meter_; // until the handshake is done
     Error setupError_;
     Read read_;
     std::string sending_;
@@ -274,9 +284,9 @@ std::shared_ptr<Channel> Channel::plain(asio::ip::tcp::socket socket) {
     return std::make_shared<PlainChannel>(std::move(socket));
 }
 
-std::shared_ptr<Channel> Channel::tls(asio::ip::tcp::socket socket,
-                                      std::shared_ptr<const TlsContext> context) {
-    return std::make_shared<TlsChannel>(std::move(socket), std::move(context));
+std::shared_ptr<Channel> Channel::tls(asio::ip::tcp::socket socket, std::shared_ptr<const TlsContext> context,
+                                      std::shared_ptr<HandshakeMeter> meter) {
+    return std::make_shared<TlsChannel>(std::move(socket), std::move(context), std::move(meter));
 }
 
 } // namespace tavrin::net::io

@@ -2,6 +2,7 @@
 
 #include "platform/net/Error.h"
 #include "platform/net/Parameters.h"
+#include "platform/net/io/HandshakeMeter.h"
 #include "platform/net/io/TlsContext.h"
 
 #include <QByteArray>
@@ -22,9 +23,10 @@ public:
     using ReadDone = std::function<void(std::size_t bytes, bool endOfStream, std::optional<Error>)>;
 
     static std::shared_ptr<Channel> plain(asio::ip::tcp::socket socket);
-    // When OpenSSL cannot make the session, the handshake reports why.
-    static std::shared_ptr<Channel> tls(asio::ip::tcp::socket socket,
-                                        std::shared_ptr<const TlsContext> context);
+    // When OpenSSL cannot make the session, the handshake reports why. `meter`, when given, hears of
+    // the bytes that come during the handshake and of the answer to the peer's first flight.
+    static std::shared_ptr<Channel> tls(asio::ip::tcp::socket socket, std::shared_ptr<const TlsContext> context,
+                                        std::shared_ptr<HandshakeMeter> meter = nullptr);
 
     virtual ~Channel() = default;
     Channel(const Channel&) = delete;

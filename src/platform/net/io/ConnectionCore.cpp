@@ -5,6 +5,7 @@
 #include "platform/runtime/MainThread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
@@ -40,13 +41,35 @@ std::shared_ptr<ConnectionCore> ConnectionCore::outgoing(IoThread& io, const Par
 
 std::shared_ptr<ConnectionCore> ConnectionCore::accepted(IoThread& io, asio::ip::tcp::socket socket,
                                                          std::shared_ptr<const TlsContext> serverContext,
-                                                         std::unique_ptr<HandshakeQuota::Ticket> ticket) {
+                                                         std::unique_ptr<HandshakeQuota::Ticket> ticket,
+                                                         std::shared_ptr<HandshakeMeter> meter) {
     // The listener already set the socket's options.
     auto core = std::make_shared<ConnectionCore>(io.context(), std::move(socket), std::nullopt,
                                                  std::move(serverContext), false);
+    core->handshakeMeter_ = std::move(meter);
     core->handshakeTicket_ = std::move(ticket);
+    if (core->handshakeTicket_) {
+        core->handshakeTicket_->hold(core);
+    }
     io.track(core);
     return core;
+}
+
+void ConnectionCore::setSink(EventSink sink) {
+    sink_ = std::move(sink);
+    if (phase_ == Phase::Failed) {
+        emit(Connection::State::Failed, failure_);
+    }
+}
+
+HandshakeProgress ConnectionCore::handshakeProgress() const {
+    return handshakeMeter_ ? handshakeMeter_->progress() : HandshakeProgress{};
+}
+
+void ConnectionCore::dropHandshake() {
+    if (handshakeMeter_ && (phase_ == Phase::Idle || phase_ == Phase::Handshaking)) {
+        fail(Error{Error::Domain::Posix, ECONNABORTED});
+    }
 }
 
 ConnectionCore::ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
@@ -124,7 +147,8 @@ void ConnectionCore::startAccepted() {
 
 void ConnectionCore::startHandshake(asio::ip::tcp::socket socket) {
     phase_ = Phase::Handshaking;
-    channel_ = tlsContext_ ? Channel::tls(std::move(socket), tlsContext_) : Channel::plain(std::move(socket));
+    channel_ = tlsContext_ ? Channel::tls(std::move(socket), tlsContext_, handshakeMeter_)
+                           : Channel::plain(std::move(socket));
     channel_->handshake([self = shared_from_this()](std::optional<Error> error) {
         if (self->phase_ != Phase::Handshaking) {
             return;

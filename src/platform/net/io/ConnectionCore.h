@@ -6,6 +6,7 @@
 #include "platform/net/Parameters.h"
 #include "platform/net/io/Channel.h"
 #include "platform/net/io/Dialer.h"
+#include "platform/net/io/HandshakeMeter.h"
 #include "platform/net/io/HandshakeQuota.h"
 #include "platform/net/io/IoThread.h"
 #include "platform/net/io/TlsContext.h"
@@ -35,7 +36,7 @@ struct ConnectionEvent {
 // The I/O-thread side of a Connection: dialling, the handshake, the send and receive queues and the
 // graceful close. Pending Asio operations keep it alive. Apart from construction, every member is called
 // on the I/O thread; events and completions are posted to the main thread.
-class ConnectionCore : public std::enable_shared_from_this<ConnectionCore>, public Abortable {
+class ConnectionCore : public std::enable_shared_from_this<ConnectionCore>, public Abortable, public HandshakeHolder {
 public:
     using EventSink = std::function<void(const ConnectionEvent&)>;
     // Received bytes in order, then once the end of the stream or its failure (data may be empty).
@@ -43,16 +44,18 @@ public:
 
     static std::shared_ptr<ConnectionCore> outgoing(IoThread& io, const Parameters& parameters);
     // `serverContext` null for plain TCP.
-    // `ticket` is held until the handshake ends.
+    // `ticket` is held until the handshake ends; `meter` follows the handshake from the accept on.
     static std::shared_ptr<ConnectionCore> accepted(IoThread& io, asio::ip::tcp::socket socket,
                                                     std::shared_ptr<const TlsContext> serverContext,
-                                                    std::unique_ptr<HandshakeQuota::Ticket> ticket);
+                                                    std::unique_ptr<HandshakeQuota::Ticket> ticket,
+                                                    std::shared_ptr<HandshakeMeter> meter);
 
     ConnectionCore(asio::io_context& io, std::optional<asio::ip::tcp::socket> accepted,
                    std::optional<TlsOptions> tls, std::shared_ptr<const TlsContext> tlsContext, bool noDelay);
 
-    // The sinks run on the main thread.
-    void setSink(EventSink sink) { sink_ = std::move(sink); }
+    // The sinks run on the main thread. A connection that failed before it had a sink (a handshake made
+    // to give way before the main thread took it over) reports the failure to it.
+    void setSink(EventSink sink);
     void setDataSink(DataSink sink) { dataSink_ = std::move(sink); }
 
     // Dialled connections: prepare(), then connect() with where to go, or unreachable() when the main
@@ -86,6 +89,11 @@ public:
     void receivesEndAt(std::deque<std::uint64_t> offsets);
     void cancel();
     void abort() override;
+
+    // An accepted connection's handshake so far; nothing for a dialled one. Any thread.
+    HandshakeProgress handshakeProgress() const override;
+    // Fails an accepted connection that has not finished its handshake.
+    void dropHandshake() override;
 
 private:
     enum class Phase { Idle, Connecting, Handshaking, Ready, Waiting, Failed, Cancelled };
@@ -126,6 +134,7 @@ private:
     std::shared_ptr<Dialer> dialer_;
     std::shared_ptr<Channel> channel_;
     std::unique_ptr<HandshakeQuota::Ticket> handshakeTicket_;
+    std::shared_ptr<HandshakeMeter> handshakeMeter_; // accepted connections; set before the core is shared
 
     std::atomic<std::size_t> unwritten_{0};
     std::deque<PendingSend> sends_;

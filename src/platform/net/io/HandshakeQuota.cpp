@@ -1,5 +1,7 @@
 #include "platform/net/io/HandshakeQuota.h"
 
+#include <algorithm>
+
 namespace tavrin::net::io {
 
 namespace {
@@ -13,30 +15,66 @@ asio::ip::address unmapped(const asio::ip::address& address) {
 } // namespace
 
 HandshakeQuota::Ticket::~Ticket() {
-    quota_->release(source_);
+    quota_->release(place_);
 }
 
-std::unique_ptr<HandshakeQuota::Ticket> HandshakeQuota::admit(const asio::ip::address& source) {
-    const asio::ip::address key = unmapped(source);
+void HandshakeQuota::Ticket::hold(std::weak_ptr<HandshakeHolder> holder) {
+    quota_->hold(place_, std::move(holder));
+}
+
+HandshakeQuota::Admission HandshakeQuota::admit(const asio::ip::address& address, const HandshakeProgress& newcomer) {
+    const asio::ip::address source = unmapped(address);
     const std::lock_guard lock(mutex_);
-    std::size_t& count = counts_[key];
-    if (count >= perSource_ || held_ >= total_) {
-        if (count == 0) {
-            counts_.erase(key);
+    const auto fromSource = static_cast<std::size_t>(
+        std::count_if(places_.begin(), places_.end(), [&](const Place& place) { return place.source == source; }));
+    if (fromSource < perSource_ && places_.size() < total_) {
+        return {take(source), nullptr};
+    }
+    // The candidates: the address's own handshakes when it is at its bound, else all of them; then the
+    // newcomer.
+    const bool sourceFull = fromSource >= perSource_;
+    std::vector<std::size_t> indices;
+    std::vector<HandshakeProgress> candidates;
+    std::vector<std::shared_ptr<HandshakeHolder>> holders;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        if (sourceFull && places_[i].source != source) {
+            continue;
         }
-        return nullptr;
+        auto holder = places_[i].holder.lock();
+        if (!holder) {
+            // Not attached yet, or already going: it stays, but it cannot give way.
+            continue;
+        }
+        indices.push_back(i);
+        candidates.push_back(holder->handshakeProgress());
+        holders.push_back(std::move(holder));
     }
-    ++count;
-    ++held_;
-    return std::unique_ptr<Ticket>(new Ticket(shared_from_this(), key));
+    candidates.push_back(newcomer);
+    const std::size_t chosen = handshakeToDrop(candidates);
+    if (chosen == indices.size()) {
+        return {nullptr, nullptr};
+    }
+    places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(indices[chosen]));
+    return {take(source), std::move(holders[chosen])};
 }
 
-void HandshakeQuota::release(const asio::ip::address& source) {
+std::unique_ptr<HandshakeQuota::Ticket> HandshakeQuota::take(const asio::ip::address& source) {
+    const std::uint64_t id = nextPlace_++;
+    places_.push_back(Place{id, source, {}});
+    return std::unique_ptr<Ticket>(new Ticket(shared_from_this(), id));
+}
+
+void HandshakeQuota::hold(std::uint64_t place, std::weak_ptr<HandshakeHolder> holder) {
     const std::lock_guard lock(mutex_);
-    if (const auto found = counts_.find(source); found != counts_.end() && --found->second == 0) {
-        counts_.erase(found);
+    const auto found = std::find_if(places_.begin(), places_.end(), [&](const Place& p) { return p.id == place; });
+    if (found != places_.end()) {
+        found->holder = std::move(holder);
     }
-    --held_;
+}
+
+void HandshakeQuota::release(std::uint64_t place) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(places_, [&](const Place& p) { return p.id == place; });
 }
 
 } // namespace tavrin::net::io

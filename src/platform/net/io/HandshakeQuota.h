@@ -1,16 +1,32 @@
 #pragma once
 
+#include "platform/net/HandshakeProgress.h"
+
 #include <asio/ip/address.hpp>
 #include <cstddef>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tavrin::net::io {
 
+// A connection that holds a place in a HandshakeQuota: what its handshake has done, and how to end it.
+class HandshakeHolder {
+public:
+    virtual HandshakeProgress handshakeProgress() const = 0;
+    // Ends the handshake at once, as failed; on the I/O thread.
+    virtual void dropHandshake() = 0;
+
+protected:
+    ~HandshakeHolder() = default;
+};
+
 // How many accepted connections of one listener may be before the end of their handshake, from one
-// address and in all. A connection beyond the quota is closed as it is accepted, before anything is
-// allocated for it, so a burst of idle connections costs descriptors and memory only up to the quota.
+// address and in all, so a burst of connections costs descriptors and memory only up to the quota. At
+// its bound a newcomer takes the place of a handshake that is not getting anywhere, chosen by progress
+// (net::handshakeToDrop, the newcomer among the candidates), or is closed as it is accepted when every
+// held one moves. Only the newcomer's address competes while that address is at its own bound.
 //
 // A ticket is held from the accept until the handshake ends (or the connection goes); tickets may be
 // dropped on any thread.
@@ -22,27 +38,43 @@ public:
         Ticket(const Ticket&) = delete;
         Ticket& operator=(const Ticket&) = delete;
 
+        // The connection the place is for, so it can be asked about its progress and made to give way.
+        void hold(std::weak_ptr<HandshakeHolder> holder);
+
     private:
         friend class HandshakeQuota;
-        Ticket(std::shared_ptr<HandshakeQuota> quota, asio::ip::address source)
-            : quota_(std::move(quota)), source_(std::move(source)) {}
+        Ticket(std::shared_ptr<HandshakeQuota> quota, std::uint64_t place)
+            : quota_(std::move(quota)), place_(place) {}
         std::shared_ptr<HandshakeQuota> quota_;
-        asio::ip::address source_;
+        std::uint64_t place_;
+    };
+
+    struct Admission {
+        std::unique_ptr<Ticket> ticket;           // none: the newcomer gives way
+        std::shared_ptr<HandshakeHolder> dropped; // the handshake whose place it took: the caller drops it
     };
 
     HandshakeQuota(std::size_t perSource, std::size_t total) : perSource_(perSource), total_(total) {}
 
-    // A ticket, or none when `source` or the listener is at its bound.
-    std::unique_ptr<Ticket> admit(const asio::ip::address& source);
+    // `newcomer`: what the connection being accepted has done (bytes already waiting, or none).
+    Admission admit(const asio::ip::address& source, const HandshakeProgress& newcomer);
 
 private:
-    void release(const asio::ip::address& source);
+    struct Place {
+        std::uint64_t id = 0;
+        asio::ip::address source;
+        std::weak_ptr<HandshakeHolder> holder;
+    };
+
+    std::unique_ptr<Ticket> take(const asio::ip::address& source);
+    void hold(std::uint64_t place, std::weak_ptr<HandshakeHolder> holder);
+    void release(std::uint64_t place);
 
     const std::size_t perSource_;
     const std::size_t total_;
     std::mutex mutex_;
-    std::map<asio::ip::address, std::size_t> counts_;
-    std::size_t held_ = 0;
+    std::vector<Place> places_; // oldest first
+    std::uint64_t nextPlace_ = 1;
 };
 
 } // namespace tavrin::net::io

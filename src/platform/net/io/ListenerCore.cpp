@@ -5,6 +5,9 @@
 #include "platform/runtime/MainThread.h"
 
 #include <asio/ip/v6_only.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace tavrin::net::io {
 
@@ -14,6 +17,9 @@ namespace {
 // choice of whom to drop stands), low enough that a burst holds few descriptors and little memory.
 constexpr std::size_t kHandshakesPerSource = 8;
 constexpr std::size_t kHandshakesInAll = 64;
+// How long a connection that sends nothing stays in the kernel before it is handed over anyway (and then
+// has to hold its own against the handshakes that move).
+constexpr int kDeferAcceptSeconds = 5;
 
 // accept(2) failures that concern only the connection being accepted; the listener goes on.
 bool concernsOnlyThatConnection(const std::error_code& error) {
@@ -62,6 +68,14 @@ std::error_code openDualStack(asio::ip::tcp::acceptor& acceptor, std::uint16_t p
     return error;
 }
 
+// On a listener whose peers speak first (TLS: the client's hello), the system hands over a connection
+// only once its first bytes are there; one that sends nothing waits in the kernel, at no cost here,
+// until the time is up.
+void deferAcceptUntilData(asio::ip::tcp::acceptor& acceptor) {
+    const int seconds = kDeferAcceptSeconds;
+    ::setsockopt(acceptor.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+}
+
 } // namespace
 
 std::variant<std::shared_ptr<ListenerCore>, Error>
@@ -69,6 +83,9 @@ ListenerCore::bind(IoThread& io, const Parameters& parameters, std::uint16_t por
     auto core = std::make_shared<ListenerCore>(io, parameters);
     if (const std::error_code error = openDualStack(core->acceptor_, port)) {
         return errorFrom(error);
+    }
+    if (parameters.tlsOptions()) {
+        deferAcceptUntilData(core->acceptor_);
     }
     std::error_code error;
     core->port_ = core->acceptor_.local_endpoint(error).port();
@@ -131,14 +148,24 @@ void ListenerCore::accept() {
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         }
         const auto remote = socket.remote_endpoint(error);
-        // A peer that is already gone is not worth handing over; one beyond the quota is closed here.
-        auto ticket = error ? nullptr : self->handshakes_->admit(remote.address());
-        if (ticket && self->connectionSink_) {
-            auto core =
-                ConnectionCore::accepted(self->io_, std::move(socket), self->tlsContext_, std::move(ticket));
-            self->unclaimed_.push_back(core);
-            postToMain([sink = self->connectionSink_, core = std::weak_ptr(core),
-                        remote = hostPortFrom(remote)] { sink(core, remote); });
+        // A peer that is already gone is not worth handing over; one the quota has no place for is
+        // closed here.
+        if (!error && self->connectionSink_) {
+            auto meter = std::make_shared<HandshakeMeter>();
+            if (socket.available(ignored) > 0) {
+                meter->arrived();
+            }
+            auto admission = self->handshakes_->admit(remote.address(), meter->progress());
+            if (admission.dropped) {
+                self->dropHandshake(*admission.dropped);
+            }
+            if (admission.ticket) {
+                auto core = ConnectionCore::accepted(self->io_, std::move(socket), self->tlsContext_,
+                                                     std::move(admission.ticket), std::move(meter));
+                self->unclaimed_.push_back(core);
+                postToMain([sink = self->connectionSink_, core = std::weak_ptr(core),
+                            remote = hostPortFrom(remote)] { sink(core, remote); });
+            }
         }
         self->accept();
     });
@@ -146,6 +173,14 @@ void ListenerCore::accept() {
 
 void ListenerCore::claimed(const std::shared_ptr<ConnectionCore>& connection) {
     std::erase(unclaimed_, connection);
+}
+
+void ListenerCore::dropHandshake(HandshakeHolder& holder) {
+    // One the main thread has not taken yet just goes; a taken one fails there.
+    std::erase_if(unclaimed_, [&](const std::shared_ptr<ConnectionCore>& core) {
+        return static_cast<HandshakeHolder*>(core.get()) == &holder;
+    });
+    holder.dropHandshake();
 }
 
 void ListenerCore::close() {

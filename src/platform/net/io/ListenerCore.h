@@ -47,6 +47,8 @@ public:
 
 private:
     void accept();
+    // Makes a handshake give way to a newcomer.
+    void dropHandshake(HandshakeHolder& holder);
     void emit(Listener::State state, std::optional<Error> error = std::nullopt);
 
     IoThread& io_;
