@@ -5,7 +5,8 @@ Each host is a network namespace with its own D-Bus system bus (a socket in a te
 avahi-daemon and a private /run; a veth pair joins the two. A service registered on host A is browsed,
 resolved and dialled from host B; a second registration of the same name fails with a name conflict
 while the first keeps working; A's TXT update, the return of its service after A's daemon restarts, and
-its withdrawal reach B; a daemon stopped with SIGSTOP holds up neither program. B's browser starts before B's bus and daemon exist and carries on after they
+its withdrawal reach B; a daemon stopped with SIGSTOP holds up neither program, and one stopped past
+D-Bus's time limit leaves no stray line and gets what was asked meanwhile. B's browser starts before B's bus and daemon exist and carries on after they
 restart.
 
 Usage: dnssd_avahi.py PROBE   (PROBE: the tavrin-dnssd-probe program)
@@ -15,12 +16,14 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
 import os
 import re
 import sys
+import time
 
 from lab import Failure, log, main, wait_until
 
 SERVICE_TYPE = "_tavrin-e2e._tcp"
 SERVICE_NAME = "tavrin-e2e-service"
 PREFIX = "tvdnssd"
+DBUS_TIME_LIMIT = 25
 NAME_CONFLICT = "-65548"
 SERVICE_NOT_RUNNING = "-65563"
 
@@ -81,11 +84,24 @@ def scenario(lab):
     a.pause_avahi(False)
     seeker.expect(rf"seen {SERVICE_NAME} step=3 on {b.interface}")
 
+    # One that stays stopped past D-Bus's time limit (25 s) fails the call made meanwhile; its answer,
+    # when it goes on, comes to no one and prints nothing, and the call is made again.
+    a.pause_avahi(True)
+    advertiser.send("txt step=4")
+    time.sleep(DBUS_TIME_LIMIT + 3)
+    a.pause_avahi(False)
+    seeker.expect(rf"seen {SERVICE_NAME} step=4 on {b.interface}", timeout=30)
+    advertiser.send("echo after the pause")
+    advertiser.expect(r"echo after the pause")
+    stray = [line for line in advertiser.lines if line.startswith("WARNING")]
+    if stray:
+        raise Failure(f"the advertiser printed {stray}")
+
     # A daemon that restarts gets the service again, with its current TXT record.
     a.stop_avahi()
     seeker.expect(rf"gone {SERVICE_NAME}")
     a.start_avahi()
-    seeker.expect(rf"seen {SERVICE_NAME} step=3 on {b.interface}")
+    seeker.expect(rf"seen {SERVICE_NAME} step=4 on {b.interface}")
 
     # When B's bus goes away, the seeker's client is lost; a new one is made once the bus is back.
     b.stop_avahi()
@@ -95,7 +111,7 @@ def scenario(lab):
     b.start_bus()
     b.start_avahi()
     seeker.expect(r"state ready")
-    seeker.expect(rf"seen {SERVICE_NAME} step=3 on {b.interface}")
+    seeker.expect(rf"seen {SERVICE_NAME} step=4 on {b.interface}")
 
     advertiser.send("withdraw")
     seeker.expect(rf"gone {SERVICE_NAME}")

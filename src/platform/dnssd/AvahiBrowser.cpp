@@ -38,7 +38,10 @@ void AvahiBrowser::start(AvahiClient& client) {
         avahi_service_browser_new(&client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type_.toUtf8().constData(),
                                   "local", AvahiLookupFlags(0), &AvahiBrowser::onBrowse, this);
     if (browser_ == nullptr) {
-        fail(avahi_client_errno(&client));
+        const int error = avahi_client_errno(&client);
+        if (!connection_.startOverAfter(error)) {
+            fail(error);
+        }
         return;
     }
     report(State::Ready, std::nullopt);
@@ -101,6 +104,8 @@ void AvahiBrowser::resolveWaitingSightings() {
             AVAHI_LOOKUP_NO_ADDRESS, &AvahiBrowser::onResolve, this);
         if (resolver != nullptr) {
             resolvers_.emplace(key, resolver);
+        } else if (connection_.startOverAfter(avahi_client_errno(avahi_service_browser_get_client(browser_)))) {
+            return; // the new client browses and resolves from the start
         }
     }
 }

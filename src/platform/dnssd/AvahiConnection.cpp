@@ -22,6 +22,7 @@ AvahiConnection::~AvahiConnection() {
     thread_.stop();
     reconnect_.cancel();
     dropLater_.cancel();
+    startOverLater_.cancel();
     if (client_ != nullptr) {
         avahi_client_free(client_);
     }
@@ -55,6 +56,16 @@ void AvahiConnection::connect() {
         state_ = AVAHI_CLIENT_FAILURE;
         notify();
         reconnect_.after(reconnectInterval_, [this] { connect(); });
+        return;
+    }
+    if (daemonUnanswering_ && state_ == AVAHI_CLIENT_CONNECTING) {
+        reconnect_.after(reconnectInterval_, [this] {
+            if (state_ == AVAHI_CLIENT_CONNECTING && client_ != nullptr) {
+                avahi_client_free(client_);
+                client_ = nullptr;
+                connect();
+            }
+        });
     }
 }
 
@@ -62,6 +73,9 @@ void AvahiConnection::stateChanged(AvahiClient* client, AvahiClientState state) 
     client_ = client;
     state_ = state;
     unreachableReported_ = false;
+    if (state == AVAHI_CLIENT_S_RUNNING) {
+        daemonUnanswering_ = false;
+    }
     if (state == AVAHI_CLIENT_FAILURE) {
         log().warning("Lost the discovery daemon: {}", avahi_strerror(avahi_client_errno(client)));
         // Observers free their objects while the client still exists; the client itself is freed outside
@@ -80,6 +94,32 @@ void AvahiConnection::notify() {
             observer->avahiStateChanged();
         }
     }
+}
+
+bool AvahiConnection::startOverAfter(int avahiError) {
+    if (avahiError != AVAHI_ERR_DBUS_ERROR && avahiError != AVAHI_ERR_TIMEOUT) {
+        return false;
+    }
+    if (client_ == nullptr || startingOver_) {
+        return true;
+    }
+    startingOver_ = true;
+    log().warning("The discovery daemon did not answer in time; connecting to it again");
+    // No more calls on this client, whose connection may still bring the late answer.
+    state_ = AVAHI_CLIENT_FAILURE;
+    startOverLater_.after(0, [this] { startOver(); });
+    return true;
+}
+
+void AvahiConnection::startOver() {
+    startingOver_ = false;
+    notify();
+    if (client_ != nullptr) {
+        avahi_client_free(client_);
+        client_ = nullptr;
+    }
+    daemonUnanswering_ = true;
+    reconnect_.after(reconnectInterval_, [this] { connect(); });
 }
 
 void AvahiConnection::dropClient() {

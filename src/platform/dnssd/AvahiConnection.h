@@ -42,12 +42,21 @@ public:
     void addObserver(Observer& observer) { observers_.push_back(&observer); }
     void removeObserver(Observer& observer) { std::erase(observers_, &observer); }
 
+    // A call on the client failed with `avahiError`. A D-Bus error means the daemon did not answer it in
+    // time (it hung, or went away without a word): its answer may still come, on a connection where
+    // nothing waits for it any more, and the client is no longer to be trusted. Then the client is
+    // dropped at once (client() is null from now on; observers hear of it on a later turn, while it still
+    // exists) and made anew, and true says the call is to be made again on the new client instead of
+    // failing.
+    bool startOverAfter(int avahiError);
+
 private:
     static void onClientState(AvahiClient* client, AvahiClientState state, void* self);
     void connect();
     void stateChanged(AvahiClient* client, AvahiClientState state);
     void notify();
     void dropClient();
+    void startOver();
 
     AvahiThread thread_;
     double reconnectInterval_;
@@ -56,8 +65,13 @@ private:
     std::vector<Observer*> observers_;
     // Warn once per outage, not on every attempt.
     bool unreachableReported_ = false;
+    // Since a daemon did not answer: a new client left waiting for the daemon to appear is made anew
+    // after `reconnectInterval`, as the daemon may be there all along but have missed the first call.
+    bool daemonUnanswering_ = false;
+    bool startingOver_ = false;
     AvahiTimer reconnect_{thread_.api()};
     AvahiTimer dropLater_{thread_.api()};
+    AvahiTimer startOverLater_{thread_.api()};
 };
 
 } // namespace tavrin::dnssd

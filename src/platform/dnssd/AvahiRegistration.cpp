@@ -40,7 +40,7 @@ void AvahiRegistration::updateTxt(const TxtRecord& txt) {
     const int result = avahi_entry_group_update_service_txt_strlst(
         group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, kPublishFlags, service_.name.toUtf8().constData(),
         service_.type.toUtf8().constData(), domainOf(service_.domain.toUtf8()), list.get());
-    if (result < 0) {
+    if (result < 0 && !connection_.startOverAfter(result)) {
         fail(result);
     }
 }
@@ -65,7 +65,10 @@ void AvahiRegistration::publish(AvahiClient& client) {
     // the uncommitted state comes that way.
     group_ = avahi_entry_group_new(&client, &AvahiRegistration::onGroupState, this);
     if (group_ == nullptr) {
-        fail(avahi_client_errno(&client));
+        const int error = avahi_client_errno(&client);
+        if (!connection_.startOverAfter(error)) {
+            fail(error);
+        }
         return;
     }
     const QByteArray domain = service_.domain.toUtf8();
@@ -76,7 +79,8 @@ void AvahiRegistration::publish(AvahiClient& client) {
     if (result >= 0) {
         result = avahi_entry_group_commit(group_);
     }
-    if (result < 0) {
+    // A daemon that did not answer gets the service again from the new client.
+    if (result < 0 && !connection_.startOverAfter(result)) {
         fail(result);
     }
 }

@@ -49,8 +49,12 @@ void AvahiResolve::start(AvahiClient& client) {
             service_.type.toUtf8().constData(), service_.domain.toUtf8().constData(), lookup.family,
             AvahiLookupFlags(0), &AvahiResolve::onResolve, &lookup);
         if (lookup.resolver == nullptr) {
+            const int error = avahi_client_errno(&client);
+            if (connection_.startOverAfter(error)) {
+                return; // asked again of the new client
+            }
             // Such as an IP version the daemon does not use; the other may still answer.
-            lastError_ = avahi::error(avahi_client_errno(&client));
+            lastError_ = avahi::error(error);
             lookup.answered = true;
         }
     }
