@@ -1,6 +1,8 @@
 // Loopback throughput of the network layer, plain TCP and TLS-PSK with AES-GCM, against a bare Asio socket
 // pair and OpenSSL's own TLS on blocking sockets, all measured in this one run. Prints MB/s and CPU per GiB
-// of each, the floor of AES-GCM itself, and the medians of the per-round ratios.
+// of each, the floor of AES-GCM itself, the minimum, median and maximum of the per-round ratios, and for
+// the layer's receiving end the hand-offs from its I/O thread per GiB and the delay from a buffer's
+// hand-off until the main thread took it up (median and p99 of the round with the median rate).
 //
 // Each end has an I/O thread of its own, as two devices would: the sender's Network and the receiver's,
 // and for the bare pair one Asio thread per socket.
@@ -38,7 +40,7 @@ constexpr qint64 kTotal = 512LL * 1024 * 1024;
 constexpr qint64 kChunks = kTotal / kChunk;
 // Sends kept in flight through the layer; a bare socket takes one write at a time.
 constexpr int kSendsInFlight = 8;
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;
 
 double megabytesPerSecond(qint64 nanoseconds) {
     return static_cast<double>(kTotal) / 1e6 / (nanoseconds / 1e9);
@@ -88,8 +90,15 @@ double bareAsio() {
 
 // `receivesInFlight` 1 reads as the link does, each receive asked for when the previous one is done; the
 // layer's read-ahead is what keeps that from waiting for the I/O thread every 64 KiB.
+// How the receiving end's bytes came over from its I/O thread, in the last run.
+struct Delivery {
+    double handOffsPerGiB = 0;
+    double medianMicroseconds = 0;
+    double p99Microseconds = 0;
+};
+
 double throughLayer(Network& sending, Network& receiving, const Parameters& parameters,
-                    int receivesInFlight) {
+                    int receivesInFlight, Delivery& delivery) {
     auto created = Listener::create(receiving, parameters, 0);
     auto listener = std::get<std::unique_ptr<Listener>>(std::move(created));
     std::unique_ptr<Connection> server;
@@ -150,7 +159,12 @@ double throughLayer(Network& sending, Network& receiving, const Parameters& para
         receiveNext();
     }
     loop.exec();
-    return megabytesPerSecond(timer.nsecsElapsed());
+    const qint64 elapsed = timer.nsecsElapsed();
+    const DeliveryStats& stats = server->deliveryStats();
+    delivery.handOffsPerGiB = static_cast<double>(stats.handOffs()) * double(1LL << 30) / double(kTotal);
+    delivery.medianMicroseconds = static_cast<double>(stats.delayQuantile(0.5).count()) / 1e3;
+    delivery.p99Microseconds = static_cast<double>(stats.delayQuantile(0.99).count()) / 1e3;
+    return megabytesPerSecond(elapsed);
 }
 
 // One measurement: throughput, and the CPU the whole process (both ends) spent per GiB carried.
@@ -172,11 +186,29 @@ using tavrin::bench::median;
 struct Series {
     std::vector<double> rates;
     std::vector<double> cpu;
-    void add(const Sample& sample) {
+    std::vector<Delivery> deliveries;
+    void add(const Sample& sample, const Delivery& delivery = {}) {
         rates.push_back(sample.megabytesPerSecond);
         cpu.push_back(sample.cpuSecondsPerGiB);
+        deliveries.push_back(delivery);
+    }
+    // The hand-offs of the round whose rate is the median.
+    const Delivery& medianDelivery() const {
+        std::vector<std::size_t> order(rates.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rates[a] < rates[b]; });
+        return deliveries[order[order.size() / 2]];
     }
 };
+
+// "min–median–max" of per-round ratios.
+void printRatios(const char* name, const std::vector<double>& ratios) {
+    std::printf("%-52s %.2f / %.2f / %.2f (min / median / max, goal 0.9)\n", name,
+                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
 
 } // namespace
 
@@ -203,10 +235,15 @@ int main(int argc, char** argv) {
             tavrin::bench::RawTlsPair pair;
             return megabytesPerSecond(qint64(pair.stream(kTotal, kChunk) * 1e9));
         }));
-        plain.add(measured([&] { return throughLayer(sending, receiving, tcp, kSendsInFlight); }));
-        secured.add(measured([&] { return throughLayer(sending, receiving, *tls, kSendsInFlight); }));
-        plainOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tcp, 1); }));
-        securedOneAtATime.add(measured([&] { return throughLayer(sending, receiving, *tls, 1); }));
+        Delivery delivery;
+        plain.add(measured([&] { return throughLayer(sending, receiving, tcp, kSendsInFlight, delivery); }),
+                  delivery);
+        secured.add(measured([&] { return throughLayer(sending, receiving, *tls, kSendsInFlight, delivery); }),
+                    delivery);
+        plainOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tcp, 1, delivery); }),
+                            delivery);
+        securedOneAtATime.add(measured([&] { return throughLayer(sending, receiving, *tls, 1, delivery); }),
+                              delivery);
         floorPerGiB.push_back(tavrin::bench::aesGcmSealAndOpenSeconds(1LL << 30));
 
         plainRatios.push_back(plain.rates.back() / bare.rates.back());
@@ -217,8 +254,13 @@ int main(int argc, char** argv) {
     std::printf("%lld MiB in %lld KiB writes over loopback, each end on its own thread, %d rounds (medians)\n",
                 kTotal >> 20, kChunk >> 10, kRounds);
     const auto row = [](const char* name, const Series& series) {
-        std::printf("%-44s %6.0f MB/s  %5.2f CPU s/GiB (both ends)\n", name, median(series.rates),
+        std::printf("%-44s %6.0f MB/s  %5.2f CPU s/GiB (both ends)", name, median(series.rates),
                     median(series.cpu));
+        if (const Delivery& delivery = series.medianDelivery(); delivery.handOffsPerGiB > 0) {
+            std::printf("  %6.0f hand-offs/GiB, hand-off to reader %.0f us median, %.0f us p99",
+                        delivery.handOffsPerGiB, delivery.medianMicroseconds, delivery.p99Microseconds);
+        }
+        std::printf("\n");
     };
     row("bare Asio sockets", bare);
     row("raw OpenSSL TLS 1.2 PSK, blocking", rawTls);
@@ -228,9 +270,9 @@ int main(int argc, char** argv) {
     row("layer, TLS, one receive at a time", securedOneAtATime);
     std::printf("%-44s %13s  %5.2f CPU s/GiB (floor)\n", "AES-128-GCM seal + open on one core", "",
                 median(floorPerGiB));
-    std::printf("plain through the layer / bare Asio:               %.2f (goal 0.9)\n", median(plainRatios));
-    std::printf("TLS through the layer / raw OpenSSL TLS:           %.2f (goal 0.9)\n", median(securedRatios));
-    std::printf("  one receive at a time: plain %.2f of bare, TLS %.2f of raw OpenSSL\n", median(plainOneRatios),
-                median(securedOneRatios));
+    printRatios("plain through the layer / bare Asio:", plainRatios);
+    printRatios("TLS through the layer / raw OpenSSL TLS:", securedRatios);
+    printRatios("  one receive at a time, plain / bare Asio:", plainOneRatios);
+    printRatios("  one receive at a time, TLS / raw OpenSSL TLS:", securedOneRatios);
     return 0;
 }

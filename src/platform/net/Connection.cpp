@@ -45,7 +45,12 @@ Connection::Connection(Network& network, Endpoint endpoint, std::shared_ptr<io::
     io::ConnectionCore::EventSink sink =
         lifetime_.guard([this](const io::ConnectionEvent& event) { onEvent(event); });
     io::ConnectionCore::DataSink dataSink = lifetime_.guard(
-        [this](QByteArray data, bool endOfStream, std::optional<Error> error) {
+        [this](QByteArray data, bool endOfStream, std::optional<Error> error,
+               std::chrono::steady_clock::time_point handedOffAt) {
+            if (!data.isEmpty()) {
+                deliveryStats_.record(static_cast<std::size_t>(data.size()),
+                                      std::chrono::steady_clock::now() - handedOffAt);
+            }
             onData(std::move(data), endOfStream, error);
         });
     onIo([sink, dataSink](io::ConnectionCore& ioSide) {

@@ -323,9 +323,8 @@ void ConnectionCore::onRead(std::size_t bytes, bool endOfStream, std::optional<E
         return;
     }
     if (dataSink_ && (bytes > 0 || endOfStream)) {
-        postToMain([sink = dataSink_, data = std::move(data), endOfStream] {
-            sink(data, endOfStream, std::nullopt);
-        });
+        postToMain([sink = dataSink_, data = std::move(data), endOfStream,
+                    at = std::chrono::steady_clock::now()] { sink(data, endOfStream, std::nullopt, at); });
     }
     if (endOfStream) {
         streamEnded_ = true;
@@ -340,7 +339,9 @@ void ConnectionCore::endStream(bool endOfStream, std::optional<Error> error) {
     }
     streamEnded_ = true;
     if (dataSink_) {
-        postToMain([sink = dataSink_, endOfStream, error] { sink({}, endOfStream, error); });
+        postToMain([sink = dataSink_, endOfStream, error, at = std::chrono::steady_clock::now()] {
+            sink({}, endOfStream, error, at);
+        });
     }
 }
 

@@ -16,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,8 +40,10 @@ struct ConnectionEvent {
 class ConnectionCore : public std::enable_shared_from_this<ConnectionCore>, public Abortable, public HandshakeHolder {
 public:
     using EventSink = std::function<void(const ConnectionEvent&)>;
-    // Received bytes in order, then once the end of the stream or its failure (data may be empty).
-    using DataSink = std::function<void(QByteArray data, bool endOfStream, std::optional<Error> error)>;
+    // Received bytes in order, then once the end of the stream or its failure (data may be empty), with
+    // when they were handed off.
+    using DataSink = std::function<void(QByteArray data, bool endOfStream, std::optional<Error> error,
+                                        std::chrono::steady_clock::time_point handedOffAt)>;
 
     static std::shared_ptr<ConnectionCore> outgoing(IoThread& io, const Parameters& parameters);
     // `serverContext` null for plain TCP.
