@@ -17,7 +17,17 @@ std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& candidates) {
     for (std::size_t i = 1; i < candidates.size(); ++i) {
         const HandshakeStanding standing = standingOf(candidates[i]);
         const HandshakeStanding least = standingOf(candidates[chosen]);
-        if (standing < least || (standing == least && candidates[i].age < candidates[chosen].age)) {
+        const HandshakeProgress& candidate = candidates[i];
+        const HandshakeProgress& current = candidates[chosen];
+        if (standing != least) {
+            if (standing < least) {
+                chosen = i;
+            }
+        } else if (candidate.bytesReceived != current.bytesReceived) {
+            if (candidate.bytesReceived < current.bytesReceived) {
+                chosen = i;
+            }
+        } else if (candidate.age < current.age) {
             chosen = i;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct HandshakeProgress {
     double age = 0;                         // seconds since the connection was accepted
     std::optional<double> sinceLastArrival; // seconds since bytes last came from the peer; none yet
     bool answered = false;                  // the peer's first flight was whole and has been answered
+    std::uint64_t bytesReceived = 0;        // from the peer so far
 
     bool operator==(const HandshakeProgress&) const = default;
 };
@@ -29,9 +31,10 @@ enum class HandshakeStanding {
 
 HandshakeStanding standingOf(const HandshakeProgress& progress);
 
-// Which of `candidates` gives way when there is room for one less: the newest (smallest age) of those of
-// the lowest standing, so a handshake that moves is never dropped for one that does not, and the ones
-// that do not stay in the order they came. `candidates` must not be empty.
+// Which of `candidates` gives way when there is room for one less: of those of the lowest standing, the
+// one that got least far (fewest bytes: a hello sent a byte at a time gives way to a whole one), of
+// those the newest (smallest age). So a handshake that moves is never dropped for one that does not,
+// and the ones that do not stay in the order they came. `candidates` must not be empty.
 std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& candidates);
 
 } // namespace tavrin::net

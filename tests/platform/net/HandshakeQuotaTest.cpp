@@ -29,6 +29,30 @@ TEST(HandshakeProgress, StandingFollowsWhatTheHandshakeDid) {
     }
 }
 
+TEST(HandshakeProgress, TheOneToDropIsTheLeastFarOfTheLowestStandingThenTheNewest) {
+    const HandshakeProgress idleOld{3.0, std::nullopt, false, 0};
+    const HandshakeProgress idleNew{1.0, std::nullopt, false, 0};
+    const HandshakeProgress fresh{0.1, std::nullopt, false, 0};
+    const HandshakeProgress byteByByte{4.0, 0.2, false, 4};
+    const HandshakeProgress wholeHello{0.0, 0.0, false, 300};
+    const HandshakeProgress answered{0.2, 0.1, true, 300};
+    const struct {
+        const char* name;
+        std::vector<HandshakeProgress> candidates;
+        std::size_t dropped;
+    } cases[] = {
+        {"an idle one before a fresh one", {idleOld, fresh}, 0},
+        {"the newest idle one", {idleOld, idleNew, wholeHello}, 1},
+        {"a hello sent a byte at a time before a whole one", {byteByByte, wholeHello}, 0},
+        {"of two alike, the newer", {wholeHello, HandshakeProgress{2.0, 0.1, false, 300}}, 0},
+        {"the newcomer, when the others were answered", {answered, answered, wholeHello}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(handshakeToDrop(c.candidates), c.dropped);
+    }
+}
+
 // A held connection with a handshake as far as the test says.
 class Holder final : public HandshakeHolder {
 public:

@@ -215,7 +215,7 @@ private:
                                  done = std::move(done)](std::error_code error, std::size_t bytes) {
                                     session_->commitInput(bytes);
                                     if (bytes > 0 && meter_) {
-                                        meter_->arrived();
+                                        meter_->arrived(bytes);
                                     }
                                     if (error == asio::error::eof) {
                                         session_->endOfInput();

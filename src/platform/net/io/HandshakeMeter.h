@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace tavrin::net::io {
@@ -16,8 +17,11 @@ public:
     HandshakeMeter(const HandshakeMeter&) = delete;
     HandshakeMeter& operator=(const HandshakeMeter&) = delete;
 
-    // Bytes came from the peer (or were waiting when the connection was accepted).
-    void arrived() { lastArrival_.store(sinceAccepted().count(), std::memory_order_relaxed); }
+    // `bytes` came from the peer (or were waiting when the connection was accepted).
+    void arrived(std::size_t bytes) {
+        bytes_.fetch_add(bytes, std::memory_order_relaxed);
+        lastArrival_.store(sinceAccepted().count(), std::memory_order_relaxed);
+    }
     // The peer's first flight was whole: the answer to it is on its way.
     void answered() { answered_.store(true, std::memory_order_relaxed); }
 
@@ -30,6 +34,7 @@ public:
             progress.sinceLastArrival = seconds(now - last);
         }
         progress.answered = answered_.load(std::memory_order_relaxed);
+        progress.bytesReceived = bytes_.load(std::memory_order_relaxed);
         return progress;
     }
 
@@ -40,6 +45,7 @@ private:
     const std::chrono::steady_clock::time_point acceptedAt_;
     std::atomic<std::int64_t> lastArrival_{-1}; // nanoseconds after acceptedAt_; -1 before any
     std::atomic<bool> answered_{false};
+    std::atomic<std::uint64_t> bytes_{0};
 };
 
 } // namespace tavrin::net::io

@@ -152,8 +152,8 @@ void ListenerCore::accept() {
         // closed here.
         if (!error && self->connectionSink_) {
             auto meter = std::make_shared<HandshakeMeter>();
-            if (socket.available(ignored) > 0) {
-                meter->arrived();
+            if (const std::size_t waiting = socket.available(ignored); waiting > 0) {
+                meter->arrived(waiting);
             }
             auto admission = self->handshakes_->admit(remote.address(), meter->progress());
             if (admission.dropped) {
