@@ -90,6 +90,34 @@ void addClipboardShots(std::vector<NamedShot>& shots) {
 const std::vector<NamedShot>& namedShots() {
     static const std::vector<NamedShot> all = [] {
     std::vector<NamedShot> shots{
+        // The Photos tab: ten photos as the layout's table places them; sixty; the recent cache's
+        // pictures standing in for thumbnails not loaded; an empty library; hidden, dimmed and
+        // deleting tiles with a camera placeholder; a scrub through six hundred.
+        {QStringLiteral("gallery"), QStringLiteral("fetched"), [](ShotModels&) {}},
+        {QStringLiteral("gallery"), QStringLiteral("many"), [](ShotModels& models) { models.gallery.scene.photos = 60; }},
+        {QStringLiteral("gallery"), QStringLiteral("cached"),
+         [](ShotModels& models) {
+             models.gallery.scene.photos = 12;
+             models.gallery.scene.thumbnails = false;
+             models.gallery.scene.cachedNewest = 3;
+         }},
+        {QStringLiteral("gallery"), QStringLiteral("empty"), [](ShotModels& models) { models.gallery.scene.photos = 0; }},
+        {QStringLiteral("gallery"), QStringLiteral("tiles"),
+         [](ShotModels& models) {
+             auto& scene = models.gallery.scene;
+             scene.photos = 8;
+             scene.burning = {7};
+             scene.released = {6};
+             scene.deleting = {5};
+             scene.capturePlaceholder = true;
+         }},
+        {QStringLiteral("gallery"), QStringLiteral("scrub"),
+         [](ShotModels& models) {
+             models.gallery.scene.photos = 600;
+             models.gallery.scene.scrubTo = 400;
+         }},
+        {QStringLiteral("gallery"), QStringLiteral("light-window"),
+         [](ShotModels& models) { models.environment.setColorScheme(Environment::ColorScheme::Light); }},
         {QStringLiteral("root"), QStringLiteral("connected"), connected},
         {QStringLiteral("root"), QStringLiteral("connected-dark"),
          [](ShotModels& models) {
@@ -226,6 +254,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("clipboard")) {
         return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);
+    }
+    if (shot.screen == QLatin1String("gallery")) {
+        return models.gallery.request(models.environment, scale);
     }
     if (shot.screen == QLatin1String("edge")) {
         return EdgeScenes::request(models.edge, size, scale);

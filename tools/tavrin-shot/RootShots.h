@@ -2,6 +2,7 @@
 
 #include "ClipboardShots.h"
 #include "EdgeShots.h"
+#include "GalleryShots.h"
 #include "WorkspaceShots.h"
 #include "app/LinkStatusModel.h"
 #include "ui/DeviceProfile.h"
@@ -22,6 +23,7 @@ struct ShotModels {
     EdgeModels edge;
     WorkspaceModels workspace;
     std::unique_ptr<ClipboardModels> clipboard;
+    GalleryModels gallery;
 };
 
 struct NamedShot {

@@ -47,7 +47,8 @@ Item {
 
             Image {
                 anchors.centerIn: parent
-                source: "image://symbol/play.fill?color=white"
+                // Loaded only for a tile that shows the badge.
+                source: parent.visible ? "image://symbol/play.fill?color=white" : ""
                 sourceSize: Qt.size(11, 11)
             }
         }

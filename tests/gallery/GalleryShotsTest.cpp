@@ -1,0 +1,130 @@
+#include "GalleryShots.h"
+#include "app/ScreenPlugins.h"
+#include "gallery/BottomAlignedGridLayout.h"
+#include "ui/services/SymbolImageProvider.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+namespace tavrin::shot {
+namespace {
+
+// Renders a scene as tavrin-shot does (scale 1), keeps it as NAME.png in the shots folder under CTest.
+QImage render(const QString& name, GalleryScene scene) {
+    if (!ui::ScreenShooter::canRender()) {
+        return {};
+    }
+    GalleryModels models;
+    models.scene = std::move(scene);
+    ui::Environment environment;
+    QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
+    ui::ScreenShooter shooter(engine);
+    const auto shot = shooter.render(models.request(environment, 1));
+    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
+    }
+    return shot.image;
+}
+
+bool near(QColor a, QColor b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The layout's frame of an item among `count` in the tab's grid (390 x 844, bottom inset 100).
+QRectF frameOf(int item, int count) {
+    gallery::BottomAlignedGridLayout layout;
+    layout.prepare({QSizeF(390, 844), 3, 47, 100}, count);
+    return *layout.itemFrame(item);
+}
+
+TEST(GalleryShots, TilesStandWhereTheLayoutPutsThem) {
+    const QImage shot = render(QStringLiteral("gallery-fetched"), {});
+    if (shot.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    // The table of ten: item 0 alone in the oldest row at (261, 231), item 9 at (261, 618).
+    EXPECT_EQ(frameOf(0, 10).topLeft(), QPointF(261, 231));
+    EXPECT_EQ(frameOf(9, 10).topLeft(), QPointF(261, 618));
+    for (int item = 0; item < 10; ++item) {
+        const QRectF frame = frameOf(item, 10);
+        for (QPointF probe : {frame.center(), frame.topLeft() + QPointF(2, 2), frame.bottomRight() - QPointF(2, 2)}) {
+            EXPECT_TRUE(near(shot.pixelColor(probe.toPoint()), galleryShotColor(item)))
+                << "item " << item << " at " << probe.x() << "," << probe.y();
+        }
+        // The 3-point gaps around a tile are the black behind the grid.
+        EXPECT_EQ(shot.pixelColor((frame.topLeft() - QPointF(1.5, 1.5)).toPoint()), QColor(Qt::black)) << item;
+    }
+    // The two empty slots that open the oldest row, and the space above the grid.
+    for (QPointF probe : {QPointF(66, 294), QPointF(195, 294), QPointF(195, 150)}) {
+        EXPECT_EQ(shot.pixelColor(probe.toPoint()), QColor(Qt::black)) << probe.x() << "," << probe.y();
+    }
+}
+
+TEST(GalleryShots, HiddenDimmedDeletingAndPlaceholderTiles) {
+    GalleryScene scene;
+    scene.photos = 8;
+    scene.burning = {7};
+    scene.released = {6};
+    scene.deleting = {5};
+    scene.capturePlaceholder = true;
+    const QImage shot = render(QStringLiteral("gallery-tiles"), scene);
+    if (shot.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto at = [&](int item) { return shot.pixelColor(frameOf(item, 9).center().toPoint()); };
+    EXPECT_TRUE(near(at(4), galleryShotColor(4)));
+    // Deleting: a black tile; burning: hidden, the black behind shows.
+    EXPECT_EQ(at(5), QColor(Qt::black));
+    EXPECT_EQ(at(7), QColor(Qt::black));
+    // Released into the edge: dimmed to 0.32 over black.
+    const QColor full = galleryShotColor(6);
+    EXPECT_TRUE(near(at(6), QColor(int(full.red() * 0.32), int(full.green() * 0.32), int(full.blue() * 0.32))));
+    // The capture's placeholder at the newest end shows its thumbnail.
+    EXPECT_TRUE(near(at(8), galleryShotColor(8)));
+}
+
+TEST(GalleryShots, CachedPicturesEmptyTilesAndTheScrubHandle) {
+    GalleryScene cached;
+    cached.photos = 12;
+    cached.thumbnails = false;
+    cached.cachedNewest = 3;
+    const QImage shot = render(QStringLiteral("gallery-cached"), cached);
+    if (shot.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    EXPECT_TRUE(near(shot.pixelColor(frameOf(11, 12).center().toPoint()), galleryShotColor(11)));
+    // Older tiles have no picture: the empty fill, neither black nor their colour.
+    const QColor empty = shot.pixelColor(frameOf(2, 12).center().toPoint());
+    EXPECT_NE(empty, QColor(Qt::black));
+    EXPECT_FALSE(near(empty, galleryShotColor(2), 40));
+
+    GalleryScene scrubbing;
+    scrubbing.photos = 600;
+    scrubbing.scrubTo = 400;
+    const QImage scrub = render(QStringLiteral("gallery-scrub"), scrubbing);
+    // The handle: 8 points wide, its left edge 12 inside the right edge, light over the tiles.
+    int handle = 0;
+    for (int y = 47; y < 744; ++y) {
+        handle += scrub.pixelColor(382, y).lightness() > 200 ? 1 : 0;
+    }
+    EXPECT_GE(handle, 36);
+    EXPECT_LT(handle, 120);
+
+    GalleryScene none;
+    none.photos = 0;
+    const QImage empty_ = render(QStringLiteral("gallery-empty"), none);
+    int ink = 0;
+    for (int y = 380; y < 420; ++y) {
+        for (int x = 60; x < 330; ++x) {
+            ink += empty_.pixelColor(x, y).lightness() > 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 100) << "the empty library's note";
+}
+
+} // namespace
+} // namespace tavrin::shot

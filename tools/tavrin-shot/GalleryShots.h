@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/Environment.h"
+#include "ui/ScreenShooter.h"
+
+#include <QColor>
+#include <QSet>
+#include <memory>
+#include <optional>
+
+namespace tavrin::shot {
+
+// A Photos tab over a library in memory whose photos are plain colours, oldest first.
+struct GalleryScene {
+    int photos = 10;
+    // The tiles' thumbnails are loaded; without them the tiles draw the recent cache's pictures of the
+    // newest `cachedNewest` photos and the others none.
+    bool thumbnails = true;
+    int cachedNewest = 0;
+    // Positions of photos in the library: hidden by a burning lift, dimmed while released into the
+    // edge, being deleted.
+    QSet<int> burning, released, deleting;
+    // A camera photo still being saved, at the newest end.
+    bool capturePlaceholder = false;
+    // A scrub from the bottom of the track to this height within the view, the finger still down.
+    std::optional<double> scrubTo;
+    // The content insets of the tab: 47 under the header, 38 above the tab bar (the grid's bottom inset
+    // is 38 + 62 = 100).
+    double contentTop = 47;
+    double contentBottom = 38;
+};
+
+// The colour of the photo at `position` in the library.
+QColor galleryShotColor(int position);
+
+// Builds the library, the tab's model and its grid for a scene, and the request that renders it.
+class GalleryModels {
+public:
+    GalleryModels();
+    ~GalleryModels();
+    GalleryModels(const GalleryModels&) = delete;
+    GalleryModels& operator=(const GalleryModels&) = delete;
+
+    GalleryScene scene;
+
+    // Runs until the grid is laid out and its first frame is ready; the tab is always dark.
+    ui::ShotRequest request(ui::Environment& environment, double scale);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace tavrin::shot
