@@ -2,6 +2,7 @@
 
 #include "BottomAlignedGridLayout.h"
 #include "GridGeometry.h"
+#include "NoGridThumbnails.h"
 
 #include <QLoggingCategory>
 
@@ -62,9 +63,10 @@ void GalleryView::refreshLibrary() {
         });
         connect(photos_.get(), &photos::TavrinPhotos::authorizationChanged, this, &GalleryView::rebuild);
         connect(photos_.get(), &photos::TavrinPhotos::recentChanged, this, &GalleryView::rebuild);
-        if (services_.thumbnails) {
-            thumbnails_ = services_.thumbnails(*photos_);
-        }
+        // Without a loader every tile says it has no picture: the recent cache's pictures and empty
+        // tiles are drawn.
+        thumbnails_ = services_.thumbnails ? services_.thumbnails(*photos_)
+                                           : std::make_unique<NoGridThumbnails>(services_.scheduler);
     }
     photos_->refresh(false);
     rebuild();

@@ -49,6 +49,7 @@ public:
         // The photo store, null while it opens.
         std::function<photostore::PhotoStore*()> store;
         const AppContainer& container;
+        // Makes the grid's thumbnail loader; none: NoGridThumbnails.
         ThumbnailsFactory thumbnails;
     };
 

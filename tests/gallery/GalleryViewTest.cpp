@@ -1,5 +1,4 @@
 #include "gallery/GalleryView.h"
-#include "gallery/NoGridThumbnails.h"
 #include "photos/PhotosTestSupport.h"
 #include "support/MediaFixtures.h"
 #include "ui/collection/HeadlessCollectionHost.h"
@@ -14,7 +13,8 @@ using photostore::AuthorizationStatus;
 using Overlay = GalleryGridPlan::Overlay;
 using tavrin::test::runEventLoopUntil;
 
-// The Photos tab over a library in memory, its grid on a headless host of phone size.
+// The Photos tab over a library in memory, its grid on a headless host of phone size, without a
+// thumbnail loader (as the application has it for now).
 class GalleryViewTest : public ::testing::Test {
 protected:
     void allow() {
@@ -29,8 +29,7 @@ protected:
     }
     GalleryView& open() {
         view = std::make_unique<GalleryView>(GalleryView::Services{
-            scheduler, frames, [this] { return library.app.get(); }, container,
-            [this](photos::TavrinPhotos&) { return std::make_unique<NoGridThumbnails>(scheduler); }});
+            scheduler, frames, [this] { return library.app.get(); }, container, {}});
         view->setGeometry(QMarginsF(0, 100, 0, 34), QRectF(0, 0, 390, 844), 3);
         return *view;
     }
