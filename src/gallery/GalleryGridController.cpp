@@ -47,7 +47,8 @@ GalleryGridController::GalleryGridController(Scheduler& scheduler, animation::Fr
     view_->setPanEnabled(source_.canScroll);
     view_->setScrollsToTop(source_.canScroll);
     dataSource_ = std::make_unique<ui::collection::DiffableDataSource<int, QString>>(
-        *view_, [this](CollectionView& view, const IndexPath& indexPath, const QString& item) -> CollectionCell& {
+        *view_,
+        [this](CollectionView& view, const IndexPath& indexPath, const QString& item) -> CollectionCell& {
             return makeCell(view, indexPath, item);
         });
 
@@ -94,12 +95,14 @@ void GalleryGridController::installGestures() {
     gestures::GestureSet& set = view_->gestureSet();
     const auto contentPoint = [this](QPointF window) { return view_->convertFromWindow(window); };
 
-    primaryHold_ = std::make_unique<touches::PhotoTouches::Coordinator>(touches::PhotoTouches{
-        {}, {}, [] { return true; }, [this](QPointF point) { return canHold(point); },
-        [this](const HoldSample& sample) { handleHold(sample); }});
-    gestures::LongPressRecognizer& hold = primaryHold_->install(set, [contentPoint](QPointF window) {
-        return contentPoint(window).value_or(QPointF(-1, -1));
-    });
+    primaryHold_ = std::make_unique<touches::PhotoTouches::Coordinator>(
+        touches::PhotoTouches{{},
+                              {},
+                              [] { return true; },
+                              [this](QPointF point) { return canHold(point); },
+                              [this](const HoldSample& sample) { handleHold(sample); }});
+    gestures::LongPressRecognizer& hold = primaryHold_->install(
+        set, [contentPoint](QPointF window) { return contentPoint(window).value_or(QPointF(-1, -1)); });
 
     auto& afterHold = set.add<gestures::TapRecognizer>();
     set.requireToFail(afterHold, hold);
@@ -123,7 +126,8 @@ void GalleryGridController::installGestures() {
     set.allowSimultaneous(*stackScroll_, stackTap);
     set.allowSimultaneous(*stackScroll_, view_->panGesture());
 
-    scrubPress_ = &set.add<gestures::LongPressRecognizer>(scrubPressDuration, ui::collection::ScrollView::kPanHysteresis);
+    scrubPress_ = &set.add<gestures::LongPressRecognizer>(scrubPressDuration,
+                                                          ui::collection::ScrollView::kPanHysteresis);
     scrubPress_->shouldReceive = [this, contentPoint](QPointF window) {
         const auto point = contentPoint(window);
         return point && scrubMayStart(*point);
@@ -144,10 +148,11 @@ GalleryCell* GalleryGridController::cellAt(QPointF windowPoint) const {
 // Inputs.
 
 void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
-    const bool presentationChanged = inputs.hiddenAssets != source_.hiddenAssets ||
-                                     inputs.dimmedAssets != source_.dimmedAssets ||
-                                     inputs.deletingAssets != source_.deletingAssets || !(inputs.ripple == source_.ripple);
-    const bool insetsChanged = inputs.topInset != source_.topInset || inputs.bottomInset != source_.bottomInset;
+    const bool presentationChanged =
+        inputs.hiddenAssets != source_.hiddenAssets || inputs.dimmedAssets != source_.dimmedAssets ||
+        inputs.deletingAssets != source_.deletingAssets || !(inputs.ripple == source_.ripple);
+    const bool insetsChanged =
+        inputs.topInset != source_.topInset || inputs.bottomInset != source_.bottomInset;
     const bool showsCellsChanged = inputs.showsCells != source_.showsCells;
     const bool capacityChanged = inputs.recentCapacity != source_.recentCapacity;
     if (!inputs.assets.result() && source_.assets.result()) {
@@ -184,7 +189,8 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
     if (presentationChanged) {
         for (GalleryCell* cell : visibleTiles()) {
             cell->hiddenAssets = source_.hiddenAssets;
-            cell->deleting = cell->identifier && source_.deletingAssets.contains(items_.assetKey(*cell->identifier));
+            cell->deleting =
+                cell->identifier && source_.deletingAssets.contains(items_.assetKey(*cell->identifier));
             const bool dimmed = cell->asset && source_.dimmedAssets.contains(cell->asset->localIdentifier);
             setOpacity(*cell, dimmed ? dimmedOpacity : 1, animating);
             cell->refracted = surface::refracts(source_.ripple, view_->windowFrame(*cell).value_or(QRectF()));
@@ -204,7 +210,8 @@ void GalleryGridController::applySnapshotIfNeeded() {
     if (source_.viewerVisible || applyingSnapshot_) {
         return;
     }
-    const GridItems::Update update = items_.update({source_.assets, source_.captureSlots, source_.cachedPhotos});
+    const GridItems::Update update =
+        items_.update({source_.assets, source_.captureSlots, source_.cachedPhotos});
     if (update.kind == GridItems::Update::Kind::Unchanged) {
         return;
     }
@@ -224,10 +231,10 @@ void GalleryGridController::applySnapshotIfNeeded() {
 
 void GalleryGridController::apply(const GridItems::Update& update) {
     // A new capture brings the grid back to its newest end unless a hold or a scrub is in progress.
-    const bool follow = isFollowingBottom() || update.noSlotAdded ? isFollowingBottom()
-                                                                  : !activeDrag_ && !scrub_.active();
-    const bool animate = didPrepareInitialFrame_ && update.noSlotRemoved && !needsBottom_ && view_->isInWindow() &&
-                         !source_.reduceMotion;
+    const bool follow =
+        isFollowingBottom() || update.noSlotAdded ? isFollowingBottom() : !activeDrag_ && !scrub_.active();
+    const bool animate = didPrepareInitialFrame_ && update.noSlotRemoved && !needsBottom_ &&
+                         view_->isInWindow() && !source_.reduceMotion;
     ui::collection::Snapshot<int, QString> snapshot;
     snapshot.appendSections({0});
     const QStringList& list = items_.items();
@@ -239,7 +246,8 @@ void GalleryGridController::apply(const GridItems::Update& update) {
     applyingSnapshot_ = true;
     layout_->followsBottomDuringUpdate = follow;
     const bool slotAdded = !update.noSlotAdded;
-    dataSource_->apply(std::move(snapshot), animate, [this, follow, slotAdded] { finishApply(follow, slotAdded); });
+    dataSource_->apply(std::move(snapshot), animate,
+                       [this, follow, slotAdded] { finishApply(follow, slotAdded); });
 }
 
 void GalleryGridController::finishApply(bool follow, bool slotAdded) {
@@ -260,7 +268,8 @@ void GalleryGridController::finishApply(bool follow, bool slotAdded) {
 
 // Cells.
 
-CollectionCell& GalleryGridController::makeCell(CollectionView& view, const IndexPath& indexPath, const QString& item) {
+CollectionCell& GalleryGridController::makeCell(CollectionView& view, const IndexPath& indexPath,
+                                                const QString& item) {
     auto& cell = static_cast<GalleryCell&>(view.dequeueReusableCell(GalleryCell::reuseID, indexPath));
     cell.identifier = item;
     refresh(cell, false);
@@ -426,7 +435,8 @@ void GalleryGridController::finishDeletedAssets() {
 
 double GalleryGridController::bottomOffset() const {
     const auto insets = view_->adjustedContentInset();
-    return std::max(-insets.top, view_->contentSize().height() - view_->viewportSize().height() + insets.bottom);
+    return std::max(-insets.top,
+                    view_->contentSize().height() - view_->viewportSize().height() + insets.bottom);
 }
 
 bool GalleryGridController::canFollowBottom() const {
@@ -463,8 +473,8 @@ void GalleryGridController::updateInsets() {
 }
 
 void GalleryGridController::anchorInitialSnapshot() {
-    if (!needsBottom_ || applyingSnapshot_ || anchoringInitialSnapshot_ || !(view_->viewportSize().width() > 0) ||
-        !(view_->viewportSize().height() > 0)) {
+    if (!needsBottom_ || applyingSnapshot_ || anchoringInitialSnapshot_ ||
+        !(view_->viewportSize().width() > 0) || !(view_->viewportSize().height() > 0)) {
         return;
     }
     anchoringInitialSnapshot_ = true;
@@ -502,7 +512,8 @@ std::optional<QRectF> GalleryGridController::settledFrame(const QString& assetID
     if (!answers) {
         return std::nullopt;
     }
-    const auto frame = layout_->bottomAnchoredFrame(indexPath->item, int(ids.size()), view_->contentOffset().y());
+    const auto frame =
+        layout_->bottomAnchoredFrame(indexPath->item, int(ids.size()), view_->contentOffset().y());
     return frame ? view_->convertToWindow(*frame) : std::nullopt;
 }
 
@@ -540,8 +551,9 @@ void GalleryGridController::checkInitialFrame() {
             visible.push_back(cell->asset);
         }
     }
-    const bool ready = !visible.empty() && std::all_of(visible.begin(), visible.end(),
-                                                       [this](const photostore::AssetRef& a) { return isReady(a); });
+    const bool ready =
+        !visible.empty() && std::all_of(visible.begin(), visible.end(),
+                                        [this](const photostore::AssetRef& a) { return isReady(a); });
     if (ready) {
         finishInitialFrame();
     } else if (!initialFrameTimeout_.isScheduled()) {
@@ -670,39 +682,56 @@ void GalleryGridController::warmNearby() {
     const bool firstWarmUp = !lastWarmRow_;
     lastWarmRow_ = window->firstRow;
     const int capacity = source_.recentCapacity;
-    // The list is copied: the warm-up runs on the next turn, over the list of this pass.
-    warming_ = scheduler_.after(0, [this, window = *window, assets = items_.assets(), capacity, firstWarmUp] {
-        std::vector<photostore::AssetRef> warm;
-        for (int position : window.positions(int(assets.count()), capacity)) {
-            warm.push_back(assets[std::size_t(position)]);
+    // The few assets are picked now (the library list is not copied); the warm-up runs on the next turn.
+    const photos::PhotoAssets& assets = items_.assets();
+    const int count = int(assets.count());
+    const auto pick = [&assets](int from, int to) {
+        std::vector<photostore::AssetRef> picked;
+        for (int i = std::max(from, 0); i < to; ++i) {
+            picked.push_back(assets[std::size_t(i)]);
         }
-        thumbnails_.warm(warm);
-        if (!firstWarmUp) {
-            return;
-        }
-        // The first warm-up also feeds the recent-photo cache with the newest thumbnails.
-        const int pixels = targetPixels();
-        for (int i = std::max(int(assets.count()) - capacity, 0); i < int(assets.count()); ++i) {
-            const auto& asset = assets[std::size_t(i)];
-            if (recent_.needs && recent_.needs(*asset, pixels)) {
-                if (const auto entry = thumbnails_.entry(asset->localIdentifier); entry && recent_.keep) {
-                    recent_.keep(entry->image, *asset, pixels);
-                } else {
-                    thumbnails_.load(asset, false);
+        return picked;
+    };
+    std::vector<photostore::AssetRef> warm;
+    for (int position : window->positions(count, capacity)) {
+        warm.push_back(assets[std::size_t(position)]);
+    }
+    // The first warm-up also feeds the recent-photo cache with the newest thumbnails and loads the oldest
+    // page.
+    std::vector<photostore::AssetRef> newest =
+        firstWarmUp ? pick(count - capacity, count) : std::vector<photostore::AssetRef>{};
+    std::vector<photostore::AssetRef> oldest =
+        firstWarmUp ? pick(0, std::min(window->pageSlots, count)) : std::vector<photostore::AssetRef>{};
+    warming_ = scheduler_.after(
+        0, [this, warm = std::move(warm), newest = std::move(newest), oldest = std::move(oldest)] {
+            thumbnails_.warm(warm);
+            const int pixels = targetPixels();
+            for (const auto& asset : newest) {
+                if (recent_.needs && recent_.needs(*asset, pixels)) {
+                    if (const auto entry = thumbnails_.entry(asset->localIdentifier); entry && recent_.keep) {
+                        recent_.keep(entry->image, *asset, pixels);
+                    } else {
+                        thumbnails_.load(asset, false);
+                    }
                 }
             }
-        }
-        for (int i = 0; i < std::min(window.pageSlots, int(assets.count())); ++i) {
-            thumbnails_.load(assets[std::size_t(i)], false);
-        }
-    });
+            for (const auto& asset : oldest) {
+                thumbnails_.load(asset, false);
+            }
+        });
 }
 
 GridScroll GalleryGridController::scrollState() const {
     const auto insets = view_->adjustedContentInset();
     const auto indicator = view_->verticalScrollIndicatorInsets();
-    return {view_->contentOffset().y(), insets.top,         insets.bottom, indicator.top, indicator.bottom,
-            view_->bounds(),           view_->contentSize().height(), bottomOffset()};
+    return {view_->contentOffset().y(),
+            insets.top,
+            insets.bottom,
+            indicator.top,
+            indicator.bottom,
+            view_->bounds(),
+            view_->contentSize().height(),
+            bottomOffset()};
 }
 
 // Gestures.
@@ -732,7 +761,8 @@ void GalleryGridController::handleHold(const HoldSample& sample) {
 }
 
 bool GalleryGridController::scrubMayStart(QPointF contentPoint) const {
-    return source_.canScroll && scrollState().canScroll() && IndicatorScrub::startsAt(contentPoint.x(), view_->bounds());
+    return source_.canScroll && scrollState().canScroll() &&
+           IndicatorScrub::startsAt(contentPoint.x(), view_->bounds());
 }
 
 void GalleryGridController::scrub(GestureState state, double viewY) {
