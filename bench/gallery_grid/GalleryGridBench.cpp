@@ -70,12 +70,22 @@ void runFor(double seconds) {
     loop.exec();
 }
 
+// Runs the event loop (without spinning: it sleeps between events) until `done`, at most `limit` s.
 void waitUntil(const std::function<bool()>& done, double limit = 30) {
+    if (done()) {
+        return;
+    }
+    QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < limit * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > limit * 1000) {
+            loop.quit();
+        }
+    });
+    check.start(5);
+    loop.exec();
 }
 
 double residentMiB() {
