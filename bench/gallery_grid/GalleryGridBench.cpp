@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
     // 3: time to the first frame, a full library with its recent cache against an empty one.
     runFor(0.5); // the recent cache is saved
     auto emptyContainer = AppContainer::open(work.filePath(QStringLiteral("empty/container")));
-    std::vector<double> fullMs, emptyMs, ratios;
+    std::vector<double> fullMs, emptyMs, ratios, cachedDrawnMs;
     for (int round = 0; round < rounds; ++round) {
         double ms[2] = {0, 0};
         for (int which = 0; which < 2; ++which) {
@@ -267,9 +268,19 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             Screen fresh(engine, scheduler, frames, *opened, which == 0 ? *container : *emptyContainer);
+            // The first frame drawn with tiles: the recent cache's, before the library is fetched.
+            std::optional<double> tilesDrawn;
+            QObject::connect(&fresh.window, &QQuickWindow::frameSwapped, &fresh.window, [&] {
+                if (!tilesDrawn && fresh.gallery.grid() && !fresh.gallery.grid()->visibleTiles().empty()) {
+                    tilesDrawn = double(timer.nsecsElapsed()) / 1e6;
+                }
+            });
             fresh.window.show();
             waitUntil([&] { return fresh.gallery.plan().showsCells; });
             ms[which] = double(timer.nsecsElapsed()) / 1e6;
+            if (which == 0 && tilesDrawn) {
+                cachedDrawnMs.push_back(*tilesDrawn);
+            }
         }
         fullMs.push_back(ms[0]);
         emptyMs.push_back(ms[1]);
@@ -277,5 +288,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  first frame, %d assets with a recent cache: %.1f ms; empty library: %.1f ms; ratio %.2f\n", assets,
                 median(fullMs), median(emptyMs), median(ratios));
+    std::printf("  first frame drawn with the recent cache's tiles, before the list is fetched: %.1f ms\n",
+                median(cachedDrawnMs));
     return 0;
 }
