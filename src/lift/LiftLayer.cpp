@@ -27,7 +27,8 @@ QHash<int, QByteArray> LiftLayer::roleNames() const {
     return {{ImageRole, "image"},       {XRole, "cardX"},         {YRole, "cardY"},
             {WidthRole, "cardWidth"},   {HeightRole, "cardHeight"}, {RadiusRole, "cornerRadius"},
             {RotationRole, "cardRotation"}, {ScaleRole, "cardScale"}, {OpacityRole, "cardOpacity"},
-            {HeldRole, "held"},         {BoostsRole, "boostsSDR"}, {ClearRole, "clearBackground"}};
+            {HeldRole, "held"},         {BoostsRole, "boostsSDR"}, {ClearRole, "clearBackground"},
+            {HeldSinceRole, "heldSince"}, {StackIndexRole, "stackIndex"}};
 }
 
 CardPose LiftLayer::poseAt(int row, double time) const {
@@ -75,6 +76,10 @@ QVariant LiftLayer::data(const QModelIndex& index, int role) const {
         return card.boosts;
     case ClearRole:
         return !card.image.isNull();
+    case HeldSinceRole:
+        return card.heldSince.value_or(qQNaN());
+    case StackIndexRole:
+        return card.stackIndex;
     default:
         return {};
     }
@@ -107,12 +112,20 @@ void LiftLayer::liftChanged() {
             card.id = photo.id;
             card.image = photo.image;
             card.boosts = true;
+            card.stackIndex = position + 1;
+            // A companion floats from when it joined, while the lift is held and it sits in its slot.
+            if (lift->stage == LiftStage::Held && photo.joined && !reduce) {
+                card.heldSince = photo.startedAt;
+            }
             next.push_back(std::move(card));
         }
         Card lead;
         lead.id = lift->id;
         lead.image = lift->image;
         lead.held = lift->stage == LiftStage::Held;
+        if (lead.held && !reduce) {
+            lead.heldSince = lift->startedAt;
+        }
         next.push_back(std::move(lead));
         for (auto& card : next) {
             const auto old = std::find_if(cards_.begin(), cards_.end(), [&card](const Card& each) { return each.id == card.id; });
@@ -157,10 +170,12 @@ bool LiftLayer::frame(double now) {
     if (cards_.empty()) {
         return false;
     }
+    artworkTime_ = now;
+    Q_EMIT frameChanged();
     Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     return std::any_of(cards_.begin(), cards_.end(), [now](const Card& card) {
-        return std::any_of(card.values.begin(), card.values.end(),
-                           [now](const auto& value) { return value->isAnimating(now); });
+        return card.heldSince || std::any_of(card.values.begin(), card.values.end(),
+                                             [now](const auto& value) { return value->isAnimating(now); });
     });
 }
 

@@ -23,6 +23,8 @@ class LiftLayer final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(bool shown READ shown NOTIFY layerChanged)
     Q_PROPERTY(double shadowOpacity READ shadowOpacity NOTIFY layerChanged)
+    // The media time of the frame drawn now; held cards float by it.
+    Q_PROPERTY(double artworkTime READ artworkTime NOTIFY frameChanged)
 
 public:
     enum Role {
@@ -38,6 +40,8 @@ public:
         HeldRole,       // shows its held boost
         BoostsRole,
         ClearRole,      // drawn on a clear background
+        HeldSinceRole,  // media time its float began, NaN while it does not float
+        StackIndexRole, // 0 for the lead, 1 for the first companion
         LastRole
     };
 
@@ -50,11 +54,13 @@ public:
 
     bool shown() const { return shown_; }
     double shadowOpacity() const { return shadowOpacity_; }
+    double artworkTime() const { return artworkTime_; }
     // The pose of row `row` at `time`.
     CardPose poseAt(int row, double time) const;
 
 Q_SIGNALS:
     void layerChanged();
+    void frameChanged();
 
 private:
     struct Card {
@@ -62,6 +68,8 @@ private:
         QImage image;
         bool held = false;
         bool boosts = false;
+        std::optional<double> heldSince;
+        int stackIndex = 0;
         std::array<std::unique_ptr<animation::AnimatedValue>, 8> values;
     };
 
@@ -75,6 +83,7 @@ private:
     std::vector<Card> cards_;
     bool shown_ = false;
     double shadowOpacity_ = 0;
+    double artworkTime_ = 0;
     animation::FrameClock::Subscription frames_;
 };
 

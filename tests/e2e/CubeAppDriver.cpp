@@ -8,6 +8,7 @@
 // Usage: tavrin-cube-app --data FOLDER [--name NAME] [--code-file FILE]
 // With a code file the phone is paired by that code before it starts, as tavrin-vask --code-file does.
 
+#include "PhoneDriver.h"
 #include "app/cube/CubeStandIns.h"
 #include "app/cube/LibraryCubeStores.h"
 #include "app/cube/RootCube.h"
@@ -37,11 +38,7 @@ using namespace tavrin;
 
 namespace {
 
-void say(const QString& line) {
-    QTextStream out(stdout);
-    out << line << '\n';
-    out.flush();
-}
+using e2e::say;
 
 // The foreground with nothing else on the screen.
 class ForegroundConditions final : public app::CubeFlowConditions {
@@ -217,60 +214,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    session::SignalWatcher::blockTerminationSignals();
-    QCoreApplication application(argc, argv);
-    session::SignalWatcher watcher;
-    const QStringList arguments = QCoreApplication::arguments();
-    const auto value = [&arguments](const QString& option) {
-        const auto at = arguments.indexOf(option);
-        return at >= 0 && at + 1 < arguments.size() ? std::optional(arguments[at + 1]) : std::nullopt;
-    };
-    const auto data = value(QStringLiteral("--data"));
-    if (!data) {
-        QTextStream(stderr) << "usage: tavrin-cube-app --data FOLDER [--name NAME] [--code-file FILE]\n";
-        return 2;
-    }
-    session::SessionOptions options{link::Role::Phone, false, *data, value(QStringLiteral("--name")), std::nullopt};
-    if (const auto codeFile = value(QStringLiteral("--code-file"))) {
-        auto read = session::readCodeFile(*codeFile);
-        if (!read.code) {
-            QTextStream(stderr) << "tavrin-cube-app: " << read.problem << '\n';
-            return 2;
-        }
-        options.pairingCode = std::move(read.code);
-    }
-    pasteboard::MemoryPasteboard pasteboard;
-    auto opened = session::LinkSession::open(options, pasteboard);
-    if (!opened.session) {
-        QTextStream(stderr) << "tavrin-cube-app: " << opened.error << '\n';
-        return opened.exitCode;
-    }
-    if (opened.storedPairing) {
-        say(QStringLiteral("pairing stored: %1").arg(*opened.storedPairing));
-    }
-    auto& session = *opened.session;
-    session.onLibraryProblem([](const QString& why) {
-        QTextStream(stderr) << "tavrin-cube-app: " << why << '\n';
-        QCoreApplication::exit(1);
-    });
-    std::unique_ptr<CubeApp> app;
-    QTimer opening;
-    opening.setInterval(50);
-    opening.callOnTimeout([&] {
-        if (session.librariesReady() && !app) {
-            opening.stop();
-            app = std::make_unique<CubeApp>(session);
-            app->start();
-        }
-    });
-    opening.start();
-    QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &application, [&session] {
-        session.link().setActive(false);
-        QTimer::singleShot(200, [] { QCoreApplication::quit(); });
-    });
-    const int result = QCoreApplication::exec();
-    app.reset();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return result;
+    return e2e::runPhoneDriver(argc, argv, QStringLiteral("tavrin-cube-app"),
+                               QStringLiteral("usage: tavrin-cube-app --data FOLDER [--name NAME] [--code-file FILE]"),
+                               {}, [](session::LinkSession& session, const e2e::DriverArguments&) {
+                                   auto app = std::make_shared<CubeApp>(session);
+                                   app->start();
+                                   return std::shared_ptr<void>(app);
+                               });
 }
