@@ -23,6 +23,8 @@ Window {
     // The Photos tab's model (GalleryView); none where no library is shown.
     property QtObject gallery: null
     property ClipboardTabView clipboard: null
+    // The Photos tab's lifted layer (LiftLayer); none where no library is shown.
+    property QtObject photoLift: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -47,6 +49,7 @@ Window {
         captures: window.captures
         gallery: window.gallery
         clipboard: window.clipboard
+        photoLift: window.photoLift
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

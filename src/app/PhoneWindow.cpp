@@ -40,7 +40,8 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("camera"), QVariant::fromValue(&models_->camera())},
                                   {QStringLiteral("captures"), QVariant::fromValue(&models_->captures())},
                                   {QStringLiteral("gallery"), QVariant::fromValue<QObject*>(models_->gallery())},
-                                  {QStringLiteral("clipboard"), QVariant::fromValue(&models_->clipboard())}});
+                                  {QStringLiteral("clipboard"), QVariant::fromValue(&models_->clipboard())},
+                                  {QStringLiteral("photoLift"), QVariant::fromValue<QObject*>(models_->photoLift())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

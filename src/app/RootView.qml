@@ -22,6 +22,8 @@ Item {
     // The Photos tab's model (GalleryView); none where no library is shown.
     property QtObject gallery: null
     property ClipboardTabView clipboard: null
+    // The Photos tab's lifted layer (LiftLayer); none where no library is shown.
+    property QtObject photoLift: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -57,6 +59,7 @@ Item {
             captures: view.captures
             gallery: view.gallery
             clipboard: view.clipboard
+            photoLift: view.photoLift
             badgeMenuOpen: view.badgeMenuOpen
         }
     }

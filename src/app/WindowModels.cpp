@@ -4,6 +4,7 @@
 #include "link/clipboard/ClipboardExchange.h"
 #include "link/core/TavrinLink.h"
 #include "models/RootState.h"
+#include "models/Tabs.h"
 
 namespace tavrin::app {
 
@@ -42,6 +43,13 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
             root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,
             [](photos::TavrinPhotos& photos) { return std::make_unique<gallery::GridThumbnails>(photos); }});
+        lift_ = std::make_unique<PhotosTabLift>(
+            root, surfaces_, *gallery_, services.captures.store, device.profile().windowSize,
+            [&environment] { return environment.reduceMotion(); },
+            [this, &environment] {
+                return tabsView_.selection() == int(Section::Photos) &&
+                       environment.scenePhase() == ui::Environment::ScenePhase::Active;
+            });
     }
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);

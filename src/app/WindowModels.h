@@ -6,6 +6,7 @@
 #include "FooterView.h"
 #include "PhotoAccessModel.h"
 #include "TabsView.h"
+#include "PhotosTabLift.h"
 #include "WorkspaceSurfaces.h"
 #include "gallery/GalleryView.h"
 #include "clipboardtab/ClipboardBoard.h"
@@ -70,6 +71,8 @@ public:
     // The Photos tab's model; null without the application's folders.
     gallery::GalleryView* gallery() { return gallery_.get(); }
     clipboardtab::ClipboardTabView& clipboard() { return clipboardView_; }
+    // The Photos tab's lifted layer (a lift::LiftLayer); null without the tab's model.
+    QObject* photoLift() { return lift_ ? &lift_->layer() : nullptr; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
@@ -97,6 +100,8 @@ private:
     SerialExecutor clipboardWorker_{"clipboard-tab"};
     clipboardtab::ClipboardBoard clipboardBoard_;
     clipboardtab::ClipboardTabView clipboardView_;
+    // After the gallery: it hands the gallery its holds and taps.
+    std::unique_ptr<PhotosTabLift> lift_;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

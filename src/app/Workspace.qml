@@ -28,6 +28,8 @@ Item {
     // The Photos tab's model (GalleryView); none where no library is shown.
     property QtObject gallery: null
     property ClipboardTabView clipboard: null
+    // The Photos tab's lifted layer (LiftLayer); none where no library is shown.
+    property QtObject photoLift: null
     property bool badgeMenuOpen: false
 
     readonly property bool photosSelected: tabs.selection === 0
@@ -63,6 +65,7 @@ Item {
                     visible: workspace.tabs.selection === 0
                     environment: workspace.darkEnvironment
                     gallery: workspace.gallery
+                    photoLift: workspace.photoLift
                     contentTop: workspace.tabs.photosContentTop
                     contentBottom: workspace.tabs.contentBottom
                     active: visible

@@ -154,6 +154,16 @@ GalleryGridInputs GalleryView::gridInputs() {
             self->hold_(sample, asset, image, tile, self->bounds_);
         }
     };
+    inputs.addToDrag = [self](const photostore::AssetRef& asset, const QImage& image, const QRectF& tile) {
+        if (self && self->addToStack_) {
+            self->addToStack_(asset, image, tile);
+        }
+    };
+    inputs.send = [self](const photostore::AssetRef& asset) {
+        if (self && self->send_) {
+            self->send_(asset);
+        }
+    };
     inputs.initialFrameReady = [self] {
         if (self && !self->initialFrameReady_) {
             self->initialFrameReady_ = true;

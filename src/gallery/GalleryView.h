@@ -73,6 +73,13 @@ public:
 
     // Who hears holds; until the lift is built, they are logged.
     void setHoldHandler(HoldHandler handler) { hold_ = std::move(handler); }
+    // Who hears a tap on a tile while a lift takes more photos, and the accessibility send of a tile.
+    using StackHandler = std::function<void(const photostore::AssetRef&, const QImage&, const QRectF& tile)>;
+    using SendHandler = std::function<void(const photostore::AssetRef&)>;
+    void setStackHandlers(StackHandler addToStack, SendHandler send) {
+        addToStack_ = std::move(addToStack);
+        send_ = std::move(send);
+    }
 
     photos::TavrinPhotos* photos() const { return photos_.get(); }
     TileLocations& tiles() { return tiles_; }
@@ -114,6 +121,8 @@ private:
     std::vector<GalleryCaptureSlot> captureSlots_;
     GalleryGridPlan plan_;
     HoldHandler hold_;
+    StackHandler addToStack_;
+    SendHandler send_;
     std::optional<QRectF> handleFrame_;
     void placeHandle();
     // Last: it calls back into the view while it goes.

@@ -146,7 +146,7 @@ void LiftController::move(const HoldEvent& event, const photostore::AssetRef& as
     }
     const surface::TavrinBottomTarget target{bounds, env_.bottomSafeArea ? env_.bottomSafeArea() : 0};
     bool bottomEngaged = false;
-    if (env_.outgoing->phase() != PhoneOutgoingTransfer::Phase::Idle) {
+    if (env_.outgoing.phase() != PhoneOutgoingTransfer::Phase::Idle) {
         lift.bottomPull = 0;
     } else {
         lift.bottomPull = target.pull(lift.location, lift.start);
@@ -186,7 +186,7 @@ void LiftController::move(const HoldEvent& event, const photostore::AssetRef& as
         LiftLink& link = *route.link;
         if (pull <= 0) {
             link.clearFilePreview(true);
-        } else if (env_.outgoing->phase() == PhoneOutgoingTransfer::Phase::Idle && !link.isTransferring() &&
+        } else if (env_.outgoing.phase() == PhoneOutgoingTransfer::Phase::Idle && !link.isTransferring() &&
                    link.canPreviewFiles() && bounds.width() > 0 && bounds.height() > 0) {
             const bool wasOurs = link.previews(lift.id);
             link.trackFilePreview(lift.id, heldPose(lift, bounds, toPhone));

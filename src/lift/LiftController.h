@@ -77,7 +77,7 @@ public:
         Scheduler& scheduler;
         LiftLibrary& library;
         LiftTiles& tiles;
-        std::shared_ptr<outgoing::PhoneOutgoingTransfer> outgoing;
+        outgoing::PhoneOutgoingTransfer& outgoing;
         PreviewEncoder& encoder;
         LiftRoute mac;
         LiftRoute phone;

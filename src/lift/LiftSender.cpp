@@ -31,7 +31,7 @@ QString announcement(std::size_t count, bool toPhone) {
 
 bool LiftSender::canSend(std::size_t count, LiftRoute& route, bool toPhone) {
     LiftLink& link = *route.link;
-    auto& outgoing = *gallery_.env_.outgoing;
+    auto& outgoing = gallery_.env_.outgoing;
     if (!link.hasPairing() && outgoing.phase() != PhoneOutgoingTransfer::Phase::Idle) {
         return false;
     }
@@ -290,14 +290,14 @@ bool LiftSender::startSending(SendList list, QPointF location, TavrinFilePreview
             completed(cards, selected, count, toPhone, error == nullptr);
         }
     };
-    return gallery_.env_.outgoing->enqueue(std::move(job));
+    return gallery_.env_.outgoing.enqueue(std::move(job));
 }
 
 void LiftSender::completed(const std::set<QUuid>& cards, const std::set<QUuid>& selection, std::size_t count,
                            bool toPhone, bool success) {
     // Cards being pulled back show their tiles when they have landed.
     std::set<QUuid> shown = cards;
-    if (const auto& retraction = gallery_.env_.outgoing->retraction()) {
+    if (const auto& retraction = gallery_.env_.outgoing.retraction()) {
         for (const auto& [id, rank] : retraction->stackIndices) {
             shown.erase(id);
         }

@@ -7,32 +7,30 @@
 
 namespace tavrin::lift {
 
-// The application's photo library as a lift uses it. A request answered after the adapter went is
-// dropped. Main thread; the model and the store outlive it.
+// The application's photo library as a lift uses it, once the library has opened (before, it has no
+// photos and no pictures). A request answered after the adapter went is dropped. Main thread; the model
+// and the store outlive it.
 class PhotosLiftLibrary final : public LiftLibrary {
 public:
-    PhotosLiftLibrary(photos::TavrinPhotos& photos, photostore::PhotoStore& store) : photos_(photos), store_(store) {}
+    using Photos = std::function<photos::TavrinPhotos*()>;
+    using Store = std::function<photostore::PhotoStore*()>;
+
+    PhotosLiftLibrary(Photos photos, Store store) : photos_(std::move(photos)), store_(std::move(store)) {}
 
     photostore::AssetRef asset(const QString& localIdentifier) const override;
-    std::optional<QImage> cachedThumbnail(const photostore::Asset& asset) const override {
-        return photos_.cachedThumbnail(asset, 0);
-    }
+    std::optional<QImage> cachedThumbnail(const photostore::Asset& asset) const override;
     void requestImage(const photostore::AssetRef& asset, int pixelLimit, std::function<void(QImage)> done) override;
     void requestPng(const photostore::AssetRef& asset, int pixelLimit,
                     std::function<void(photos::PngPhotoPreview::Outcome)> done) override;
-    Task<> deleteFromLibrary(QStringList localIdentifiers) override {
-        return photos_.deleteFromLibrary(std::move(localIdentifiers));
-    }
-    Task<> refreshAndWait() override { return photos_.refreshAndWait(); }
+    Task<> deleteFromLibrary(QStringList localIdentifiers) override;
+    Task<> refreshAndWait() override;
     Task<std::optional<double>> send(std::vector<photostore::AssetRef> assets, std::vector<QUuid> previewIDs,
                                      photos::PhotoSendLink& link, photos::PhotoSender::Acknowledge acknowledge,
-                                     CancellationToken token) override {
-        return photos_.send(std::move(assets), std::move(previewIDs), link, std::move(acknowledge), std::move(token));
-    }
+                                     CancellationToken token) override;
 
 private:
-    photos::TavrinPhotos& photos_;
-    photostore::PhotoStore& store_;
+    Photos photos_;
+    Store store_;
     Lifetime lifetime_;
     // Last: the decodes posted to it finish before the rest goes.
     SerialExecutor decoder_{"lift-png-previews"};

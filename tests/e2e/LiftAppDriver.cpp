@@ -80,7 +80,7 @@ class LiftApp {
 public:
     LiftApp(session::LinkSession& session, bool toPhone)
         : session_(session), toPhone_(toPhone), store_(*session.photoStore()),
-          photos_(store_, session.scheduler(), session.container()), library_(photos_, store_),
+          photos_(store_, session.scheduler(), session.container()), library_([this] { return &photos_; }, [this] { return &store_; }),
           macLink_(session.link()), macQueue_(session.link()), macSend_(session.link()) {
         if (auto* phone = session.phonePeerLink()) {
             phoneLink_ = std::make_unique<lift::TavrinLiftLink>(*phone);
@@ -148,7 +148,7 @@ private:
         lift::LiftHooks hooks;
         hooks.announce = [](const QString& text) { say(QStringLiteral("app announces: %1").arg(text)); };
         controller_ = std::make_unique<lift::LiftController>(lift::LiftController::Environment{
-            scheduler, library_, tiles_, outgoing_, encoder_, mac, phone, hooks, QString(), QImage(),
+            scheduler, library_, tiles_, *outgoing_, encoder_, mac, phone, hooks, QString(), QImage(),
             [] { return false; }, [] { return 34.0; }, [] { return true; }});
     }
 

@@ -300,7 +300,7 @@ protected:
     void make() {
         controller.reset();
         LiftController::Environment env{
-            scheduler, library, tiles, outgoing, encoder,
+            scheduler, library, tiles, *outgoing, encoder,
             LiftRoute{&macLink, &macQueue, &sendLink, [this] { return macSide.controls(); }, {}},
             LiftRoute{&phoneLink, &phoneQueue, &sendLink, [this] { return phoneSide.controls(); },
                       [this] { phoneSetups++; }},

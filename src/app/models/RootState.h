@@ -192,6 +192,8 @@ public:
     // The phone-peer link as the queue sends to the other phone over it; none without a phone-peer link.
     outgoing::OutgoingLink* phoneOutgoingLink();
     RootSettings& settings() { return settings_; }
+    // Spoken by assistive technologies.
+    void announce(const QString& text);
     Tabs& tabs() { return tabs_; }
     FileNotices& notices() { return notices_; }
     NotificationSetup& notificationSetup() { return notificationSetup_; }
@@ -224,7 +226,6 @@ private:
     void wireOutgoing();
     void updatePushRegistration();
     void refreshIdleTimer();
-    void announce(const QString& text);
     void notify();
 
     RootEnvironment environment_;

@@ -1,6 +1,7 @@
 import QtQuick
 import tavrin.collection
 import tavrin.gallery
+import tavrin.lift
 import tavrin.surface
 import tavrin.ui
 
@@ -13,6 +14,8 @@ Item {
     required property Environment environment
     // The tab's model (GalleryView); none until the application made it.
     property QtObject gallery: null
+    // The lifted photos' layer (LiftLayer); none until the application made it.
+    property QtObject photoLift: null
     property real contentTop: 0
     property real contentBottom: 0
     property bool active: false
@@ -79,6 +82,22 @@ Item {
         text: tab.gallery ? tab.gallery.emptyText : ""
         color: Qt.rgba(0.92, 0.92, 0.96, 0.6)
         font.pixelSize: 17
+    }
+
+    // The lifted photos over everything else of the tab. The lift places them in window coordinates, so
+    // the layer covers the window from the tab's place in it.
+    LiftedPhotos {
+        objectName: "liftedPhotos"
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        width: tab.Window.width
+        height: tab.Window.height
+        z: 10
+        cards: tab.photoLift
+        shown: tab.photoLift !== null && tab.photoLift.shown
+        shadowOpacity: tab.photoLift !== null ? tab.photoLift.shadowOpacity : 0
+        artworkTime: tab.photoLift !== null ? tab.photoLift.artworkTime : 0
     }
 
     // The camera row along the footer, centred, its bottom at the content's bottom inset.

@@ -1,0 +1,90 @@
+#include "PhotosTabLift.h"
+
+#include "app/cube/RootCube.h"
+#include "app/models/PhonePeer.h"
+#include "app/models/RootState.h"
+
+namespace tavrin::app {
+
+namespace {
+
+// What the tab reads of the lift.
+std::optional<gallery::GalleryLift> summary(const std::optional<lift::Lift>& lift) {
+    if (!lift) {
+        return std::nullopt;
+    }
+    gallery::GalleryLift result;
+    result.asset = lift->asset;
+    result.mediaType = lift->mediaType;
+    for (const auto& photo : lift->stack) {
+        result.stack.push_back({photo.asset->localIdentifier, photo.asset->mediaType});
+    }
+    result.stage = gallery::GalleryLift::Stage(int(lift->stage));
+    result.landed = lift->landed;
+    return result;
+}
+
+} // namespace
+
+PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, gallery::GalleryView& gallery,
+                             std::function<photostore::PhotoStore*()> store, QSizeF window,
+                             std::function<bool()> reduceMotion, std::function<bool()> tabActive)
+    : gallery_(gallery), tiles_(gallery.tiles(), QRectF(QPointF(0, 0), window)),
+      library_([&gallery] { return gallery.photos(); }, std::move(store)),
+      macLink_(root.link()), macSend_(root.link()) {
+    lift::LiftRoute mac{&macLink_, &root.outgoingLink(), &macSend_, [&surfaces] { return surfaces.macModel().controls(); },
+                        {}};
+    lift::LiftRoute phone = mac;
+    if (auto* peer = root.phone(); peer && root.phoneOutgoingLink()) {
+        phoneLink_ = std::make_unique<lift::TavrinLiftLink>(peer->link());
+        phoneSend_ = std::make_unique<photos::TavrinPhotoSendLink>(peer->link());
+        phone = {phoneLink_.get(), root.phoneOutgoingLink(), phoneSend_.get(),
+                 [&surfaces] { return surfaces.phoneModel().controls(); },
+                 // The phone pairing setup has no screen yet: the refusal returns the photos.
+                 {}};
+    }
+    lift::LiftHooks hooks;
+    hooks.announce = [&root](const QString& text) { root.announce(text); };
+    hooks.connectWithCube = [&root](preview::PairingCubeSide side, const link::TavrinFilePreview::Pose& pose,
+                                    double pull, std::optional<preview::PairingCubeDragSource> source) {
+        return root.cube().flows().connectWithCube(side, pose, pull, std::move(source));
+    };
+    hooks.trackPairingPreview = [&root](std::optional<preview::PairingCubeSide> side, double pull,
+                                        std::optional<link::TavrinFilePreview::Pose> pose) {
+        root.cube().flows().trackPairingCubePreview(side, pull, pose);
+    };
+    controller_ = std::make_unique<lift::LiftController>(lift::LiftController::Environment{
+        root.scheduler(), library_, tiles_, root.outgoing(), encoder_, mac, phone, hooks,
+        root.settings().pairingCubeAssetID(), QImage(QStringLiteral(":/tavrin/app/Tavrin Cube.png")),
+        std::move(reduceMotion), [] { return 34.0; }, std::move(tabActive)});
+    layer_ = std::make_unique<lift::LiftLayer>(*controller_, surfaces.frames(),
+                                               [window] { return QRectF(QPointF(0, 0), window); });
+    gallery_.setHoldHandler([this](const gallery::HoldSample& sample, const photostore::AssetRef& asset,
+                                   const QImage& image, const QRectF& tile, const QRectF& bounds) {
+        controller_->handleHold({sample.state, sample.location}, asset, image, tile, bounds);
+    });
+    gallery_.setStackHandlers(
+        [this](const photostore::AssetRef& asset, const QImage& image, const QRectF& tile) {
+            controller_->addToStack(asset, image, tile);
+        },
+        [this](const photostore::AssetRef& asset) { controller_->send(asset); });
+    QObject::connect(controller_.get(), &lift::LiftController::changed, controller_.get(), [this] { follow(); });
+}
+
+PhotosTabLift::~PhotosTabLift() {
+    gallery_.setHoldHandler({});
+    gallery_.setStackHandlers({}, {});
+}
+
+void PhotosTabLift::follow() {
+    const auto& state = controller_->state();
+    gallery_.setLift(summary(state.lift));
+    QHash<QUuid, QString> released;
+    for (const auto& [card, asset] : state.releasedTiles) {
+        released.insert(card, asset);
+    }
+    gallery_.setReleasedTiles(std::move(released));
+    gallery_.setDeletingAssets(state.deletingAssets);
+}
+
+} // namespace tavrin::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "WorkspaceSurfaces.h"
+#include "gallery/GalleryView.h"
+#include "lift/LiftController.h"
+#include "lift/LiftLayer.h"
+#include "lift/LiftLink.h"
+#include "lift/PhotosLiftLibrary.h"
+#include "lift/WorkerPreviewEncoder.h"
+#include "photos/PhotoSendLink.h"
+
+#include <QObject>
+#include <memory>
+
+namespace tavrin::app {
+
+class RootState;
+
+// The Photos tab's photo lift put together: the desktop's route (its link, queue link and left edge)
+// and the other phone's (right edge), the tab's library and tiles, the root's cube pairing and
+// announcements, and the lifted layer the tab draws. The tab's holds and taps go to the lift; the lift's
+// state goes back to the tab (what is lifted, which tiles are away, which are being deleted). It lives
+// with the tab; nothing can be lifted before the tab's library has opened. Main thread.
+class PhotosTabLift {
+public:
+    PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, gallery::GalleryView& gallery,
+                  std::function<photostore::PhotoStore*()> store, QSizeF window, std::function<bool()> reduceMotion,
+                  std::function<bool()> tabActive);
+    PhotosTabLift(const PhotosTabLift&) = delete;
+    PhotosTabLift& operator=(const PhotosTabLift&) = delete;
+    ~PhotosTabLift();
+
+    lift::LiftController& controller() { return *controller_; }
+    lift::LiftLayer& layer() { return *layer_; }
+
+private:
+    // The tab's tile locations as the lift asks for them.
+    class Tiles final : public lift::LiftTiles {
+    public:
+        Tiles(gallery::TileLocations& tiles, QRectF window) : tiles_(tiles), window_(window) {}
+        std::optional<QRectF> frame(const QString& asset, const QRectF& area) const override {
+            return tiles_.frame(asset, area);
+        }
+        QImage image(const QString& asset) const override { return tiles_.image(asset); }
+        std::optional<QRectF> windowBounds() const override { return window_; }
+
+    private:
+        gallery::TileLocations& tiles_;
+        QRectF window_;
+    };
+
+    void follow();
+
+    gallery::GalleryView& gallery_;
+    Tiles tiles_;
+    lift::PhotosLiftLibrary library_;
+    lift::WorkerPreviewEncoder encoder_;
+    lift::TavrinLiftLink macLink_;
+    photos::TavrinPhotoSendLink macSend_;
+    std::unique_ptr<lift::TavrinLiftLink> phoneLink_;
+    std::unique_ptr<photos::TavrinPhotoSendLink> phoneSend_;
+    std::unique_ptr<lift::LiftController> controller_;
+    std::unique_ptr<lift::LiftLayer> layer_;
+};
+
+} // namespace tavrin::app
