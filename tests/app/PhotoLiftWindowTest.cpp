@@ -1,0 +1,198 @@
+#include "app/PhoneWindow.h"
+#include "AppFakes.h"
+#include "ScreenFakes.h"
+#include "app/models/RootState.h"
+#include "link/core/TavrinLink.h"
+#include "photos/TavrinPhotos.h"
+#include "platform/accessibility/Announcer.h"
+#include "platform/haptics/NoHapticDevice.h"
+#include "platform/pasteboard/MemoryPasteboard.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/SerialExecutor.h"
+#include "session/LinkSession.h"
+#include "link/connection/NetLinkNetwork.h"
+#include "link/support/LinkHarness.h"
+#include "platform/dnssd/InProcessRegistry.h"
+#include "platform/net/Network.h"
+#include "platform/runtime/Clock.h"
+#include "support/PrivateBus.h"
+#include "support/TestFolder.h"
+#include "ui/ScreenShooter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+namespace {
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+// The application's window over a phone whose photo library is the session's, linked to a paired desktop
+// on an in-memory network in real time.
+struct PhotoLiftWindowTest : ::testing::Test {
+    void SetUp() override {
+        qputenv("TAVRIN_DNSSD_BACKEND", "in-process");
+        phoneOpened = session::LinkSession::open(
+            {link::Role::Phone, false, phoneFolder.path(), QStringLiteral("Ana phone"), std::nullopt, false},
+            pasteboard);
+        ASSERT_TRUE(phoneOpened.session) << phoneOpened.error.toStdString();
+        ASSERT_TRUE(test::runEventLoopUntil([this] { return phoneOpened.session->librariesReady(); }));
+        phoneDevice = std::make_unique<link::test::Device>(scheduler, linkNetwork, QStringLiteral("Ana phone"));
+        deskDevice = std::make_unique<link::test::Device>(scheduler, linkNetwork, QStringLiteral("Studio desk"));
+        deskDevice->bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+        phoneDevice->storePairing(link::Role::Phone, link::test::kTestCode);
+        deskDevice->storePairing(link::Role::Mac, link::test::kTestCode);
+        phoneLink = phoneDevice->makeLink(link::Role::Phone);
+        deskLink = deskDevice->makeLink(link::Role::Mac);
+    }
+    void TearDown() override {
+        phoneLink.reset();
+        deskLink.reset();
+    }
+
+    // A new photo in the phone's library: its identifier, and the file it was made from.
+    std::pair<QString, QString> addPhoto() {
+        SerialExecutor& importer = prober;
+        QImage picture(1200, 900, QImage::Format_RGB32);
+        picture.fill(QColor(220, 90, 40));
+        QPainter painter(&picture);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(600, 300), 150, 150);
+        painter.end();
+        const QString path = QDir(phoneFolder.path()).filePath(QStringLiteral("held.jpg"));
+        EXPECT_TRUE(picture.save(path, "JPEG", 90));
+        auto& store = *phoneOpened.session->photoStore();
+        bool allowed = false;
+        store.setAuthorizationStatus(photostore::AccessLevel::AddOnly, photostore::AuthorizationStatus::Authorized);
+        store.setAuthorizationStatus(photostore::AccessLevel::ReadWrite, photostore::AuthorizationStatus::Authorized,
+                                     [&allowed](std::optional<photostore::PhotoError>) { allowed = true; });
+        EXPECT_TRUE(test::runEventLoopUntil([&allowed] { return allowed; }));
+        std::optional<QString> id;
+        bool done = false;
+        detach([](photostore::PhotoStore& into, SerialExecutor& reader, QString from, std::optional<QString>& out,
+                  bool& finished) -> Task<> {
+            out = co_await photos::TavrinPhotos::importMediaIfNeeded(into, reader, from, QStringLiteral("held.jpg"));
+            finished = true;
+        }(store, importer, path, id, done));
+        EXPECT_TRUE(test::runEventLoopUntil([&done] { return done; }));
+        return {id.value_or(QString()), path};
+    }
+
+    test::TestFolder phoneFolder;
+    pasteboard::MemoryPasteboard pasteboard;
+    session::LinkSession::Opened phoneOpened;
+    SystemClock clock;
+    dnssd::InProcessRegistry registry;
+    net::Network network{&registry};
+    QtScheduler scheduler{clock};
+    link::NetLinkNetwork linkNetwork{network, registry};
+    std::unique_ptr<link::test::Device> phoneDevice;
+    std::unique_ptr<link::test::Device> deskDevice;
+    std::unique_ptr<link::TavrinLink> phoneLink;
+    std::unique_ptr<link::TavrinLink> deskLink;
+    SerialExecutor prober{"window-test-import"};
+
+    // The window over the phone, the hold on the photo's tile, the drag to the left edge and the release.
+    void dragToTheDesktop(const QString& assetID, const QString& original);
+};
+
+TEST_F(PhotoLiftWindowTest, AHeldTileDraggedToTheLeftEdgeShowsOnTheDesktopAndArrivesThere) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto [assetID, original] = addPhoto();
+    ASSERT_FALSE(assetID.isEmpty());
+    dragToTheDesktop(assetID, original);
+    // What the window's models cancelled as they went ends on the next turns.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString& original) {
+
+    auto& session = *phoneOpened.session;
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera{scheduler};
+    app::fakes::FakeCenter center{scheduler};
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
+    test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
+    const app::AuthorizationPhotoAccess rootAccess{access};
+    app::RootState root({scheduler, phoneDevice->defaults(), phoneDevice->keychain(), std::nullopt,
+                         rootAccess, *phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
+                           {access, opener, haptics, {[&session] { return session.photoStore(); }, phoneFolder.path()},
+                            &session.container()});
+    QQuickWindow& window = *phone.window();
+    phone.models().refreshPhotoAccess();
+
+    link::TavrinLink& desk = *deskLink;
+    std::vector<link::TavrinFilePreview::Pose> poses;
+    bool pictured = false;
+    QObject::connect(&desk, &link::TavrinLink::remoteFilePreviewChanged, &desk, [&] {
+        if (const auto& preview = desk.remoteFilePreview()) {
+            poses.push_back(preview->pose);
+            pictured = pictured || preview->image.has_value();
+        }
+    });
+    desk.setActive(true);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return phoneLink->status() == link::Status::Connected; }, 30));
+
+    // The photo's tile on screen.
+    auto* gallery = phone.models().gallery();
+    ASSERT_NE(gallery, nullptr);
+    const QRectF screen(QPointF(0, 0), window.size());
+    std::optional<QRectF> tile;
+    const bool tiled = test::runEventLoopUntil([&] {
+        tile = gallery->tiles().frame(assetID, screen);
+        return tile.has_value();
+    }, 20);
+    ASSERT_TRUE(tiled) << "photos " << (gallery->photos() ? gallery->photos()->assetCount() : -1) << " grid "
+                       << (gallery->grid() != nullptr) << " overlay " << gallery->overlay() << " cells "
+                       << gallery->showsCells() << " settled " << gallery->tiles().settledFrame(assetID).has_value();
+
+    // Hold, drag to the left edge in small steps, let go.
+    const QPoint start = tile->center().toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    auto* layer = phone.models().photoLift();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return layer->property("shown").toBool(); }, 5));
+    for (int step = 1; step <= 16; ++step) {
+        QTest::mouseMove(&window, QPoint(start.x() + (6 - start.x()) * step / 16, start.y() - step), 30);
+    }
+    // As the user sees it just before letting go: kept in the shots folder.
+    if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+        QTest::qWait(200);
+        ui::ScreenShooter::save(window.grabWindow(), QString::fromUtf8(folder), QStringLiteral("lift-window-over-mac"));
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(6, start.y() - 16), 30);
+
+    // The desktop saw the card come in with its picture, and the original arrives.
+    const QDir downloads(deskDevice->downloadsFolder());
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !downloads.entryList(QDir::Files).isEmpty(); }, 30));
+    const QStringList received = downloads.entryList(QDir::Files);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(digest(downloads.filePath(received.front())), digest(original));
+    ASSERT_FALSE(poses.empty());
+    EXPECT_TRUE(pictured);
+    EXPECT_TRUE(std::all_of(poses.begin(), poses.end(), [](const auto& pose) { return pose.isValid(); }));
+    EXPECT_GT(poses.back().fraction, poses.front().fraction) << "the card came further in";
+    // The send ends with the receipt: the tiles show again.
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return root.outgoing().jobs().empty(); }, 30));
+    EXPECT_TRUE(phone.models().gallery() != nullptr);
+}
+
+} // namespace
