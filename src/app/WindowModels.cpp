@@ -50,6 +50,14 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
                 return tabsView_.selection() == int(Section::Photos) &&
                        environment.scenePhase() == ui::Environment::ScenePhase::Active;
             });
+        const auto dropLiftWhenAway = [this, &environment] {
+            if (tabsView_.selection() != int(Section::Photos) ||
+                environment.scenePhase() == ui::Environment::ScenePhase::Background) {
+                lift_->controller().discardLift();
+            }
+        };
+        QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, dropLiftWhenAway);
+        QObject::connect(&environment, &ui::Environment::changed, &following_, dropLiftWhenAway);
     }
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);

@@ -136,7 +136,7 @@ void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString
                          rootAccess, *phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}});
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
                            {access, opener, haptics, {[&session] { return session.photoStore(); }, phoneFolder.path()},
-                            &session.container()});
+                            pasteboard, &session.container()});
     QQuickWindow& window = *phone.window();
     phone.models().refreshPhotoAccess();
 
