@@ -52,4 +52,12 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
     return {options, {}};
 }
 
+QStringList commandLineArguments(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
 } // namespace tavrin::app

@@ -26,6 +26,9 @@ struct ParsedAppOptions {
 
 ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder);
 
+// The program's command line as text, the program's name first, decoded as Qt decodes it.
+QStringList commandLineArguments(int argc, const char* const* argv);
+
 QString appUsage();
 
 } // namespace tavrin::app

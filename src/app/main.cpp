@@ -166,17 +166,21 @@ int main(int argc, char** argv) {
     ui::ScreenShooter::useOpenGL();
     touches::deliverEveryTouchSample();
     photostore::ImageDecoder::limitImageAllocations();
-    QGuiApplication application(argc, argv);
+    // Our options are read before Qt's platform sees them: X11 takes -name and --name, among others, as
+    // its own. Qt is handed the program's name alone; its settings come from the environment.
+    const QStringList arguments = app::commandLineArguments(argc, argv);
+    int qtArgumentCount = 1;
+    QGuiApplication application(qtArgumentCount, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tavrin-vask"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-vask"));
     session::SignalWatcher watcher;
 
-    if (QGuiApplication::arguments().contains(QStringLiteral("--help"))) {
+    if (arguments.contains(QStringLiteral("--help"))) {
         QTextStream(stdout) << app::appUsage();
         return 0;
     }
-    const auto parsed = app::parseAppOptions(QGuiApplication::arguments(), AppContainer::standardRoot());
+    const auto parsed = app::parseAppOptions(arguments, AppContainer::standardRoot());
     if (!parsed.options) {
         QTextStream(stderr) << "tavrin-vask: " << parsed.error << '\n' << app::appUsage();
         return 2;

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""The application and a desktop peer on two hosts with real Avahi: tavrin-vask (the phone, drawing
-offscreen) and tavrin-peer (the desktop) pair through the same code file, reach connected and show each
-other's name. A second start of the application on the same data folder hands its URL to the running
+"""The application and a desktop peer on two hosts with real Avahi: tavrin-vask (the phone, on the X11
+platform of the display the tests run under, as on a user's desktop) and tavrin-peer (the desktop) pair
+through the same code file, reach connected and show each other's name, the one given with --name. A second start of the application on the same data folder hands its URL to the running
 one and exits; a notification setup URL handed that way, without the user having chosen to set up
 notifications, is refused; the running one ends cleanly on SIGINT, and the desktop sees it go.
 
 Usage: app_peer.py TAVRIN_VASK TAVRIN_PEER
-Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no X display).
 """
 
 import os
@@ -17,6 +17,7 @@ from lab import Failure, main
 from link_peers import CODE, peer, peer_env, start_hosts
 
 PREFIX = "tvapp"
+GRAPHICS_DRIVER = ["/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1"]
 LOG = r"(?:local\.tavrin-vask\.App: )?"
 
 
@@ -24,7 +25,15 @@ def application(lab, host, label, *arguments):
     data = os.path.join(host.folder, "data")
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(peer_env(host), QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+    # X11 takes options of its own from the command line (-name among them), so the application must
+    # read its own first.
+    env = dict(peer_env(host), QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    # Mesa unloads its driver before the leak check runs, which then cannot name where the driver's own
+    # leaks come from; preloaded, it stays, and they match the suppressions.
+    drivers = [path for path in GRAPHICS_DRIVER if os.path.exists(path)]
+    if drivers:
+        env["LD_PRELOAD"] = ":".join(drivers)
+        env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
     return host.program(label, [lab.program, "--data", data, *arguments], env=env)
 
 
@@ -66,6 +75,9 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
+    if not os.environ.get("DISPLAY"):
+        print("skipped: no X display (run under xvfb-run)")
+        sys.exit(77)
     APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
     PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
     sys.exit(main(PREFIX, scenario, __doc__))
