@@ -17,6 +17,8 @@ FooterView::FooterView(Tabs& tabs, FileNotices& notices, NotificationSetup& noti
         followChanges(*onChanged, this, [this] { Q_EMIT changed(); });
     }
     connect(outgoing_, &PhoneOutgoingTransfer::phaseChanged, this, &FooterView::changed);
+    // The chip names the first job's peer, which changes without the phase when the next job waits too.
+    connect(outgoing_, &PhoneOutgoingTransfer::jobsChanged, this, &FooterView::changed);
     connect(outgoing_, &PhoneOutgoingTransfer::previewsChanged, this, &FooterView::changed);
     connect(outgoing_, &PhoneOutgoingTransfer::failureChanged, this, &FooterView::changed);
 }

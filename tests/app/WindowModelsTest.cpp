@@ -6,6 +6,7 @@
 #include "link/clipboard/ClipboardContents.h"
 #include "link/clipboard/ClipboardExchange.h"
 #include "link/core/TavrinLink.h"
+#include "outgoing/FakeOutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/haptics/NoHapticDevice.h"
@@ -128,6 +129,42 @@ TEST_F(WindowModelsTest, AReceiptHeldOpenForArrivalsTheTabsDroppedCloses) {
     scheduler.advance(2.0);
     EXPECT_FALSE(desk.incoming().confirmation());
     EXPECT_FALSE(desk.incoming().run());
+}
+
+// The chip names the peer of the queue's first job: when that job changes while the queue keeps
+// waiting, the chip says so.
+TEST_F(WindowModelsTest, TheStatusChipFollowsTheQueuesFirstJob) {
+    outgoing::FakeOutgoingLink desk(QStringLiteral("desk-A"));
+    outgoing::FakeOutgoingLink otherPhone(QStringLiteral("phone-B"));
+    for (outgoing::FakeOutgoingLink* away : {&desk, &otherPhone}) {
+        away->setStatus(link::Status::Disconnected); // paired and away: the sends wait
+    }
+    const auto send = [&](outgoing::OutgoingLink& to, bool toPhone) {
+        outgoing::OutgoingSend job;
+        job.link = &to;
+        job.toPhone = toPhone;
+        job.tavrin = {[this] { return scheduler.clock().mediaTime(); }, [](QPointF) {}, [](bool, std::optional<double>) {}};
+        job.revealTiles = [](const std::set<QUuid>&) {};
+        job.send = [](outgoing::OutgoingSend::Acknowledge, CancellationToken) -> Task<std::optional<double>> {
+            co_return std::nullopt;
+        };
+        job.completion = [](std::exception_ptr) {};
+        ASSERT_TRUE(root.outgoing().enqueue(std::move(job)));
+    };
+    send(desk, false);
+    send(otherPhone, true);
+    scheduler.advance(0.1);
+    FooterView& footer = models.footer();
+    ASSERT_EQ(footer.chipText(), QStringLiteral("Waiting for Mac"));
+    QString shown = footer.chipText(); // what the window last drew
+    QObject::connect(&footer, &FooterView::changed, &footer, [&] { shown = footer.chipText(); });
+
+    root.outgoing().cancel(std::nullopt); // the send to the desk
+    scheduler.advance(0.1);
+    ASSERT_EQ(root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Waiting);
+    EXPECT_EQ(shown, QStringLiteral("Waiting for iPhone"));
+    root.outgoing().cancel(otherPhone, true);
+    scheduler.advance(0.1);
 }
 
 TEST_F(WindowModelsTest, TheWindowTakesTheChosenAppearanceAndPhotosStaysDark) {
