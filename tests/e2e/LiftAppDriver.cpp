@@ -12,6 +12,9 @@
 #include "lift/PhotosLiftLibrary.h"
 #include "lift/WorkerPreviewEncoder.h"
 #include "link/core/TavrinLink.h"
+#include "link/pairing/LinkDefaults.h"
+#include "link/pairing/LinkKeychain.h"
+#include "link/pairing/PairingKey.h"
 #include "outgoing/OutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "photos/MediaImport.h"
@@ -27,6 +30,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 using namespace tavrin;
 
@@ -212,13 +216,26 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // With --to-phone the code pairs the link to the other phone (this phone listens), not the desktop's.
+    std::optional<QString> phoneCode;
     return e2e::runPhoneDriver(
         argc, argv, QStringLiteral("tavrin-lift-app"),
         QStringLiteral("usage: tavrin-lift-app --data FOLDER [--name NAME] [--code-file FILE] [--to-phone]"),
-        [](session::SessionOptions& options, const e2e::DriverArguments& arguments) {
+        [&phoneCode](session::SessionOptions& options, const e2e::DriverArguments& arguments) {
             options.withPhonePeer = arguments.has(QStringLiteral("--to-phone"));
+            if (options.withPhonePeer) {
+                phoneCode = std::exchange(options.pairingCode, std::nullopt);
+            }
         },
-        [](session::LinkSession& session, const e2e::DriverArguments& arguments) {
+        [&phoneCode](session::LinkSession& session, const e2e::DriverArguments& arguments) {
+            if (phoneCode) {
+                const auto key = link::PairingKey::fromSaved(phoneCode->trimmed());
+                if (key && link::LinkKeychain(session.keychain(), session.bundle(), QStringLiteral("phone-peer"), false)
+                               .storePairing(*key)) {
+                    session.defaults().set(link::phonePeerListensKey(*key), true);
+                    say(QStringLiteral("phone pairing stored"));
+                }
+            }
             auto app = std::make_shared<LiftApp>(session, arguments.has(QStringLiteral("--to-phone")));
             app->start();
             return std::shared_ptr<void>(app);
