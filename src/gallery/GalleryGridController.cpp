@@ -110,6 +110,8 @@ void GalleryGridController::installGestures() {
     stackTap.shouldReceive = [this](QPointF) { return source_.canAddToDrag; };
     set.allowSimultaneous(stackTap, hold);
     for (gestures::TapRecognizer* recognizer : {&afterHold, &stackTap}) {
+        // A press that caught a glide only stops it, as on a moving list.
+        recognizer->shouldBegin = [this](const GestureRecognizer&) { return !view_->isTouchCatchingMotion(); };
         recognizer->onAction = [this](const GestureRecognizer& tapped) {
             if (GalleryCell* cell = cellAt(tapped.location())) {
                 tap(*cell);

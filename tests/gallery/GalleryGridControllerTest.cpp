@@ -227,6 +227,22 @@ TEST(GalleryGridController, TouchesHoldTapAndScrub) {
     grid.pointer(PointerPhase::Released, QPointF(386, 60));
     EXPECT_FALSE(grid.controller.scrubbing());
     EXPECT_EQ(grid.drags.size(), 3u);
+    // A tap that catches a glide only stops it.
+    grid.controller.requestNewest(false);
+    grid.run();
+    grid.pointer(PointerPhase::Pressed, QPointF(200, 300));
+    for (int y = 300; y <= 700; y += 20) {
+        grid.scheduler.advance(0.005);
+        grid.pointer(PointerPhase::Moved, QPointF(200, y));
+    }
+    grid.pointer(PointerPhase::Released, QPointF(200, 700));
+    grid.run(0.05);
+    ASSERT_TRUE(grid.controller.view().isDecelerating());
+    grid.pointer(PointerPhase::Pressed, QPointF(200, 400));
+    grid.pointer(PointerPhase::Released, QPointF(200, 400));
+    grid.run();
+    EXPECT_EQ(grid.opened, std::vector<int>{297});
+    EXPECT_FALSE(grid.controller.view().isDecelerating());
 }
 
 TEST(GalleryGridController, AScrubRunsThroughTheWholeLibrary) {
