@@ -7,6 +7,7 @@
 #include "platform/runtime/SerialExecutor.h"
 #include "support/PairedLinks.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -325,6 +326,62 @@ TEST_F(ClipboardBoardTest, TheBoardDimsWhatTheFingerDoesNotCarry) {
     EXPECT_FALSE(resting.current.dimmed);
     EXPECT_DOUBLE_EQ(resting.current.rotation, -7);
     EXPECT_DOUBLE_EQ(resting.mac.rotation, 9);
+}
+
+QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(ClipboardBoardTest, TheDesktopsPicturesShowOnlyWhenTheyAreSmallAndReadable) {
+    struct Case {
+        const char* what;
+        QByteArray image;
+        bool taken;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a picture", pngOf({40, 30}), true, true},
+        {"unreadable data", QByteArray("not a picture at all"), true, false},
+        {"wider than 1440 pixels", pngOf({1441, 4}), true, false},
+        {"more than 768 KiB", QByteArray(0xC0000 + 1, 'x'), false, false},
+    };
+    for (const Case& c : cases) {
+        const QUuid id = QUuid::createUuid();
+        const link::ClipboardPreview preview{link::ClipboardPreview::Kind::Image, std::nullopt, c.image};
+        clipboard().handle(link::ClipboardMessage::offerOf(link::ClipboardOffer{id, preview}));
+        const auto offer = board->shownMacOffer();
+        ASSERT_EQ(offer && offer->id == id, c.taken) << c.what;
+        if (!offer || !c.taken) {
+            continue;
+        }
+        QSignalSpy changed(board.get(), &ClipboardBoard::changed);
+        EXPECT_FALSE(board->cardOf(offer->preview, nullptr).hasPicture()) << c.what << ": decoded off the main thread";
+        ASSERT_TRUE(changed.wait(5000)) << c.what;
+        const ClipboardCard card = board->cardOf(offer->preview, nullptr);
+        EXPECT_EQ(card.hasPicture(), c.shown) << c.what;
+        EXPECT_EQ(card.label(), QStringLiteral("Image")) << c.what;
+        if (!c.shown) {
+            EXPECT_EQ(card.size, kStage.textCardSize()) << c.what << ": the label card";
+        }
+    }
+}
+
+TEST_F(ClipboardBoardTest, AnUnreadableDocumentShowsItsIcon) {
+    phone.pasteboard().simulateOutsideChange({{{QStringLiteral("com.adobe.pdf"), QByteArray("%PDF-1.4 torn off")}}});
+    board->paste();
+    waitForLoad();
+    ASSERT_TRUE(clipboard().phoneCard());
+    const BoardScene scene = boardScene(*board, scheduler.now());
+    EXPECT_TRUE(scene.current.picture.isNull());
+    EXPECT_EQ(scene.current.symbol, QStringLiteral("doc"));
+    EXPECT_EQ(scene.current.label, QStringLiteral("Document"));
+    EXPECT_EQ(scene.current.width, kStage.textCardSize().width());
 }
 
 } // namespace

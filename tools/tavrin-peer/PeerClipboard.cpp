@@ -50,8 +50,11 @@ PeerClipboard::PeerClipboard(link::TavrinLink& link, pasteboard::MemoryPasteboar
                      [this](const link::ClipboardContents& contents) {
                          say_(QStringLiteral("clipboard received: %1").arg(describeContents(contents)));
                          for (const auto& item : contents) {
-                             if (const auto text = item.find(QStringLiteral("public.utf8-plain-text"));
-                                 text != item.end()) {
+                             auto text = item.find(QStringLiteral("public.utf8-plain-text"));
+                             if (text == item.end()) {
+                                 text = item.find(QStringLiteral("public.plain-text"));
+                             }
+                             if (text != item.end()) {
                                  say_(QStringLiteral("clipboard text: %1").arg(QString::fromUtf8(text->second)));
                              }
                          }

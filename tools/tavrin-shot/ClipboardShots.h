@@ -72,7 +72,7 @@ struct ClipboardModels {
 struct ClipboardScenes {
     // The tab's insets under the header and above the tab bar on the mid-size phone.
     static constexpr double kContentTop = 111;
-    static constexpr double kContentBottom = 83;
+    static constexpr double kContentBottom = 101;
     static constexpr double kScreenTopInset = 59;
 
     // Sets the board up in `state` (its name without "-dark"): empty, text, link, image, document,

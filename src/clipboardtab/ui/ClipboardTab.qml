@@ -155,7 +155,6 @@ Item {
             id: footer
             width: parent.width
             spacing: 10
-            bottomPadding: 8
             onHeightChanged: tab.report()
 
             Text {
