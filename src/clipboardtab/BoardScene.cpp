@@ -2,6 +2,8 @@
 
 #include "surface/SurfaceGeometry.h"
 
+#include <cmath>
+
 namespace tavrin::clipboardtab {
 namespace {
 
@@ -82,7 +84,27 @@ double phoneTilt(const ClipboardCard& card, bool reduceMotion) {
     return reduceMotion ? 0 : -8;
 }
 
+bool sameTime(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+double orNaN(std::optional<double> time) {
+    return time.value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
 } // namespace
+
+bool BoardCardState::operator==(const BoardCardState& other) const {
+    return visible == other.visible && placeholder == other.placeholder && spinner == other.spinner &&
+           label == other.label && symbol == other.symbol && picture == other.picture && photo == other.photo &&
+           width == other.width && height == other.height && centerX == other.centerX &&
+           centerY == other.centerY && rotation == other.rotation && scale == other.scale &&
+           opacity == other.opacity && cornerRadius == other.cornerRadius && dimmed == other.dimmed &&
+           lifted == other.lifted && touchable == other.touchable && accessible == other.accessible &&
+           accessibleValue == other.accessibleValue && revealProgress == other.revealProgress &&
+           retirement == other.retirement && floatIndex == other.floatIndex &&
+           sameTime(floatStart, other.floatStart) && sameTime(frozenAt, other.frozenAt);
+}
 
 BoardScene boardScene(const ClipboardBoard& board, double time) {
     BoardScene scene;
@@ -94,6 +116,8 @@ BoardScene boardScene(const ClipboardBoard& board, double time) {
     const bool reduceMotion = board.reduceMotion();
     const auto& finger = board.finger();
     const auto& reveal = board.pasteReveal();
+    const double restingStart = orNaN(board.floatStart());
+    const double restingFrozen = finger ? finger->boardFrozenAt : std::numeric_limits<double>::quiet_NaN();
 
     // The phone layers.
     const auto& phoneCard = board.shownPhoneCard();
@@ -107,6 +131,8 @@ BoardScene boardScene(const ClipboardBoard& board, double time) {
         BoardCardState state = face(board, card);
         state.dimmed = flags.dimPhone;
         state.opacity = flags.hidePhone ? 0 : 1;
+        state.floatStart = restingStart;
+        state.frozenAt = restingFrozen;
         if (card) {
             state.rotation = phoneTilt(*card, reduceMotion);
             const QPointF at = stage.position(card->size, card->hasPicture(), false);
@@ -141,6 +167,9 @@ BoardScene boardScene(const ClipboardBoard& board, double time) {
         scene.mac.centerY = at.y();
         scene.mac.opacity = finger && finger->macLanding && finger->macLanding->hasPicture() ? 0 : 1;
         scene.mac.touchable = true;
+        scene.mac.floatIndex = 1;
+        scene.mac.floatStart = restingStart;
+        scene.mac.frozenAt = restingFrozen;
         scene.mac.accessible = !finger;
     }
 
@@ -178,6 +207,13 @@ BoardScene boardScene(const ClipboardBoard& board, double time) {
         state.centerX = at.x();
         state.centerY = at.y();
         state.touchable = finger->phase == DragPhase::Waiting && board.canCancelPendingTransfer();
+        state.floatIndex = flags.toPhone ? 1 : 0;
+        if (!reduceMotion && flags.returning) {
+            state.floatStart = board.artworkStartedAt() + board.boardPauseDuration();
+            state.frozenAt = finger->boardFrozenAt;
+        } else if (!reduceMotion && flags.isLifted) {
+            state.floatStart = board.artworkStartedAt();
+        }
         state.accessible = state.touchable;
     }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <limits>
 
 namespace tavrin::clipboardtab {
 
@@ -32,8 +33,14 @@ struct BoardCardState {
     QString accessibleValue;
     double revealProgress = -1; // the paste mask's progress, -1 without one
     double retirement = 0;      // the paste reveal's progress for a card it retires
+    // How the card floats on the artwork clock (the shared held-artwork float): its place in the
+    // float, since when it floats and when it stands still (NaN: not at all, not frozen).
+    int floatIndex = 0;
+    double floatStart = std::numeric_limits<double>::quiet_NaN();
+    double frozenAt = std::numeric_limits<double>::quiet_NaN();
 
-    bool operator==(const BoardCardState&) const = default;
+    // Equal when all but the float's NaNs are equal, and those are equal or both NaN.
+    bool operator==(const BoardCardState& other) const;
 };
 
 // Everything the board draws at one moment: the phone card layer retiring under a paste reveal, the

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tavrin::clipboardtab {
@@ -318,6 +319,8 @@ TEST_F(ClipboardBoardTest, TheBoardDimsWhatTheFingerDoesNotCarry) {
         EXPECT_NEAR(scene.finger.scale, 1.15, 1e-9) << c.what;
         EXPECT_NEAR(scene.finger.centerX, kPhoneCard.x() + c.move.x(), 1e-9) << c.what << ": under the finger";
         EXPECT_FALSE(scene.current.accessible) << c.what;
+        EXPECT_EQ(scene.current.frozenAt, board->finger()->boardFrozenAt) << c.what << ": the board's float stands still";
+        EXPECT_EQ(scene.finger.floatStart, board->artworkStartedAt()) << c.what << ": the held card floats";
         board->touch(CardSource::Phone, GestureState::Cancelled, {}, {});
         scheduler.advance(0.3);
     }
@@ -326,6 +329,11 @@ TEST_F(ClipboardBoardTest, TheBoardDimsWhatTheFingerDoesNotCarry) {
     EXPECT_FALSE(resting.current.dimmed);
     EXPECT_DOUBLE_EQ(resting.current.rotation, -7);
     EXPECT_DOUBLE_EQ(resting.mac.rotation, 9);
+    EXPECT_NEAR(resting.current.floatStart, board->artworkStartedAt() + board->boardPauseDuration(), 1e-9);
+    EXPECT_GT(board->boardPauseDuration(), 0.6) << "the float resumes where the drags froze it";
+    EXPECT_TRUE(std::isnan(resting.current.frozenAt));
+    EXPECT_EQ(resting.current.floatIndex, 0);
+    EXPECT_EQ(resting.mac.floatIndex, 1);
 }
 
 QByteArray pngOf(QSize size) {

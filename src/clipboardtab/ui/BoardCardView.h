@@ -36,6 +36,9 @@ class BoardCardView : public QObject {
     Q_PROPERTY(QString accessibleValue READ accessibleValue NOTIFY changed)
     Q_PROPERTY(double revealProgress READ revealProgress NOTIFY changed)
     Q_PROPERTY(double retirement READ retirement NOTIFY changed)
+    Q_PROPERTY(int floatIndex READ floatIndex NOTIFY changed)
+    Q_PROPERTY(double floatStart READ floatStart NOTIFY changed)
+    Q_PROPERTY(double frozenAt READ frozenAt NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -71,6 +74,9 @@ public:
     QString accessibleValue() const { return state_.accessibleValue; }
     double revealProgress() const { return state_.revealProgress; }
     double retirement() const { return state_.retirement; }
+    int floatIndex() const { return state_.floatIndex; }
+    double floatStart() const { return state_.floatStart; }
+    double frozenAt() const { return state_.frozenAt; }
 
 Q_SIGNALS:
     void changed();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import tavrin.clipboardtab
+import tavrin.touches
 import tavrin.ui
 
 // One card of the board as its view says: a label card (a glyph over the text or the kind's name),
@@ -10,6 +11,8 @@ Item {
 
     required property BoardCardView card
     required property Environment environment
+    // The artwork clock cards float by; NaN while it is off.
+    property real artworkTime: NaN
     // The paste reveal draws only a part of the card, growing from its centre.
     readonly property real revealed: card.revealProgress < 0 ? 1 : Math.min(card.revealProgress / 0.72, 1)
     readonly property real glyphSize: Math.min(card.cardWidth * 0.32, 38, 48)
@@ -19,10 +22,20 @@ Item {
     height: card.cardHeight
     x: card.centerX - width / 2
     y: card.centerY - height / 2
-    rotation: card.rotation
+    rotation: card.rotation + floating.tilt
+    transform: Translate { x: floating.drift.x; y: floating.drift.y }
     scale: card.scale
     opacity: card.opacity * (card.retirement < 0.72 ? 1 : 1 - Math.min((card.retirement - 0.72) / 0.28, 1))
     Behavior on opacity { NumberAnimation { duration: 180 } }
+
+    TavrinHeldArtwork {
+        id: floating
+        time: face.artworkTime
+        startedAt: face.card.floatStart
+        index: face.card.floatIndex
+        amplitude: 2
+        frozenAt: face.card.frozenAt
+    }
 
     Item {
         id: mask

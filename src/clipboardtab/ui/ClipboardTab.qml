@@ -19,6 +19,8 @@ Item {
     // The top safe inset without the header.
     property real screenTopInset: 0
     property bool active: false
+    // The surface's artwork clock, which the resting and held cards float by.
+    readonly property real artworkTime: surface && surface.artworkTime !== undefined ? surface.artworkTime : NaN
 
     function report() {
         if (!view)
@@ -78,12 +80,14 @@ Item {
                 z: 1
                 card: tab.view.previousCard
                 environment: tab.environment
+                artworkTime: tab.artworkTime
             }
             ClipboardCardFace {
                 id: phoneCard
                 z: 1.5
                 card: tab.view.phoneCard
                 environment: tab.environment
+                artworkTime: tab.artworkTime
                 Accessible.role: card.placeholder ? Accessible.Button : Accessible.StaticText
                 Accessible.name: "iPhone clipboard"
                 Accessible.description: card.accessibleValue
@@ -103,6 +107,7 @@ Item {
                 z: 0.5
                 card: tab.view.macCard
                 environment: tab.environment
+                artworkTime: tab.artworkTime
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "Mac clipboard"
                 Accessible.description: card.accessibleValue
@@ -120,6 +125,7 @@ Item {
                 z: 3
                 card: tab.view.fingerCard
                 environment: tab.environment
+                artworkTime: tab.artworkTime
 
                 DragHandler {
                     enabled: fingerCard.card.touchable
