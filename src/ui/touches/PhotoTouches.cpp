@@ -85,24 +85,27 @@ gestures::LongPressRecognizer& PhotoTouches::Coordinator::install(gestures::Gest
                                                                   ToSurface toSurface) {
     const Lifetime::Watch alive = lifetime_.watch();
 
-    auto& hold = set.add<PrimaryTouchHold>();
-    hold.shouldReceive = [this, alive, toSurface = std::move(toSurface)](QPointF window) {
+    auto& holdRecognizer = set.add<PrimaryTouchHold>();
+    holdRecognizer.shouldReceive = [this, alive, toSurface = std::move(toSurface)](QPointF window) {
         if (!alive.alive()) {
             return false;
         }
         return !actions_.canHold || actions_.canHold(toSurface ? toSurface(window) : window);
     };
-    hold.onAction = [this, alive, &hold](const GestureRecognizer&) {
+    holdRecognizer.onAction = [this, alive, &holdRecognizer](const GestureRecognizer&) {
         if (alive.alive() && actions_.hold) {
-            actions_.hold({hold.state(), hold.primaryLocation(), {}, hold.primaryVelocity()});
+            actions_.hold({holdRecognizer.state(),
+                           holdRecognizer.primaryLocation(),
+                           {},
+                           holdRecognizer.primaryVelocity()});
         }
     };
 
     if (actions_.tap) {
-        auto& tap = set.add<gestures::TapRecognizer>();
-        set.requireToFail(tap, hold);
-        tap.shouldReceive = [this, alive](QPointF) { return alive.alive() && canTap(); };
-        tap.onAction = [this, alive](const GestureRecognizer&) {
+        auto& tapRecognizer = set.add<gestures::TapRecognizer>();
+        set.requireToFail(tapRecognizer, holdRecognizer);
+        tapRecognizer.shouldReceive = [this, alive](QPointF) { return alive.alive() && canTap(); };
+        tapRecognizer.onAction = [this, alive](const GestureRecognizer&) {
             if (alive.alive() && canTap() && actions_.tap) {
                 actions_.tap();
             }
@@ -121,7 +124,7 @@ gestures::LongPressRecognizer& PhotoTouches::Coordinator::install(gestures::Gest
             }
         };
     }
-    return hold;
+    return holdRecognizer;
 }
 
 void deliverEveryTouchSample() {
