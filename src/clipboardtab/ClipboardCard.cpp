@@ -18,7 +18,7 @@ CardPictures::~CardPictures() {
 }
 
 QImage CardPictures::picture(const QByteArray& data) {
-    if (const auto found = cache_.constFind(data); found != cache_.constEnd()) {
+    if (const QImage* found = cache_.find(data)) {
         return *found;
     }
     if (decoding_.contains(data) || refused_.contains(data)) {
@@ -34,7 +34,7 @@ QImage CardPictures::picture(const QByteArray& data) {
             }
             decoding_.remove(data);
             if (image) {
-                store(data, *image);
+                cache_.insert(data, *image, image->sizeInBytes());
             } else {
                 // Not cached as a picture, but not decoded again and again either.
                 if (refused_.size() >= 64) {
@@ -48,15 +48,6 @@ QImage CardPictures::picture(const QByteArray& data) {
         });
     });
     return {};
-}
-
-void CardPictures::store(const QByteArray& data, const QImage& image) {
-    cache_.insert(data, image);
-    order_.push_back(data);
-    while (order_.size() > kCapacity) {
-        cache_.remove(order_.front());
-        order_.pop_front();
-    }
 }
 
 ClipboardCard ClipboardCard::make(const link::ClipboardPreview& preview, const BoardStage& stage,

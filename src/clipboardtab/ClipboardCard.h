@@ -2,13 +2,13 @@
 
 #include "BoardStage.h"
 #include "link/clipboard/ClipboardExchange.h"
+#include "platform/runtime/CostLimitedCache.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QImage>
 #include <QSet>
-#include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -18,7 +18,7 @@ class SerialExecutor;
 
 namespace tavrin::clipboardtab {
 
-// Decoded card pictures keyed by the preview's image data: the last 8 distinct ones. A miss starts a
+// Decoded card pictures keyed by the preview's image data: the 8 most recently used. A miss starts a
 // decode on the worker and answers null until it is done; `decoded` then runs on the main thread.
 // Pictures larger than 1440 pixels on a side or 768 KiB of data are refused, not downsampled. Main
 // thread only.
@@ -35,15 +35,12 @@ public:
 
     // The picture of `data`, null while it decodes or when it cannot be shown.
     QImage picture(const QByteArray& data);
-    int cachedCount() const { return static_cast<int>(order_.size()); }
+    int cachedCount() const { return cache_.count(); }
 
 private:
-    void store(const QByteArray& data, const QImage& image);
-
     SerialExecutor& worker_;
     std::function<void()> decoded_;
-    QHash<QByteArray, QImage> cache_;
-    std::deque<QByteArray> order_; // oldest first
+    CostLimitedCache<QByteArray, QImage> cache_{kCapacity, std::numeric_limits<qint64>::max()};
     QSet<QByteArray> decoding_;
     QSet<QByteArray> refused_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
