@@ -14,6 +14,9 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kInterface = QStringLiteral("org.gnome.desktop.interface");
+// The screen saver's lock: its service and interface share the name.
+const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 struct PortalKey {
     QString group;
@@ -43,15 +46,14 @@ std::optional<uint> portalNumber(const QVariant& value) {
 
 } // namespace
 
-Environment::ScenePhase scenePhaseFor(Qt::ApplicationState state, QWindow::Visibility visibility) {
+Environment::ScenePhase scenePhaseFor(Qt::ApplicationState state, QWindow::Visibility visibility, bool screenLocked) {
     if (visibility == QWindow::Hidden || visibility == QWindow::Minimized) {
         return Environment::ScenePhase::Background;
     }
     switch (state) {
     case Qt::ApplicationActive:
-        return Environment::ScenePhase::Active;
     case Qt::ApplicationInactive:
-        return Environment::ScenePhase::Inactive;
+        return screenLocked ? Environment::ScenePhase::Inactive : Environment::ScenePhase::Active;
     case Qt::ApplicationHidden:
     case Qt::ApplicationSuspended:
         break;
@@ -82,23 +84,47 @@ DesktopEnvironment::DesktopEnvironment(Environment& environment, QWindow& window
       environment_(environment),
       window_(&window),
       bus_(bus),
-      portal_(std::move(bus), {kPortalService, kPortalPath, kSettingsInterface}, QStringLiteral("Appearance settings")) {
+      portal_(bus, {kPortalService, kPortalPath, kSettingsInterface}, QStringLiteral("Appearance settings")),
+      screenSaver_(std::move(bus), {kScreenSaverService, kScreenSaverPath, kScreenSaverService},
+                   QStringLiteral("Screen lock")) {
     followWindow();
     readPortal();
+    followScreenLock();
+}
+
+void DesktopEnvironment::updateScene() {
+    if (!window_) {
+        return;
+    }
+    environment_.setScenePhase(
+        scenePhaseFor(QGuiApplication::applicationState(), window_->visibility(), screenLocked_));
+    environment_.setDisplayScale(window_->devicePixelRatio());
 }
 
 void DesktopEnvironment::followWindow() {
-    const auto update = [this] {
-        if (!window_) {
-            return;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &DesktopEnvironment::updateScene);
+    connect(window_, &QWindow::visibilityChanged, this, &DesktopEnvironment::updateScene);
+    connect(window_, &QWindow::screenChanged, this, &DesktopEnvironment::updateScene);
+    updateScene();
+}
+
+void DesktopEnvironment::followScreenLock() {
+    // Changes first, so that none made while the state is read is missed.
+    if (!bus_.isConnected()) {
+        return;
+    }
+    bus_.connect(kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("ActiveChanged"), this,
+                 SLOT(screenLockChanged(bool)));
+    screenSaver_.call(this, QStringLiteral("GetActive"), {}, [this](std::optional<QDBusMessage> reply) {
+        if (reply && !reply->arguments().isEmpty() && reply->arguments().constFirst().typeId() == QMetaType::Bool) {
+            screenLockChanged(reply->arguments().constFirst().toBool());
         }
-        environment_.setScenePhase(scenePhaseFor(QGuiApplication::applicationState(), window_->visibility()));
-        environment_.setDisplayScale(window_->devicePixelRatio());
-    };
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, update);
-    connect(window_, &QWindow::visibilityChanged, this, update);
-    connect(window_, &QWindow::screenChanged, this, update);
-    update();
+    });
+}
+
+void DesktopEnvironment::screenLockChanged(bool locked) {
+    screenLocked_ = locked;
+    updateScene();
 }
 
 void DesktopEnvironment::readPortal() {

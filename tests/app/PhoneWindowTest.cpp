@@ -60,6 +60,8 @@ struct PhoneWindowTest : ::testing::Test {
                                              std::nullopt, false},
                                             pasteboard);
         ASSERT_TRUE(opened.session) << opened.error.toStdString();
+        // The window shows at once as an earlier run left it: the first launch's pairing cube was offered.
+        opened.session->defaults().set(QStringLiteral("hasSeenPairingCube"), true);
     }
 
     test::TestFolder folder;

@@ -17,23 +17,30 @@ using TextSize = Environment::TextSize;
 
 namespace {
 
-TEST(ScenePhase, FollowsTheApplicationWhileTheWindowIsShown) {
+// A window on screen is active whether or not it has the focus (it takes the first click); a locked
+// screen makes it inactive, and hiding or minimising it puts it in the background.
+TEST(ScenePhase, IsActiveWhileTheWindowIsOnScreenAndTheScreenUnlocked) {
     const struct {
         Qt::ApplicationState state;
         QWindow::Visibility visibility;
+        bool locked;
         Phase phase;
     } cases[] = {
-        {Qt::ApplicationActive, QWindow::Windowed, Phase::Active},
-        {Qt::ApplicationActive, QWindow::FullScreen, Phase::Active},
-        {Qt::ApplicationInactive, QWindow::Maximized, Phase::Inactive},
-        {Qt::ApplicationActive, QWindow::Minimized, Phase::Background},
-        {Qt::ApplicationActive, QWindow::Hidden, Phase::Background},
-        {Qt::ApplicationInactive, QWindow::Minimized, Phase::Background},
-        {Qt::ApplicationHidden, QWindow::Windowed, Phase::Background},
-        {Qt::ApplicationSuspended, QWindow::Windowed, Phase::Background},
+        {Qt::ApplicationActive, QWindow::Windowed, false, Phase::Active},
+        {Qt::ApplicationActive, QWindow::FullScreen, false, Phase::Active},
+        {Qt::ApplicationInactive, QWindow::Maximized, false, Phase::Active},
+        {Qt::ApplicationInactive, QWindow::Windowed, false, Phase::Active},
+        {Qt::ApplicationActive, QWindow::Windowed, true, Phase::Inactive},
+        {Qt::ApplicationInactive, QWindow::Windowed, true, Phase::Inactive},
+        {Qt::ApplicationActive, QWindow::Minimized, false, Phase::Background},
+        {Qt::ApplicationActive, QWindow::Hidden, false, Phase::Background},
+        {Qt::ApplicationInactive, QWindow::Minimized, true, Phase::Background},
+        {Qt::ApplicationHidden, QWindow::Windowed, false, Phase::Background},
+        {Qt::ApplicationSuspended, QWindow::Windowed, false, Phase::Background},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scenePhaseFor(c.state, c.visibility), c.phase) << c.state << " " << c.visibility;
+        EXPECT_EQ(scenePhaseFor(c.state, c.visibility, c.locked), c.phase)
+            << c.state << " " << c.visibility << " " << c.locked;
     }
 }
 
@@ -191,6 +198,43 @@ TEST(DesktopEnvironment, ReadsThePortalAndFollowsItsChanges) {
     ASSERT_TRUE(bus.service().send(changed));
     ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return environment.increasedContrast(); }));
     EXPECT_TRUE(environment.dark());
+}
+
+// The desktop's screen saver: answers GetActive with its lock.
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+
+public:
+    bool active = false;
+
+public Q_SLOTS:
+    bool GetActive() { return active; }
+};
+
+TEST(DesktopEnvironment, ALockedScreenMakesTheShownWindowInactive) {
+    tavrin::test::PrivateBus bus;
+    ASSERT_TRUE(bus.started());
+    FakeScreenSaver saver;
+    saver.active = true;
+    const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
+    ASSERT_TRUE(bus.service().registerObject(path, &saver, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.service().registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+
+    Environment environment;
+    QWindow window;
+    window.show();
+    DesktopEnvironment desktop(environment, window, bus.client());
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return environment.scenePhase() == Phase::Inactive; }));
+
+    auto unlocked = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.ScreenSaver"),
+                                               QStringLiteral("ActiveChanged"));
+    unlocked << false;
+    ASSERT_TRUE(bus.service().send(unlocked));
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return environment.scenePhase() == Phase::Active; }))
+        << "shown and unlocked, focused or not";
+    window.hide();
+    EXPECT_EQ(environment.scenePhase(), Phase::Background);
 }
 
 } // namespace
