@@ -25,6 +25,9 @@ Window {
     property ClipboardTabView clipboard: null
     // The Photos tab's lifted layer (LiftLayer); none where no library is shown.
     property QtObject photoLift: null
+    // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
+    property QtObject photoViewer: null
+    property QtObject viewerPager: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -50,6 +53,8 @@ Window {
         gallery: window.gallery
         clipboard: window.clipboard
         photoLift: window.photoLift
+        photoViewer: window.photoViewer
+        viewerPager: window.viewerPager
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

@@ -41,7 +41,9 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("captures"), QVariant::fromValue(&models_->captures())},
                                   {QStringLiteral("gallery"), QVariant::fromValue<QObject*>(models_->gallery())},
                                   {QStringLiteral("clipboard"), QVariant::fromValue(&models_->clipboard())},
-                                  {QStringLiteral("photoLift"), QVariant::fromValue<QObject*>(models_->photoLift())}});
+                                  {QStringLiteral("photoLift"), QVariant::fromValue<QObject*>(models_->photoLift())},
+                                  {QStringLiteral("photoViewer"), QVariant::fromValue<QObject*>(models_->photoViewer())},
+                                  {QStringLiteral("viewerPager"), QVariant::fromValue<QObject*>(models_->viewerPager())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

@@ -28,10 +28,11 @@ std::optional<gallery::GalleryLift> summary(const std::optional<lift::Lift>& lif
 
 PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, gallery::GalleryView& gallery,
                              std::function<photostore::PhotoStore*()> store, QSizeF window,
-                             std::function<bool()> reduceMotion, std::function<bool()> tabActive)
+                             std::function<bool()> reduceMotion, std::function<bool()> tabActive,
+                             std::function<bool()> savingCapture, QString temporaryFolder)
     : gallery_(gallery), tiles_(gallery.tiles(), QRectF(QPointF(0, 0), window)),
-      library_([&gallery] { return gallery.photos(); }, std::move(store)),
-      macLink_(root.link()), macSend_(root.link()) {
+      library_([&gallery] { return gallery.photos(); }, store),
+      macLink_(root.link()), macSend_(root.link()), videos_(store, std::move(temporaryFolder)) {
     lift::LiftRoute mac{&macLink_, &root.outgoingLink(), &macSend_, [&surfaces] { return surfaces.macModel().controls(); },
                         {}};
     lift::LiftRoute phone = mac;
@@ -56,7 +57,7 @@ PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, galle
     controller_ = std::make_unique<lift::LiftController>(lift::LiftController::Environment{
         root.scheduler(), library_, tiles_, root.outgoing(), encoder_, mac, phone, hooks,
         root.settings().pairingCubeAssetID(), QImage(QStringLiteral(":/tavrin/app/Tavrin Cube.png")),
-        std::move(reduceMotion), [] { return 34.0; }, std::move(tabActive)});
+        reduceMotion, [] { return 34.0; }, std::move(tabActive)});
     layer_ = std::make_unique<lift::LiftLayer>(*controller_, surfaces.frames(),
                                                [window] { return QRectF(QPointF(0, 0), window); });
     gallery_.setHoldHandler([this](const gallery::HoldSample& sample, const photostore::AssetRef& asset,
@@ -69,11 +70,42 @@ PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, galle
         },
         [this](const photostore::AssetRef& asset) { controller_->send(asset); });
     QObject::connect(controller_.get(), &lift::LiftController::changed, controller_.get(), [this] { follow(); });
+
+    viewer_ = std::make_unique<viewer::ViewerPresentation>(viewer::ViewerPresentation::Environment{
+        root.scheduler(), surfaces.frames(), *controller_, tiles_, library_,
+        [&gallery] { return gallery.photos() ? gallery.photos()->assets() : photos::PhotoAssets(); },
+        [&root, reduceMotion](double opacity, double duration) {
+            root.tabs().updatePhotoChrome(opacity, duration, reduceMotion && reduceMotion());
+        },
+        reduceMotion, std::move(savingCapture), [&gallery] { gallery.freezeForViewer(); }, &videos_});
+    pager_ = std::make_unique<viewer::ViewerPager>(viewer::ViewerPager::Services{
+        root.scheduler(), surfaces.frames(), *viewer_, store, viewerDecoder_,
+        [this](const touches::PhotoGestureEvent& event, const photostore::AssetRef& asset, const QImage& image,
+               const QRectF& photo) {
+            controller_->handleHold({event.state, event.location}, asset, image, photo, gallery_.bounds());
+        },
+        [this](const photostore::AssetRef& asset) { controller_->send(asset); }});
+    gallery_.setOpenHandler([this](std::size_t position, const photostore::AssetRef& asset, const QImage& image,
+                                   const QRectF& tile) {
+        if (gallery_.photos() && !controller_->lift()) {
+            viewer_->openViewer(gallery_.photos()->assets(), position, asset, image, tile);
+        }
+    });
+    QObject::connect(viewer_.get(), &viewer::ViewerPresentation::changed, viewer_.get(), [this, &root] {
+        root.tabs().setViewingPhoto(viewer_->isOpen());
+        followViewer();
+    });
 }
 
 PhotosTabLift::~PhotosTabLift() {
     gallery_.setHoldHandler({});
     gallery_.setStackHandlers({}, {});
+    gallery_.setOpenHandler({});
+}
+
+void PhotosTabLift::followViewer() {
+    const auto& shown = viewer_->displayedAsset();
+    gallery_.setViewer(viewer_->isOpen(), shown ? std::optional(shown->localIdentifier) : std::nullopt);
 }
 
 void PhotosTabLift::follow() {

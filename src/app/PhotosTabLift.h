@@ -8,6 +8,10 @@
 #include "lift/PhotosLiftLibrary.h"
 #include "lift/WorkerPreviewEncoder.h"
 #include "photos/PhotoSendLink.h"
+#include "platform/runtime/SerialExecutor.h"
+#include "viewer/StoreVideoItems.h"
+#include "viewer/ViewerPager.h"
+#include "viewer/ViewerPresentation.h"
 
 #include <QObject>
 #include <memory>
@@ -16,22 +20,25 @@ namespace tavrin::app {
 
 class RootState;
 
-// The Photos tab's photo lift put together: the desktop's route (its link, queue link and left edge)
+// The Photos tab's photo lift and photo viewer put together: the desktop's route (its link, queue link and left edge)
 // and the other phone's (right edge), the tab's library and tiles, the root's cube pairing and
 // announcements, and the lifted layer the tab draws. The tab's holds and taps go to the lift; the lift's
-// state goes back to the tab (what is lifted, which tiles are away, which are being deleted). It lives
+// state goes back to the tab (what is lifted, which tiles are away, which are being deleted). A tapped tile
+// opens the viewer, whose chrome fades the root's; a hold in the viewer lifts as one in the grid. It lives
 // with the tab; nothing can be lifted before the tab's library has opened. Main thread.
 class PhotosTabLift {
 public:
     PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, gallery::GalleryView& gallery,
                   std::function<photostore::PhotoStore*()> store, QSizeF window, std::function<bool()> reduceMotion,
-                  std::function<bool()> tabActive);
+                  std::function<bool()> tabActive, std::function<bool()> savingCapture, QString temporaryFolder);
     PhotosTabLift(const PhotosTabLift&) = delete;
     PhotosTabLift& operator=(const PhotosTabLift&) = delete;
     ~PhotosTabLift();
 
     lift::LiftController& controller() { return *controller_; }
     lift::LiftLayer& layer() { return *layer_; }
+    viewer::ViewerPresentation& viewer() { return *viewer_; }
+    viewer::ViewerPager& pager() { return *pager_; }
 
 private:
     // The tab's tile locations as the lift asks for them.
@@ -50,6 +57,7 @@ private:
     };
 
     void follow();
+    void followViewer();
 
     gallery::GalleryView& gallery_;
     Tiles tiles_;
@@ -61,6 +69,10 @@ private:
     std::unique_ptr<photos::TavrinPhotoSendLink> phoneSend_;
     std::unique_ptr<lift::LiftController> controller_;
     std::unique_ptr<lift::LiftLayer> layer_;
+    SerialExecutor viewerDecoder_{"viewer-png-pages"};
+    viewer::StoreVideoItems videos_;
+    std::unique_ptr<viewer::ViewerPresentation> viewer_;
+    std::unique_ptr<viewer::ViewerPager> pager_;
 };
 
 } // namespace tavrin::app

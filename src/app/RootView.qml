@@ -24,6 +24,9 @@ Item {
     property ClipboardTabView clipboard: null
     // The Photos tab's lifted layer (LiftLayer); none where no library is shown.
     property QtObject photoLift: null
+    // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
+    property QtObject photoViewer: null
+    property QtObject viewerPager: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -60,6 +63,8 @@ Item {
             gallery: view.gallery
             clipboard: view.clipboard
             photoLift: view.photoLift
+            photoViewer: view.photoViewer
+            viewerPager: view.viewerPager
             badgeMenuOpen: view.badgeMenuOpen
         }
     }

@@ -49,7 +49,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
             [this, &environment] {
                 return tabsView_.selection() == int(Section::Photos) &&
                        environment.scenePhase() == ui::Environment::ScenePhase::Active;
-            });
+            },
+            [this] { return captures_.saving(); }, services.container->tmp());
         const auto dropLiftWhenAway = [this, &environment] {
             if (tabsView_.selection() != int(Section::Photos) ||
                 environment.scenePhase() == ui::Environment::ScenePhase::Background) {

@@ -73,6 +73,9 @@ public:
     clipboardtab::ClipboardTabView& clipboard() { return clipboardView_; }
     // The Photos tab's lifted layer (a lift::LiftLayer); null without the tab's model.
     QObject* photoLift() { return lift_ ? &lift_->layer() : nullptr; }
+    QObject* photoViewer() { return lift_ ? &lift_->viewer() : nullptr; }
+    QObject* viewerPager() { return lift_ ? &lift_->pager() : nullptr; }
+    PhotosTabLift* photosLift() { return lift_.get(); }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 

@@ -30,6 +30,9 @@ Item {
     property ClipboardTabView clipboard: null
     // The Photos tab's lifted layer (LiftLayer); none where no library is shown.
     property QtObject photoLift: null
+    // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
+    property QtObject photoViewer: null
+    property QtObject viewerPager: null
     property bool badgeMenuOpen: false
 
     readonly property bool photosSelected: tabs.selection === 0
@@ -66,7 +69,10 @@ Item {
                     environment: workspace.darkEnvironment
                     gallery: workspace.gallery
                     photoLift: workspace.photoLift
+                    photoViewer: workspace.photoViewer
+                    viewerPager: workspace.viewerPager
                     contentTop: workspace.tabs.photosContentTop
+                    safeTop: workspace.tabs.topInset
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
                     cameraEnabled: !workspace.captures.saving

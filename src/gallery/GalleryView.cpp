@@ -79,8 +79,23 @@ void GalleryView::setGeometry(const QMarginsF& safeArea, const QRectF& bounds, d
     safeArea_ = safeArea;
     bounds_ = bounds;
     scale_ = scale;
-    insets_.unlockIfRestored(false, safeArea_, bounds_.width());
+    insets_.unlockIfRestored(viewerOpen_, safeArea_, bounds_.width());
     rebuild();
+}
+
+void GalleryView::setViewer(bool open, std::optional<QString> displayedAsset) {
+    if (open == viewerOpen_ && displayedAsset == displayedAsset_) {
+        return;
+    }
+    viewerOpen_ = open;
+    displayedAsset_ = std::move(displayedAsset);
+    insets_.unlockIfRestored(viewerOpen_, safeArea_, bounds_.width());
+    rebuild();
+}
+
+void GalleryView::freezeForViewer() {
+    insets_.freeze(insets_.effective(safeArea_), bounds_.width());
+    tiles_.stopScroll();
 }
 
 void GalleryView::setLift(std::optional<GalleryLift> lift) {
@@ -119,6 +134,8 @@ GalleryGridState GalleryView::state() const {
     state.lift = lift_;
     state.releasedTiles = releasedTiles_;
     state.captureSlots = captureSlots_;
+    state.viewerOpen = viewerOpen_;
+    state.displayedAsset = displayedAsset_;
     return state;
 }
 
@@ -143,11 +160,14 @@ GalleryGridInputs GalleryView::gridInputs() {
     const bool interact = plan_.canInteract;
     inputs.canSelect = [interact] { return interact; };
     inputs.canLift = [interact] { return interact; };
-    // The viewer is the lift's; until it is built a tap is logged.
-    inputs.open = [](std::size_t position, const photostore::AssetRef& asset, const QImage&, const QRectF&) {
-        qCInfo(lcGallery).noquote() << "open photo" << asset->localIdentifier << "at" << position;
-    };
     QPointer<GalleryView> self(this);
+    inputs.viewerVisible = viewerOpen_;
+    inputs.open = [self](std::size_t position, const photostore::AssetRef& asset, const QImage& image,
+                         const QRectF& tile) {
+        if (self && self->open_) {
+            self->open_(position, asset, image, tile);
+        }
+    };
     inputs.drag = [self](const HoldSample& sample, const photostore::AssetRef& asset, const QImage& image,
                          const QRectF& tile) {
         if (self && self->hold_) {

@@ -70,6 +70,11 @@ public:
     void setReleasedTiles(QHash<QUuid, QString> released);
     void setDeletingAssets(QSet<QString> assets);
     void setCaptureSlots(std::vector<GalleryCaptureSlot> slots);
+    // What the viewer writes: whether it is open and the photo it shows (whose tile stays hidden).
+    void setViewer(bool open, std::optional<QString> displayedAsset);
+    // The viewer opens over the grid: it stops scrolling and keeps its insets and width until the
+    // viewer has closed and the live insets are back.
+    void freezeForViewer();
 
     // Who hears holds; until the lift is built, they are logged.
     void setHoldHandler(HoldHandler handler) { hold_ = std::move(handler); }
@@ -81,7 +86,14 @@ public:
         send_ = std::move(send);
     }
 
+    // Who hears a tap on a tile: its position in the library list, the photo, its picture and window frame.
+    using OpenHandler = std::function<void(std::size_t position, const photostore::AssetRef&, const QImage&,
+                                           const QRectF& tile)>;
+    void setOpenHandler(OpenHandler open) { open_ = std::move(open); }
+
     photos::TavrinPhotos* photos() const { return photos_.get(); }
+    // The tab's rectangle in the window.
+    const QRectF& bounds() const { return bounds_; }
     TileLocations& tiles() { return tiles_; }
     // The grid, once the library exists.
     GalleryGridController* grid() const { return grid_.get(); }
@@ -119,6 +131,9 @@ private:
     std::optional<GalleryLift> lift_;
     QHash<QUuid, QString> releasedTiles_;
     std::vector<GalleryCaptureSlot> captureSlots_;
+    bool viewerOpen_ = false;
+    std::optional<QString> displayedAsset_;
+    OpenHandler open_;
     GalleryGridPlan plan_;
     HoldHandler hold_;
     StackHandler addToStack_;

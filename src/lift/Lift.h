@@ -34,6 +34,21 @@ struct SelectedPhoto {
     QImage thumbnail;
 };
 
+// The flight of a closing viewer's photo into its grid tile: carried on by the release velocity at first,
+// easing into the tile. Times are seconds of the media clock.
+struct DismissalFlight {
+    static constexpr double kMaxSpeed = 2200; // points per second
+
+    QRectF destination; // the tile, window coordinates
+    QSizeF velocity; // points per second, at most kMaxSpeed long
+    double trajectoryDuration = 0; // at normal speed
+    double duration = 0; // trajectoryDuration / playback speed
+    double startedAt = 0;
+
+    // A flight from a release at `velocity`, played at `playbackSpeed` (1.2 for a still photo).
+    static DismissalFlight make(const QRectF& destination, const QSizeF& velocity, double playbackSpeed, double now);
+};
+
 // One press and hold of a photo, from the press until it is sent, burned or put back. Points are window
 // coordinates; times seconds of the media clock.
 struct Lift {
@@ -57,6 +72,7 @@ struct Lift {
     bool landed = false; // the return has landed; the lifted layer is hidden
     std::vector<StackPhoto> stack; // the lead photo's companions, in joining order
     double bottomPull = 0; // 0 while the bottom target is not engaged
+    std::optional<DismissalFlight> dismissalFlight; // only for the photo of a viewer closed by a drag
 
     // The size the lead card's drag size is taken from: its picture's, else its tile's.
     QSizeF imageSize() const { return image.isNull() ? source.size() : QSizeF(image.size()); }

@@ -35,7 +35,9 @@ void LiftBurner::deletePhotos(const Lift& lift, const surface::TavrinBottomTarge
 
 void LiftBurner::dropped(bool accepted, QSet<QString> ids, QUuid liftID, QRectF bounds) {
     const auto& isActive = gallery_.env_.isActive;
-    if (accepted && isCurrent(liftID) && (!isActive || isActive())) {
+    // Only a lift still falling into the target is asked about: one sent back meanwhile keeps its course.
+    const bool falling = isCurrent(liftID) && gallery_.state_.lift->stage == LiftStage::Burning;
+    if (accepted && falling && (!isActive || isActive())) {
         Lift confirming = *gallery_.state_.lift;
         confirming.stage = LiftStage::ConfirmingDeletion;
         gallery_.setLift(std::move(confirming));
@@ -43,7 +45,7 @@ void LiftBurner::dropped(bool accepted, QSet<QString> ids, QUuid liftID, QRectF 
         return;
     }
     gallery_.state_.deletingAssets.subtract(ids);
-    if (isCurrent(liftID)) {
+    if (falling) {
         gallery_.cancelLift(bounds, false);
     } else {
         gallery_.publish(std::nullopt);
@@ -83,10 +85,16 @@ Task<> LiftBurner::confirm(QSet<QString> ids, QUuid liftID, QRectF bounds) {
         }
         std::erase_if(gallery_.state_.selectedPhotos,
                       [&ids](const SelectedPhoto& photo) { return ids.contains(photo.asset->localIdentifier); });
+        if (gallery_.state_.selectedPhotos.empty() && gallery_.viewerOpen()) {
+            gallery_.viewer_->clear();
+        }
         gallery_.publish(std::nullopt);
     }
     co_await gallery_.env_.library.refreshAndWait();
     if (alive.alive() && isCurrent(liftID)) {
+        if (gallery_.viewerOpen()) {
+            gallery_.viewer_->reopenOnSelection();
+        }
         gallery_.setLift(std::nullopt);
     }
 }

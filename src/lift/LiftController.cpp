@@ -102,7 +102,7 @@ void LiftController::handleHold(const HoldEvent& event, const photostore::AssetR
 
 void LiftController::begin(const HoldEvent& event, const photostore::AssetRef& asset, const QImage& image,
                            const QRectF& frame) {
-    if (state_.lift || !state_.returningIDs.empty()) {
+    if (state_.lift || !state_.returningIDs.empty() || (viewer_ && viewer_->isMoving())) {
         return;
     }
     const double now = env_.scheduler.clock().mediaTime();
@@ -115,6 +115,10 @@ void LiftController::begin(const HoldEvent& event, const photostore::AssetRef& a
     }
     state_.dragToPhone = false;
     setLift(std::move(lift));
+    if (viewerOpen()) {
+        // The viewer's chrome comes back while a photo is carried out of it.
+        viewer_->setChrome(1, 0.18);
+    }
     if (isCube(asset->localIdentifier) && env_.hooks.warmPairingDiscovery) {
         env_.hooks.warmPairingDiscovery();
     }
@@ -292,7 +296,7 @@ void LiftController::join(const QUuid& liftID, const QUuid& photoID) {
     setLift(std::move(lift), settleSpring());
 }
 
-void LiftController::cancelLift(std::optional<QRectF> bounds, bool /*returnsToGrid*/) {
+void LiftController::cancelLift(std::optional<QRectF> bounds, bool returnsToGrid) {
     if (!state_.lift || state_.lift->stage == LiftStage::Returning || state_.lift->stage == LiftStage::Departing) {
         return;
     }
@@ -305,29 +309,48 @@ void LiftController::cancelLift(std::optional<QRectF> bounds, bool /*returnsToGr
     auto& current = route(state_.dragToPhone);
     current.controls().cancel();
     current.link->clearFilePreview(true);
-    const std::optional<QRectF> area = bounds ? bounds : env_.tiles.windowBounds();
+    // A lift out of the viewer goes back into it, unless it took more photos or was dragged and
+    // nothing is selected: then the viewer closes and the cards fly to the grid.
+    const bool dismissingViewer =
+        viewerOpen() && (state_.lift->hasAddedToStack || (returnsToGrid && state_.lift->hasDragged));
     std::optional<QRectF> destination;
-    if (area) {
-        destination = env_.tiles.frame(state_.lift->asset, *area);
+    if (!viewerOpen() || dismissingViewer) {
+        const std::optional<QRectF> area = bounds ? bounds : env_.tiles.windowBounds();
+        if (area) {
+            destination = env_.tiles.frame(state_.lift->asset, *area);
+        }
+    } else {
+        destination = state_.lift->source;
     }
-    beginReturn(destination);
+    beginReturn(destination, dismissingViewer);
 }
 
-void LiftController::beginReturn(std::optional<QRectF> destination) {
+void LiftController::beginReturn(std::optional<QRectF> destination, bool dismissingViewer) {
     if (!state_.lift) {
         return;
     }
+    const double speed = dismissingViewer && viewer_ ? viewer_->closingSpeed() : 1.0;
+    const bool viewerWasOpen = viewerOpen();
+    if (viewerWasOpen) {
+        // The chrome comes back with a closing viewer and stays hidden over one that stays.
+        viewer_->setChrome(dismissingViewer ? 1 : 0, 0.26 / speed);
+    }
     Lift lift = *state_.lift;
-    const auto window = env_.tiles.windowBounds();
-    for (auto& photo : lift.stack) {
-        photo.destination = window ? env_.tiles.frame(photo.asset->localIdentifier, *window) : std::nullopt;
+    if (!viewerWasOpen || dismissingViewer) {
+        const auto window = env_.tiles.windowBounds();
+        for (auto& photo : lift.stack) {
+            photo.destination = window ? env_.tiles.frame(photo.asset->localIdentifier, *window) : std::nullopt;
+        }
     }
     lift.destination = destination;
     lift.stage = LiftStage::Returning;
-    const double flight = reduceMotion() ? 0.16 : 0.3;
+    const double flight = (reduceMotion() ? 0.16 : 0.3) / speed;
     const QUuid id = lift.id;
     setLift(std::move(lift), Animation::easeInOut(flight));
-    landing_ = env_.scheduler.after(flight, [this, id] {
+    if (dismissingViewer) {
+        viewer_->beginDismissing();
+    }
+    landing_ = env_.scheduler.after(flight, [this, id, dismissingViewer] {
         if (!state_.lift || state_.lift->id != id) {
             return;
         }
@@ -335,11 +358,32 @@ void LiftController::beginReturn(std::optional<QRectF> destination) {
         Lift landed = *state_.lift;
         landed.landed = true;
         setLift(std::move(landed), Animation::easeOut(kLanding));
-        landing_ = env_.scheduler.after(kLanding, [this, id] {
+        landing_ = env_.scheduler.after(kLanding, [this, id, dismissingViewer] {
             if (state_.lift && state_.lift->id == id) {
                 setLift(std::nullopt);
+                if (dismissingViewer && viewer_) {
+                    viewer_->clear();
+                }
             }
         });
+    });
+}
+
+void LiftController::flyHome(Lift lift) {
+    if (state_.lift || !lift.dismissalFlight) {
+        return;
+    }
+    const auto& flight = *lift.dismissalFlight;
+    const double remaining = std::max(flight.startedAt + flight.duration - env_.scheduler.clock().mediaTime(), 0.0);
+    const QUuid id = lift.id;
+    setLift(std::move(lift));
+    landing_ = env_.scheduler.after(remaining, [this, id] {
+        if (state_.lift && state_.lift->id == id) {
+            setLift(std::nullopt);
+            if (viewer_) {
+                viewer_->clear();
+            }
+        }
     });
 }
 

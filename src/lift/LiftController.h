@@ -4,6 +4,7 @@
 #include "LiftBurner.h"
 #include "LiftLink.h"
 #include "LiftServices.h"
+#include "LiftViewer.h"
 #include "PreviewImages.h"
 #include "StackTracker.h"
 #include "outgoing/OutgoingLink.h"
@@ -116,6 +117,13 @@ public:
     void cancelLift(std::optional<QRectF> bounds, bool returnsToGrid);
     // Drops the lift at once (the tab went away or to the background).
     void discardLift();
+    // The photo of a viewer closed by a drag flies into its tile as a lift of its own (returning, with
+    // its dismissal flight); once it has arrived the lift goes and the viewer is cleared.
+    void flyHome(Lift lift);
+
+    // The open photo viewer of the tab, none while the tab has none. Not owned.
+    void setViewer(LiftViewer* viewer) { viewer_ = viewer; }
+    LiftViewer* viewer() const { return viewer_; }
 
     // The viewer's selection, in order (at most 24).
     void setSelectedPhotos(std::vector<SelectedPhoto> photos);
@@ -143,7 +151,8 @@ private:
     void moveOverBottom(Lift lift, const HoldEvent& event, const surface::TavrinBottomTarget& target,
                         const QRectF& bounds);
     void updateDragEdge(bool towardPhone);
-    void beginReturn(std::optional<QRectF> destination);
+    void beginReturn(std::optional<QRectF> destination, bool dismissingViewer);
+    bool viewerOpen() const { return viewer_ && viewer_->isOpen(); }
     void endPairingPreview();
     bool isCube(const QString& asset) const { return !env_.pairingCubeAssetID.isEmpty() && asset == env_.pairingCubeAssetID; }
     void settle(const QUuid& liftID);
@@ -160,6 +169,7 @@ private:
     StackTracker stack_;
     std::unique_ptr<LiftSender> sender_;
     LiftBurner burner_{*this};
+    LiftViewer* viewer_ = nullptr;
     // The next turn's settling of a touched lift, the tapped photos' flights into the stack, the return.
     ScheduledWork settle_;
     std::vector<ScheduledWork> joins_;

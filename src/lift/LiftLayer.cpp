@@ -32,7 +32,14 @@ QHash<int, QByteArray> LiftLayer::roleNames() const {
 }
 
 CardPose LiftLayer::poseAt(int row, double time) const {
-    const auto& values = cards_.at(std::size_t(row)).values;
+    const Card& card = cards_.at(std::size_t(row));
+    if (card.dismissal) {
+        // A closing viewer's photo follows its flight's formula on every frame.
+        CardPose pose = visuals::dismissalCard(*card.dismissal, *card.dismissal->dismissalFlight, time);
+        pose.frame.translate(-bounds_().topLeft());
+        return pose;
+    }
+    const auto& values = card.values;
     const auto at = [&values, time](Value which) { return values[which]->value(time); };
     const QSizeF size(at(W), at(H));
     const QRectF bounds = bounds_();
@@ -126,6 +133,9 @@ void LiftLayer::liftChanged() {
         if (lead.held && !reduce) {
             lead.heldSince = lift->startedAt;
         }
+        if (lift->dismissalFlight) {
+            lead.dismissal = *lift;
+        }
         next.push_back(std::move(lead));
         for (auto& card : next) {
             const auto old = std::find_if(cards_.begin(), cards_.end(), [&card](const Card& each) { return each.id == card.id; });
@@ -174,7 +184,9 @@ bool LiftLayer::frame(double now) {
     Q_EMIT frameChanged();
     Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     return std::any_of(cards_.begin(), cards_.end(), [now](const Card& card) {
-        return card.heldSince || std::any_of(card.values.begin(), card.values.end(),
+        const bool flying = card.dismissal && now < card.dismissal->dismissalFlight->startedAt +
+                                                           card.dismissal->dismissalFlight->duration;
+        return flying || card.heldSince || std::any_of(card.values.begin(), card.values.end(),
                                              [now](const auto& value) { return value->isAnimating(now); });
     });
 }

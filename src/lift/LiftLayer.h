@@ -70,6 +70,7 @@ private:
         bool boosts = false;
         std::optional<double> heldSince;
         int stackIndex = 0;
+        std::optional<Lift> dismissal; // the lead of a closing viewer, drawn on its flight
         std::array<std::unique_ptr<animation::AnimatedValue>, 8> values;
     };
 

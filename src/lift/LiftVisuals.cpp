@@ -3,6 +3,9 @@
 #include "link/presence/TavrinFilePreview.h"
 #include "preview/CardSizes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavrin::lift::visuals {
 
 namespace {
@@ -76,6 +79,25 @@ CardPose stackedCard(const Lift& lift, const StackPhoto& photo, int index, const
     return pose;
 }
 
+CardPose dismissalCard(const Lift& lift, const DismissalFlight& flight, double now) {
+    const double elapsed = flight.duration > 0 ? (now - flight.startedAt) / flight.duration : 1.0;
+    const double t = elapsed > 0 ? std::min(elapsed, 1.0) : 0.0;
+    // Flat at both ends; the release velocity carries the card on at first and dies out.
+    const double e = 15 * std::pow(t, 4) - 24 * std::pow(t, 5) + 10 * std::pow(t, 6);
+    const double carry = flight.trajectoryDuration * t * std::pow(1 - t, 3) * (1 + 3 * t);
+    const QSizeF from = lift.source.size();
+    const QSizeF to = flight.destination.size();
+    const QSizeF size(from.width() + e * (to.width() - from.width()), from.height() + e * (to.height() - from.height()));
+    const QPointF target = flight.destination.center();
+    const QPointF center(lift.start.x() + e * (target.x() - lift.start.x()) + carry * flight.velocity.width(),
+                         lift.start.y() + e * (target.y() - lift.start.y()) + carry * flight.velocity.height());
+    CardPose pose;
+    pose.frame = centredOn(center, size);
+    pose.radius = (1 - e) * lift.sourceRadius;
+    pose.rotation = (1 - e) * lift.sourceRotation;
+    return pose;
+}
+
 double shadowOpacity(const Lift& lift) {
     if (lift.landed) {
         return 0;
@@ -84,3 +106,19 @@ double shadowOpacity(const Lift& lift) {
 }
 
 } // namespace tavrin::lift::visuals
+
+namespace tavrin::lift {
+
+DismissalFlight DismissalFlight::make(const QRectF& destination, const QSizeF& velocity, double playbackSpeed,
+                                      double now) {
+    const double speed = std::hypot(velocity.width(), velocity.height());
+    DismissalFlight flight;
+    flight.destination = destination;
+    flight.velocity = velocity * (kMaxSpeed / std::max(speed, kMaxSpeed));
+    flight.trajectoryDuration = 0.25 + 0.09 * std::min(speed / kMaxSpeed, 1.0);
+    flight.duration = flight.trajectoryDuration / (playbackSpeed > 0 ? playbackSpeed : 1.0);
+    flight.startedAt = now;
+    return flight;
+}
+
+} // namespace tavrin::lift

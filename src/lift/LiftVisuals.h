@@ -30,6 +30,9 @@ QSizeF dragSize(const Lift& lift, const QRectF& bounds);
 CardPose leadCard(const Lift& lift, const QRectF& bounds, bool reduceMotion);
 // The companion at stack position `index` (1 for the first).
 CardPose stackedCard(const Lift& lift, const StackPhoto& photo, int index, const QRectF& bounds, bool reduceMotion);
+// The lead card of a viewer closed by a drag, on its flight into the tile at media time `now`: the
+// source's size, corners and tilt on the lift's start at the beginning, the tile's at the end.
+CardPose dismissalCard(const Lift& lift, const DismissalFlight& flight, double now);
 // The lifted layer's shadow opacity: only while held or departing, and never once landed.
 double shadowOpacity(const Lift& lift);
 

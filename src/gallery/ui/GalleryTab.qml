@@ -4,6 +4,7 @@ import tavrin.gallery
 import tavrin.lift
 import tavrin.surface
 import tavrin.ui
+import tavrin.viewer
 
 // The Photos tab, always dark: the library as a bottom-aligned grid on our collection view, the scrub
 // handle along its right edge while the user scrubs, the loading indicator or the empty library's note
@@ -16,7 +17,12 @@ Item {
     property QtObject gallery: null
     // The lifted photos' layer (LiftLayer); none until the application made it.
     property QtObject photoLift: null
+    // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
+    property QtObject photoViewer: null
+    property QtObject viewerPager: null
     property real contentTop: 0
+    // The window's top safe area, which the viewer's selection button keeps below.
+    property real safeTop: 0
     property real contentBottom: 0
     property bool active: false
     // False while a camera photo is being saved.
@@ -82,6 +88,37 @@ Item {
         text: tab.gallery ? tab.gallery.emptyText : ""
         color: Qt.rgba(0.92, 0.92, 0.96, 0.6)
         font.pixelSize: 17
+    }
+
+    // The photo viewer over the grid, covering the window from the tab's place in it as the lift does.
+    PhotoViewer {
+        objectName: "photoViewer"
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        width: tab.Window.width
+        height: tab.Window.height
+        z: 5
+        presentation: tab.photoViewer
+        pager: tab.viewerPager
+        safeTop: tab.safeTop
+        displayScale: tab.environment.displayScale
+    }
+
+    // The video sheet of the viewer, over everything of the tab.
+    Loader {
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        width: tab.Window.width
+        height: tab.Window.height
+        z: 20
+        active: tab.photoViewer !== null && tab.photoViewer.showsVideoPlayer
+        sourceComponent: GalleryVideoPlayerSheet {
+            player: tab.photoViewer.videoPlayer
+            safeTop: tab.safeTop
+            onDone: tab.photoViewer.closeVideo()
+        }
     }
 
     // The lifted photos over everything else of the tab. The lift places them in window coordinates, so

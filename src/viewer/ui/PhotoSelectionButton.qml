@@ -1,0 +1,58 @@
+import QtQuick
+
+// The round button that selects the shown photo: hollow and translucent while it is not selected, blue
+// with the photo's number in the selection once it is. The whole 44-point square takes the tap.
+Item {
+    id: button
+
+    // The photo's place in the selection from 1; 0 while it is not selected.
+    property int number: 0
+    signal toggled()
+
+    width: 44
+    height: 44
+
+    Rectangle {
+        id: circle
+        anchors.centerIn: parent
+        width: 32
+        height: 32
+        radius: 16
+        color: button.number > 0 ? "#0a84ff" : Qt.rgba(0, 0, 0, 0.18)
+        border.width: button.number > 0 ? 0 : 2
+        border.color: "white"
+
+        Text {
+            anchors.centerIn: parent
+            visible: button.number > 0
+            text: Number(button.number).toLocaleString(Qt.locale(), "f", 0)
+            color: "white"
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+        }
+    }
+
+    // The shadow: black at 0.25, 2 points soft, 1 point down.
+    Rectangle {
+        z: -1
+        x: circle.x - 1
+        y: circle.y
+        width: circle.width + 2
+        height: circle.height + 2
+        radius: width / 2
+        color: Qt.rgba(0, 0, 0, 0.25)
+        opacity: 0.6
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: button.toggled()
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.number > 0 ? "Deselect photo" : "Select photo"
+    Accessible.description: button.number > 0 ? "Selection " + button.number : ""
+    Accessible.checked: button.number > 0
+    Accessible.checkable: true
+    Accessible.onPressAction: button.toggled()
+}

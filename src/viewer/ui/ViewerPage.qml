@@ -1,0 +1,35 @@
+import QtQuick
+import tavrin.viewer
+
+// One page of the viewer: its photo where the page's zoom canvas lays it out, under the viewer's drag
+// pose. The page model (ViewerPageModel) is none where the list has no page.
+Item {
+    id: page
+
+    property QtObject model: null
+    property size motionOffset: Qt.size(0, 0)
+    property real motionScale: 1
+    property real motionRotation: 0
+    property bool hidesPhoto: false
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: model ? model.title : ""
+
+    ViewerPhotoItem {
+        readonly property QtObject canvas: page.model ? page.model.canvas : null
+        visible: canvas !== null
+        x: page.model ? page.model.photoRect.x + page.motionOffset.width : 0
+        y: page.model ? page.model.photoRect.y + page.motionOffset.height : 0
+        width: page.model ? page.model.photoRect.width : 0
+        height: page.model ? page.model.photoRect.height : 0
+        opacity: page.hidesPhoto ? 0 : 1
+        scale: page.motionScale
+        rotation: page.motionRotation
+        image: canvas ? canvas.image : null
+        previousImage: canvas ? canvas.previousImage : null
+        dissolve: canvas ? canvas.dissolve : 1
+        cropRect: canvas ? canvas.cropRect : Qt.rect(0, 0, 0, 0)
+        photoRect: canvas ? canvas.photoRect : Qt.rect(0, 0, 0, 0)
+        cornerRadius: canvas ? canvas.cornerRadius : 0
+    }
+}
