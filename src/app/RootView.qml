@@ -32,6 +32,11 @@ Item {
     // The Photos tab and the photo access screen are always dark.
     readonly property bool dark: tabs.dark || environment.dark
 
+    // The window's alerts, the workspace's and the notification setup's, which take turns.
+    AlertQueue {
+        id: alerts
+    }
+
     Rectangle {
         anchors.fill: parent
         color: view.dark ? "black" : "#f2f2f7"
@@ -40,7 +45,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: view.photoAccess.known && !view.photoAccess.usable
-        AccessibleTree.hidden: setupAlert.shown
+        AccessibleTree.hidden: setupAlert.drawn
         sourceComponent: PhotoAccessScreen {
             environment: view.darkEnvironment
             photoAccess: view.photoAccess
@@ -49,7 +54,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: view.photoAccess.usable
-        AccessibleTree.hidden: setupAlert.shown
+        AccessibleTree.hidden: setupAlert.drawn
         sourceComponent: Workspace {
             environment: view.environment
             darkEnvironment: view.darkEnvironment
@@ -66,6 +71,7 @@ Item {
             photoViewer: view.photoViewer
             viewerPager: view.viewerPager
             badgeMenuOpen: view.badgeMenuOpen
+            alerts: alerts
         }
     }
 
@@ -73,6 +79,7 @@ Item {
         id: setupAlert
         anchors.fill: parent
         environment: view.environment
+        queue: alerts
         shown: view.footer.setupMessage !== ""
         title: "iPhone Notifications"
         message: view.footer.setupMessage

@@ -34,14 +34,16 @@ Item {
     property QtObject photoViewer: null
     property QtObject viewerPager: null
     property bool badgeMenuOpen: false
+    // The window's alerts, which take turns.
+    property AlertQueue alerts: AlertQueue {}
 
     readonly property bool photosSelected: tabs.selection === 0
     // The Photos tab is always dark; the others follow the window.
     readonly property Environment tabEnvironment: photosSelected ? darkEnvironment : environment
     readonly property bool floatingBar: tabs.floatingTabBar
     // An alert or the camera's cover is up: what lies beneath is hidden from assistive technologies.
-    readonly property bool covered: failureAlert.shown || linkAlert.shown || cameraAlert.shown
-                                    || captureAlert.shown || camera.presented
+    readonly property bool covered: failureAlert.drawn || linkAlert.drawn || cameraAlert.drawn
+                                    || captureAlert.drawn || camera.presented
 
     TavrinSurface {
         id: phoneSurface
@@ -222,12 +224,13 @@ Item {
         onClosed: badge.menuOpen = false
     }
 
-    // The alerts draw in this order, each over those before it, and all under the camera's cover.
+    // One alert is drawn at a time, under the camera's cover.
     AlertBox {
         id: failureAlert
         anchors.fill: parent
-        covered: linkAlert.shown || linkAlert.covered
+        covered: workspace.camera.presented
         environment: workspace.environment
+        queue: workspace.alerts
         shown: workspace.footer.failureTitle !== ""
         title: workspace.footer.failureTitle
         message: workspace.footer.failureMessage
@@ -236,8 +239,9 @@ Item {
     AlertBox {
         id: linkAlert
         anchors.fill: parent
-        covered: cameraAlert.shown || cameraAlert.covered
+        covered: workspace.camera.presented
         environment: workspace.environment
+        queue: workspace.alerts
         shown: workspace.badge.alertShown
         title: "Mac tavrin"
         message: workspace.badge.alertText
@@ -246,8 +250,9 @@ Item {
     AlertBox {
         id: cameraAlert
         anchors.fill: parent
-        covered: captureAlert.shown || captureAlert.covered
+        covered: workspace.camera.presented
         environment: workspace.environment
+        queue: workspace.alerts
         shown: workspace.camera.alertShown
         title: "Camera"
         message: workspace.camera.alertMessage
@@ -261,6 +266,7 @@ Item {
         anchors.fill: parent
         covered: workspace.camera.presented
         environment: workspace.environment
+        queue: workspace.alerts
         shown: workspace.captures.issue !== ""
         title: "Camera"
         message: workspace.captures.issue

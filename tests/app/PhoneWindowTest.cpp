@@ -216,6 +216,46 @@ bool queueSend(AppWindow& app, outgoing::OutgoingLink& link,
     return app.root.outgoing().enqueue(std::move(send));
 }
 
+// The alert cards on screen, by title.
+std::vector<std::string> shownAlertTitles(QQuickWindow& window) {
+    window.grabWindow(); // lays the alerts out as a frame does
+    std::vector<std::string> titles;
+    for (QQuickItem* card : window.findChildren<QQuickItem*>(QStringLiteral("alertCard"))) {
+        if (card->isVisible()) {
+            titles.push_back(card->parentItem()->property("title").toString().toStdString());
+        }
+    }
+    return titles;
+}
+
+// Alerts show one at a time, in the order they came: one that comes while another is up waits until
+// that one is answered, and comes up then.
+TEST_F(PhoneWindowTest, AlertsShowOneAtATimeInTheOrderTheyCame) {
+    outgoing::FakeOutgoingLink unpaired(QStringLiteral("Studio desk"));
+    unpaired.setServiceName(std::nullopt);
+    AppWindow app(*opened.session, folder.path(), true);
+    ASSERT_TRUE(exposed(app.phone.window()));
+    QQuickWindow& window = *app.phone.window();
+
+    EXPECT_FALSE(queueSend(app, unpaired)) << "the send fails at once";
+    app.camera.status = camera::CameraAuthorization::denied;
+    app.phone.models().camera().requestCamera();
+    QCoreApplication::processEvents();
+    const std::string sendTitle = app.phone.models().footer().failureTitle().toStdString();
+    ASSERT_FALSE(sendTitle.empty());
+    EXPECT_EQ(shownAlertTitles(window), std::vector{sendTitle}) << "the camera's waits behind the send's";
+
+    QQuickItem* card = shownAlertCard(window);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onCard(*card, card->width() / 2, card->height() - 22));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownAlertTitles(window), std::vector<std::string>{"Camera"}) << "then the camera's comes up";
+
+    app.phone.models().camera().dismissIssue();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownAlertTitles(window).empty());
+}
+
 // While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
 // only it and what lies over it: the tabs, their header and tab bar, the chip, the badge and any
 // alert beneath are out of reach until it goes. The header and tab bar the open photo viewer fades are out of
@@ -232,7 +272,7 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
     outgoing::FakeOutgoingLink away(QStringLiteral("Studio desk"));
     away.setStatus(link::Status::Disconnected);
     const std::vector<Cover> covers = {
-        {"the camera alert over a failed send's",
+        {"a failed send's alert, with the camera's waiting behind it",
          [&unpaired](AppWindow& app) {
              EXPECT_FALSE(queueSend(app, unpaired)) << "the send's alert is up";
              app.camera.status = camera::CameraAuthorization::denied;
@@ -242,7 +282,7 @@ TEST_F(PhoneWindowTest, WhatIsCoveredOrFadedIsOutOfReachOfAssistiveTechnologies)
              app.phone.models().camera().dismissIssue();
              app.root.outgoing().dismissFailure();
          },
-         "Camera, OK, Open Settings"},
+         "Couldn\u2019t send to Mac, OK"},
         {"the camera alert",
          [](AppWindow& app) {
              app.camera.status = camera::CameraAuthorization::denied;
