@@ -68,8 +68,7 @@ BenchDevice::BenchDevice(Scheduler& scheduler, link::LinkNetwork& network, const
       keychain_(path(QStringLiteral("Keychains")), bundle_.identifierOrFallback(),
                 sharedAccessGroup(bundle_) ? QStringList{*sharedAccessGroup(bundle_)} : QStringList{}),
       defaults_(path(QStringLiteral("defaults.ini"))),
-      photoAccess_(defaults_), identity_{name, QStringLiteral("iPhone"), QStringLiteral("iPhone"),
-                                         QStringLiteral("x86_64")} {
+      identity_{name, QStringLiteral("iPhone"), QStringLiteral("iPhone"), QStringLiteral("x86_64")} {
     if (role == link::Role::Mac) {
         bundle_.setIdentifier(QStringLiteral("local.tavrin.desktop"));
     }

@@ -56,7 +56,10 @@ private:
     Bundle bundle_;
     Keychain keychain_;
     Defaults defaults_;
-    link::DefaultsPhotoAccess photoAccess_;
+    // A benchmarked phone's user has granted Photos access.
+    struct GrantedPhotoAccess final : link::PhotoAccess {
+        bool hasInteractiveAccess() const override { return true; }
+    } photoAccess_;
     DeviceIdentity identity_;
 };
 

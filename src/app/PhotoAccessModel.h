@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/core/PhotoAccess.h"
 #include "platform/photostore/PhotoTypes.h"
 
 #include <QObject>
@@ -36,20 +35,6 @@ public:
 
 private:
     std::function<photostore::PhotoStore*()> store_;
-};
-
-// The permission as the root and its scene rules read it: usable while the library grants read-write
-// access, not while it still opens.
-class AuthorizationPhotoAccess final : public link::PhotoAccess {
-public:
-    explicit AuthorizationPhotoAccess(const PhotoAuthorization& authorization) : authorization_(authorization) {}
-    bool hasInteractiveAccess() const override {
-        const auto status = authorization_.status();
-        return status && photostore::grantsAccess(*status);
-    }
-
-private:
-    const PhotoAuthorization& authorization_;
 };
 
 // Whether the workspace may show, and the photo access screen's one action: ask for access while it

@@ -107,10 +107,10 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     });
     accessibility::Announcer announcer;
     haptics::NoHapticDevice haptics;
-    // The photo library's own permission decides whether the workspace shows, for the screens and the
-    // root's scene rules alike.
+    // The photo library's own permission decides whether the workspace shows, for the screens, the
+    // root's scene rules and the links alike.
     app::StorePhotoAuthorization photos([&session] { return session.photoStore(); });
-    const app::AuthorizationPhotoAccess photoAccess(photos);
+    const link::PhotoAccess& photoAccess = session.photoAccess();
     // The pairing cube is saved into the phone's photo library once it has opened, or its file library.
     app::StoreCubePhotos cubePhotos([&session] { return session.photoStore(); }, session.container().tmp());
     app::LibraryCubeFiles cubeFiles(*session.fileLibrary(), files::FileLibraryStore::Locations::of(session.container()),

@@ -41,7 +41,7 @@ LinkSession::LinkSession(const SessionOptions& options, AppContainer container)
       network_(discovery_.get()),
       scheduler_(clock_),
       linkNetwork_(network_, *discovery_),
-      photoAccess_(defaults_) {
+      photoAccess_([this] { return photoStore_.get(); }) {
     if (options.deviceName) {
         defaults_.set(Device::nameDefaultsKey(), *options.deviceName);
     }
@@ -97,6 +97,10 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
         session->deferredFiles_ = std::make_unique<DeferredIncomingFileStore>(session->scheduler_);
         session->askForPhotoAccess_ = options.askForPhotoAccess;
         session->openPhotoLibrary();
+    } else if (options.role == link::Role::Phone) {
+        // The share tool runs briefly and shares only with the application's permission, read now.
+        session->photoStore_ = photostore::PhotoStore::openNow(
+            photostore::PhotoStore::libraryFolder(session->container_.root()), {});
     }
 
     const auto makeLink = [&session, &pasteboard, &options](bool phonePeer) {

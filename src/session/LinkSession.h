@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/connection/NetLinkNetwork.h"
-#include "link/core/PhotoAccess.h"
+#include "session/StorePhotoAccess.h"
 #include "link/core/TavrinLink.h"
 #include "link/protocol/LinkTypes.h"
 #include "platform/keychain/Keychain.h"
@@ -52,7 +52,7 @@ struct SessionOptions {
     // On a phone-peer link given a code: this phone runs the listener and the other dials it.
     bool listen = false;
     // The share tool's link: phone role, with the pairing the application shares; it receives nothing,
-    // so no photo or file library is opened.
+    // so the photo library is opened only for its permission, and no file library.
     bool sharingOnly = false;
     // The application's phone: beside its link to the desktop, a second link to another phone, on the
     // same keychain, defaults, network and libraries. Only on the phone role with neither option above.
@@ -100,6 +100,7 @@ public:
     dnssd::Backend& discovery() { return *discovery_; }
     // The network the link runs on, for what pairs it (phone to phone) over the same discovery.
     link::LinkNetwork& linkNetwork() { return linkNetwork_; }
+    // Whether the photo library grants read-write access: false while it opens, and on the desktop role.
     const link::PhotoAccess& photoAccess() const { return photoAccess_; }
     // The name other devices show for this one.
     QString deviceName() const { return Device::current(&defaults_).name; }
@@ -135,7 +136,7 @@ private:
     // link left to be destroyed on a later turn, while the network still runs.
     QtScheduler scheduler_;
     link::NetLinkNetwork linkNetwork_;
-    link::DefaultsPhotoAccess photoAccess_;
+    StorePhotoAccess photoAccess_;
     // What the link stores into while the photo library opens; goes before the scheduler it wakes on.
     std::unique_ptr<DeferredIncomingFileStore> deferredFiles_;
     std::optional<QString> libraryProblem_;

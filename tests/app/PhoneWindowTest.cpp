@@ -47,7 +47,7 @@ struct AppWindow {
     haptics::NoHapticDevice haptics;
     pasteboard::MemoryPasteboard pasteboard;
     test::FixedPhotoAuthorization photos{photostore::AuthorizationStatus::Authorized};
-    const app::AuthorizationPhotoAccess access{photos};
+    const test::AuthorizationPhotoAccess access{photos};
     app::RootState root;
     app::PhoneWindow phone;
 };
@@ -71,6 +71,13 @@ struct PhoneWindowTest : ::testing::Test {
 
 TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
     link::TavrinLink& link = opened.session->link();
+    // The user allowed Photos access on an earlier run: the root and the link read it from the library.
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return opened.session->librariesReady(); }));
+    bool allowed = false;
+    opened.session->photoStore()->setAuthorizationStatus(photostore::AccessLevel::ReadWrite,
+                                                         photostore::AuthorizationStatus::Authorized,
+                                                         [&](std::optional<photostore::PhotoError>) { allowed = true; });
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return allowed; }));
     AppWindow app(*opened.session, folder.path(), false);
     app::PhoneWindow& phone = app.phone;
     ASSERT_TRUE(phone.window());

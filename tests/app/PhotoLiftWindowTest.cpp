@@ -131,7 +131,7 @@ void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString
     accessibility::Announcer announcer;
     haptics::NoHapticDevice haptics;
     test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
-    const app::AuthorizationPhotoAccess rootAccess{access};
+    const test::AuthorizationPhotoAccess rootAccess{access};
     app::RootState root({scheduler, phoneDevice->defaults(), phoneDevice->keychain(), std::nullopt,
                          rootAccess, *phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}});
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
@@ -158,8 +158,9 @@ void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString
     const QRectF screen(QPointF(0, 0), window.size());
     std::optional<QRectF> tile;
     const bool tiled = test::runEventLoopUntil([&] {
+        // Its first frame drawn: until then the grid takes no touches.
         tile = gallery->tiles().frame(assetID, screen);
-        return tile.has_value();
+        return tile.has_value() && gallery->showsCells();
     }, 20);
     ASSERT_TRUE(tiled) << "photos " << (gallery->photos() ? gallery->photos()->assetCount() : -1) << " grid "
                        << (gallery->grid() != nullptr) << " overlay " << gallery->overlay() << " cells "

@@ -106,7 +106,7 @@ protected:
     link::test::MemoryNetwork network{scheduler};
     link::test::Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
     link::test::Device desk{scheduler, network, QStringLiteral("Studio Mac")};
-    link::DefaultsPhotoAccess photos{phone.defaults()};
+    const link::PhotoAccess& photos = phone.photoAccess();
     FakeIdleTimer idle;
     FakeCamera camera{scheduler};
     FakeCenter center{scheduler};
@@ -223,7 +223,7 @@ TEST_F(RootStateTest, LeavingTheSceneEndsThePhonePairingModeAndReleasesTheParked
     } cases[] = {{"background", false}, {"photos withdrawn", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("authorized"));
+        phone.photoAccess().interactive = true;
         RootState& state = start();
         state.setScenePhase(Phase::Active);
         state.closePairing(); // the first activation offered the cube
@@ -236,7 +236,7 @@ TEST_F(RootStateTest, LeavingTheSceneEndsThePhonePairingModeAndReleasesTheParked
                                                   modeWhenFinished = cube.phonePairingMode;
                                               }}};
         if (c.photosWithdrawn) {
-            phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
+            phone.photoAccess().interactive = false;
             state.photosUsabilityChanged();
         } else {
             state.setScenePhase(Phase::Background);
@@ -443,7 +443,7 @@ TEST_F(RootStateTest, AReceptionShowsItsTabOnlyWhileNoTabLands) {
 }
 
 TEST_F(RootStateTest, WithoutPhotosAccessBatchesAreIgnored) {
-    phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
+    phone.photoAccess().interactive = false;
     RootState& state = start();
     state.setScenePhase(Phase::Active);
     Q_EMIT link->batches({arrival(link::Destination::Files)});

@@ -2,6 +2,7 @@
 
 #include "app/BadgeView.h"
 #include "app/PhotoAccessModel.h"
+#include "link/core/PhotoAccess.h"
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,6 +32,19 @@ public:
 
 private:
     std::optional<photostore::AuthorizationStatus> status_;
+};
+
+// The permission as the links and the root read it: interactive while it grants read-write access.
+class AuthorizationPhotoAccess final : public link::PhotoAccess {
+public:
+    explicit AuthorizationPhotoAccess(const app::PhotoAuthorization& authorization) : authorization_(authorization) {}
+    bool hasInteractiveAccess() const override {
+        const auto status = authorization_.status();
+        return status && photostore::grantsAccess(*status);
+    }
+
+private:
+    const app::PhotoAuthorization& authorization_;
 };
 
 // Two peers the test describes.

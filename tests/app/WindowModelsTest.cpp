@@ -49,7 +49,7 @@ protected:
     FakeCamera camera{scheduler};
     FakeIdleTimer idle;
     test::FixedPhotoAuthorization photos{AuthorizationStatus::Authorized};
-    AuthorizationPhotoAccess access{photos};
+    test::AuthorizationPhotoAccess access{photos};
     haptics::NoHapticDevice haptics;
     std::unique_ptr<link::TavrinLink> link;
     RootState root;

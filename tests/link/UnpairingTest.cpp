@@ -228,7 +228,7 @@ TEST_F(Unpairing, PhonePeersListenUnderOppositeWords) {
 
 TEST_F(Unpairing, WithoutInteractivePhotoAccessNothingIsSentListenedForOrActedOn) {
     ASSERT_TRUE(items(Role::Phone).storeRevocation(otherKey));
-    phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
+    phone.photoAccess().interactive = false;
     auto link = phone.makeLink(Role::Phone);
     link->setActive(true);
     ASSERT_TRUE(link->isActive()) << "it runs for its trusted pairing";
@@ -237,7 +237,7 @@ TEST_F(Unpairing, WithoutInteractivePhotoAccessNothingIsSentListenedForOrActedOn
     EXPECT_EQ(network.listeningPorts().size(), 1u) << "the link's own listener only";
     EXPECT_TRUE(items(Role::Phone).hasRevocation(otherKey));
 
-    phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("authorized"));
+    phone.photoAccess().interactive = true;
     scheduler.advance(1.0);
     ASSERT_FALSE(network.dialled().empty());
     EXPECT_EQ(network.dialled().front(), forgetService(QStringLiteral("mac"), otherKey));
@@ -246,7 +246,7 @@ TEST_F(Unpairing, WithoutInteractivePhotoAccessNothingIsSentListenedForOrActedOn
     RawPeer peer(network, forgetService(QStringLiteral("phone"), key), revoking(key));
     scheduler.runDue();
     ASSERT_TRUE(peer.isReady());
-    phone.defaults().set(QStringLiteral("photoLibraryAccess"), QStringLiteral("denied"));
+    phone.photoAccess().interactive = false;
     peer.send(kRequest);
     scheduler.runDue();
     EXPECT_EQ(link->pairedKey(), key);

@@ -95,6 +95,37 @@ TEST_F(LinkSessionTest, APhotoLibraryThatCannotBeOpenedIsReportedAfterTheStart) 
     EXPECT_EQ(told, problem);
 }
 
+// The links, the root and the share tool read one permission: the photo library's own. Not while the
+// library opens, nor while the user has not decided; read-write access granted, and taken away again.
+TEST_F(LinkSessionTest, PhotosAccessIsThePhotoLibrarysPermission) {
+    auto opened = open(link::Role::Phone);
+    ASSERT_TRUE(opened.session) << opened.error.toStdString();
+    LinkSession& session = *opened.session;
+    EXPECT_FALSE(session.photoAccess().hasInteractiveAccess()) << "the library still opens";
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return session.librariesReady(); }));
+    EXPECT_FALSE(session.photoAccess().hasInteractiveAccess()) << "not determined";
+
+    const auto setReadWrite = [&](photostore::AuthorizationStatus status) {
+        bool done = false;
+        session.photoStore()->setAuthorizationStatus(photostore::AccessLevel::ReadWrite, status,
+                                                     [&](std::optional<photostore::PhotoError>) { done = true; });
+        ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return done; }));
+    };
+    setReadWrite(photostore::AuthorizationStatus::Authorized);
+    EXPECT_TRUE(session.photoAccess().hasInteractiveAccess());
+
+    // The share tool's session on the same data folder reads the same permission.
+    SessionOptions sharing{link::Role::Phone, false, folder.path()};
+    sharing.sharingOnly = true;
+    auto share = LinkSession::open(sharing, pasteboard);
+    ASSERT_TRUE(share.session) << share.error.toStdString();
+    EXPECT_TRUE(share.session->photoAccess().hasInteractiveAccess());
+
+    setReadWrite(photostore::AuthorizationStatus::Denied);
+    EXPECT_FALSE(session.photoAccess().hasInteractiveAccess());
+    EXPECT_FALSE(LinkSession::open(sharing, pasteboard).session->photoAccess().hasInteractiveAccess());
+}
+
 // The application's phone: its link to the desk and its link to another phone keep what they receive in
 // the one set of libraries of its data folder.
 TEST_F(LinkSessionTest, TheDeskAndTheOtherPhoneSendIntoTheSameLibraries) {

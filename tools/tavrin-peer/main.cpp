@@ -18,6 +18,7 @@
 #include "link/pairing/PairingKey.h"
 #include "platform/dnssd/Backend.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
+#include "platform/photostore/PhotoStore.h"
 #include "session/CodeFile.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
@@ -60,9 +61,15 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
         return 2;
     }
     pasteboard::MemoryPasteboard pasteboard;
-    auto opened = session::LinkSession::open({options.role, options.phonePeer, options.dataFolder, options.deviceName,
-                                              source.code, options.listen},
-                                             pasteboard);
+    session::SessionOptions sessionOptions{options.role,       options.phonePeer, options.dataFolder,
+                                           options.deviceName, source.code,       options.listen};
+    // A headless phone has no prompt of its own: running it is its user's consent, so a request for
+    // Photos access is granted. Denied or restricted access is set with tavrin-photos.
+    sessionOptions.askForPhotoAccess = [](photostore::AccessLevel,
+                                          std::function<void(photostore::AuthorizationStatus)> answer) {
+        answer(photostore::AuthorizationStatus::Authorized);
+    };
+    auto opened = session::LinkSession::open(sessionOptions, pasteboard);
     if (!opened.session) {
         QTextStream(stderr) << "tavrin-peer: " << opened.error << '\n';
         return opened.exitCode;
@@ -225,14 +232,26 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     say(QStringLiteral("role: %1%2")
             .arg(link::roleWord(options.role),
                  options.phonePeer ? QStringLiteral(" (phone peer)") : QString()));
-    link.setActive(true);
-    say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
-    if (options.cube) {
-        handOver.start();
-    }
-    if (nearby) {
-        nearby->start();
-    }
+    const auto start = [&] {
+        link.setActive(true);
+        say(QStringLiteral("status: %1").arg(link::statusName(link.status())));
+        if (options.cube) {
+            handOver.start();
+        }
+        if (nearby) {
+            nearby->start();
+        }
+    };
+    // A phone's link runs with full powers once its photo library is open and grants read-write access,
+    // so it starts then: it asks for access first, as the application does on its first start.
+    opened.session->onLibrariesReady([&start, &session = *opened.session] {
+        if (photostore::PhotoStore* store = session.photoStore()) {
+            store->requestAuthorization(photostore::AccessLevel::ReadWrite,
+                                        [&start](photostore::AuthorizationStatus) { start(); });
+        } else {
+            start();
+        }
+    });
     // The link has no signal for it: watched so that scripts see an unpairing reach the peer.
     std::size_t pending = link.revocations().size();
     say(QStringLiteral("pending unpairings: %1").arg(pending));

@@ -7,8 +7,7 @@ Device::Device(Scheduler& scheduler, LinkNetwork& network, const QString& name)
       keychain_(folder_.file(QStringLiteral("Keychains")), bundle_.identifierOrFallback(),
                 sharedAccessGroup(bundle_) ? QStringList{*sharedAccessGroup(bundle_)} : QStringList{}),
       defaults_(folder_.file(QStringLiteral("defaults.ini"))),
-      photoAccess_(defaults_), identity_{name, QStringLiteral("iPhone"), QStringLiteral("iPhone"),
-                                         QStringLiteral("x86_64")} {}
+      identity_{name, QStringLiteral("iPhone"), QStringLiteral("iPhone"), QStringLiteral("x86_64")} {}
 
 std::unique_ptr<TavrinLink> Device::makeLink(Role role, bool sharingOnly, bool phonePeer) {
     return std::make_unique<TavrinLink>(role, sharingOnly, phonePeer,

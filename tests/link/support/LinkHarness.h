@@ -14,6 +14,13 @@
 
 namespace tavrin::link::test {
 
+// Photos access the test grants or takes away; granted at first.
+class SettablePhotoAccess final : public PhotoAccess {
+public:
+    bool hasInteractiveAccess() const override { return interactive; }
+    bool interactive = true;
+};
+
 // One device's side of a link test: its own keychain, defaults and identity, on a network and virtual
 // clock shared with the other side.
 class Device {
@@ -29,6 +36,7 @@ public:
     Defaults& defaults() { return defaults_; }
     Bundle& bundle() { return bundle_; }
     pasteboard::MemoryPasteboard& pasteboard() { return pasteboard_; }
+    SettablePhotoAccess& photoAccess() { return photoAccess_; }
 
     // Where received files go: the mac role's Downloads, the phone role's tmp.
     QString downloadsFolder() const { return folder_.file(QStringLiteral("Downloads")); }
@@ -43,7 +51,7 @@ private:
     Bundle bundle_;
     Keychain keychain_;
     Defaults defaults_;
-    DefaultsPhotoAccess photoAccess_;
+    SettablePhotoAccess photoAccess_;
     DeviceIdentity identity_;
     IncomingFileStore* store_ = nullptr;
     pasteboard::MemoryPasteboard pasteboard_;
