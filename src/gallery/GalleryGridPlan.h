@@ -2,7 +2,7 @@
 
 #include "GalleryCaptureSlot.h"
 #include "GalleryLift.h"
-#include "PhotoLanding.h"
+#include "cards/PhotoLanding.h"
 #include "link/transfer/PreviewArrival.h"
 #include "photos/RecentPhotos.h"
 #include "platform/photostore/PhotoTypes.h"
@@ -35,7 +35,7 @@ struct GalleryGridState {
     bool savingCapture = false;
     std::vector<GalleryCaptureSlot> captureSlots;
     std::vector<link::PreviewArrival> arrivals;
-    QHash<QUuid, PhotoLanding> landings;
+    QHash<QUuid, cards::PhotoLanding> landings;
     // Released card id -> the asset whose tile stays dimmed while the card is away.
     QHash<QUuid, QString> releasedTiles;
     QSet<QString> deletingAssets;

@@ -122,8 +122,8 @@ TEST(GalleryGridPlan, HiddenDimmedAndArrivingTiles) {
     const auto plain = arrival(u"P"_s), fading = arrival(u"F"_s), quiet = arrival(u"Q"_s, false),
                landing = arrival(u"L"_s, false);
     incoming.arrivals = {plain, fading, quiet, landing};
-    incoming.landings.insert(fading.preview.id, PhotoLanding{QRectF(0, 0, 10, 10), {}, 0, 0.52, 1.0});
-    incoming.landings.insert(landing.preview.id, PhotoLanding{QRectF(0, 0, 10, 10)});
+    incoming.landings.insert(fading.preview.id, cards::PhotoLanding{QRectF(0, 0, 10, 10), {}, 0, 0.52, 1.0});
+    incoming.landings.insert(landing.preview.id, cards::PhotoLanding{QRectF(0, 0, 10, 10)});
     plan = GalleryGridPlan::of(incoming);
     EXPECT_EQ(plan.hiddenAssets, (QSet<QString>{u"P"_s, u"L"_s}));
     EXPECT_EQ(plan.arrivingAssets, (QSet<QString>{u"P"_s, u"F"_s}));
