@@ -28,6 +28,7 @@ Window {
     // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
     property QtObject photoViewer: null
     property QtObject viewerPager: null
+    property QtObject photoCards: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -55,6 +56,7 @@ Window {
         photoLift: window.photoLift
         photoViewer: window.photoViewer
         viewerPager: window.viewerPager
+        photoCards: window.photoCards
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

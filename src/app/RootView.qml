@@ -27,6 +27,7 @@ Item {
     // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
     property QtObject photoViewer: null
     property QtObject viewerPager: null
+    property QtObject photoCards: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -70,6 +71,7 @@ Item {
             photoLift: view.photoLift
             photoViewer: view.photoViewer
             viewerPager: view.viewerPager
+            photoCards: view.photoCards
             badgeMenuOpen: view.badgeMenuOpen
             alerts: alerts
         }

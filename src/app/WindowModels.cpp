@@ -51,6 +51,14 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
                        environment.scenePhase() == ui::Environment::ScenePhase::Active;
             },
             [this] { return captures_.saving(); }, services.container->tmp());
+        cards_ = std::make_unique<PhotosTabCards>(
+            root, surfaces_, *gallery_, lift_->controller(), [&environment] { return environment.reduceMotion(); },
+            [this, &environment] {
+                return tabsView_.selection() == int(Section::Photos) &&
+                       environment.scenePhase() == ui::Environment::ScenePhase::Active;
+            });
+        QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, [this] { cards_->follow(); });
+        QObject::connect(&environment, &ui::Environment::changed, &following_, [this] { cards_->follow(); });
         const auto dropLiftWhenAway = [this, &environment] {
             if (tabsView_.selection() != int(Section::Photos) ||
                 environment.scenePhase() == ui::Environment::ScenePhase::Background) {
@@ -72,6 +80,9 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         followRoot();
         landArrivals();
         takeCapture();
+        if (cards_) {
+            cards_->follow();
+        }
     });
     QObject::connect(&environment, &ui::Environment::changed, &following_,
                      [this, &environment] { root_.setReduceMotion(environment.reduceMotion()); });
@@ -80,20 +91,25 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     takeCapture();
 }
 
-// The tabs do not draw landings yet: an arrival handed to a tab lands on its edge and counts as landed
-// on the next turn, so its light closes and the tab bar is not left locked behind it.
+// The Photos tab lands its own arrivals when it has a library to show. The Files tab does not draw
+// landings yet: an arrival handed to it (or to a Photos tab without a library) lands on its edge and
+// counts as landed on the next turn, so its light closes and the tab bar is not left locked behind it.
 void WindowModels::landArrivals() {
-    if (root_.tabs().photoArrivals().empty() && root_.tabs().fileArrivals().empty()) {
+    const bool photosLandAtOnce = !cards_;
+    if ((!photosLandAtOnce || root_.tabs().photoArrivals().empty()) && root_.tabs().fileArrivals().empty()) {
         return;
     }
     QMetaObject::invokeMethod(
         &following_,
-        [this] {
+        [this, photosLandAtOnce] {
             Tabs& tabs = root_.tabs();
-            std::vector<link::PreviewArrival> landing = tabs.photoArrivals();
+            std::vector<link::PreviewArrival> landing;
+            if (photosLandAtOnce) {
+                landing = tabs.photoArrivals();
+            }
             landing.insert(landing.end(), tabs.fileArrivals().begin(), tabs.fileArrivals().end());
             surfaces_.landAtOnce(landing);
-            if (!tabs.photoArrivals().empty()) {
+            if (photosLandAtOnce && !tabs.photoArrivals().empty()) {
                 tabs.photosLanded(tabs.photoArrivals().size());
             }
             std::vector<QUuid> files;

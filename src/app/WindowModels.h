@@ -6,6 +6,7 @@
 #include "FooterView.h"
 #include "PhotoAccessModel.h"
 #include "TabsView.h"
+#include "PhotosTabCards.h"
 #include "PhotosTabLift.h"
 #include "WorkspaceSurfaces.h"
 #include "gallery/GalleryView.h"
@@ -76,6 +77,8 @@ public:
     QObject* photoViewer() { return lift_ ? &lift_->viewer() : nullptr; }
     QObject* viewerPager() { return lift_ ? &lift_->pager() : nullptr; }
     PhotosTabLift* photosLift() { return lift_.get(); }
+    // The Photos tab's transfer cards (a PhotosTabCards); null without the tab's model.
+    QObject* photoCards() { return cards_.get(); }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
@@ -105,6 +108,8 @@ private:
     clipboardtab::ClipboardTabView clipboardView_;
     // After the gallery: it hands the gallery its holds and taps.
     std::unique_ptr<PhotosTabLift> lift_;
+    // After the lift: pulled-back cards fly into the tiles it keeps.
+    std::unique_ptr<PhotosTabCards> cards_;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

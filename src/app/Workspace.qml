@@ -33,6 +33,8 @@ Item {
     // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
     property QtObject photoViewer: null
     property QtObject viewerPager: null
+    // The Photos tab's transfer cards (PhotosTabCards); none where no library is shown.
+    property QtObject photoCards: null
     property bool badgeMenuOpen: false
     // The window's alerts, which take turns.
     property AlertQueue alerts: AlertQueue {}
@@ -73,6 +75,7 @@ Item {
                     photoLift: workspace.photoLift
                     photoViewer: workspace.photoViewer
                     viewerPager: workspace.viewerPager
+                    photoCards: workspace.photoCards
                     contentTop: workspace.tabs.photosContentTop
                     safeTop: workspace.tabs.topInset
                     contentBottom: workspace.tabs.contentBottom

@@ -86,9 +86,7 @@ void PreviewOverlay::rebuild() {
 // Each card keeps its pictures and its two records for as long as its id is listed.
 void PreviewOverlay::syncRecords(double time) {
     std::map<QUuid, Record> kept;
-    const QHash<QUuid, PhotoLanding> landings = landingsInEffect();
-    for (std::size_t i = 0; i < cards_.size(); ++i) {
-        const PreviewCard& card = cards_[i];
+    for (const PreviewCard& card : cards_) {
         auto found = records_.find(card.id);
         Record record;
         if (found != records_.end()) {
@@ -113,6 +111,20 @@ void PreviewOverlay::syncRecords(double time) {
                 // A picture came: the next frame draws it.
                 [this] { frames_.wake(); });
         }
+        kept.emplace(card.id, std::move(record));
+    }
+    records_ = std::move(kept);
+    for (const PreviewCard& card : cards_) {
+        Record& record = records_.at(card.id);
+        record.pictures->update({card.image, card.localArtworkPath, card.filename, card.receiving,
+                                 card.destination.value_or(parts_.section)});
+        record.dragSize = dragSize(card, displayed(card, record));
+    }
+    const QHash<QUuid, PhotoLanding> landings = landingsInEffect();
+    const bool leadKnown = stackLead_ && !cards_.empty() && stackLead_->first == cards_.front().id;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        const PreviewCard& card = cards_[i];
+        Record& record = records_.at(card.id);
         // The size a landing starts from is frozen when the landing (re)starts.
         const auto landing = landings.constFind(card.id);
         const std::optional<double> start =
@@ -121,9 +133,7 @@ void PreviewOverlay::syncRecords(double time) {
             record.landingSeen = true;
             record.landingStart = start;
             if (start) {
-                const bool lead = i == 0;
-                const bool leadKnown = stackLead_ && !cards_.empty() && stackLead_->first == cards_.front().id;
-                record.flightStartSize = !lead && leadKnown ? stackLead_->second : record.dragSize;
+                record.flightStartSize = i != 0 && leadKnown ? stackLead_->second : record.dragSize;
             } else {
                 record.flightStartSize.reset();
             }
@@ -133,13 +143,6 @@ void PreviewOverlay::syncRecords(double time) {
             record.stackShift = StackShift{stackRank(*record.queueIndex, time, record.stackShift, inputs_.reduceMotion), time};
         }
         record.queueIndex = index;
-        kept.emplace(card.id, std::move(record));
-    }
-    records_ = std::move(kept);
-    for (const PreviewCard& card : cards_) {
-        records_.at(card.id).pictures->update(
-            {card.image, card.localArtworkPath, card.filename, card.receiving,
-             card.destination.value_or(parts_.section)});
     }
 }
 

@@ -118,6 +118,20 @@ void GalleryView::setCaptureSlots(std::vector<GalleryCaptureSlot> slots) {
     rebuild();
 }
 
+void GalleryView::setIncoming(std::vector<link::PreviewArrival> arrivals, QHash<QUuid, cards::PhotoLanding> landings) {
+    arrivals_ = std::move(arrivals);
+    landings_ = std::move(landings);
+    rebuild();
+}
+
+void GalleryView::setReturningCards(bool returning) {
+    if (returning == returningCards_) {
+        return;
+    }
+    returningCards_ = returning;
+    rebuild();
+}
+
 GalleryGridState GalleryView::state() const {
     GalleryGridState state;
     if (photos_) {
@@ -136,6 +150,9 @@ GalleryGridState GalleryView::state() const {
     state.captureSlots = captureSlots_;
     state.viewerOpen = viewerOpen_;
     state.displayedAsset = displayedAsset_;
+    state.arrivals = arrivals_;
+    state.landings = landings_;
+    state.returningCards = returningCards_;
     return state;
 }
 

@@ -75,6 +75,10 @@ public:
     // The viewer opens over the grid: it stops scrolling and keeps its insets and width until the
     // viewer has closed and the live insets are back.
     void freezeForViewer();
+    // The arrivals the tab lands and their landings: a destination tile stays hidden until its card fades.
+    void setIncoming(std::vector<link::PreviewArrival> arrivals, QHash<QUuid, cards::PhotoLanding> landings);
+    // Pulled-back cards fly home: the grid holds still.
+    void setReturningCards(bool returning);
 
     // Who hears holds; until the lift is built, they are logged.
     void setHoldHandler(HoldHandler handler) { hold_ = std::move(handler); }
@@ -92,8 +96,11 @@ public:
     void setOpenHandler(OpenHandler open) { open_ = std::move(open); }
 
     photos::TavrinPhotos* photos() const { return photos_.get(); }
-    // The tab's rectangle in the window.
+    // The gallery's rectangle in the window, its safe area and the grid's insets.
     const QRectF& bounds() const { return bounds_; }
+    const QMarginsF& safeArea() const { return safeArea_; }
+    GridInsets gridInsets() const { return insets_.effective(safeArea_); }
+    bool initialFrameReady() const { return initialFrameReady_; }
     TileLocations& tiles() { return tiles_; }
     // The grid, once the library exists.
     GalleryGridController* grid() const { return grid_.get(); }
@@ -134,6 +141,9 @@ private:
     bool viewerOpen_ = false;
     std::optional<QString> displayedAsset_;
     OpenHandler open_;
+    std::vector<link::PreviewArrival> arrivals_;
+    QHash<QUuid, cards::PhotoLanding> landings_;
+    bool returningCards_ = false;
     GalleryGridPlan plan_;
     HoldHandler hold_;
     StackHandler addToStack_;

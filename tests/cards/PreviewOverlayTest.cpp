@@ -1,5 +1,6 @@
 #include "CardFixtures.h"
 #include "cards/PreviewOverlay.h"
+#include "preview/CardSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,17 @@ TEST_F(OverlayFixture, ALandingStartsFromTheSizeTheCardHadAndTheShadowFadesWithI
     overlay->drawAt(scheduler.clock().mediaTime());
     EXPECT_EQ(overlay->drawn()[0].geometry.center, QPointF(326.5, 663.5 - 59));
     EXPECT_EQ(overlay->shadowStrength(), 0);
+}
+
+TEST_F(OverlayFixture, ACardFirstSeenAlreadyLandingStartsFromItsDragSize) {
+    // As when the tab becomes active in the middle of a landing.
+    auto first = arrival(1, 100);
+    first.preview.image = QByteArray("picture");
+    auto landing = inputs({first});
+    landing.landings.insert(id(1), PhotoLanding{QRectF(263, 600, 127, 127), {}, 100, 0.52, std::nullopt});
+    overlay->setInputs(landing);
+    const QSizeF size = overlay->drawn()[0].geometry.size;
+    EXPECT_EQ(size, preview::photoCardDragSize(QSizeF(40, 30), QSizeF(393, 759)));
 }
 
 } // namespace

@@ -199,9 +199,18 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
             view.grid()->view().layoutIfNeeded();
         }
     }
+    QObject* cards = nullptr;
+    if (scene.cards) {
+        cards = scene.cards(QRectF(QPointF(0, 0), size), [&parts, &view](int position) {
+            const QString& asset = parts.ids[parts.ids.size() - 1 - position];
+            const auto shown = view.tiles().frame(asset, view.bounds());
+            return shown ? shown : view.tiles().settledFrame(asset);
+        });
+    }
     return {QStringLiteral("tavrin.gallery"),
             QStringLiteral("GalleryTab"),
             {{QStringLiteral("environment"), QVariant::fromValue(&parts.dark)},
+             {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(cards)},
              {QStringLiteral("gallery"), QVariant::fromValue<QObject*>(&view)},
              {QStringLiteral("contentTop"), scene.contentTop},
              {QStringLiteral("contentBottom"), scene.contentBottom}},

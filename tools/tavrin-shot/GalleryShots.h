@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+#include <functional>
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
 
@@ -28,6 +30,10 @@ struct GalleryScene {
     // is 38 + 62 = 100).
     double contentTop = 47;
     double contentBottom = 38;
+    // Transfer cards over the tab, made once the grid is laid out: their object (with `mac` and `phone`
+    // overlays); `tile` gives the window frame of the newest photos, 0 the newest.
+    using Cards = std::function<QObject*(QRectF bounds, std::function<std::optional<QRectF>(int position)> tile)>;
+    Cards cards;
 };
 
 // The colour of the photo at `position` in the library.

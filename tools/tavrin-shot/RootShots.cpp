@@ -87,6 +87,28 @@ void addClipboardShots(std::vector<NamedShot>& shots) {
     }
 }
 
+// The transfer cards in each state: on their own (light, as the Files tab will show them) and over
+// the Photos tab, which is always dark.
+void addCardsShots(std::vector<NamedShot>& shots) {
+    for (const QString& state : {QStringLiteral("queue"), QStringLiteral("departure"), QStringLiteral("arrival"),
+                                QStringLiteral("landing"), QStringLiteral("retraction")}) {
+        shots.push_back({QStringLiteral("cards"), state, [state](ShotModels& models) {
+                             models.cards = std::make_unique<CardsScene>(
+                                 QRectF(0, 0, 393, 852), 34,
+                                 [](int position) { return std::optional(QRectF(263 - 130 * position, 600, 127, 127)); });
+                             models.cards->prepare(state);
+                         }});
+        shots.push_back({QStringLiteral("gallery"), QStringLiteral("cards-") + state, [state](ShotModels& models) {
+                             models.gallery.scene.photos = 12;
+                             models.gallery.scene.cards = [&models, state](QRectF bounds, auto tile) -> QObject* {
+                                 models.cards = std::make_unique<CardsScene>(bounds, 100, tile);
+                                 models.cards->prepare(state);
+                                 return models.cards.get();
+                             };
+                         }});
+    }
+}
+
 const std::vector<NamedShot>& namedShots() {
     static const std::vector<NamedShot> all = [] {
     std::vector<NamedShot> shots{
@@ -237,6 +259,7 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { SurfaceScenes::burn(models.edge, surfaceSize(models)); }},
     };
     addClipboardShots(shots);
+    addCardsShots(shots);
     return shots;
     }();
     return all;
@@ -254,6 +277,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("clipboard")) {
         return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);
+    }
+    if (shot.screen == QLatin1String("cards")) {
+        return models.cards->request(size, scale);
     }
     if (shot.screen == QLatin1String("gallery")) {
         return models.gallery.request(models.environment, scale);

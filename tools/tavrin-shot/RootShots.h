@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardsShots.h"
 #include "ClipboardShots.h"
 #include "EdgeShots.h"
 #include "GalleryShots.h"
@@ -24,6 +25,8 @@ struct ShotModels {
     WorkspaceModels workspace;
     std::unique_ptr<ClipboardModels> clipboard;
     GalleryModels gallery;
+    // The transfer cards on their own, or over the Photos tab.
+    std::unique_ptr<CardsScene> cards;
 };
 
 struct NamedShot {

@@ -11,7 +11,7 @@ namespace tavrin::cards {
 
 // The preview overlay's one shadow under all its cards: a small blurred mask made on each frame from the
 // cards the overlay drew, stretched over the item on the GPU. It takes no touches.
-class CardShadow final : public QQuickItem {
+class CardShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)

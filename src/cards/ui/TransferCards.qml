@@ -1,4 +1,5 @@
 import QtQuick
+import tavrin.cards
 import tavrin.preview
 
 // The transfer cards over one edge of a tab: a PreviewOverlay's rows, bottom card first, each where the
@@ -7,10 +8,10 @@ import tavrin.preview
 Item {
     id: overlay
 
-    // A PreviewOverlay.
-    required property var cards
+    // A PreviewOverlay; none draws nothing.
+    property var cards: null
 
-    visible: cards.shown
+    visible: cards !== null && cards.shown
     clip: true
 
     CardShadow {
@@ -20,7 +21,7 @@ Item {
     }
 
     Repeater {
-        model: overlay.cards
+        model: overlay.cards ? overlay.cards : 0
         delegate: Item {
             id: row
 

@@ -1,6 +1,7 @@
 import QtQuick
 import tavrin.collection
 import tavrin.gallery
+import tavrin.cards
 import tavrin.lift
 import tavrin.surface
 import tavrin.ui
@@ -20,6 +21,8 @@ Item {
     // The photo viewer (ViewerPresentation) and its pages (ViewerPager); none until made.
     property QtObject photoViewer: null
     property QtObject viewerPager: null
+    // The transfer cards over the tab (PhotosTabCards: its mac and phone overlays); none until made.
+    property QtObject photoCards: null
     property real contentTop: 0
     // The window's top safe area, which the viewer's selection button keeps below.
     property real safeTop: 0
@@ -119,6 +122,21 @@ Item {
             safeTop: tab.safeTop
             onDone: tab.photoViewer.closeVideo()
         }
+    }
+
+    // The transfer cards of the desktop's edge and of the other phone's, over the grid and below the
+    // lifted photos.
+    TransferCards {
+        objectName: "macCards"
+        anchors.fill: parent
+        z: 6
+        cards: tab.photoCards ? tab.photoCards.mac : null
+    }
+    TransferCards {
+        objectName: "phoneCards"
+        anchors.fill: parent
+        z: 6
+        cards: tab.photoCards ? tab.photoCards.phone : null
     }
 
     // The lifted photos over everything else of the tab. The lift places them in window coordinates, so
