@@ -126,8 +126,8 @@ Task<> CardPullBack::landRetraction(std::optional<QUuid> id, CancellationToken t
     Scheduler& scheduler = parts_.scheduler;
     const double start = scheduler.clock().mediaTime();
     std::set<QUuid> ids;
-    for (const auto& [itemID, rank] : retraction->stackIndices) {
-        ids.insert(itemID);
+    for (const auto& entry : retraction->stackIndices) {
+        ids.insert(entry.first);
     }
     const auto ask = [&] {
         std::map<QUuid, ReturnTarget> answers;
