@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""The photo lift through the application's real window: tavrin-vask (the phone, in a window on an X
+server of its own) with one photo in its library, and tavrin-peer (the desktop) on another host with
+real Avahi, paired through the same code file. The user holds the photo's tile, drags it onto the
+desktop's tavrin at the left edge and lets go: the desktop shows the live preview while the pointer
+moves (its pose and picture), and the photo's original arrives in its Downloads byte for byte.
+
+Usage: app_window_lift.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
+"""
+
+import hashlib
+import os
+import shutil
+import sys
+
+from lab import SKIPPED, Failure, log, main
+from link_peers import CODE, peer, start_hosts
+from window import Display, application, picture
+
+PREFIX = "tvwlift"
+LOG = r"(?:local\.tavrin-vask\.App: )?"
+# The window of the mid-size phone, in points: the one photo's tile, at the grid's newest end, and the
+# desktop's tavrin along the left edge.
+TILE = (328, 627)
+LEFT_EDGE = (6, 611)
+
+
+def scenario(lab):
+    if not shutil.which("xdotool"):
+        log("xdotool is needed (scripts/bootstrap installs it)")
+        sys.exit(SKIPPED)
+    a, b = start_hosts(lab)
+    photo = os.path.join(a.folder, "beach.png")
+    with open(photo, "wb") as file:
+        file.write(picture(400, 300, lambda x, y: (x * 255 // 400, y * 255 // 300, 128)))
+    display = Display(lab, a)
+    app = application(a, display, APP, PHOTOS, added=[photo])
+    lab.program = PEER
+    desk = peer(lab, b, "mac", "Studio desk")
+    app.expect(LOG + r"status: connected, peer: Studio desk", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    display.find_window()
+
+    display.drag(TILE, LEFT_EDGE, steps=16, hold=0.4)
+    desk.expect(r"peer drag: \S+ at y ([0-9.]+), fraction (-?[0-9.]+)")
+    desk.expect(r"peer drag picture: \d+ x \d+")
+    name = desk.expect(r"received: (\S+\.png)", timeout=40).group(1)
+    if digest(os.path.join(b.folder, "data", "Downloads", name)) != digest(photo):
+        raise Failure("the photo that arrived is not the original")
+
+    for process in lab.processes:
+        if any(CODE in line for line in process.lines):
+            raise Failure(f"{process.label} printed the pairing code")
+
+
+def digest(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).digest()
+
+
+if __name__ == "__main__":
+    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
+    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    sys.exit(main(PREFIX, scenario, __doc__))

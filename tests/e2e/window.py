@@ -1,0 +1,96 @@
+"""The application's real window in a host's namespace: an X server of the host's own, the X tools that
+drive it with synthetic input (press, hold, move, release) and its clipboard, the application started
+on it, and small PNG pictures made here.
+"""
+
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+from lab import Failure, log, wait_until
+from link_peers import CODE, peer_env
+
+
+class Display:
+    """An X server inside a host's namespace and the X tools that drive it."""
+
+    def __init__(self, lab, host):
+        self.host = host
+        self.name = f":{400 + os.getpid() % 500}"
+        lab.daemon(host, "xvfb", ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
+        wait_until("the X server", lambda: self.run("xdotool", "getmouselocation", check=False).returncode == 0)
+        self.window = None
+
+    def run(self, *command, data=None, check=True):
+        result = subprocess.run(
+            ["ip", "netns", "exec", self.host.namespace, "env", f"DISPLAY={self.name}", *command],
+            input=data, capture_output=True, timeout=20,
+        )
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(command)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result
+
+    def find_window(self):
+        found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "Tavrin Vask")
+        self.window = found.stdout.split()[0].decode()
+
+    def click(self, point):
+        log(f"click at {point}")
+        self.run("xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1]), "click", "1")
+
+    def drag(self, start, end, steps=12, hold=0.3):
+        """Presses at `start`, holds it for `hold` seconds, moves to `end` in `steps` and lets go."""
+        log(f"drag from {start} to {end}")
+        self.run("xdotool", "mousemove", "--window", self.window, str(start[0]), str(start[1]), "mousedown", "1")
+        time.sleep(hold)
+        for step in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * step // steps
+            y = start[1] + (end[1] - start[1]) * step // steps
+            self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+            time.sleep(0.03)
+        time.sleep(0.1)
+        self.run("xdotool", "mouseup", "1")
+
+    def copy(self, data, mime):
+        """Puts `data` on this display's clipboard, as another program's copy would. xclip stays behind
+        to serve it (with no pipe of ours open) until another program takes the clipboard."""
+        subprocess.run(
+            ["ip", "netns", "exec", self.host.namespace, "env", f"DISPLAY={self.name}",
+             "xclip", "-selection", "clipboard", "-t", mime, "-i"],
+            input=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20, check=True,
+        )
+
+    def clipboard(self, mime):
+        result = self.run("xclip", "-selection", "clipboard", "-t", mime, "-o", check=False)
+        return result.stdout if result.returncode == 0 else None
+
+
+def picture(width, height, colour):
+    """A PNG made here: `width` x `height` pixels, each of the RGB `colour(x, y)`."""
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    rows = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def application(host, display, app, photos, added=()):
+    """tavrin-vask on `display`, paired by the shared code, its library holding copies of `added`."""
+    data = os.path.join(host.folder, "data")
+    runtime = os.path.join(host.folder, "run-user")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    code_file = host.write("code", CODE + "\n")
+    os.chmod(code_file, 0o600)
+    # The workspace shows once Photos may be read, as the user's consent on a first start would allow.
+    tool_env = dict(os.environ, XDG_DATA_HOME=host.folder)
+    subprocess.run([photos, "--data", data, "access", "read-write", "authorized"], check=True,
+                   capture_output=True, timeout=20, env=tool_env)
+    if added:
+        subprocess.run([photos, "--data", data, "add", *added], check=True, capture_output=True, timeout=20,
+                       env=tool_env)
+    env = dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name, XDG_RUNTIME_DIR=runtime)
+    return host.program("app", [app, "--data", data, "--name", "Ana phone", "--code-file", code_file], env=env)
