@@ -75,12 +75,26 @@ Item {
                         Text {
                             id: label
                             x: 16
-                            width: parent.width - 16 - 52
+                            width: parent.width - 16 - (entry.peerMenu ? 72 : 52)
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.modelData.title
                             color: colors.label
                             wrapMode: Text.Wrap
                             font.pixelSize: menu.environment.scaled(17)
+                        }
+                        SymbolIcon {
+                            // A paired peer's line opens to its item, as a submenu does: a chevron
+                            // that turns down while open.
+                            objectName: "submenuChevron"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16 + 20 + 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 12
+                            height: 12
+                            visible: entry.peerMenu
+                            name: "chevron.right"
+                            color: colors.secondaryLabel
+                            rotation: menu.expandedAction === entry.modelData.action ? 90 : 0
                         }
                         SymbolIcon {
                             anchors.right: parent.right

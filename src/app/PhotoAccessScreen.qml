@@ -43,19 +43,34 @@ Item {
             environment: screen.environment
             label: "Allow Photo Access"
             symbol: "photo.on.rectangle"
-            // At the largest text sizes the capsule shrinks to the screen rather than leave it.
-            scale: Math.min(1, (screen.width - 32) / implicitWidth)
+            // At the largest text sizes the title is cut rather than the capsule leave the screen.
+            width: Math.min(implicitWidth, screen.width - 32)
             enabled: !screen.photoAccess.requesting
             onTriggered: screen.photoAccess.requestAccess()
         }
-        Text {
-            // The demonstration's entry.
+        Row {
+            // The demonstration's entry: its flask and its name.
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Caldrune Lab"
-            color: colors.tint
-            font.pixelSize: screen.environment.scaled(13)
+            spacing: 4
             Accessible.role: Accessible.Button
-            Accessible.name: text
+            Accessible.name: demoTitle.text
+
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.round(demoTitle.font.pixelSize * 1.2)
+                height: width
+                name: "CaldruneScienceGlyph"
+                color: colors.tint
+                Accessible.ignored: true
+            }
+            Text {
+                id: demoTitle
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Caldrune Lab"
+                color: colors.tint
+                font.pixelSize: screen.environment.scaled(13)
+                Accessible.ignored: true
+            }
         }
     }
 }

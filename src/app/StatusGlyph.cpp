@@ -120,9 +120,9 @@ void drawArriving(QPainter& painter, double dock, double p) {
     }
 }
 
-void drawFrame(QPainter& painter, const Frame& frame, const QImage* source) {
-    if (source && !source->isNull()) {
-        painter.drawImage(QRectF(kArtworkLeft, kArtworkTop, kArtworkSide, kArtworkSide), *source);
+void drawFrame(QPainter& painter, const Frame& frame, const Artwork& artwork) {
+    if (artwork) {
+        artwork(painter, QRectF(kArtworkLeft, kArtworkTop, kArtworkSide, kArtworkSide));
     }
     switch (frame.kind) {
     case Frame::Kind::Closed: {
@@ -301,7 +301,7 @@ Frame Motion::frame(double t, bool reduceMotion) const {
     return Frame::arriving(l.dock, (e - l.cruise - l.brake) / kArrivalSeconds);
 }
 
-void draw(const Frame& frame, QPainter& painter, QSizeF size, double verticalPadding, const QImage* source) {
+void draw(const Frame& frame, QPainter& painter, QSizeF size, double verticalPadding, const Artwork& artwork) {
     const double scale = std::min(size.width(), size.height() - 2 * verticalPadding) / 28;
     if (scale <= 0) {
         return;
@@ -317,7 +317,7 @@ void draw(const Frame& frame, QPainter& painter, QSizeF size, double verticalPad
         layerPainter.scale(scale, scale);
         layerPainter.setPen(Qt::NoPen);
         layerPainter.setBrush(Qt::black);
-        drawFrame(layerPainter, frame, source);
+        drawFrame(layerPainter, frame, artwork);
     }
     painter.drawImage(QRectF(QPointF(0, 0), size), layer);
 }

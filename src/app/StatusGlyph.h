@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,9 +76,14 @@ struct OrbitTrack {
     Sample sample(double distance) const;
 };
 
+// Paints the glyph's artwork into a rectangle of the painter, as vectors, so it is as sharp as the
+// crescents at any scale.
+using Artwork = std::function<void(QPainter&, const QRectF&)>;
+
 // Draws `frame` into `size` with `verticalPadding` kept free above and below, scaled to fit and
 // centred. Everything is drawn into a layer of its own, so the strike-through's clear cut goes
-// through the artwork only and what lies under the glyph shows through. `source` is the artwork.
-void draw(const Frame& frame, QPainter& painter, QSizeF size, double verticalPadding, const QImage* source);
+// through the artwork only and what lies under the glyph shows through. Without `artwork` only the
+// crescents or the strike are drawn.
+void draw(const Frame& frame, QPainter& painter, QSizeF size, double verticalPadding, const Artwork& artwork);
 
 } // namespace tavrin::app::glyph

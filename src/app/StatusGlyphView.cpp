@@ -1,7 +1,5 @@
 #include "StatusGlyphView.h"
 
-#include "platform/symbols/SystemSymbols.h"
-
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -54,11 +52,9 @@ void StatusGlyphView::paint(QPainter* painter) {
     mask.setDevicePixelRatio(ratio);
     mask.fill(Qt::transparent);
     QPainter maskPainter(&mask);
-    if (artwork_.isNull()) {
-        // The artwork is a mask as well: its colour does not matter, only where it covers.
-        artwork_ = symbols::renderSymbol(u"TavrinGlyph", QSize(144, 144), Qt::black);
-    }
-    glyph::draw(glyph_.frame(mac_, phone_, mediaTime_, reduceMotion_), maskPainter, size(), kVerticalPadding, &artwork_);
+    // The artwork is a mask as well: its colour does not matter, only where it covers.
+    const auto artwork = [this](QPainter& target, const QRectF& rect) { artwork_.paint(target, rect); };
+    glyph::draw(glyph_.frame(mac_, phone_, mediaTime_, reduceMotion_), maskPainter, size(), kVerticalPadding, artwork);
     // The glyph is a mask: what it covers takes the colour.
     maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     maskPainter.fillRect(QRectF(QPointF(0, 0), size()), color_);

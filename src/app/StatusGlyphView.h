@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/StatusControl.h"
+#include "platform/symbols/SystemSymbols.h"
 
 #include <QColor>
-#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -47,8 +47,8 @@ private:
     double mediaTime_ = 0;
     QColor color_ = Qt::black;
     ConnectionGlyph glyph_;
-    // The "TavrinGlyph" picture, drawn on first use.
-    QImage artwork_;
+    // The "TavrinGlyph" picture, painted as vectors into every frame.
+    symbols::SymbolDrawing artwork_{u"TavrinGlyph"};
 };
 
 } // namespace tavrin::app

@@ -227,12 +227,13 @@ Item {
         onClosed: badge.menuOpen = false
     }
 
-    // One alert is drawn at a time, under the camera's cover.
+    // One alert is drawn at a time, under the camera's cover, in the scheme of the tab beneath
+    // (dark over Photos).
     AlertBox {
         id: failureAlert
         anchors.fill: parent
         covered: workspace.camera.presented
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         queue: workspace.alerts
         shown: workspace.footer.failureTitle !== ""
         title: workspace.footer.failureTitle
@@ -243,7 +244,7 @@ Item {
         id: linkAlert
         anchors.fill: parent
         covered: workspace.camera.presented
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         queue: workspace.alerts
         shown: workspace.badge.alertShown
         title: "Mac tavrin"
@@ -254,7 +255,7 @@ Item {
         id: cameraAlert
         anchors.fill: parent
         covered: workspace.camera.presented
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         queue: workspace.alerts
         shown: workspace.camera.alertShown
         title: "Camera"
@@ -268,7 +269,7 @@ Item {
         id: captureAlert
         anchors.fill: parent
         covered: workspace.camera.presented
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         queue: workspace.alerts
         shown: workspace.captures.issue !== ""
         title: "Camera"

@@ -20,6 +20,7 @@
 #include "session/CodeFile.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
+#include "ui/GrayscaleText.h"
 #include "ui/ScreenShooter.h"
 #include "ui/touches/PhotoTouches.h"
 
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     const QStringList arguments = app::commandLineArguments(argc, argv);
     int qtArgumentCount = 1;
     QGuiApplication application(qtArgumentCount, argv);
+    ui::useGrayscaleText();
     QGuiApplication::setApplicationName(QStringLiteral("tavrin-vask"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-vask"));

@@ -26,6 +26,8 @@ struct ShotResult {
 
 // Renders screens to images through a real window on the OpenGL backend, as the application draws
 // them. A type that is a Window is rendered as it is; any other item is placed in a window of its own.
+// A scale equal to the window's device pixel ratio is drawn at that scale; any other enlarges or
+// reduces what the window draws (tavrin-shot sets the ratio to the scale it is asked for).
 class ScreenShooter {
 public:
     // Call before the application object exists: picks OpenGL for every Qt Quick window.

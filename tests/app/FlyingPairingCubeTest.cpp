@@ -1,3 +1,4 @@
+#include "app/ScreenPlugins.h"
 #include "app/cube/CubeFlowState.h"
 #include "app/models/WorkspaceLayout.h"
 #include "ui/ScreenShooter.h"
@@ -6,7 +7,7 @@
 #include <QQmlEngine>
 #include <gtest/gtest.h>
 
-// The QML plugins are imported once for this program, by StatusRootTest.cpp.
+// The QML plugins are imported once for this program, here.
 
 using namespace tavrin;
 

@@ -106,6 +106,7 @@ TEST(StatusControlTest, MenuLinesInTheirOrder) {
     EXPECT_EQ(phoneOnly[2].kind, Kind::Divider);
     EXPECT_EQ(phoneOnly[3].kind, Kind::PixelTransferDemo);
     EXPECT_EQ(phoneOnly[3].title, u"Caldrune Lab"_s);
+    EXPECT_EQ(phoneOnly[3].image, u"CaldruneScienceGlyph"_s);
 
     const auto macOnly = badgeMenu({Status::Disconnected, true}, {});
     ASSERT_EQ(macOnly.size(), 6u);

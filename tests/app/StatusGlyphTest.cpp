@@ -1,4 +1,5 @@
 #include "app/StatusGlyph.h"
+#include "platform/symbols/SystemSymbols.h"
 
 #include <QImage>
 #include <QPainter>
@@ -108,7 +109,7 @@ TEST(StatusGlyphTrackTest, IsClosedAndSampledRoundIt) {
 class StatusGlyphDrawingTest : public ::testing::Test {
 protected:
     // Draws over red at four pixels per point.
-    QImage render(const Frame& frame, const QImage* source, QSize size = {112, 112}, double padding = 0) {
+    QImage render(const Frame& frame, const Artwork& source, QSize size = {112, 112}, double padding = 0) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
         QPainter painter(&image);
@@ -119,15 +120,12 @@ protected:
         return image.pixel((glyphPoint * 4).toPoint());
     }
 
-    QImage artwork = [] {
-        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        return image;
-    }();
+    // Artwork that covers its whole square.
+    Artwork artwork = [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, Qt::black); };
 };
 
 TEST_F(StatusGlyphDrawingTest, TheStrikeCutsTheArtworkOnlyAndLetsTheBackgroundThrough) {
-    const QImage closed = render(Frame::of(Frame::Kind::Closed), &artwork);
+    const QImage closed = render(Frame::of(Frame::Kind::Closed), artwork);
     const QPointF centre(14, 14);
     const QPointF across(0.714, -0.699); // perpendicular to the strike
     EXPECT_EQ(at(closed, centre), qRgb(0, 0, 0));            // the thin line
@@ -136,10 +134,10 @@ TEST_F(StatusGlyphDrawingTest, TheStrikeCutsTheArtworkOnlyAndLetsTheBackgroundTh
     EXPECT_EQ(at(closed, centre + across * 4), qRgb(0, 0, 0)); // the artwork beside the gap
 
     // Without artwork only the line is drawn.
-    const QImage bare = render(Frame::of(Frame::Kind::Closed), nullptr);
+    const QImage bare = render(Frame::of(Frame::Kind::Closed), {});
     EXPECT_EQ(at(bare, centre), qRgb(0, 0, 0));
     EXPECT_EQ(at(bare, centre + across * 4), qRgb(255, 0, 0));
-    const QImage idle = render(Frame::of(Frame::Kind::Idle), nullptr);
+    const QImage idle = render(Frame::of(Frame::Kind::Idle), {});
     EXPECT_EQ(idle.pixel(56, 56), qRgb(255, 0, 0));
 }
 
@@ -158,19 +156,57 @@ TEST_F(StatusGlyphDrawingTest, ConnectionsShowTheirDocks) {
         {Frame::of(Frame::Kind::Ready), true, true},
     };
     for (const auto& c : cases) {
-        const QImage image = render(c.frame, nullptr);
+        const QImage image = render(c.frame, {});
         EXPECT_EQ(at(image, left) == qRgb(0, 0, 0), c.left);
         EXPECT_EQ(at(image, right) == qRgb(0, 0, 0), c.right);
     }
     // The end of an arrival puts a crescent at both docks; an orbit at phase 0 has one at the left dock.
-    const QImage arrived = render(Frame::arriving(0, 1), nullptr);
+    const QImage arrived = render(Frame::arriving(0, 1), {});
     EXPECT_EQ(at(arrived, left), qRgb(0, 0, 0));
     EXPECT_EQ(at(arrived, right), qRgb(0, 0, 0));
-    EXPECT_EQ(at(render(Frame::orbit(0), nullptr), left), qRgb(0, 0, 0));
+    EXPECT_EQ(at(render(Frame::orbit(0), {}), left), qRgb(0, 0, 0));
+}
+
+// What a frame covers, drawn alone at the badge's size and three pixels a point: alpha of each pixel.
+QImage coverage(const Frame& frame, const Artwork& artwork) {
+    const QSizeF size(33, 30);
+    QImage image((size * 3).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(3);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(frame, painter, size, 1.5, artwork);
+    return image;
+}
+
+// The docked crescents keep clear of the application's artwork: not a pixel of one touches the other,
+// even diagonally, at the scale of a phone's display.
+TEST(StatusGlyphArtworkTest, TheDockedCrescentsKeepClearOfTheArtwork) {
+    const symbols::SymbolDrawing glyph(u"TavrinGlyph");
+    const QImage art = coverage(Frame::of(Frame::Kind::Idle),
+                                [&glyph](QPainter& painter, const QRectF& rect) { glyph.paint(painter, rect); });
+    const QImage crescents = coverage(Frame::connections(true, true), {});
+    int artPixels = 0;
+    int touching = 0;
+    for (int y = 0; y < art.height(); ++y) {
+        for (int x = 0; x < art.width(); ++x) {
+            if (qAlpha(art.pixel(x, y)) == 0) {
+                continue;
+            }
+            ++artPixels;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint near(x + dx, y + dy);
+                    touching += art.rect().contains(near) && qAlpha(crescents.pixel(near)) > 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(artPixels, 500) << "the artwork is drawn";
+    EXPECT_EQ(touching, 0);
 }
 
 TEST_F(StatusGlyphDrawingTest, AShortSizeScalesToItsHeightCentred) {
-    const QImage image = render(Frame::of(Frame::Kind::Closed), &artwork, {100, 40}, 2);
+    const QImage image = render(Frame::of(Frame::Kind::Closed), artwork, {100, 40}, 2);
     // 36 points of height for 28: the glyph spans x 32...68 and y 2...38.
     int minX = 100, maxX = -1, minY = 40, maxY = -1;
     for (int y = 0; y < 40; ++y) {

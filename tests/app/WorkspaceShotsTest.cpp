@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tavrin::shot {
@@ -126,8 +127,10 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
         models.camera.available = false;
         models.cameraRequest.requestCamera();
     });
+    // Over the Photos tab, which is always dark, the alert's card is dark too.
+    const QColor card(0x2c, 0x2c, 0x2e);
+    EXPECT_EQ(refused.pixelColor(80, 440), card);
     // The card's button row: "OK" alone in the middle, or "OK" on the left and "Open Settings" on the right.
-    const QColor card(0xf2, 0xf2, 0xf2);
     const QRect rightButton(240, 458, 80, 28);
     const QRect leftButton(90, 458, 70, 28);
     EXPECT_GT(inkIn(refused, rightButton, card), 50);
@@ -139,6 +142,47 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
         WorkspaceScenes::cameraCover(models);
     });
     EXPECT_EQ(inkIn(cover, QRect(0, 0, 393, 852), kBlack), 0) << "no camera: black over header, tabs and bar";
+}
+
+// Pixels in the rectangle whose channels differ by more than a little: on a grey screen, the orange
+// and blue fringes of sub-pixel text.
+int colouredIn(const QImage& image, QRect rect) {
+    int coloured = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 12 ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+// The window draws text in greys, whatever the desktop's font settings: the title, and the footer's
+// small text, in light and dark.
+TEST(WorkspaceShotsTest, TextHasNoColourFringes) {
+    const auto files = [](bool dark) {
+        return [dark](WorkspaceModels& models, ui::Environment& environment) {
+            WorkspaceScenes::tab(models, Section::Files);
+            if (dark) {
+                environment.setColorScheme(ui::Environment::ColorScheme::Dark);
+            }
+        };
+    };
+    const QImage light = render(QStringLiteral("workspace-files"), files(false));
+    if (light.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QImage dark = render(QStringLiteral("workspace-files-dark"), files(true));
+    // The title "Files", its subtitle and the tab bar's small labels.
+    const QRect subtitle(16, 59 + 4 + 50, 200, 22);
+    const QRect tabBar(30, 852 - 34 - 50, 333, 50);
+    for (const QImage* image : {&light, &dark}) {
+        const QColor ground = image->pixelColor(kContent);
+        EXPECT_GT(inkIn(*image, kTitle, ground), 200) << "the title is drawn";
+        EXPECT_EQ(colouredIn(*image, kTitle), 0);
+        EXPECT_EQ(colouredIn(*image, subtitle), 0);
+        EXPECT_EQ(colouredIn(*image, tabBar), 0);
+    }
 }
 
 // Pixels in the rectangle tinted by the edge light: far bluer than they are red.
@@ -213,6 +257,11 @@ TEST(WorkspaceShotsTest, TheBadgeMenuHangsBelowTheBadge) {
     const QRect menu(393 - 16 - 262 + 16, 59 + 90, 200, 150);
     EXPECT_EQ(inkIn(closed, menu, kGrouped), 0);
     EXPECT_GT(inkIn(open, menu, kGrouped), 400);
+    // A paired peer's line opens to its "Forget" item, and says so with a chevron before its symbol;
+    // a plain button's line has none.
+    const QColor card(0xf9, 0xf9, 0xf9);
+    EXPECT_GT(inkIn(open, QRect(318, 128, 16, 24), card), 4) << "the desktop's line";
+    EXPECT_EQ(inkIn(open, QRect(318, 245, 16, 20), card), 0) << "the notifications' line";
 }
 
 } // namespace

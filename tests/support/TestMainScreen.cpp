@@ -1,3 +1,4 @@
+#include "ui/GrayscaleText.h"
 #include "ui/ScreenShooter.h"
 
 #include <QGuiApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     keepGraphicsDriverLoaded();
     tavrin::ui::ScreenShooter::useOpenGL();
     QGuiApplication app(argc, argv);
+    tavrin::ui::useGrayscaleText();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

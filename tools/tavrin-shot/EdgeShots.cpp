@@ -33,7 +33,7 @@ EffectFrame burnFrame(QSizeF size) {
 // The prompt as the content places it, 120 points above the bottom, in window coordinates.
 surface::BurnPromptSample burnPlacement(QSizeF size) {
     return {{size.width() / 2, size.height() - 120}, 0, 1,
-            surface::PromptText{QStringLiteral("Release to burn"), QSizeF(220, 48), 5, 0, 3}};
+            surface::PromptText{QStringLiteral("Drop to Burn Photo"), QSizeF(220, 48), 5, 0, 3}};
 }
 
 QVariant plumeOf(EdgeModels& models) {

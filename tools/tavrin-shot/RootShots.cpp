@@ -16,10 +16,6 @@ void dark(ShotModels& models) {
     models.environment.setColorScheme(Environment::ColorScheme::Dark);
 }
 
-void connected(ShotModels& models) {
-    models.status.show(Status::Connected, QStringLiteral("Studio desk"));
-}
-
 QSizeF surfaceSize(const ShotModels& models) {
     return models.device.profile().windowSize;
 }
@@ -140,21 +136,6 @@ const std::vector<NamedShot>& namedShots() {
          }},
         {QStringLiteral("gallery"), QStringLiteral("light-window"),
          [](ShotModels& models) { models.environment.setColorScheme(Environment::ColorScheme::Light); }},
-        {QStringLiteral("root"), QStringLiteral("connected"), connected},
-        {QStringLiteral("root"), QStringLiteral("connected-dark"),
-         [](ShotModels& models) {
-             connected(models);
-             models.environment.setColorScheme(Environment::ColorScheme::Dark);
-         }},
-        {QStringLiteral("root"), QStringLiteral("connected-large-text"),
-         [](ShotModels& models) {
-             connected(models);
-             models.environment.setTextSize(Environment::TextSize::Accessibility3);
-         }},
-        {QStringLiteral("root"), QStringLiteral("disconnected"),
-         [](ShotModels& models) { models.status.show(Status::Disconnected, std::nullopt); }},
-        {QStringLiteral("root"), QStringLiteral("unpaired"),
-         [](ShotModels& models) { models.status.show(Status::Unpaired, std::nullopt); }},
         {QStringLiteral("window"), QStringLiteral("connected"),
          [](ShotModels& models) { WorkspaceScenes::pairedAndConnected(models.workspace); }},
         {QStringLiteral("access"), QStringLiteral("not-determined"),
@@ -267,8 +248,6 @@ const std::vector<NamedShot>& namedShots() {
 
 ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double scale) {
     const QSize size = models.device.profile().windowSize.toSize();
-    QVariantMap properties{{QStringLiteral("status"), QVariant::fromValue(&models.status)},
-                           {QStringLiteral("environment"), QVariant::fromValue(&models.environment)}};
     if (shot.screen == QLatin1String("footer")) {
         return footerRequest(shot.state, models, scale);
     }
@@ -305,12 +284,8 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
                 QSize(33, 30),
                 scale};
     }
-    if (shot.screen == QLatin1String("window") || shot.screen == QLatin1String("access") ||
-        shot.screen == QLatin1String("workspace")) {
-        return models.workspace.request(models.environment, scale);
-    }
-    properties.insert(QStringLiteral("topInset"), models.device.topInset());
-    return {QStringLiteral("tavrin.app"), QStringLiteral("StatusRoot"), properties, size, scale};
+    // The window, the photo access screen and the workspace.
+    return models.workspace.request(models.environment, scale);
 }
 
 } // namespace tavrin::shot

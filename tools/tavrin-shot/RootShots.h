@@ -5,7 +5,6 @@
 #include "EdgeShots.h"
 #include "GalleryShots.h"
 #include "WorkspaceShots.h"
-#include "app/LinkStatusModel.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
@@ -18,7 +17,6 @@ namespace tavrin::shot {
 
 // The models a screen is shown with; a named state sets them up.
 struct ShotModels {
-    app::LinkStatusModel status;
     ui::Environment environment;
     ui::DeviceProfile device{ui::PhoneProfile::midSizePhone()};
     EdgeModels edge;

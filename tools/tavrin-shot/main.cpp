@@ -4,6 +4,7 @@
 #include "RootShots.h"
 #include "ToolArguments.h"
 #include "app/ScreenPlugins.h"
+#include "ui/GrayscaleText.h"
 #include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
@@ -36,11 +37,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
     }
-    ui::ScreenShooter::useOpenGL();
-    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList arguments = QGuiApplication::arguments();
+    // The command line is read before the application object exists, which takes the scale from it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
     if (tools::asksForHelp(arguments)) {
         out << usage();
         return 0;
@@ -80,12 +83,20 @@ int main(int argc, char** argv) {
         return tools::wrongUse(err, QStringLiteral("tavrin-shot"),
                                QStringLiteral("no screen %1 in state %2").arg(arguments[1], arguments[2]), usage());
     }
+
+    // The window stands on a display of that scale, so everything is drawn at it (pictures, painted
+    // symbols and text), as a phone of that scale draws it, rather than drawn at one and enlarged.
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    ui::ScreenShooter::useOpenGL();
+    QGuiApplication app(argc, argv);
+    ui::useGrayscaleText();
     if (!ui::ScreenShooter::canRender()) {
         err << "tavrin-shot: no display to render on; run it on one, or under xvfb-run\n";
         return kNoDisplay;
     }
 
     shot::ShotModels models;
+    models.environment.setDisplayScale(scale);
     found->prepare(models);
     QQmlEngine engine;
     engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it

@@ -109,7 +109,8 @@ std::vector<BadgeMenuItem> badgeMenu(const BadgePeer& mac, const BadgePeer& phon
                          QStringLiteral("TavrinNotificationMenuGlyph"), Action::OpenNotifications, {}});
     }
     items.push_back({Kind::Divider, {}, {}, Action::None, {}});
-    items.push_back({Kind::PixelTransferDemo, QStringLiteral("Caldrune Lab"), {}, Action::OpenDemo, {}});
+    items.push_back({Kind::PixelTransferDemo, QStringLiteral("Caldrune Lab"), QStringLiteral("CaldruneScienceGlyph"),
+                     Action::OpenDemo, {}});
     return items;
 }
 

@@ -15,13 +15,15 @@ const Logger& log() {
     return logger;
 }
 
-// Icons of the Adwaita theme, and three of the application's own pictures (resources/symbols/README.md).
+// Icons of the Adwaita theme, and four of the application's own pictures (resources/symbols/README.md).
 constexpr std::array table{
+    SymbolEntry{"CaldruneScienceGlyph", "caldrune-science-symbolic"},
     SymbolEntry{"TavrinCubeMenuGlyph", "tavrin-cube-menu-symbolic"},
     SymbolEntry{"TavrinGlyph", "tavrin-glyph-symbolic"},
     SymbolEntry{"TavrinNotificationMenuGlyph", "tavrin-notification-menu-symbolic"},
     SymbolEntry{"camera.fill", "camera-photo-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
+    SymbolEntry{"chevron.right", "go-next-symbolic"},
     SymbolEntry{"clipboard", "edit-paste-symbolic"},
     SymbolEntry{"desktopcomputer", "computer-symbolic"},
     SymbolEntry{"doc", "x-office-document-symbolic"},
@@ -49,25 +51,32 @@ QString resourcePath(const char* icon) {
     return QStringLiteral(":/tavrin/symbols/%1.svg").arg(QLatin1String(icon));
 }
 
-QImage draw(const QString& path, QSize size, QColor tint) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) {
-        log().error("Symbol icon {} could not be read", path);
-        return image;
+QString iconPathOrQuestionMark(QStringView name) {
+    const std::optional<QString> path = symbolIconPath(name);
+    if (!path) {
+        log().error("Unknown system symbol \"{}\"", name.toString());
+        return resourcePath("dialog-question-symbolic");
     }
-    QPainter painter(&image);
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    if (tint.isValid()) {
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), tint);
-    }
-    return image;
+    return *path;
 }
 
 } // namespace
+
+SymbolDrawing::SymbolDrawing(QStringView name)
+    : renderer_(std::make_unique<QSvgRenderer>(iconPathOrQuestionMark(name))) {
+    if (!renderer_->isValid()) {
+        log().error("Symbol icon for \"{}\" could not be read", name.toString());
+    }
+    renderer_->setAspectRatioMode(Qt::KeepAspectRatio);
+}
+
+SymbolDrawing::~SymbolDrawing() = default;
+
+void SymbolDrawing::paint(QPainter& painter, const QRectF& rect) const {
+    if (renderer_->isValid()) {
+        renderer_->render(&painter, rect);
+    }
+}
 
 std::span<const SymbolEntry> symbolTable() {
     return table;
@@ -83,12 +92,15 @@ std::optional<QString> symbolIconPath(QStringView name) {
 }
 
 QImage renderSymbol(QStringView name, QSize size, QColor tint) {
-    const std::optional<QString> path = symbolIconPath(name);
-    if (!path) {
-        log().error("Unknown system symbol \"{}\"", name.toString());
-        return draw(resourcePath("dialog-question-symbolic"), size, tint);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    SymbolDrawing(name).paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    if (tint.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), tint);
     }
-    return draw(*path, size, tint);
+    return image;
 }
 
 } // namespace tavrin::symbols

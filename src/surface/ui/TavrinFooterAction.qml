@@ -20,10 +20,18 @@ Item {
     readonly property string accessibleValue: busy ? "Opening file" : ""
     // Drawn before the symbol and title (the undo button's ring).
     property Component leading: null
+    // The symbol follows the title's size but stays well inside the capsule.
+    readonly property real symbolSize: Math.min(labelSize * 1.2, 30)
+    // Everything but the title, and the whole at the title's natural width.
+    readonly property real fixedWidth: leadingInset + 16 + (leadingItem.active ? leadingItem.width + row.spacing : 0)
+                                       + (symbol !== "" ? symbolSize + row.spacing : 0)
+    readonly property real naturalWidth: fixedWidth + title.implicitWidth
 
     signal triggered()
 
-    implicitWidth: Math.max(44, leadingInset + row.implicitWidth + 16)
+    // 44 points high whatever the text size; wider than its content, the content stands in the middle;
+    // narrower, the title is cut on its one line.
+    implicitWidth: Math.max(44, naturalWidth)
     implicitHeight: 44
     enabled: !busy
 
@@ -39,18 +47,21 @@ Item {
     }
     Row {
         id: row
-        x: root.leadingInset
+        objectName: "footerContent"
+        x: root.leadingInset + Math.max(0, (root.width - root.naturalWidth) / 2)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
         Loader {
+            id: leadingItem
             active: root.leading !== null
             sourceComponent: root.leading
             anchors.verticalCenter: parent.verticalCenter
         }
         Item {
+            objectName: "footerSymbol"
             visible: root.symbol !== ""
-            width: root.labelSize * 1.2
+            width: root.symbolSize
             height: width
             anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
@@ -86,11 +97,15 @@ Item {
             }
         }
         Text {
+            id: title
+            objectName: "footerTitle"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, root.width - root.fixedWidth))
             text: root.label
             font.pixelSize: root.labelSize
             font.weight: Font.Medium
             maximumLineCount: 1
+            elide: Text.ElideRight
             color: root.environment.dark ? "white" : "black"
         }
     }

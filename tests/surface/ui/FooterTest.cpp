@@ -87,6 +87,43 @@ TEST(TavrinFooterAction, TheLabelStopsGrowingAt34PointsAndTheButtonStaysAtLeast4
     EXPECT_EQ(action->property("labelSize").toDouble(), 34);
 }
 
+QRectF frameOf(QQuickItem& root, const char* name) {
+    auto* item = root.findChild<QQuickItem*>(QString::fromLatin1(name));
+    EXPECT_TRUE(item) << name;
+    return item ? item->mapRectToItem(&root, QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+// At every text size the capsule stays 44 points high with its symbol inside it; in a capsule wider
+// than its content the content stands in the middle; where the room is short the title is cut on its
+// one line rather than the capsule shrunk.
+TEST(TavrinFooterAction, TheCapsuleKeepsItsHeightAndHoldsItsContentAtEveryTextSize) {
+    using TextSize = ui::Environment::TextSize;
+    for (const TextSize size : {TextSize::Large, TextSize::ExtraExtraExtraLarge, TextSize::Accessibility5}) {
+        FooterFixture f;
+        f.environment.setTextSize(size);
+        auto wide = f.make("TavrinChooseFileButton", {{QStringLiteral("width"), 340}});
+        ASSERT_TRUE(wide);
+        EXPECT_EQ(wide->height(), 44);
+        EXPECT_EQ(wide->scale(), 1);
+        const QRectF symbol = frameOf(*wide, "footerSymbol");
+        EXPECT_GE(symbol.top(), 6) << int(size);
+        EXPECT_LE(symbol.bottom(), 44 - 6) << int(size);
+        const QRectF content = frameOf(*wide, "footerContent");
+        EXPECT_NEAR(content.left() - 16, 340 - 16 - content.right(), 0.5) << int(size);
+
+        auto narrow = f.make("TavrinFooterAction", {{QStringLiteral("label"), QStringLiteral("Allow Photo Access")},
+                                                    {QStringLiteral("symbol"), QStringLiteral("photo.on.rectangle")},
+                                                    {QStringLiteral("width"), 240}});
+        ASSERT_TRUE(narrow);
+        EXPECT_EQ(narrow->height(), 44);
+        const QRectF title = frameOf(*narrow, "footerTitle");
+        EXPECT_LE(title.right(), 240 - 16 + 0.5) << int(size);
+        EXPECT_GE(title.top(), 0);
+        EXPECT_LE(title.bottom(), 44);
+        EXPECT_LE(narrow->findChild<QQuickItem*>(QStringLiteral("footerTitle"))->property("lineCount").toInt(), 1);
+    }
+}
+
 TEST(TavrinBurnFooter, HidingSlidesItDownUnlessMotionIsReduced) {
     FooterFixture f;
     QQmlComponent component(&f.engine);

@@ -42,7 +42,7 @@ struct ReadyCoordinator {
 
 BurnPrompt prompt(double scale, float x = 100) {
     BurnPrompt p;
-    p.text = {QStringLiteral("Release to burn"), QSizeF(200, 44), 5, 0, scale};
+    p.text = {QStringLiteral("Drop to Burn Photo"), QSizeF(200, 44), 5, 0, scale};
     p.frame.pose = {x, 700, 0, 1};
     return p;
 }
@@ -130,7 +130,7 @@ TEST(LightCoordinator, APromptThatCannotBeRasterisedIsNotDrawnButTheLightIs) {
 }
 
 TEST(PromptRaster, TheTextIsWhiteOnATransparentImageWithItsBleed) {
-    PromptText text{QStringLiteral("Release to burn"), QSizeF(200, 44), 5, 0, 2};
+    PromptText text{QStringLiteral("Drop to Burn Photo"), QSizeF(200, 44), 5, 0, 2};
     const QImage image = rasterisePrompt(text);
     ASSERT_EQ(image.size(), QSize(420, 108));
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
