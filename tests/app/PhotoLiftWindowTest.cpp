@@ -1,4 +1,9 @@
 #include "app/PhoneWindow.h"
+#include "app/PhotosTabCards.h"
+#include "cards/PreviewOverlay.h"
+#include "gallery/IncomingLandings.h"
+#include "link/transfer/FileSending.h"
+#include "storage/LibraryIncomingFileStore.h"
 #include "AppFakes.h"
 #include "ScreenFakes.h"
 #include "app/models/RootState.h"
@@ -104,6 +109,8 @@ struct PhotoLiftWindowTest : ::testing::Test {
 
     // The window over the phone, the hold on the photo's tile, the drag to the left edge and the release.
     void dragToTheDesktop(const QString& assetID, const QString& original);
+    // The window over the phone while the desktop sends three photos in one batch.
+    void landThreePhotos();
 };
 
 TEST_F(PhotoLiftWindowTest, AHeldTileDraggedToTheLeftEdgeShowsOnTheDesktopAndArrivesThere) {
@@ -118,6 +125,122 @@ TEST_F(PhotoLiftWindowTest, AHeldTileDraggedToTheLeftEdgeShowsOnTheDesktopAndArr
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Three photos the desktop sends as one batch: each lands in the phone's library, its card flies into
+// the tile the photo then shows, and once the batch has landed no card is left over the grid. The
+// window is grabbed while the cards wait at the edge, while they land and afterwards.
+TEST_F(PhotoLiftWindowTest, ThreePhotosFromTheDesktopLandInTheirTiles) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    landThreePhotos();
+    // What the window's models cancelled as they went ends on the next turns.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void PhotoLiftWindowTest::landThreePhotos() {
+    addPhoto(); // the library is allowed and holds a photo already
+    auto& session = *phoneOpened.session;
+    storage::LibraryIncomingFileStore incoming(*session.photoStore(), *session.fileLibrary());
+    phoneLink.reset();
+    phoneDevice->setIncomingFileStore(&incoming);
+    phoneLink = phoneDevice->makeLink(link::Role::Phone);
+
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera{scheduler};
+    app::fakes::FakeCenter center{scheduler};
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
+    test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
+    const test::AuthorizationPhotoAccess rootAccess{access};
+    app::RootState root({scheduler, phoneDevice->defaults(), phoneDevice->keychain(), std::nullopt,
+                         rootAccess, *phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}});
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
+                           {access, opener, haptics, {[&session] { return session.photoStore(); }, phoneFolder.path()},
+                            pasteboard, &session.container()});
+    QQuickWindow& window = *phone.window();
+    phone.models().refreshPhotoAccess();
+    deskLink->setActive(true);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return phoneLink->status() == link::Status::Connected; }, 30));
+    auto* gallery = phone.models().gallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return gallery->showsCells(); }, 20));
+
+    auto* cards = qobject_cast<app::PhotosTabCards*>(phone.models().photoCards());
+    ASSERT_NE(cards, nullptr);
+    auto* overlay = qobject_cast<cards::PreviewOverlay*>(cards->mac());
+    // What the landing wrote, and where each card was last drawn before its batch left.
+    QHash<QUuid, QRectF> landedAt;
+    QObject::connect(&cards->landings(), &gallery::IncomingLandings::landingsChanged, &window, [&] {
+        for (auto it = cards->landings().landings().cbegin(); it != cards->landings().landings().cend(); ++it) {
+            if (it->frame) {
+                landedAt.insert(it.key(), *it->frame);
+            }
+        }
+    });
+
+    const QColor colours[] = {QColor(40, 160, 220), QColor(230, 200, 40), QColor(150, 60, 200)};
+    const QDir sources(phoneFolder.path());
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(colours[i]);
+        ASSERT_TRUE(picture.save(sources.filePath(QStringLiteral("sent-%1.jpg").arg(i)), "JPEG", 92));
+    }
+    bool sent = false;
+    detach([](link::TavrinLink& desk, QDir from, bool& done) -> Task<> {
+        for (int i = 0; i < 3; ++i) {
+            link::FileSend send;
+            send.path = from.filePath(QStringLiteral("sent-%1.jpg").arg(i));
+            send.name = QStringLiteral("sent-%1.jpg").arg(i);
+            send.final = i == 2;
+            co_await desk.sendFile(std::move(send));
+        }
+        done = true;
+    }(*deskLink, sources, sent));
+
+    const QString shots = QString::fromUtf8(qgetenv("TAVRIN_SHOT_FOLDER"));
+    const auto grab = [&](const QString& name) {
+        const QImage image = window.grabWindow();
+        if (!shots.isEmpty()) {
+            ui::ScreenShooter::save(image, shots, name);
+        }
+        return image;
+    };
+    // 1. The cards wait at the left edge.
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return overlay->shown(); }, 30));
+    const QImage waiting = grab(QStringLiteral("cards-window-arriving"));
+    ASSERT_FALSE(overlay->drawn().empty());
+    const QPointF first = overlay->drawn().front().geometry.center + gallery->bounds().topLeft();
+    EXPECT_NE(waiting.pixelColor((first * window.devicePixelRatio()).toPoint()), QColor(Qt::black))
+        << "a card is drawn where the overlay put it";
+    // 2. They land.
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !cards->landings().landings().isEmpty(); }, 30));
+    grab(QStringLiteral("cards-window-landing"));
+    // 3. The batch is gone from the tab and the cards from the grid.
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return sent && root.tabs().photoArrivals().empty(); }, 30));
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !overlay->shown(); }, 5));
+    ASSERT_EQ(landedAt.size(), 3) << "every card had a tile to land in";
+    EXPECT_EQ(gallery->photos()->assetCount(), 4);
+    // Each tile where a landing ended shows one of the sent photos once the grid's thumbnails came.
+    const auto tilesShowingThePhotos = [&](const QImage& image) {
+        int matched = 0;
+        for (const QRectF& frame : landedAt) {
+            const QColor shown = image.pixelColor((frame.center() * window.devicePixelRatio()).toPoint());
+            matched += std::any_of(std::begin(colours), std::end(colours), [&](const QColor& colour) {
+                return std::abs(shown.red() - colour.red()) < 24 && std::abs(shown.green() - colour.green()) < 24 &&
+                       std::abs(shown.blue() - colour.blue()) < 24;
+            });
+        }
+        return matched;
+    };
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return tilesShowingThePhotos(window.grabWindow()) == 3; }, 20));
+    grab(QStringLiteral("cards-window-landed"));
 }
 
 void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString& original) {
