@@ -1,3 +1,4 @@
+#include "link/pairing/LinkKeychain.h"
 #include "link/protocol/Constants.h"
 #include "support/FuzzInput.h"
 #include "support/LinkHarness.h"
@@ -25,14 +26,20 @@ enum class Scenario {
     PhonePeer,     // a phone-peer link that listens; the peer is the other phone
     ShareReceiver, // the desktop's share receiver listens; the peer is the share tool
     Desktop,       // the mac role dials; the peer is the phone and listens
+    PinPhone,      // an unpaired phone pairing by PIN listens; the peer is the desktop handing over a code
+    PinDesktop,    // an unpaired desktop pairing by PIN dials and hands over its code; the peer answers a port
+    Forget,        // the paired phone listens for a forget request; the peer is its desktop asking
+    ShareTool,     // the share tool's link dials; the peer is the desktop's share receiver and listens
 };
-constexpr std::size_t kScenarios = 4;
+constexpr std::size_t kScenarios = 8;
+const QString kPin = QStringLiteral("0123456789abcdef01234567");
 // Rounds of one millisecond that an input which received a file waits for the disk worker's answer.
 constexpr int kDiskWorkerRounds = 5;
 
 // The devices, network and virtual clock of one scenario, which all its inputs share. Each input is one
 // connection of a fresh peer; the link it reaches is kept, as a real link outlives its connections, and
-// made again only when it lost its pairing. Each scenario has a bench of its own, all kept at once, so
+// made again only when it lost its pairing (a PIN pairing's link and device are made afresh for each input,
+// as its exchange runs once). Each scenario has a bench of its own, all kept at once, so
 // inputs that take turns between scenarios do not tear down and make links each time. Each input leaves
 // its bench as it found it (time-outs it cancelled leave the clock's queue, nothing it dialled is kept),
 // so libFuzzer sees as many frees as allocations and its leak check runs only for an input that keeps
@@ -78,8 +85,12 @@ public:
             }
         }
         network.forgetDialled();
-        // A peer may make the link forget its pairing.
-        if (link_->pairedKey() != key) {
+        if (pairsByPin()) {
+            // A PIN pairing runs once: the next input meets a device that never paired.
+            dropLink();
+            unpaired = std::make_unique<link::test::Device>(scheduler, network, QStringLiteral("Unpaired"));
+        } else if (link_->pairedKey() != key) {
+            // A peer may make the link forget its pairing.
             dropLink();
             storePairings();
         }
@@ -90,12 +101,29 @@ private:
         if (link_) {
             return;
         }
-        if (scenario_ == Scenario::Desktop) {
-            listenAsPhone();
+        const QString type = constants::text(constants::kServiceType);
+        switch (scenario_) {
+        case Scenario::Desktop:
+            listenAs({key.serviceName(), type, {}}, key.tlsSettings({}, phone.bundle()));
+            break;
+        case Scenario::PinDesktop:
+            listenAs({QStringLiteral("tavrin-vask-pair-") + pin.serviceDigits(), type, {}},
+                     pin.tlsSettings({}, phone.bundle()));
+            break;
+        case Scenario::ShareTool:
+            listenAs({QStringLiteral("tavrin-share-mac-") + key.serviceDigits(), type, {}},
+                     key.tlsSettings(ConnectionPurpose{true, false, false}, desk.bundle()));
+            break;
+        default:
+            break;
         }
         link_ = makeLink(scenario_);
         link_->setActive(true);
-        settle(0);
+        if (pairsByPin()) {
+            link_->beginPinPairing(kPin, 20.0);
+        }
+        // The listeners of a pairing and of forget requests start on the link's next tick.
+        settle(pairsByPin() || scenario_ == Scenario::Forget ? 1.0 : 0);
     }
 
     void dropLink() {
@@ -105,11 +133,14 @@ private:
     }
 
 private:
+    bool pairsByPin() const { return scenario_ == Scenario::PinPhone || scenario_ == Scenario::PinDesktop; }
+
     void storePairings() {
         phone.storePairing(Role::Phone, kTestCode);
         phone.storePairing(Role::Phone, kTestCode, true);
         phone.defaults().set(QStringLiteral("phonePeerListens.") + key.serviceName(), true);
         desk.storePairing(Role::Mac, kTestCode);
+        LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true).copyPairingToShareKeychain(key);
     }
 
     std::unique_ptr<TavrinLink> makeLink(Scenario scenario) {
@@ -122,28 +153,45 @@ private:
             return desk.makeLink(Role::Mac, true);
         case Scenario::Desktop:
             return desk.makeLink(Role::Mac);
+        case Scenario::PinPhone:
+            return unpaired->makeLink(Role::Phone);
+        case Scenario::PinDesktop:
+            unpaired->bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
+            return unpaired->makeLink(Role::Mac);
+        case Scenario::Forget:
+            return phone.makeLink(Role::Phone);
+        case Scenario::ShareTool:
+            return phone.makeLink(Role::Phone, true);
         }
         return nullptr;
     }
 
     std::unique_ptr<RawPeer> connectPeer(Scenario scenario) {
         const QString type = constants::text(constants::kServiceType);
-        const auto dial = [&](const QString& name, ConnectionPurpose purpose, const Bundle& bundle) {
+        const auto dial = [&](const QString& name, ConnectionPurpose purpose, const Bundle& bundle,
+                              const PairingKey& with) {
             auto peer = std::make_unique<RawPeer>(network, net::ServiceEndpoint{{name, type}, {}},
-                                                  key.tlsSettings(purpose, bundle), RawPeer::Reads::Nothing);
+                                                  with.tlsSettings(purpose, bundle), RawPeer::Reads::Nothing);
             settle(0);
             return peer;
         };
         switch (scenario) {
         case Scenario::PhoneApp:
-            return dial(key.serviceName(), {}, desk.bundle());
+            return dial(key.serviceName(), {}, desk.bundle(), key);
         case Scenario::PhonePeer:
-            return dial(key.serviceName(), ConnectionPurpose{false, false, true}, peerPhone.bundle());
+            return dial(key.serviceName(), ConnectionPurpose{false, false, true}, peerPhone.bundle(), key);
         case Scenario::ShareReceiver:
             return dial(QStringLiteral("tavrin-share-mac-") + key.serviceDigits(),
-                        ConnectionPurpose{true, false, false}, phone.bundle());
+                        ConnectionPurpose{true, false, false}, phone.bundle(), key);
+        case Scenario::PinPhone:
+            return dial(QStringLiteral("tavrin-vask-pair-") + pin.serviceDigits(), {}, desk.bundle(), pin);
+        case Scenario::Forget:
+            return dial(QStringLiteral("forget-phone-") + key.serviceName(), ConnectionPurpose{false, true, false},
+                        desk.bundle(), key);
         case Scenario::Desktop:
-            // The desktop finds the phone and dials it within its next ticks.
+        case Scenario::PinDesktop:
+        case Scenario::ShareTool:
+            // The link finds the peer's service and dials it within its next ticks.
             for (int second = 0; second < 10 && !(accepted_ && accepted_->isReady()); ++second) {
                 settle(1.0);
             }
@@ -152,11 +200,10 @@ private:
         return nullptr;
     }
 
-    // The phone's listener the desktop finds and dials; the connection it accepts is the peer's.
-    void listenAsPhone() {
-        listener_ = std::move(std::get<std::unique_ptr<LinkListener>>(
-            network.makeListener(key.tlsSettings({}, phone.bundle()), 0)));
-        listener_->setService(ServiceAdvert{key.serviceName(), constants::text(constants::kServiceType), {}});
+    // The peer's listener the link finds and dials; the connection it accepts is the peer's.
+    void listenAs(const ServiceAdvert& service, const TlsSettings& tls) {
+        listener_ = std::move(std::get<std::unique_ptr<LinkListener>>(network.makeListener(tls, 0)));
+        listener_->setService(service);
         listener_->setConnectionHandler([this](std::shared_ptr<LinkConnection> connection) {
             accepted_ = std::make_unique<RawPeer>(std::move(connection), RawPeer::Reads::Nothing);
         });
@@ -171,11 +218,15 @@ private:
     }
 
     const PairingKey key = *PairingKey::fromSaved(kTestCode);
+    const PairingKey pin = *PairingKey::pin(kPin);
     ManualScheduler scheduler;
     MemoryNetwork network{scheduler};
     link::test::Device phone{scheduler, network, QStringLiteral("Ana’s phone")};
     link::test::Device desk{scheduler, network, QStringLiteral("Studio Mac")};
     link::test::Device peerPhone{scheduler, network, QStringLiteral("Ben’s phone")};
+    // The device that pairs by PIN, made afresh once it paired.
+    std::unique_ptr<link::test::Device> unpaired =
+        std::make_unique<link::test::Device>(scheduler, network, QStringLiteral("Unpaired"));
     std::unique_ptr<LinkListener> listener_;
     std::unique_ptr<RawPeer> accepted_;
     std::unique_ptr<TavrinLink> link_;

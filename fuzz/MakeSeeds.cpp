@@ -335,6 +335,21 @@ void addLinkFrames(Corpus& corpus) {
                              byte(2) + QByteArray("abc") + byte(7);
     corpus.add(target, QStringLiteral("2-batch-interrupted"),
                byte(2) + peerSends({byte(0) + byte(0), batch}));
+    // The PIN exchange: the desktop's 32-character code, or a short or foreign one; the phone's port.
+    corpus.add(target, QStringLiteral("4-code"), byte(4) + peerSends({QByteArray("ffeeddccbbaa99887766554433221100")}));
+    corpus.add(target, QStringLiteral("4-not-hex"), byte(4) + peerSends({QByteArray(32, 'z')}));
+    corpus.add(target, QStringLiteral("4-short"), byte(4) + peerSends({QByteArray("0123")}));
+    corpus.add(target, QStringLiteral("5-port"), byte(5) + peerSends({byte(0x13) + byte(0x88)}));
+    corpus.add(target, QStringLiteral("5-no-port"), byte(5) + peerSends({byte(0) + byte(0), name}));
+    // The forget exchange: the request byte, the answer byte in its place, and more after it.
+    corpus.add(target, QStringLiteral("6-request"), byte(6) + peerSends({QByteArray("F")}));
+    corpus.add(target, QStringLiteral("6-reply"), byte(6) + peerSends({QByteArray("K")}));
+    corpus.add(target, QStringLiteral("6-request-and-more"), byte(6) + peerSends({QByteArray("FFK"), snapshot}));
+    // The share receiver announcing itself, then what the share tool hears from it.
+    const QByteArray destination = *framed(FileMessage::ShareDestination, QByteArray("Studio Mac"));
+    corpus.add(target, QStringLiteral("7-destination"), byte(7) + peerSends({destination}));
+    corpus.add(target, QStringLiteral("7-destination-messages"),
+               byte(7) + peerSends({snapshot, destination, name, clock, snapshot}));
 }
 
 } // namespace
