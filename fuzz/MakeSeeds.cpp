@@ -352,6 +352,30 @@ void addLinkFrames(Corpus& corpus) {
                byte(7) + peerSends({snapshot, destination, name, clock, snapshot}));
 }
 
+// A claim's control connection: this phone's part, then the other phone's pieces (pause 0) and the link's
+// reports (0xFE its listener is up, 0xFF it paired).
+void addClaimExchanges(Corpus& corpus) {
+    using namespace tavrin::pairing;
+    const QString target = QStringLiteral("claim_exchange");
+    const PairingProof giving = testing::ProofPair().giving();
+    const QByteArray listenerUp = byte(0xFE);
+    const QByteArray paired = byte(0xFF);
+    const QByteArray ready = giving.confirmationFrame(PairingMessage::Ready, std::nullopt);
+    const QByteArray finish = giving.confirmationFrame(PairingMessage::Finish, 1000);
+    const QByteArray finished = giving.confirmationFrame(PairingMessage::Finished, 1000);
+    const QByteArray reply = giving.listenerReply(4000);
+    corpus.add(target, QStringLiteral("acknowledge"), byte(0) + listenerUp + peerSends({QByteArray("x")}));
+    corpus.add(target, QStringLiteral("await-acknowledgment"), byte(1) + peerSends({reply}));
+    corpus.add(target, QStringLiteral("await-acknowledgment-refused"),
+               byte(1) + peerSends({giving.listenerReply(std::nullopt)}));
+    corpus.add(target, QStringLiteral("listen-giving"),
+               byte(2 | 4) + listenerUp + peerSends({ready}) + paired + peerSends({finished}));
+    corpus.add(target, QStringLiteral("listen-ready-twice"), byte(2) + listenerUp + paired + peerSends({ready, ready}));
+    corpus.add(target, QStringLiteral("await-listener"),
+               byte(3) + peerSends({reply}) + paired + peerSends({ready, finish}));
+    corpus.add(target, QStringLiteral("await-listener-truncated"), byte(3) + peerSends({reply.left(33)}));
+}
+
 } // namespace
 
 // A small picture in `format`, as the caches hold them.
@@ -401,6 +425,7 @@ int main(int argc, char** argv) {
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
     addLinkFrames(corpus);
+    addClaimExchanges(corpus);
     addPhotoCaches(corpus);
     return corpus.failed() ? 1 : 0;
 }
