@@ -376,6 +376,29 @@ void addClaimExchanges(Corpus& corpus) {
     corpus.add(target, QStringLiteral("await-listener-truncated"), byte(3) + peerSends({reply.left(33)}));
 }
 
+// Other phones at an offer's listener: steps of an operation (0 connect, 1 an honest tag of kind
+// Claim, Pull, ConfirmedPull or Decline, 2 raw bytes, 3 wait), the peer's index and what it sends.
+void addOfferIntakes(Corpus& corpus) {
+    const QString target = QStringLiteral("offer_intake");
+    const auto connect = byte(0) + byte(0);
+    const auto tag = [](int peer, int kind) { return byte(1) + byte(peer) + byte(kind); };
+    const auto raw = [](int peer, const QByteArray& bytes) {
+        return byte(2) + byte(peer) + byte(static_cast<int>(bytes.size())) + bytes;
+    };
+    corpus.add(target, QStringLiteral("claim"), connect + tag(0, 0));
+    corpus.add(target, QStringLiteral("decline"), connect + tag(0, 3));
+    corpus.add(target, QStringLiteral("pull-then-commit"),
+               connect + tag(0, 1) + raw(0, byte(10) + byte(125) + byte(250)) + raw(0, byte(251)));
+    corpus.add(target, QStringLiteral("confirmed-pull-sent-back"), connect + tag(0, 2) + raw(0, byte(40) + byte(252)));
+    corpus.add(target, QStringLiteral("two-pulls"), connect + connect + tag(0, 1) + tag(1, 1) + raw(1, byte(9)));
+    corpus.add(target, QStringLiteral("forged-tag"), connect + raw(0, QByteArray(32, 'x')));
+    QByteArray crowd;
+    for (int i = 0; i < 10; ++i) {
+        crowd += connect;
+    }
+    corpus.add(target, QStringLiteral("crowd-then-silence"), crowd + byte(255) + byte(0) + byte(255) + byte(0));
+}
+
 } // namespace
 
 // A small picture in `format`, as the caches hold them.
@@ -426,6 +449,7 @@ int main(int argc, char** argv) {
     addCubeSessions(corpus);
     addLinkFrames(corpus);
     addClaimExchanges(corpus);
+    addOfferIntakes(corpus);
     addPhotoCaches(corpus);
     return corpus.failed() ? 1 : 0;
 }
