@@ -4,10 +4,17 @@
 
 namespace tavrin::app {
 
-TabsView::TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment& environment, QObject* parent)
+TabsView::TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment& environment, Scheduler& scheduler,
+                   animation::FrameClock& frames, QObject* parent)
     : QObject(parent), tabs_(tabs), device_(device), environment_(environment),
       metrics_(workspaceMetrics(device.bottomInset(), device.systemVersion())),
-      announcedSelection_(tabs.selection()) {
+      announcedSelection_(tabs.selection()),
+      chrome_(scheduler, frames, bar(), header().opacity, [this] { Q_EMIT chromeChanged(); }) {
+    // Every change of the looks sets the chrome moving toward them.
+    connect(this, &TabsView::changed, this, [this] {
+        chrome_.follow(bar(), header().opacity, tabs_.photoChromeFadeDuration());
+        Q_EMIT chromeChanged();
+    });
     followChanges(tabs_.onChanged, this, [this] {
         if (tabs_.selection() != announcedSelection_) {
             announcedSelection_ = tabs_.selection();

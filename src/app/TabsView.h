@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChromeMotion.h"
 #include "models/HeaderChrome.h"
 #include "models/Tabs.h"
 #include "models/WorkspaceLayout.h"
@@ -28,7 +29,8 @@ class TabsView : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     // Empty while there is none.
     Q_PROPERTY(QString releaseHint READ releaseHint NOTIFY changed)
-    Q_PROPERTY(double headerOpacity READ headerOpacity NOTIFY changed)
+    // The chrome's opacities and the bar's offset as they move, at this moment.
+    Q_PROPERTY(double headerOpacity READ headerOpacity NOTIFY chromeChanged)
     Q_PROPERTY(bool headerInteractive READ headerInteractive NOTIFY changed)
     Q_PROPERTY(bool headerAccessible READ headerAccessible NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
@@ -38,8 +40,8 @@ class TabsView : public QObject {
     Q_PROPERTY(bool floatingTabBar READ floatingTabBar CONSTANT)
     // The header's measured height, which the tabs' content starts below.
     Q_PROPERTY(double headerHeight READ headerHeight WRITE setHeaderHeight NOTIFY changed)
-    Q_PROPERTY(double tabBarOpacity READ tabBarOpacity NOTIFY changed)
-    Q_PROPERTY(double tabBarOffset READ tabBarOffset NOTIFY changed)
+    Q_PROPERTY(double tabBarOpacity READ tabBarOpacity NOTIFY chromeChanged)
+    Q_PROPERTY(double tabBarOffset READ tabBarOffset NOTIFY chromeChanged)
     Q_PROPERTY(bool tabBarInteractive READ tabBarInteractive NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(bool pairingCovers READ pairingCovers NOTIFY changed)
@@ -55,7 +57,9 @@ class TabsView : public QObject {
     Q_PROPERTY(double macFooterClearance READ macFooterClearance CONSTANT)
     Q_PROPERTY(double fileTavrinInset READ fileTavrinInset CONSTANT)
 public:
-    TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment& environment, QObject* parent = nullptr);
+    // The chrome moves on `frames`, over the scheduler's media time.
+    TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment& environment, Scheduler& scheduler,
+             animation::FrameClock& frames, QObject* parent = nullptr);
 
     // What the header and the tab bar follow besides the tabs.
     void setPhotosUsable(bool usable);
@@ -73,7 +77,7 @@ public:
     QString title() const { return text().title; }
     QString subtitle() const { return text().subtitle; }
     QString releaseHint() const { return text().releaseHint.value_or(QString()); }
-    double headerOpacity() const { return header().opacity; }
+    double headerOpacity() const { return chrome_.headerOpacity(); }
     bool headerInteractive() const { return header().interactive; }
     bool headerAccessible() const { return header().accessible; }
     bool dark() const { return headerForcesDark(photosUsable_, tabs_.selection()); }
@@ -82,8 +86,8 @@ public:
     bool floatingTabBar() const { return device_.systemAtLeast(26); }
     double headerHeight() const { return headerHeight_; }
     void setHeaderHeight(double height);
-    double tabBarOpacity() const { return bar().opacity; }
-    double tabBarOffset() const { return bar().offset; }
+    double tabBarOpacity() const { return chrome_.tabBarOpacity(); }
+    double tabBarOffset() const { return chrome_.tabBarOffset(); }
     bool tabBarInteractive() const { return bar().interactive; }
     bool locked() const { return tabs_.tabSelectionLocked(); }
     bool pairingCovers() const { return cubePresented_ || phonePairingOpen_; }
@@ -101,6 +105,7 @@ public:
 Q_SIGNALS:
     void selectionChanged();
     void changed();
+    void chromeChanged();
 
 private:
     TabHeaderText text() const;
@@ -121,6 +126,8 @@ private:
     std::optional<link::ClipboardDrag> clipboardDrag_;
     // Until the header has been laid out once.
     double headerHeight_ = 96;
+    // Last: it reads the looks above when it is made.
+    ChromeMotion chrome_;
 };
 
 } // namespace tavrin::app

@@ -94,6 +94,8 @@ private:
     ui::Environment dark_;
     PhotoAccessModel photoAccess_;
     LinkBadgePeers peers_;
+    // The window's frame clock: the chrome and both surfaces move on it.
+    animation::FrameClock frames_;
     TabsView tabsView_;
     BadgeView badge_;
     FooterView footer_;

@@ -22,8 +22,8 @@ SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerB
 }
 
 WorkspaceSurfaces::WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::Environment& environment,
-                                     haptics::HapticDevice& haptics)
-    : root_(root), tabsView_(tabsView), frames_(root.scheduler()), macDriver_(haptics, root.scheduler().clock()),
+                                     haptics::HapticDevice& haptics, animation::FrameClock& frames)
+    : root_(root), tabsView_(tabsView), frames_(frames), macDriver_(haptics, root.scheduler().clock()),
       phoneDriver_(haptics, root.scheduler().clock()), macHaptics_(macDriver_), phoneHaptics_(phoneDriver_),
       feedback_(haptics), macLink_(root.link()),
       phoneLink_(root.phone() != nullptr ? std::make_unique<surface::TavrinSurfaceLink>(root.phone()->link())

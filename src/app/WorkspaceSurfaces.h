@@ -43,7 +43,7 @@ SurfaceInputs surfaceInputs(const Tabs& tabs, bool pairingCovers, double headerB
 class WorkspaceSurfaces {
 public:
     WorkspaceSurfaces(RootState& root, TabsView& tabsView, ui::Environment& environment,
-                      haptics::HapticDevice& haptics);
+                      haptics::HapticDevice& haptics, animation::FrameClock& frames);
     ~WorkspaceSurfaces();
     WorkspaceSurfaces(const WorkspaceSurfaces&) = delete;
     WorkspaceSurfaces& operator=(const WorkspaceSurfaces&) = delete;
@@ -70,7 +70,7 @@ private:
     std::optional<SurfaceInputs> applied_;
     // The clipboard notice last felt.
     std::optional<QUuid> feltNotice_;
-    animation::FrameClock frames_;
+    animation::FrameClock& frames_;
     // Each edge drives its own haptics: one driver follows one gesture at a time.
     surface::TavrinHaptics macDriver_;
     surface::TavrinHaptics phoneDriver_;

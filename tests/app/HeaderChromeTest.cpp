@@ -60,8 +60,8 @@ TEST(HeaderChromeTest, PhotosAndThePhotoAccessScreenAreDark) {
 }
 
 TEST(HeaderChromeTest, TheTabBarSinksForTheBottomTargetAndFadesWithTheViewer) {
-    EXPECT_EQ(tabBarLook(Section::Files, false, 1, true, false), (TabBarLook{0, 32, false}));
-    EXPECT_EQ(tabBarLook(Section::Files, false, 1, true, true), (TabBarLook{0, 0, false}));
+    EXPECT_EQ(tabBarLook(Section::Files, false, 1, true, false), (TabBarLook{0, 32, false, true}));
+    EXPECT_EQ(tabBarLook(Section::Files, false, 1, true, true), (TabBarLook{0, 0, false, true}));
     EXPECT_EQ(tabBarLook(Section::Photos, true, 0.3, false, false), (TabBarLook{0.3, 0, false}));
     EXPECT_EQ(tabBarLook(Section::Clipboard, false, 0.3, false, false), (TabBarLook{1, 0, true}));
 }

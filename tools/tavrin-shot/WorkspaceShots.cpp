@@ -10,7 +10,7 @@ namespace tavrin::shot {
 struct WorkspaceModels::Views {
     Views(WorkspaceModels& models, ui::Environment& environment)
         : device(models.profile), photoAccess(models.photos, models.opener),
-          tabs(models.tabs, device, environment), badge(models.peers, environment, {}),
+          tabs(models.tabs, device, environment, models.scheduler, models.frames), badge(models.peers, environment, {}),
           footer(models.tabs, models.notices, models.setup, *models.outgoing),
           mac(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), false),
           phone(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), true),

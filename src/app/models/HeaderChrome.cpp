@@ -44,7 +44,7 @@ bool headerForcesDark(bool photosUsable, Section selection) {
 TabBarLook tabBarLook(Section selection, bool viewingPhoto, double photoChromeOpacity, bool dragUsesFooter,
                       bool reduceMotion) {
     if (dragUsesFooter) {
-        return {0, reduceMotion ? 0 : kBurnOffset, false};
+        return {0, reduceMotion ? 0 : kBurnOffset, false, true};
     }
     const bool viewerOpen = selection == Section::Photos && viewingPhoto;
     return {selection == Section::Photos ? photoChromeOpacity : 1.0, 0, !viewerOpen};

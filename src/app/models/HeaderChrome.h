@@ -42,6 +42,7 @@ struct TabBarLook {
     double opacity = 1;
     double offset = 0;
     bool interactive = true;
+    bool hiddenForBurn = false; // a drag uses the bottom target
     bool operator==(const TabBarLook&) const = default;
 };
 
