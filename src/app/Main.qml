@@ -29,6 +29,8 @@ Window {
     property QtObject photoViewer: null
     property QtObject viewerPager: null
     property QtObject photoCards: null
+    // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
+    property QtObject pairingCube: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -57,6 +59,7 @@ Window {
         photoViewer: window.photoViewer
         viewerPager: window.viewerPager
         photoCards: window.photoCards
+        pairingCube: window.pairingCube
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

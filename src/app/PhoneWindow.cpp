@@ -44,7 +44,8 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("photoLift"), QVariant::fromValue<QObject*>(models_->photoLift())},
                                   {QStringLiteral("photoViewer"), QVariant::fromValue<QObject*>(models_->photoViewer())},
                                   {QStringLiteral("viewerPager"), QVariant::fromValue<QObject*>(models_->viewerPager())},
-                                  {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(models_->photoCards())}});
+                                  {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(models_->photoCards())},
+                                  {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(&models_->pairingCube())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

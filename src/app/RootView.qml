@@ -28,6 +28,8 @@ Item {
     property QtObject photoViewer: null
     property QtObject viewerPager: null
     property QtObject photoCards: null
+    // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
+    property QtObject pairingCube: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -72,6 +74,7 @@ Item {
             photoViewer: view.photoViewer
             viewerPager: view.viewerPager
             photoCards: view.photoCards
+            pairingCube: view.pairingCube
             badgeMenuOpen: view.badgeMenuOpen
             alerts: alerts
         }

@@ -2,7 +2,10 @@
 
 #include "gallery/GridThumbnails.h"
 #include "link/clipboard/ClipboardExchange.h"
+#include "app/cube/CubeArtwork.h"
 #include "link/core/TavrinLink.h"
+#include "link/cube/CubeTrial.h"
+#include "link/cube/MacCubePairing.h"
 #include "models/RootState.h"
 #include "models/Tabs.h"
 
@@ -38,7 +41,15 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
       captures_(services.captures.store, services.captures.supportFolder), clipboardLink_(root.link()),
       clipboardBoard_({root.scheduler(), clipboardLink_, root.outgoing(),
                        [this] { return surfaces_.macModel().controls(); }, services.pasteboard, clipboardWorker_}),
-      clipboardView_(clipboardBoard_, surfaces_.frames(), root.scheduler(), themed_) {
+      clipboardView_(clipboardBoard_, surfaces_.frames(), root.scheduler(), themed_), cubeRoot_(root),
+      cubeScreen_({root.scheduler(), surfaces_.frames(), cubeRoot_,
+                   [this](preview::PairingCubeSide side) {
+                       return side == preview::PairingCubeSide::Mac ? surfaces_.macModel().controls()
+                                                                    : surfaces_.phoneModel().controls();
+                   },
+                   [&environment] { return environment.reduceMotion(); },
+                   root.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt,
+                   preview::PairingCubeFlight::kArtworkAspect}) {
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
             root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,
@@ -86,9 +97,26 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     });
     QObject::connect(&environment, &ui::Environment::changed, &following_,
                      [this, &environment] { root_.setReduceMotion(environment.reduceMotion()); });
+    followCubeLinks(environment);
     root_.setReduceMotion(environment.reduceMotion());
     followRoot();
     takeCapture();
+}
+
+// What the cube screen reads of the desktop link besides the root: the live pose of a cube coming back,
+// the chooser's list and the hand-over's problem; and the scene leaving for the background.
+void WindowModels::followCubeLinks(ui::Environment& environment) {
+    link::TavrinLink& desk = root_.link();
+    const auto refresh = [this] { cubeScreen_.refresh(); };
+    QObject::connect(&desk.trial(), &link::CubeTrial::phoneTrialChanged, &following_, refresh);
+    QObject::connect(&desk.trial(), &link::CubeTrial::trialEdgePoseChanged, &following_, refresh);
+    QObject::connect(&desk.macCube(), &link::MacCubePairing::targetsChanged, &following_, refresh);
+    QObject::connect(&desk.macCube(), &link::MacCubePairing::issueChanged, &following_, refresh);
+    QObject::connect(&environment, &ui::Environment::changed, &following_, [this, &environment] {
+        if (environment.scenePhase() == ui::Environment::ScenePhase::Background) {
+            cubeScreen_.enterBackground();
+        }
+    });
 }
 
 // The Photos tab lands its own arrivals when it has a library to show. The Files tab does not draw
@@ -155,6 +183,8 @@ void WindowModels::followRoot() {
         captures_.photosWithdrawn();
     }
     tabsView_.setPairingShown(inputs.cubePresented, inputs.phonePairingOpen);
+    cubeScreen_.setPresented(inputs.cubePresented);
+    cubeScreen_.refresh();
     footer_.setPairingShown(inputs.cubePresented || inputs.phonePairingOpen);
     badge_.setInputs(inputs);
     if (inputs.phonePairingClosing) {

@@ -12,6 +12,8 @@
 #include "gallery/GalleryView.h"
 #include "clipboardtab/ClipboardBoard.h"
 #include "clipboardtab/ui/ClipboardTabView.h"
+#include "app/cube/RootCubeScreen.h"
+#include "cube/ui/PairingCubeScreen.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -79,11 +81,13 @@ public:
     PhotosTabLift* photosLift() { return lift_.get(); }
     // The Photos tab's transfer cards (a PhotosTabCards); null without the tab's model.
     QObject* photoCards() { return cards_.get(); }
+    cube::PairingCubeScreen& pairingCube() { return cubeScreen_; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
 private:
     void followRoot();
+    void followCubeLinks(ui::Environment& environment);
     void landArrivals();
     void takeCapture();
     void closePhonePairingView();
@@ -108,6 +112,9 @@ private:
     SerialExecutor clipboardWorker_{"clipboard-tab"};
     clipboardtab::ClipboardBoard clipboardBoard_;
     clipboardtab::ClipboardTabView clipboardView_;
+    // The pairing cube screen over the root's cube flows and the two edges.
+    RootCubeScreen cubeRoot_;
+    cube::PairingCubeScreen cubeScreen_;
     // After the gallery: it hands the gallery its holds and taps.
     std::unique_ptr<PhotosTabLift> lift_;
     // After the lift: pulled-back cards fly into the tiles it keeps.

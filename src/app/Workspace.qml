@@ -35,6 +35,8 @@ Item {
     property QtObject viewerPager: null
     // The Photos tab's transfer cards (PhotosTabCards); none where no library is shown.
     property QtObject photoCards: null
+    // The pairing cube screen; none where it is not drawn.
+    property PairingCubeScreen pairingCube: null
     property bool badgeMenuOpen: false
     // The window's alerts, which take turns.
     property AlertQueue alerts: AlertQueue {}
@@ -110,12 +112,15 @@ Item {
                 }
 
                 // The edges' side lights over the tabs, under the header and the tab bar.
+                // The cube screen draws them over its backdrop while it shows.
                 TavrinEffectsLight {
                     anchors.fill: parent
+                    visible: !workspace.tabs.pairingCovers
                     lights: workspace.macSurface.lights
                 }
                 TavrinEffectsLight {
                     anchors.fill: parent
+                    visible: !workspace.tabs.pairingCovers
                     lights: workspace.phoneSurface.lights
                 }
 
@@ -200,6 +205,9 @@ Item {
         // Also the phone pairing view's stand-in while that view is not drawn.
         visible: workspace.tabs.pairingCovers
         environment: workspace.darkEnvironment
+        screen: workspace.pairingCube
+        macLights: workspace.macSurface.lights
+        phoneLights: workspace.phoneSurface.lights
     }
 
     Item {

@@ -43,12 +43,17 @@ public:
 
     QStringList actionNames() const override {
         const AccessibleAction* action = offered();
-        return action != nullptr ? QStringList{action->name()} : QStringList{};
+        return action != nullptr ? action->offered() : QStringList{};
     }
     void doAction(const QString& name) override {
         AccessibleAction* action = offered();
-        if (action != nullptr && name == action->name()) {
+        if (action == nullptr || !action->offered().contains(name)) {
+            return;
+        }
+        if (name == action->name()) {
             Q_EMIT action->triggered();
+        } else {
+            Q_EMIT action->chosen(name);
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -99,6 +104,24 @@ void AccessibleAction::setName(const QString& name) {
     }
     name_ = name;
     Q_EMIT nameChanged();
+}
+
+void AccessibleAction::setMore(const QStringList& more) {
+    if (more == more_) {
+        return;
+    }
+    more_ = more;
+    Q_EMIT nameChanged();
+}
+
+QStringList AccessibleAction::offered() const {
+    QStringList names{name_};
+    for (const QString& name : more_) {
+        if (!name.isEmpty() && !names.contains(name)) {
+            names.append(name);
+        }
+    }
+    return names;
 }
 
 } // namespace tavrin::ui

@@ -16,14 +16,16 @@ namespace tavrin::ui {
 //       AccessibleAction.name: "Cancel transfer"
 //       AccessibleAction.onTriggered: send.cancel()
 //   }
-// The element keeps the item's `Accessible.role` and `Accessible.name`; what lies inside the item is
-// not reached on its own. While the item is not drawn it offers no action. Main thread only.
+// Further actions follow it in `more` (AccessibleAction.more: ["Connect Mac"]), each reported by
+// `chosen` with its name. The element keeps the item's `Accessible.role` and `Accessible.name`; what lies
+// inside the item is not reached on its own. While the item is not drawn it offers no action. Main thread only.
 class AccessibleAction : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_ATTACHED(tavrin::ui::AccessibleAction)
     QML_UNCREATABLE("Attached to items")
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QStringList more READ more WRITE setMore NOTIFY nameChanged)
 
 public:
     explicit AccessibleAction(QObject* owner);
@@ -34,15 +36,22 @@ public:
 
     const QString& name() const { return name_; }
     void setName(const QString& name);
+    const QStringList& more() const { return more_; }
+    void setMore(const QStringList& more);
+    // Every offered action in order: the named one, then the further ones.
+    QStringList offered() const;
 
 Q_SIGNALS:
     void nameChanged();
     // An assistive technology asked for the action.
     void triggered();
+    // An assistive technology asked for one of the further actions.
+    void chosen(const QString& name);
 
 private:
     QPointer<QQuickItem> item_;
     QString name_;
+    QStringList more_;
 };
 
 } // namespace tavrin::ui

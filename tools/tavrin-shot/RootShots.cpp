@@ -105,6 +105,23 @@ void addCardsShots(std::vector<NamedShot>& shots) {
     }
 }
 
+// The pairing cube screen in each of its states, light and dark.
+void addPairingCubeShots(std::vector<NamedShot>& shots) {
+    for (const QString& state : CubeModels::states()) {
+        for (const bool isDark : {false, true}) {
+            shots.push_back({QStringLiteral("pairing-cube"), isDark ? state + QStringLiteral("-dark") : state,
+                             [state, isDark](ShotModels& models) {
+                                 if (isDark) {
+                                     dark(models);
+                                 }
+                                 models.cube = std::make_unique<CubeModels>(models.environment,
+                                                                            models.device.profile().windowSize);
+                                 models.cube->prepare(state);
+                             }});
+        }
+    }
+}
+
 const std::vector<NamedShot>& namedShots() {
     static const std::vector<NamedShot> all = [] {
     std::vector<NamedShot> shots{
@@ -241,6 +258,7 @@ const std::vector<NamedShot>& namedShots() {
     };
     addClipboardShots(shots);
     addCardsShots(shots);
+    addPairingCubeShots(shots);
     return shots;
     }();
     return all;
@@ -253,6 +271,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("cube")) {
         return cubeRequest(shot.state, models.device.profile().windowSize, scale);
+    }
+    if (shot.screen == QLatin1String("pairing-cube")) {
+        return models.cube->request(scale);
     }
     if (shot.screen == QLatin1String("clipboard")) {
         return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);

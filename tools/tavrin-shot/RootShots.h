@@ -2,6 +2,7 @@
 
 #include "CardsShots.h"
 #include "ClipboardShots.h"
+#include "CubeShots.h"
 #include "EdgeShots.h"
 #include "GalleryShots.h"
 #include "WorkspaceShots.h"
@@ -22,6 +23,7 @@ struct ShotModels {
     EdgeModels edge;
     WorkspaceModels workspace;
     std::unique_ptr<ClipboardModels> clipboard;
+    std::unique_ptr<CubeModels> cube;
     GalleryModels gallery;
     // The transfer cards on their own, or over the Photos tab.
     std::unique_ptr<CardsScene> cards;

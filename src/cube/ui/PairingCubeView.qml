@@ -1,29 +1,276 @@
 import QtQuick
+import tavrin.cube
+import tavrin.surface
 import tavrin.ui
 
-// The pairing cube screen over the workspace. Holding, dragging and throwing the cube come with the
-// cube views; for now it shows the cube resting in the middle on a dark veil.
+// The pairing cube screen over the workspace: the dimmed backdrop, the two edges' lights, the floating
+// cube with its cues, and while the desktop has the cube its departure, the chooser or the waiting text,
+// and the cube coming back at the left edge. Without a cube screen (the phone pairing view's stand-in)
+// it shows a resting cube on a dark veil.
 Item {
     id: view
 
     required property Environment environment
+    property PairingCubeScreen screen: null
+    property SurfaceLights macLights: null
+    property SurfaceLights phoneLights: null
+
+    readonly property bool showsCube: screen !== null && screen.presented
+    readonly property real cubeWidth: Math.min(0.51 * width, 215)
+    readonly property int content: showsCube ? screen.content : -1
+    readonly property color pink: Qt.rgba(1, 0.42, 0.72, 1)
+
+    // The screen's place in the window, which its gestures and poses are measured in.
+    function updateFrame() {
+        if (screen) {
+            const origin = view.mapToItem(null, 0, 0);
+            screen.frame = Qt.rect(origin.x, origin.y, view.width, view.height);
+        }
+    }
+    onWidthChanged: updateFrame()
+    onHeightChanged: updateFrame()
+    onScreenChanged: updateFrame()
+    Component.onCompleted: updateFrame()
+
+    // A cube card: the artwork at a width, with its shadow, scaled and tilted about its centre.
+    component CubeCard: Item {
+        id: card
+        property point center
+        property real cardWidth
+        property real cardScale: 1
+        property real angle: 0
+        property real shadowOpacity: 0.21
+        property real shadowRadius: 13
+        x: center.x - width / 2
+        y: center.y - height / 2
+        width: cardWidth
+        height: cardWidth / view.screen.aspect
+        scale: cardScale
+        rotation: angle
+
+        ArtworkShadow {
+            x: -card.shadowRadius
+            y: -card.shadowRadius + 10
+            width: card.width + 2 * card.shadowRadius
+            height: card.height + 2 * card.shadowRadius
+            source: view.screen.artwork
+            radius: card.shadowRadius
+            opacity: card.shadowOpacity
+        }
+        Image {
+            anchors.fill: parent
+            source: view.screen.artwork
+            smooth: true
+            mipmap: true
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.82)
-        // The veil takes every press and keeps it, so nothing under the view hears it: a drag handler
-        // beneath still sees the press but cannot take the drag over.
-        MouseArea {
-            anchors.fill: parent
-            preventStealing: true
-        }
+        color: "black"
+        opacity: view.showsCube ? view.screen.backdropOpacity : 0.82
+        AccessibleTree.hidden: true
     }
+    TavrinEffectsLight {
+        anchors.fill: parent
+        visible: view.showsCube && view.macLights !== null
+        lights: view.macLights
+    }
+    TavrinEffectsLight {
+        anchors.fill: parent
+        visible: view.showsCube && view.phoneLights !== null
+        lights: view.phoneLights
+    }
+    // The screen takes every press and keeps it, so nothing under it hears it: a drag handler beneath
+    // still sees the press but cannot take the drag over.
+    MouseArea {
+        anchors.fill: parent
+        preventStealing: true
+        AccessibleTree.hidden: true
+    }
+
     SymbolIcon {
         objectName: "pairingCube"
+        visible: !view.showsCube
         anchors.centerIn: parent
         width: 215
         height: 215
         name: "TavrinCubeMenuGlyph"
         color: "white"
+    }
+
+    // The floating cube and its cues, falling with it when it is thrown away.
+    Item {
+        id: interactive
+        width: view.width
+        height: view.height
+        y: view.showsCube ? view.screen.fallOffset : 0
+        visible: view.content === PairingCubeScreen.Interactive
+
+        Repeater {
+            model: view.showsCube ? [view.screen.macHint, view.screen.phoneHint] : []
+            Item {
+                required property TrialHintView modelData
+                x: modelData.mask.x
+                y: modelData.mask.y
+                width: modelData.mask.width
+                height: modelData.mask.height
+                clip: true
+                visible: modelData.shown
+                enabled: false
+                AccessibleTree.hidden: true
+
+                TrialTavrinCue {
+                    x: -parent.x
+                    y: -parent.y
+                    width: view.width
+                    height: view.height
+                    hint: parent.modelData
+                }
+            }
+        }
+
+        CubeCard {
+            objectName: "pairingCube"
+            visible: view.showsCube
+            center: view.showsCube ? view.screen.cardCenter : Qt.point(0, 0)
+            cardWidth: view.showsCube ? view.screen.cardWidth : 0
+            cardScale: view.showsCube ? view.screen.cardScale : 1
+            angle: view.showsCube ? view.screen.cardAngle : 0
+            shadowOpacity: view.showsCube ? view.screen.shadowOpacity : 0
+            shadowRadius: view.showsCube ? view.screen.shadowRadius : 13
+            enabled: view.showsCube && !view.screen.falling
+
+            Accessible.role: Accessible.Button
+            Accessible.name: "Tavrin Cube"
+            AccessibleTree.hidden: !view.showsCube || view.screen.falling
+            AccessibleAction.name: "Close tavrin setup"
+            AccessibleAction.more: view.showsCube ? [view.screen.macAvailable ? "Connect Mac" : "",
+                                                    view.screen.phoneAvailable ? "Connect iPhone" : ""] : []
+            AccessibleAction.onTriggered: view.screen.closeSetup()
+            AccessibleAction.onChosen: name => name === "Connect Mac" ? view.screen.connectMac()
+                                                                     : view.screen.connectPhone()
+
+            GestureArea {
+                anchors.fill: parent
+                handler: view.showsCube ? view.screen.touches : null
+            }
+        }
+    }
+
+    // The hand-over's problem under the floating cube.
+    Text {
+        visible: view.content === PairingCubeScreen.Interactive && text.length > 0
+        text: view.showsCube ? view.screen.issue : ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: view.height / 2 + view.cubeWidth / 2 + 32 - height / 2
+        width: view.width - 56
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: view.pink
+        font.pixelSize: 20
+        font.weight: Font.DemiBold
+    }
+
+    CubeCard {
+        visible: view.content === PairingCubeScreen.Departure || view.content === PairingCubeScreen.EdgeCard
+        center: view.showsCube ? view.screen.cardCenter : Qt.point(0, 0)
+        cardWidth: view.showsCube ? view.screen.cardWidth : 0
+        cardScale: view.showsCube ? view.screen.cardScale : 1
+        angle: view.showsCube ? view.screen.cardAngle : 0
+        shadowOpacity: view.showsCube ? view.screen.shadowOpacity : 0
+        shadowRadius: view.showsCube ? view.screen.shadowRadius : 13
+        enabled: false
+        AccessibleTree.hidden: true
+    }
+
+    // While the desktop has the cube: the desktops to choose from, or what the phone waits for.
+    Item {
+        anchors.fill: parent
+        visible: view.content === PairingCubeScreen.MacProgress
+
+        Text {
+            visible: view.showsCube && view.screen.targets.length === 0
+            anchors.centerIn: parent
+            width: view.width - 56
+            text: view.showsCube ? view.screen.waitingText : ""
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: view.pink
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+        }
+        Rectangle {
+            id: chooser
+            visible: view.showsCube && view.screen.targets.length > 0
+            anchors.centerIn: parent
+            width: Math.min(280, view.width - 32)
+            height: chooserColumn.implicitHeight + 32
+            radius: 22
+            color: view.environment.dark ? Qt.rgba(0.17, 0.17, 0.18, 0.92)
+                                                                      : Qt.rgba(0.96, 0.96, 0.97, 0.92)
+
+            Column {
+                id: chooserColumn
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 12
+
+                Text {
+                    text: "Choose a Mac"
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: view.environment.dark ? "white" : "black"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Flickable {
+                    width: parent.width
+                    height: Math.min(targetColumn.implicitHeight, 240)
+                    contentHeight: targetColumn.implicitHeight
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    Column {
+                        id: targetColumn
+                        x: 2
+                        width: parent.width - 4
+                        spacing: 8
+
+                        Repeater {
+                            model: view.showsCube ? view.screen.targets : []
+                            Rectangle {
+                                required property var modelData
+                                width: targetColumn.width
+                                height: Math.max(44, targetName.implicitHeight + 16)
+                                radius: height / 2
+                                color: targetArea.pressed ? Qt.rgba(0.0, 0.40, 0.85, 1) : Qt.rgba(0.0, 0.48, 1.0, 1)
+                                Accessible.role: Accessible.Button
+                                Accessible.name: modelData.name
+                                Accessible.onPressAction: view.screen.chooseTarget(modelData.id)
+
+                                Text {
+                                    id: targetName
+                                    anchors.centerIn: parent
+                                    width: parent.width - 24
+                                    horizontalAlignment: Text.AlignHCenter
+                                    elide: Text.ElideRight
+                                    text: parent.modelData.name
+                                    color: "white"
+                                    font.pixelSize: 17
+                                    font.weight: Font.DemiBold
+                                }
+                                MouseArea {
+                                    id: targetArea
+                                    anchors.fill: parent
+                                    onClicked: view.screen.chooseTarget(parent.modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }

@@ -44,4 +44,9 @@ void AnimatedValue::set(double target, const std::optional<Animation>& animation
     }
 }
 
+void AnimatedValue::moveBy(double delta) {
+    from_ += delta;
+    target_ += delta;
+}
+
 } // namespace tavrin::animation

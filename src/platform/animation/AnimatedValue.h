@@ -27,6 +27,10 @@ public:
     // Sets a new target at the scheduler's media time; without an animation the value jumps to it.
     void set(double target, const std::optional<Animation>& animation, std::function<void()> completion = {});
 
+    // Moves the value, and a change still running, by `delta` at once: the change carries on from its new
+    // place, as a dragged thing follows the finger while the spring of its pick-up settles.
+    void moveBy(double delta);
+
     double target() const { return target_; }
     MotionSample sample(double time) const;
     double value(double time) const { return sample(time).position; }

@@ -60,6 +60,26 @@ TEST(AnimatedValue, CurveInterruptedBySpringHandsOverItsVelocity) {
     EXPECT_EQ(value.value(scheduler.now() + 0.2), 0);
 }
 
+TEST(AnimatedValue, MovingByShiftsARunningChangeWithoutRestartingIt) {
+    ManualScheduler scheduler;
+    const double start = scheduler.now();
+    AnimatedValue moved(scheduler, 0);
+    AnimatedValue still(scheduler, 0);
+    moved.set(100, Animation::spring(0.33, 0.84));
+    still.set(100, Animation::spring(0.33, 0.84));
+    scheduler.advance(0.1);
+    moved.moveBy(25);
+    EXPECT_EQ(moved.target(), 125);
+    for (const double t : {0.1, 0.2, 0.5}) {
+        EXPECT_NEAR(moved.value(start + t), still.value(start + t) + 25, 1e-9) << t;
+    }
+    EXPECT_EQ(moved.endsAt(), still.endsAt());
+    // At rest it simply moves.
+    scheduler.advance(5);
+    moved.moveBy(-5);
+    EXPECT_EQ(moved.value(scheduler.now()), 120);
+}
+
 TEST(AnimatedValue, CompletionRunsWhenTheMoveEndsOrIsReplaced) {
     ManualScheduler scheduler;
     AnimatedValue value(scheduler, 0);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "cube/CubeScreenRoot.h"
+#include "cube/ui/PairingCubeScreen.h"
+#include "platform/animation/FrameClock.h"
+#include "platform/runtime/Scheduler.h"
+#include "ui/Environment.h"
+#include "ui/ScreenShooter.h"
+
+namespace tavrin::shot {
+
+// The root as the cube screen sees it in a shot: both sides unpaired, and a try-out, desktops and a live
+// edge pose as the state sets them. It hands nothing on.
+class ShotCubeRoot final : public cube::CubeScreenRoot {
+public:
+    bool paired(preview::PairingCubeSide) const override { return false; }
+    std::optional<link::PhoneTrial> phoneTrial() const override { return trial; }
+    std::optional<link::TrialEdgePose> trialEdgePose() const override { return edge; }
+    std::vector<link::MacCubeTarget> macCubeTargets() const override { return targets; }
+    std::optional<QString> macCubeIssue() const override { return issue; }
+    void selectMacCubeTarget(const QUuid&) override {}
+    bool connect(preview::PairingCubeSide, const link::TavrinFilePreview::Pose&, double) override;
+    void warmDiscovery() override {}
+    void trackPreview(std::optional<preview::PairingCubeSide>, double,
+                      std::optional<link::TavrinFilePreview::Pose>) override {}
+    void dismiss() override {}
+    bool macCubeInFlight() const override { return false; }
+    void startMacFlight(const link::PhoneTrial&, QPointF, double, double, QRectF) override {}
+    Task<> landReturnedCube(link::PhoneTrial, std::optional<QString>, double, CancellationToken) override;
+
+    std::optional<link::PhoneTrial> trial;
+    std::optional<link::TrialEdgePose> edge;
+    std::vector<link::MacCubeTarget> targets;
+    std::optional<QString> issue;
+};
+
+// The pairing cube screen in a named state, on a clock of its own. The edges' zones answer the same pull
+// wherever the finger is: half way, or past the drop for a release.
+struct CubeModels {
+    CubeModels(ui::Environment& environment, QSizeF size);
+
+    // rest, held, pulled-mac, pulled-phone, committed, chooser, waiting, returning, hint-midway, issue.
+    void prepare(const QString& state);
+    ui::ShotRequest request(double scale) const;
+
+    static const QStringList& states();
+
+    ui::Environment& environment;
+    QSizeF size;
+    ManualScheduler scheduler;
+    animation::FrameClock frames{scheduler};
+    ShotCubeRoot root;
+    double pull = 0.5;
+    cube::PairingCubeScreen screen;
+};
+
+} // namespace tavrin::shot
