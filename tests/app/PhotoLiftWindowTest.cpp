@@ -56,6 +56,8 @@ struct PhotoLiftWindowTest : ::testing::Test {
         deskDevice = std::make_unique<link::test::Device>(scheduler, linkNetwork, QStringLiteral("Studio desk"));
         deskDevice->bundle().setIdentifier(QStringLiteral("local.tavrin.desktop"));
         phoneDevice->storePairing(link::Role::Phone, link::test::kTestCode);
+        // As after an earlier run: the first start's pairing cube would cover the tabs.
+        phoneDevice->defaults().set(QStringLiteral("hasSeenPairingCube"), true);
         deskDevice->storePairing(link::Role::Mac, link::test::kTestCode);
         phoneLink = phoneDevice->makeLink(link::Role::Phone);
         deskLink = deskDevice->makeLink(link::Role::Mac);

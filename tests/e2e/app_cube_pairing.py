@@ -1,37 +1,54 @@
 #!/usr/bin/env python3
-"""The application's cube pairing against a desktop, on two hosts with real Avahi: tavrin-cube-app (the
-application's cube models over the phone's session, driven as the user and the cube view would) drops
-the cube on the desktop side; tavrin-peer --cube (the desktop) receives it and hands it back; the
-returned cube is saved into the phone's Photos and lands in the Photos tab; both sides then pair the link
-with the code the cube session derived and connect; and the saved cube picture, sent from the
-application through its photo sender, arrives in the desktop's Downloads byte for byte.
-Then the application starts again on the same data folder with a pairing code, and a new desktop with
-the same code: they pair by the code, and the cube picture saved before goes to the new desktop.
+"""The pairing cube handed to a desktop through the application's window, on two hosts with real Avahi:
+tavrin-vask (the phone, never paired, in a window on an X server of its own) shows the pairing cube on
+its first start; the user holds the cube, drags it into the left edge and lets go; tavrin-peer --cube
+(the desktop) receives it and hands it back; the returned cube is saved into the phone's Photos, byte
+for byte the cube artwork; both sides pair the link with the code the cube session derived (each logs
+the other's key as the other logs its own) and connect to each other.
+Then tavrin-cube-app (the application's models without the window) starts on the same data folder with
+a pairing code, and a new desktop with the same code: they pair by the code, and the cube picture saved
+before, sent through the application's photo sender, arrives in the new desktop's Downloads byte for byte.
 
-Usage: app_cube_pairing.py TAVRIN_CUBE_APP TAVRIN_PEER
-Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
+Usage: app_cube_pairing.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS TAVRIN_CUBE_APP
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
 import hashlib
 import os
 import re
+import shutil
 import signal
 import sys
+import time
 
 from cube_pairing import peer as cube_peer
-from lab import Failure, main
+from lab import SKIPPED, Failure, log, main
 from link_peers import CODE, peer_env, start_hosts
+from window import Display, application
 
 PREFIX = "tvappcube"
+LOG = r"(?:local\.tavrin-vask\.[A-Za-z]+: )?"
 ARTWORK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Tavrin Cube.png")
+# The mid-size phone's window: the cube floats about its middle; the left edge takes it.
+CUBE = (195, 425)
+LEFT_EDGE = (6, 430)
 
 
-def check_artwork(path, asset):
+def digest(path):
     with open(path, "rb") as file:
-        received = hashlib.sha256(file.read()).digest()
-    with open(ARTWORK, "rb") as file:
-        if received != hashlib.sha256(file.read()).digest():
-            raise Failure(f"{path} differs from the cube artwork saved as {asset}")
+        return hashlib.sha256(file.read()).digest()
+
+
+def saved_copies(folder):
+    """The files under `folder` that hold the cube artwork's bytes."""
+    wanted = digest(ARTWORK)
+    found = []
+    for root, _dirs, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            if os.path.getsize(path) == os.path.getsize(ARTWORK) and digest(path) == wanted:
+                found.append(path)
+    return found
 
 
 def end(*processes):
@@ -43,39 +60,61 @@ def end(*processes):
             raise Failure(f"{process.label} ended with {code}")
 
 
+def fingerprints(process, pattern):
+    found = [re.search(pattern + r" ((?:[0-9a-f]{2}:){7}[0-9a-f]{2})", line) for line in process.lines]
+    return [match.group(1) for match in found if match]
+
+
 def scenario(lab):
+    if not shutil.which("xdotool"):
+        log("xdotool is needed (scripts/bootstrap installs it)")
+        sys.exit(SKIPPED)
     a, b = start_hosts(lab)
     lab.program = PEER
     desk = cube_peer(lab, b, "mac", "Studio desk")
     desk.expect(r"cube: waiting")
 
-    app = a.program("app", [APP, "--data", os.path.join(a.folder, "data"), "--name", "Ana phone"], env=peer_env(a))
-    app.expect(r"app: cube screen shown")
-    app.expect(r"app: cube dropped on the desktop side", timeout=40)
-    app.expect(r"app: cube on the desktop", timeout=40)
+    display = Display(lab, a)
+    app = application(a, display, APP, PHOTOS, paired=False)
+    app.expect(LOG + r"Pairing cube shown", timeout=40)
+    display.find_window()
+    time.sleep(1.5)  # the cube drops in and settles
+
+    # Hold the cube, drag it into the left edge and let go. A desktop not found yet refuses the cube,
+    # which springs back: the user tries again.
+    for attempt in range(5):
+        display.drag(CUBE, LEFT_EDGE, steps=16)
+        released = app.expect(LOG + r"Pairing cube released on the Mac side, (taken|refused)").group(1)
+        if released == "taken":
+            break
+        time.sleep(2.0)
+    else:
+        raise Failure("the desktop side never took the cube")
+
     # The link may connect before or after the cube has landed.
     handed_over = app.cursor
-    desk.expect(r"cube: received")
+    desk.expect(r"cube: received", timeout=40)
     desk.expect(r"cube: handed back")
-    app.expect(r"app: cube came back")
-    asset = app.expect(r"app landed: (\S+) in Photos").group(1)
-    app.expect(r"app announces: Tavrin Cube saved to Photos")
-    app.expect(r"app: cube saved, pending no, cube screen closed")
+    app.expect(LOG + r"Announcement: Tavrin Cube saved to Photos", timeout=40)
+    if not saved_copies(os.path.join(a.folder, "data")):
+        raise Failure("the phone's data folder holds no copy of the cube artwork")
 
     app.cursor = handed_over
-    services = []
-    for process in (app, desk):
-        process.expect(r"status: connected", timeout=40)
-        services.append(process.expect(r"paired: (tavrin-vask-[0-9a-f]{24})").group(1))
-    if services[0] != services[1]:
-        raise Failure(f"the two sides stored different pairings: {services}")
-
-    app.expect(r"app: photo sent", timeout=40)
-    name = desk.expect(r"received: (.+\.png)").group(1)
-    check_artwork(os.path.join(b.folder, "data", "Downloads", name), asset)
+    app.expect(LOG + r"status: connected, peer: Studio desk", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    desk.expect(r"peer: Ana phone")
+    for process, other in ((app, desk), (desk, app)):
+        own = fingerprints(process, r"Cube pairing key of this device")
+        seen = fingerprints(other, r"Cube pairing begins with peer key")
+        if not own or own != seen:
+            raise Failure(f"{process.label} logged its key as {own}, the other saw {seen}")
+    # The edge's light fades out after the hand-over; a fade cut off by the end of the program leaves
+    # its sleeping task behind, which the leak checker reports.
+    time.sleep(2.0)
     end(app, desk)
 
-    # Paired by a code this time: the application on its data folder, a desktop on a fresh one.
+    # Paired by a code this time: the application's models on the same data folder, a desktop on a fresh
+    # one; the cube picture saved above goes to it.
     code_file = a.write("code", CODE + "\n")
     os.chmod(code_file, 0o600)
     desk_code = b.write("code", CODE + "\n")
@@ -83,16 +122,17 @@ def scenario(lab):
     desk_data = os.path.join(b.folder, "data-code")
     desk = b.program("mac-code", [PEER, "--role", "mac", "--data", desk_data, "--name", "Second desk",
                                   "--code-file", desk_code], env=peer_env(b))
-    app = a.program("app-code", [APP, "--data", os.path.join(a.folder, "data"), "--name", "Ana phone",
-                                 "--code-file", code_file], env=peer_env(a))
-    service = app.expect(r"pairing stored: (tavrin-vask-[0-9a-f]{24})").group(1)
+    models = a.program("app-code", [CUBE_APP, "--data", os.path.join(a.folder, "data"), "--name", "Ana phone",
+                                    "--code-file", code_file], env=peer_env(a))
+    service = models.expect(r"pairing stored: (tavrin-vask-[0-9a-f]{24})").group(1)
     desk.expect(rf"pairing stored: {service}")
-    app.expect(r"status: connected", timeout=40)
+    models.expect(r"status: connected", timeout=40)
     desk.expect(r"status: connected", timeout=40)
-    app.expect(r"app: photo sent", timeout=40)
+    models.expect(r"app: photo sent", timeout=40)
     name = desk.expect(r"received: (.+\.png)").group(1)
-    check_artwork(os.path.join(desk_data, "Downloads", name), asset)
-    end(app, desk)
+    if digest(os.path.join(desk_data, "Downloads", name)) != digest(ARTWORK):
+        raise Failure(f"{name} differs from the cube artwork")
+    end(models, desk)
     for process in lab.processes:
         if any(re.search(r"\b[0-9a-f]{32}\b", line) for line in process.lines):
             raise Failure(f"{process.label} printed something like a pairing code")
@@ -100,5 +140,7 @@ def scenario(lab):
 
 if __name__ == "__main__":
     APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    CUBE_APP = os.path.abspath(sys.argv.pop(4)) if len(sys.argv) == 5 else ""
+    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
     PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
     sys.exit(main(PREFIX, scenario, __doc__))

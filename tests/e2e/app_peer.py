@@ -15,9 +15,9 @@ import sys
 
 from lab import Failure, main
 from link_peers import CODE, peer, peer_env, start_hosts
+from window import keep_graphics_driver
 
 PREFIX = "tvapp"
-GRAPHICS_DRIVER = ["/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1"]
 LOG = r"(?:local\.tavrin-vask\.App: )?"
 
 
@@ -27,13 +27,7 @@ def application(lab, host, label, *arguments):
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     # X11 takes options of its own from the command line (-name among them), so the application must
     # read its own first.
-    env = dict(peer_env(host), QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-    # Mesa unloads its driver before the leak check runs, which then cannot name where the driver's own
-    # leaks come from; preloaded, it stays, and they match the suppressions.
-    drivers = [path for path in GRAPHICS_DRIVER if os.path.exists(path)]
-    if drivers:
-        env["LD_PRELOAD"] = ":".join(drivers)
-        env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+    env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime))
     return host.program(label, [lab.program, "--data", data, *arguments], env=env)
 
 

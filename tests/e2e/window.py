@@ -78,13 +78,30 @@ def picture(width, height, colour):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def application(host, display, app, photos, added=()):
-    """tavrin-vask on `display`, paired by the shared code, its library holding copies of `added`."""
+GRAPHICS_DRIVER = ["/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1"]
+
+
+def keep_graphics_driver(env):
+    """Mesa unloads its driver before the leak check runs, which then cannot name where the driver's own
+    leaks come from; preloaded, it stays, and they match the suppressions."""
+    drivers = [path for path in GRAPHICS_DRIVER if os.path.exists(path)]
+    if drivers:
+        env["LD_PRELOAD"] = ":".join(drivers)
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    return env
+
+
+def application(host, display, app, photos, added=(), paired=True):
+    """tavrin-vask on `display`, paired by the shared code (or never paired), its library holding copies
+    of `added`."""
     data = os.path.join(host.folder, "data")
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    code_file = host.write("code", CODE + "\n")
-    os.chmod(code_file, 0o600)
+    arguments = []
+    if paired:
+        code_file = host.write("code", CODE + "\n")
+        os.chmod(code_file, 0o600)
+        arguments = ["--code-file", code_file]
     # The workspace shows once Photos may be read, as the user's consent on a first start would allow.
     tool_env = dict(os.environ, XDG_DATA_HOME=host.folder)
     subprocess.run([photos, "--data", data, "access", "read-write", "authorized"], check=True,
@@ -92,5 +109,6 @@ def application(host, display, app, photos, added=()):
     if added:
         subprocess.run([photos, "--data", data, "add", *added], check=True, capture_output=True, timeout=20,
                        env=tool_env)
-    env = dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name, XDG_RUNTIME_DIR=runtime)
-    return host.program("app", [app, "--data", data, "--name", "Ana phone", "--code-file", code_file], env=env)
+    env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
+                                    XDG_RUNTIME_DIR=runtime))
+    return host.program("app", [app, "--data", data, "--name", "Ana phone", *arguments], env=env)

@@ -1,5 +1,7 @@
 #include "PairingCubeScreen.h"
 
+#include "platform/runtime/Log.h"
+
 #include <QVariantMap>
 #include <algorithm>
 
@@ -12,6 +14,13 @@ const auto kBackdropFade = animation::Animation::easeOut(0.71);
 const auto kEdgeFollow = animation::Animation::easeOut(0.075);
 // The accessibility actions hand the cube over as if it were let go this far into the side.
 constexpr double kAccessiblePull = 0.84;
+
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "PairingCube");
+    return logger;
+}
+
+const char* sideName(PairingCubeSide side) { return side == PairingCubeSide::Mac ? "Mac" : "iPhone"; }
 
 } // namespace
 
@@ -52,12 +61,19 @@ PairingCubeHooks PairingCubeScreen::hooks() {
     CubeScreenRoot& root = services_.root;
     return {services_.controls,
             [&root](PairingCubeSide side) { return !root.paired(side); },
-            [&root](PairingCubeSide side, const Pose& pose, double pull) { return root.connect(side, pose, pull); },
+            [&root](PairingCubeSide side, const Pose& pose, double pull) {
+                const bool taken = root.connect(side, pose, pull);
+                log().info("Pairing cube released on the {} side, {}", sideName(side), taken ? "taken" : "refused");
+                return taken;
+            },
             [&root] { root.warmDiscovery(); },
             [&root](std::optional<PairingCubeSide> side, double pull, std::optional<Pose> pose) {
                 root.trackPreview(side, pull, pose);
             },
-            [&root] { root.dismiss(); },
+            [&root] {
+                log().info("Pairing cube put away");
+                root.dismiss();
+            },
             [this] { return reduceMotion(); },
             [this] { return hasArtwork(); }};
 }
@@ -84,6 +100,7 @@ void PairingCubeScreen::setPresented(bool presented) {
         };
         backdrop_.set(0, std::nullopt);
         gestures_->appear();
+        log().info("Pairing cube shown");
         trial_.reset();
         followTrial();
         followEdgePose();
