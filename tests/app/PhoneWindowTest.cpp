@@ -67,6 +67,9 @@ struct PhoneWindowTest : ::testing::Test {
     test::TestFolder folder;
     pasteboard::MemoryPasteboard pasteboard;
     session::LinkSession::Opened opened;
+
+    // The pairing cube on the window, held, thrown and closed (its test, below).
+    void holdThrowAndCloseTheCube();
 };
 
 TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
@@ -543,6 +546,74 @@ TEST_F(PhoneWindowTest, TheChipsActionDoesNothingWhileTheChipIsHidden) {
     QCoreApplication::processEvents();
     EXPECT_EQ(app.root.outgoing().phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle);
     QAccessible::setActive(false);
+}
+
+} // namespace
+
+namespace {
+
+// The pairing cube on the real window: a screen reader finds one element with its actions, a hold
+// dragged a little and let go springs back, and a hold thrown down puts the cube away.
+TEST_F(PhoneWindowTest, ThePairingCubeIsHeldThrownAndClosedThroughTheWindow) {
+    holdThrowAndCloseTheCube();
+    // The edge's fade, cancelled as the window went, ends on the next turns.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void PhoneWindowTest::holdThrowAndCloseTheCube() {
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(exposed(window));
+    app.root.presentPairingCube();
+    cube::PairingCubeScreen& screen = app.phone.models().pairingCube();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.presented() && screen.gestures()->arrowReady(); }, 10));
+
+    QAccessible::setActive(true);
+    auto* cubeItem = window->findChild<QQuickItem*>(QStringLiteral("pairingCube"));
+    ASSERT_TRUE(cubeItem && cubeItem->isVisible());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(cubeItem);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Tavrin Cube"));
+    ASSERT_NE(node->actionInterface(), nullptr);
+    const QStringList actions = node->actionInterface()->actionNames();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("Close tavrin setup"), QStringLiteral("Connect Mac")}));
+
+    // Held and moved 20 points across: short of a drop, the cube springs back when let go.
+    const QPoint center = screen.cardCenter().toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, center);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held(); }, 5));
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(window, center - QPoint(5 * step, 0), 20);
+    }
+    EXPECT_TRUE(screen.gestures()->sideDrag().has_value());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, center - QPoint(20, 0), 20);
+    EXPECT_FALSE(screen.held());
+    EXPECT_TRUE(app.root.cubePresented());
+
+    // Thrown down: it falls and setup closes when it has.
+    QTest::mousePress(window, Qt::LeftButton, {}, center);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held(); }, 5));
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(window, center + QPoint(0, 20 * step), 15);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, center + QPoint(0, 160), 15);
+    EXPECT_TRUE(screen.falling());
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return !app.root.cubePresented(); }, 5));
+
+    // Shown again, the screen reader's close puts it away at once.
+    app.root.presentPairingCube();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.presented() && screen.gestures()->cubeArrived(); }, 10));
+    QCoreApplication::processEvents();
+    cubeItem = window->findChild<QQuickItem*>(QStringLiteral("pairingCube"));
+    node = QAccessible::queryAccessibleInterface(cubeItem);
+    ASSERT_TRUE(node && node->actionInterface());
+    node->actionInterface()->doAction(QStringLiteral("Close tavrin setup"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app.root.cubePresented());
 }
 
 } // namespace

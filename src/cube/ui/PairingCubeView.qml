@@ -90,7 +90,7 @@ Item {
     }
 
     SymbolIcon {
-        objectName: "pairingCube"
+        objectName: "pairingCubeStandIn"
         visible: !view.showsCube
         anchors.centerIn: parent
         width: 215
