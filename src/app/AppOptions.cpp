@@ -1,8 +1,21 @@
 #include "AppOptions.h"
 
 #include "HandedUrl.h"
+#include "link/protocol/TextClusters.h"
+#include "platform/runtime/PrintableText.h"
 
 namespace tavrin::app {
+namespace {
+
+// An argument as an error line shows it: printable, and cut when long, since a URL may be 8 KiB.
+QString shownArgument(const QString& argument) {
+    constexpr qsizetype kShownCharacters = 80;
+    const QString cut = link::excerpt(argument, kShownCharacters);
+    const QString shown = escapeControlCharacters(cut);
+    return cut == argument ? shown : QStringLiteral("%1 (%2 characters)").arg(shown).arg(argument.size());
+}
+
+} // namespace
 
 QString appUsage() {
     return QStringLiteral(
@@ -23,7 +36,9 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
         if (!argument.startsWith(QLatin1String("--"))) {
             const auto url = handedUrl(argument);
             if (!url || options.url) {
-                return {std::nullopt, QStringLiteral("%1 is not one tavrin-vask:// URL").arg(argument)};
+                return {std::nullopt, QStringLiteral("%1 is not one tavrin-vask:// URL of at most %2 bytes")
+                                          .arg(shownArgument(argument))
+                                          .arg(kMaximumHandedUrlLength)};
             }
             options.url = url;
             continue;
@@ -33,7 +48,7 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
             continue;
         }
         if (i + 1 >= arguments.size()) {
-            return {std::nullopt, QStringLiteral("%1 needs a value").arg(argument)};
+            return {std::nullopt, QStringLiteral("%1 needs a value").arg(shownArgument(argument))};
         }
         const QString& value = arguments[++i];
         if (argument == QLatin1String("--data")) {
@@ -43,13 +58,27 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
         } else if (argument == QLatin1String("--code-file")) {
             options.codeSource = value;
         } else {
-            return {std::nullopt, QStringLiteral("unknown option %1").arg(argument)};
+            return {std::nullopt, QStringLiteral("unknown option %1").arg(shownArgument(argument))};
         }
     }
     if (options.dataFolder.isEmpty()) {
         return {std::nullopt, QStringLiteral("--data needs a folder")};
     }
     return {options, {}};
+}
+
+QStringList optionsNotHandedOver(const AppOptions& options) {
+    QStringList kept;
+    if (options.deviceName) {
+        kept.append(QStringLiteral("--name"));
+    }
+    if (options.codeSource) {
+        kept.append(QStringLiteral("--code-file"));
+    }
+    if (options.pixelTransferDemo) {
+        kept.append(QStringLiteral("--pixel-transfer-demo"));
+    }
+    return kept;
 }
 
 QStringList commandLineArguments(int argc, const char* const* argv) {

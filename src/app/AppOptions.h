@@ -26,6 +26,10 @@ struct ParsedAppOptions {
 
 ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder);
 
+// The options given that a start cannot hand to an application already running on the same data
+// folder, in the order of the usage: only the URL and the request for the window are handed over.
+QStringList optionsNotHandedOver(const AppOptions& options);
+
 // The program's command line as text, the program's name first, decoded as Qt decodes it.
 QStringList commandLineArguments(int argc, const char* const* argv);
 

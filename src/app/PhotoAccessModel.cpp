@@ -23,6 +23,23 @@ void StorePhotoAuthorization::request(std::function<void(AuthorizationStatus)> a
     }
 }
 
+PhotoAccessFollower::PhotoAccessFollower(photostore::PhotoStore& store, std::function<void()> changed)
+    : store_(store), changed_(std::move(changed)), last_(store.authorizationStatus(photostore::AccessLevel::ReadWrite)) {
+    store_.addObserver(*this);
+}
+
+PhotoAccessFollower::~PhotoAccessFollower() {
+    store_.removeObserver(*this);
+}
+
+void PhotoAccessFollower::photoLibraryDidChange(const photostore::PhotoChange&) {
+    const AuthorizationStatus now = store_.authorizationStatus(photostore::AccessLevel::ReadWrite);
+    if (now != last_) {
+        last_ = now;
+        changed_();
+    }
+}
+
 PhotoAccessModel::PhotoAccessModel(PhotoAuthorization& authorization, urls::UrlOpener& opener, QObject* parent)
     : QObject(parent), authorization_(authorization), opener_(opener) {
     status_ = authorization_.status();

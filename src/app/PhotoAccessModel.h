@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/photostore/PhotoStore.h"
 #include "platform/photostore/PhotoTypes.h"
 
 #include <QObject>
@@ -7,9 +8,6 @@
 #include <functional>
 #include <optional>
 
-namespace tavrin::photostore {
-class PhotoStore;
-}
 namespace tavrin::urls {
 class UrlOpener;
 }
@@ -35,6 +33,24 @@ public:
 
 private:
     std::function<photostore::PhotoStore*()> store_;
+};
+
+// Tells when the photo library's read-write permission changed, whoever changed it: a permission set by
+// another program (tavrin-photos, which stands in for the settings) reaches the library as an outside
+// change, and the window follows it at once rather than at the next click. Main thread only.
+class PhotoAccessFollower final : public photostore::ChangeObserver {
+public:
+    PhotoAccessFollower(photostore::PhotoStore& store, std::function<void()> changed);
+    ~PhotoAccessFollower();
+    PhotoAccessFollower(const PhotoAccessFollower&) = delete;
+    PhotoAccessFollower& operator=(const PhotoAccessFollower&) = delete;
+
+    void photoLibraryDidChange(const photostore::PhotoChange& change) override;
+
+private:
+    photostore::PhotoStore& store_;
+    std::function<void()> changed_;
+    photostore::AuthorizationStatus last_;
 };
 
 // Whether the workspace may show, and the photo access screen's one action: ask for access while it

@@ -30,10 +30,7 @@ QString canonicalFolder(const QString& folder) {
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
     : QObject(parent),
       socketName_(socketName(dataFolder)),
-      lock_(QDir(dataFolder).filePath(QStringLiteral("Library/tavrin-vask.lock"))) {
-    // A lock left by a process that died is taken over at once.
-    lock_.setStaleLockTime(0);
-}
+      lock_(dataFolder) {}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -45,8 +42,13 @@ QString SingleInstance::socketName(const QString& dataFolder) {
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    if (!lock_.tryLock(0)) {
-        return lock_.error() == QLockFile::LockFailedError ? Claim::Elsewhere : Claim::Failed;
+    switch (lock_.tryHold()) {
+    case session::DataFolderLock::Result::Held:
+        break;
+    case session::DataFolderLock::Result::Taken:
+        return Claim::Elsewhere;
+    case session::DataFolderLock::Result::Failed:
+        return Claim::Failed;
     }
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -55,7 +57,7 @@ SingleInstance::Claim SingleInstance::claim() {
     if (!server_->listen(socketName_)) {
         qCWarning(lcInstance) << "cannot listen for later starts:" << server_->errorString();
         server_.reset();
-        lock_.unlock();
+        lock_.release();
         return Claim::Failed;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);

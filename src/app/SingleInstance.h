@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "session/DataFolderLock.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -11,9 +12,9 @@ class QLocalServer;
 
 namespace tavrin::app {
 
-// One running application per data folder. The first start holds a lock file in the folder and
-// listens on a local socket of the user's; a later start finds the lock taken and hands its URL (or
-// only a request for the window) to the running one over that socket, then exits.
+// One running application per data folder. The first start holds the folder's lock and listens on a
+// local socket of the user's; a later start finds the lock taken and hands its URL (or only a request
+// for the window) to the running one over that socket, then exits.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ private:
     void accept();
 
     QString socketName_;
-    QLockFile lock_;
+    session::DataFolderLock lock_;
     std::unique_ptr<QLocalServer> server_;
 };
 

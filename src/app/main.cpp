@@ -18,6 +18,7 @@
 #include "platform/urls/UrlOpener.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
+#include "session/LinkReport.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
 #include "ui/GrayscaleText.h"
@@ -56,11 +57,18 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
         break;
     case app::SingleInstance::Claim::Elsewhere:
         if (instance.handOver(options.url)) {
-            // Whatever else this start was given (a code, a name) is for a start of its own.
             QTextStream(stdout) << "tavrin-vask: already running for " << options.dataFolder << "; handed over to it\n";
+            // Whatever else this start was given (a code, a name) is for a start of its own.
+            const QStringList kept = app::optionsNotHandedOver(options);
+            if (!kept.isEmpty()) {
+                QTextStream(stderr) << "tavrin-vask: the running one does not take " << kept.join(QStringLiteral(", "))
+                                    << "; quit it and start again to use them\n";
+            }
             return 0;
         }
-        return fail(QStringLiteral("another tavrin-vask holds %1 and does not answer").arg(options.dataFolder), 1);
+        return fail(QStringLiteral("another tavrin-vask or a tavrin-peer runs on %1, and no tavrin-vask there answers")
+                        .arg(options.dataFolder),
+                    1);
     case app::SingleInstance::Claim::Failed:
         return fail(QStringLiteral("cannot claim the data folder %1").arg(options.dataFolder), 1);
     }
@@ -92,6 +100,9 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     }
     session::LinkSession& session = *opened.session;
     link::TavrinLink& link = session.link();
+    // What keeps the desktop link from connecting, in the log as tavrin-peer prints it.
+    const session::LinkReport report(link, session.discovery(),
+                                     [](const QString& line) { qCInfo(lcApp).noquote() << line; });
 
     // The system services the root runs on.
     const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -133,7 +144,13 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }
-    session.onLibrariesReady([&phone] { phone.models().refreshPhotoAccess(); });
+    // From the library's opening on, the window follows its permission, whoever changes it.
+    std::unique_ptr<app::PhotoAccessFollower> accessFollower;
+    session.onLibrariesReady([&phone, &session, &accessFollower] {
+        accessFollower = std::make_unique<app::PhotoAccessFollower>(*session.photoStore(),
+                                                                    [&phone] { phone.models().refreshPhotoAccess(); });
+        phone.models().refreshPhotoAccess();
+    });
     // Every opened URL goes to the root, which takes a notification setup only shortly after the user
     // chose to set up notifications; one opened by any other page or program is logged and dropped.
     const auto openUrl = [&root](const QUrl& url) {

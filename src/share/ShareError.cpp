@@ -14,8 +14,9 @@ QString description(ShareFailure failure) {
     return {};
 }
 
-ShareError::ShareError(ShareFailure failure)
-    : failure_(failure), description_(share::description(failure)), what_(description_.toStdString()) {}
+ShareError::ShareError(ShareFailure failure, QString detail)
+    : failure_(failure), description_(share::description(failure)), detail_(std::move(detail)),
+      what_(description_.toStdString()) {}
 
 ShareError::ShareError(QString description)
     : description_(std::move(description)), what_(description_.toStdString()) {}

@@ -15,16 +15,19 @@ QString description(ShareFailure failure);
 // What loading a share throws: one of the failures above, or a file-system error with its own text.
 class ShareError final : public std::exception {
 public:
-    explicit ShareError(ShareFailure failure);
+    // `detail` says which item was refused and why, for a line under the description.
+    explicit ShareError(ShareFailure failure, QString detail = {});
     explicit ShareError(QString description);
 
     const std::optional<ShareFailure>& failure() const { return failure_; }
     const QString& description() const { return description_; }
+    const QString& detail() const { return detail_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     std::optional<ShareFailure> failure_;
     QString description_;
+    QString detail_;
     std::string what_;
 };
 

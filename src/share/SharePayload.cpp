@@ -11,6 +11,8 @@ namespace tavrin::share {
 namespace {
 
 constexpr qsizetype kTextPreviewCharacters = 140;
+// How much of a refused link its refusal quotes.
+constexpr qsizetype kShownLinkCharacters = 80;
 
 QString xmlEscaped(const QString& text) {
     return text.toHtmlEscaped();
@@ -65,8 +67,12 @@ Task<SharePayload> SharePayload::receive(std::vector<SharedItem> items, QString 
 
 SharePayload::File SharePayload::textFile(const QString& text, const ShareWorkspace& workspace) {
     const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > kMaxTextBytes) {
-        throw ShareError(ShareFailure::Unsupported);
+    if (bytes.isEmpty()) {
+        throw ShareError(ShareFailure::Unsupported, QStringLiteral("the text is empty"));
+    }
+    if (bytes.size() > kMaxTextBytes) {
+        throw ShareError(ShareFailure::Unsupported,
+                         QStringLiteral("the text is %1 bytes long, more than the 2 MiB a share holds").arg(bytes.size()));
     }
     const QString path = workspace.destination(QStringLiteral("Shared Text.txt"));
     writeStagedFile(path, bytes);
@@ -74,18 +80,29 @@ SharePayload::File SharePayload::textFile(const QString& text, const ShareWorksp
 }
 
 SharePayload::File SharePayload::linkFile(const QString& link, const ShareWorkspace& workspace) {
-    if (link.toUtf8().size() > kMaxLinkBytes) {
-        throw ShareError(ShareFailure::Unsupported);
-    }
+    const auto refuse = [](const QString& shown, const char* why) {
+        throw ShareError(ShareFailure::Unsupported,
+                         QStringLiteral("“%1” %2").arg(link::excerpt(shown, kShownLinkCharacters), QLatin1String(why)));
+    };
     const QUrl url(link, QUrl::TolerantMode);
+    // A refusal quotes the link without its user name and password.
+    const QString shown = url.userInfo().isEmpty() ? link : url.toString(QUrl::RemoveUserInfo);
+    if (link.toUtf8().size() > kMaxLinkBytes) {
+        refuse(shown, "is longer than the 8192 bytes a link may have");
+    }
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
-        url.host().isEmpty() || !url.userName().isEmpty() || !url.password().isEmpty()) {
-        throw ShareError(ShareFailure::Unsupported);
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        refuse(shown, "is not an http or https link");
+    }
+    if (url.host().isEmpty()) {
+        refuse(shown, "names no host");
+    }
+    if (!url.userInfo().isEmpty()) {
+        refuse(shown, "holds a user name or password, which are not shared");
     }
     const QString absolute = url.toString(QUrl::FullyEncoded);
     if (absolute.toUtf8().size() > kMaxLinkBytes) {
-        throw ShareError(ShareFailure::Unsupported);
+        refuse(shown, "is longer than the 8192 bytes a link may have once encoded");
     }
     const QString host = url.host();
     const QByteArray bytes = linkFileBytes(absolute);

@@ -82,7 +82,7 @@ Task<> ShareSession::prepare(std::shared_ptr<ShareSession> self, CancellationTok
         // Cancelled by finishing or by the deadline, which says what happened itself.
     } catch (const ShareError& error) {
         if (!finished_ && !token.isCancelled()) {
-            failLoading(error.description().isEmpty() ? kCouldNotOpen : error.description());
+            failLoading(error.description().isEmpty() ? kCouldNotOpen : error.description(), error.detail());
         }
     } catch (const std::exception&) {
         if (!finished_ && !token.isCancelled()) {
@@ -94,8 +94,8 @@ Task<> ShareSession::prepare(std::shared_ptr<ShareSession> self, CancellationTok
     (void)self;
 }
 
-void ShareSession::failLoading(const QString& text) {
-    setPhase({PhaseKind::Failed, text});
+void ShareSession::failLoading(const QString& text, const QString& detail) {
+    setPhase({PhaseKind::Failed, text, detail});
     preparationDeadline_.cancel();
     connectionDeadline_.cancel();
     environment_.link.setActive(false);

@@ -40,6 +40,7 @@ public:
         enum class Kind { Preparing, Ready, Sending, Confirmed, Leaving, TransferFailed, Failed };
         Kind kind = Kind::Preparing;
         QString failure; // the text shown for Failed
+        QString detail;  // under it, when loading refused an item: which one and why
         bool operator==(const Phase&) const = default;
     };
     struct Route {
@@ -103,7 +104,7 @@ private:
     void sendIfReady();
     void updateProgress(double processed, double total);
     void showConfirmation();
-    void failLoading(const QString& text);
+    void failLoading(const QString& text, const QString& detail = {});
     void finish();
     void settleIfDone();
     bool canChangeRoute() const;

@@ -38,6 +38,17 @@ QString newFolderName() {
     throwSystemError(QStringLiteral("“%1” couldn’t be opened").arg(shownName), error);
 }
 
+// The refusal of a path that is there but is no regular file, saying what it is instead.
+[[noreturn]] void throwNotAFile(const QString& source, mode_t mode) {
+    QString what = QStringLiteral("“%1” is not a regular file").arg(source);
+    if (S_ISDIR(mode)) {
+        what = QStringLiteral("“%1” is a folder; share the files in it instead").arg(source);
+    } else if (S_ISLNK(mode)) {
+        what = QStringLiteral("“%1” is a symbolic link; share the file it points to instead").arg(source);
+    }
+    throw ShareError(ShareFailure::Unsupported, what);
+}
+
 void makeFolder(const QString& path) {
     if (auto problem = AppContainer::makePrivateFolder(path)) {
         throw ShareError(QStringLiteral("Couldn’t make the folder for the shared items: %1").arg(*problem));
@@ -57,17 +68,17 @@ FileDescriptor openRegularFile(const QString& source, const QString& shownName) 
         throwCannotOpen(shownName, errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw ShareError(ShareFailure::Unsupported);
+        throwNotAFile(source, status.st_mode);
     }
     FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid()) {
         if (errno == ELOOP) {
-            throw ShareError(ShareFailure::Unsupported);
+            throwNotAFile(source, S_IFLNK);
         }
         throwCannotOpen(shownName, errno);
     }
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw ShareError(ShareFailure::Unsupported);
+        throwNotAFile(source, status.st_mode);
     }
     return file;
 }

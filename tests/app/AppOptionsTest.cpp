@@ -100,6 +100,42 @@ TEST(AppOptions, ParsesTheCommandLine) {
     EXPECT_FALSE(plain.options->url);
 }
 
+// A later start hands the running application its URL alone; it names what else it was given.
+TEST(AppOptions, WhatALaterStartCannotHandOver) {
+    const QString app = QStringLiteral("tavrin-vask");
+    const struct {
+        QStringList arguments;
+        QStringList kept;
+    } cases[] = {
+        {{app}, {}},
+        {{app, QStringLiteral("--data"), QStringLiteral("/d"), QStringLiteral("tavrin-vask://settings")}, {}},
+        {{app, QStringLiteral("--code-file"), QStringLiteral("/c"), QStringLiteral("--name"), QStringLiteral("Ana")},
+         {QStringLiteral("--name"), QStringLiteral("--code-file")}},
+        {{app, QStringLiteral("--pixel-transfer-demo"), QStringLiteral("tavrin-vask://settings")},
+         {QStringLiteral("--pixel-transfer-demo")}},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseAppOptions(c.arguments, QStringLiteral("/standard"));
+        ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+        EXPECT_EQ(optionsNotHandedOver(*parsed.options), c.kept) << c.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A wrong argument is named in the error, printable and cut when long.
+TEST(AppOptions, TheErrorShowsALongArgumentCut) {
+    const QString longUrl = QStringLiteral("tavrin-vask://open?") + QString(9000, u'a');
+    const auto parsed = parseAppOptions({QStringLiteral("tavrin-vask"), longUrl}, QStringLiteral("/standard"));
+    ASSERT_FALSE(parsed.options);
+    EXPECT_LT(parsed.error.size(), 200) << parsed.error.toStdString();
+    EXPECT_TRUE(parsed.error.startsWith(QStringLiteral("tavrin-vask://open?aaa"))) << parsed.error.toStdString();
+    EXPECT_TRUE(parsed.error.contains(QStringLiteral("9019 characters"))) << parsed.error.toStdString();
+
+    const auto escaped = parseAppOptions({QStringLiteral("tavrin-vask"), QStringLiteral("--\x1b[2J"), QStringLiteral("x")},
+                                         QStringLiteral("/standard"));
+    ASSERT_FALSE(escaped.options);
+    EXPECT_FALSE(escaped.error.contains(QChar(0x1b))) << escaped.error.toStdString();
+}
+
 TEST(AppOptions, RejectsWhatItDoesNotKnow) {
     const QStringList bad[] = {
         {QStringLiteral("tavrin-vask"), QStringLiteral("--data")},

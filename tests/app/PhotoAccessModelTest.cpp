@@ -1,6 +1,9 @@
 #include "AppFakes.h"
 #include "ScreenFakes.h"
 
+#include "platform/photostore/PhotoStore.h"
+#include "support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace tavrin::app {
@@ -86,6 +89,35 @@ TEST_F(PhotoAccessModelTest, AnAnswerAfterTheModelWentChangesNothing) {
     }
     authorization.answer(AuthorizationStatus::Authorized);
     EXPECT_TRUE(authorization.pending.empty());
+}
+
+// tavrin-photos, standing in for the settings, allows access while the access screen shows: the screen
+// gives way to the workspace without another click, and a later change of the library alone is no news.
+TEST_F(PhotoAccessModelTest, APermissionGivenFromOutsideIsFollowedAtOnce) {
+    using photostore::AccessLevel;
+    using photostore::PhotoStore;
+    tavrin::test::TestFolder folder;
+    const QString library = PhotoStore::libraryFolder(folder.path());
+    auto application = PhotoStore::openNow(library, {});
+    auto settings = PhotoStore::openNow(library, {.client = photostore::Client::Owner});
+    ASSERT_TRUE(application && settings);
+    StorePhotoAuthorization storeAuthorization([&application] { return application.get(); });
+    PhotoAccessModel model(storeAuthorization, opener);
+    int followed = 0;
+    PhotoAccessFollower follower(*application, [&] {
+        ++followed;
+        model.refresh();
+    });
+    EXPECT_FALSE(model.usable());
+
+    settings->setAuthorizationStatus(AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return model.usable(); }));
+    EXPECT_EQ(followed, 1);
+
+    settings->setAuthorizationStatus(AccessLevel::AddOnly, AuthorizationStatus::Authorized);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil(
+        [&] { return application->authorizationStatus(AccessLevel::AddOnly) == AuthorizationStatus::Authorized; }));
+    EXPECT_EQ(followed, 1);
 }
 
 } // namespace

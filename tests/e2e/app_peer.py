@@ -2,7 +2,9 @@
 """The application and a desktop peer on two hosts with real Avahi: tavrin-vask (the phone, on the X11
 platform of the display the tests run under, as on a user's desktop) and tavrin-peer (the desktop) pair
 through the same code file, reach connected and show each other's name, the one given with --name. A second start of the application on the same data folder hands its URL to the running
-one and exits; a notification setup URL handed that way, without the user having chosen to set up
+one and exits, saying which of its options the running one does not take; tavrin-peer does not run
+on the application's data folder; without the discovery daemon the application logs the problem, and
+that it cleared once the daemon is back; a notification setup URL handed that way, without the user having chosen to set up
 notifications, is refused; the running one ends cleanly on SIGINT, and the desktop sees it go.
 
 Usage: app_peer.py TAVRIN_VASK TAVRIN_PEER
@@ -10,6 +12,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or 
 """
 
 import os
+import re
 import signal
 import sys
 
@@ -19,6 +22,7 @@ from window import keep_graphics_driver
 
 PREFIX = "tvapp"
 LOG = r"(?:local\.tavrin-vask\.App: )?"
+NO_DAEMON = "The discovery service (avahi-daemon) isn’t running, so the other device can’t be found. Start it to connect."
 
 
 def application(lab, host, label, *arguments):
@@ -45,10 +49,27 @@ def scenario(lab):
     desk.expect(r"peer: Ana phone")
 
     lab.program = APP
-    second = application(lab, a, "app-2", "tavrin-vask://settings")
+    second = application(lab, a, "app-2", "tavrin-vask://settings", "--name", "Other", "--code-file", code_file)
     if second.finish() != 0:
         raise Failure("a second start on the same data folder did not hand over and exit")
     app.expect(LOG + r"opened tavrin-vask://settings")
+    if "tavrin-vask: the running one does not take --name, --code-file; quit it and start again to use them" \
+            not in second.lines:
+        raise Failure(f"a second start did not say what it could not hand over: {second.lines}")
+
+    # The headless peer takes the same folder lock: it does not run beside the application.
+    lab.program = PEER
+    intruder = a.program("peer-on-app", [PEER, "--role", "phone", "--data", os.path.join(a.folder, "data")],
+                         env=peer_env(a))
+    if intruder.finish() != 1 or not any("runs on the data folder" in line for line in intruder.lines):
+        raise Failure(f"tavrin-peer ran on the application's data folder: {intruder.lines}")
+
+    # Without the discovery daemon the application's log says so, and again once it is back.
+    a.stop_avahi()
+    app.expect(LOG + r"problem: " + re.escape(NO_DAEMON), timeout=30)
+    a.start_avahi()
+    app.expect(LOG + r"problem cleared: " + re.escape(NO_DAEMON), timeout=30)
+    lab.program = APP
 
     # Any page or program can open a setup URL: unasked, it never reaches the desktop.
     third = application(lab, a, "app-3", "tavrin-vask://notifications#cmVnaXN0cmF0aW9u")

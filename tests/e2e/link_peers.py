@@ -2,12 +2,13 @@
 """Two tavrin-peer processes, one per role, on two hosts with real Avahi: they find each other by the
 pairing's service, authenticate with the shared code, reach connected and print each other's display name,
 and a file sent from the phone arrives on the desk byte for byte, and a drag streamed by the desk shows on
-the phone with its picture, release and end.
+the phone with its picture, release and end; a photo from the desk is refused by a phone that has not
+allowed adding to its library, with the commands that allow it, and kept in the library once they ran.
 Then the desk goes away and the phone forgets the pairing; the phone is restarted with its pending
 unpairing, and when the desk comes back it forgets the pairing too and the phone's request is done.
 Every run stops cleanly on SIGTERM.
 
-Usage: link_peers.py TAVRIN_PEER
+Usage: link_peers.py TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
 """
 
@@ -15,6 +16,7 @@ import hashlib
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 
@@ -115,6 +117,24 @@ def scenario(lab):
     phone.expect(r"peer drag released at y 0\.700, fraction 1\.000")
     phone.expect(r"peer drag ended: .*")
 
+    # A photo from the desk needs the phone's leave to add to its library: refused without it, with the
+    # commands that give it, and kept in the library once they ran.
+    phone_data = os.path.join(a.folder, "data")
+    desk.send(f"send {picture}")
+    hint = phone.expect(r"reception failed: TorrentBlankDocument\.png: adding to the photo library is not allowed "
+                        r"\(allow it with tavrin-photos --data DIR access read-write authorized, and the same for "
+                        r"add-only\)")
+    desk.expect(r"send failed: TorrentBlankDocument\.png: The receiving device couldn’t save the file\.")
+    for level in ("read-write", "add-only"):
+        subprocess.run([PHOTOS, "--data", phone_data, "access", level, "authorized"], check=True,
+                       capture_output=True, timeout=20)
+    desk.send(f"send {picture}")
+    phone.expect(r"received: TorrentBlankDocument\.png")
+    listed = subprocess.run([PHOTOS, "--data", phone_data, "list"], check=True, capture_output=True, text=True,
+                            timeout=20).stdout
+    if "TorrentBlankDocument.png" not in listed:
+        raise Failure(f"the photo is not in the phone's library: {listed!r}")
+
     # Both sides restart together and find each other again from the stored pairing, in about a second.
     for process in (phone, desk):
         process.popen.send_signal(signal.SIGTERM)
@@ -167,4 +187,5 @@ def stop(process):
 
 
 if __name__ == "__main__":
+    PHOTOS = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
     sys.exit(main(PREFIX, scenario, __doc__))

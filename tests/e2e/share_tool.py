@@ -3,7 +3,9 @@
 with the desktop through a code file and leaves the pairing for the share tool; then tavrin-vask-share,
 on the phone's data folder, sends two files, a text and a link as one batch over its own sharing-only
 link, shows the photo's thumbnail, the progress up to 100 and the confirmation, and exits 0; the desktop
-has all four, byte for byte. Thirteen items fail with the text that says so, and a share interrupted
+has all four, byte for byte, and the progress came a line per tenth. Thirteen items are a wrong use
+said with the text of the failure; a folder and an ftp link are refused, each named with the reason
+under the failure's text. A share interrupted
 while it waits for the desktop exits 130; neither leaves anything staged behind. A share killed outright
 leaves its staged files, and the next share clears them.
 
@@ -14,6 +16,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, or no network namespaces).
 import glob
 import hashlib
 import os
+import re
 import signal
 import sys
 
@@ -66,6 +69,13 @@ def scenario(lab):
     sender.expect(r"progress: \[#{20}\] 100%")
     sender.expect(r"state: confirmed: Received on Mac")
     ended(sender, 0)
+    # Off a terminal the progress comes a line per tenth, not a line per percent.
+    progress = [line for line in sender.lines if line.startswith("progress: ")]
+    if len(progress) > 11 or not all(re.search(r" (?:[1-9]?0|100)%$", line) for line in progress):
+        raise Failure(f"the progress took {len(progress)} lines: {progress}")
+    # The desk says what arrived, as it does for files over its own link.
+    for name in ("TorrentBlankDocument.png", "beach day.jpg", "Shared Text.txt", "example.org.webloc"):
+        desk.expect(r"share received: " + re.escape(name))
     if "thumbnail: photo" not in sender.lines:
         raise Failure("the share did not show the photo's thumbnail")
     downloads = os.path.join(b.folder, "data", "Downloads")
@@ -84,8 +94,18 @@ def scenario(lab):
     # Without the desktop the share waits for it, with everything loaded, until interrupted.
     stop(desk)
     too_many = share(lab, a, "share-13", *[photo] * 13)
-    too_many.expect(r"state: failed: Choose between 1 and 12 items to send\.")
-    ended(too_many, 1)
+    too_many.expect(r"tavrin-vask-share: Choose between 1 and 12 items to send\.")
+    ended(too_many, 2)
+
+    # What cannot be shared is refused with the general words, and under them what was refused and why.
+    album = os.path.join(a.folder, "album")
+    os.mkdir(album)
+    for label, item, detail in (("share-folder", album, f"“{album}” is a folder; share the files in it instead"),
+                                ("share-ftp", "ftp://example.org/x", "“ftp://example.org/x” is not an http or https link")):
+        refused = share(lab, a, label, photo, item)
+        refused.expect(r"state: failed: Tavrin can share photos, files, text and web links\.")
+        refused.expect(r"^  " + re.escape(detail) + "$")
+        ended(refused, 1)
 
     killed = share(lab, a, "share-killed", photo)
     killed.expect(r"state: ready, 1 item\(s\)")

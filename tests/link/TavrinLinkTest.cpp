@@ -58,11 +58,20 @@ TEST_F(LinkPair, ConnectsNegotiatesAndExchangesDisplayNames) {
     EXPECT_EQ(phone.defaults().string(QStringLiteral("pairedPeerDisplayName.") + key.serviceName()),
               QStringLiteral("Studio Mac"));
 
-    // The name is shown again at the next activation, before any connection.
+    // The name is shown again at the next activation, before any connection, and never beside the
+    // unpaired status the link had before it loaded its pairing.
     phoneLink.reset();
     auto again = phone.makeLink(Role::Phone);
+    std::vector<std::pair<Status, std::optional<QString>>> seen;
+    const auto record = [&] { seen.emplace_back(again->status(), again->peerDisplayName()); };
+    QObject::connect(again.get(), &TavrinLink::statusChanged, record);
+    QObject::connect(again.get(), &TavrinLink::peerDisplayNameChanged, record);
     again->setActive(true);
     EXPECT_EQ(again->peerDisplayName(), QStringLiteral("Studio Mac"));
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [status, name] : seen) {
+        EXPECT_FALSE(status == Status::Unpaired && name) << "unpaired, yet showing " << name->toStdString();
+    }
 }
 
 TEST_F(LinkPair, DifferentCodesNeverConnect) {

@@ -48,6 +48,11 @@ protected:
                 } catch (const ShareError& error) {
                     failure = error.failure();
                     EXPECT_FALSE(error.description().isEmpty());
+                    // A refusal says under the general words which item it was and why.
+                    if (failure == ShareFailure::Unsupported) {
+                        EXPECT_FALSE(error.detail().isEmpty());
+                    }
+                    lastDetail = error.detail();
                     throw;
                 }
             },
@@ -64,6 +69,8 @@ protected:
 
     tavrin::test::TestFolder folder;
     SerialExecutor worker{"share-test"};
+    // The detail of the last failure.
+    QString lastDetail;
 };
 
 TEST_F(Payloads, TakesOneToTwelveItemsAndMakesNoFolderOtherwise) {
@@ -100,6 +107,32 @@ TEST_F(Payloads, RefusesWhatIsNotAReadableRegularFileAndLeavesNothing) {
         SCOPED_TRACE(c.why);
         // The good file is copied first, so its copy must go too.
         EXPECT_EQ(failureOf({file(good), file(c.path)}), c.expected);
+    }
+}
+
+TEST_F(Payloads, ARefusalNamesTheItemAndWhy) {
+    const QString folderPath = folder.file(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    const QString linkPath = folder.file(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(folderPath, linkPath));
+    const struct {
+        SharedItem item;
+        QString detail;
+    } cases[] = {
+        {file(folderPath), QStringLiteral("“%1” is a folder; share the files in it instead").arg(folderPath)},
+        {file(linkPath), QStringLiteral("“%1” is a symbolic link; share the file it points to instead").arg(linkPath)},
+        {link(QStringLiteral("ftp://example.org/x")), QStringLiteral("“ftp://example.org/x” is not an http or https link")},
+        {link(QStringLiteral("https://ana:pw@example.org/")),
+         QStringLiteral("“https://example.org/” holds a user name or password, which are not shared")},
+        {text(QString()), QStringLiteral("the text is empty")},
+        {link(QStringLiteral("https://example.org/") + QString(9000, u'a')),
+         QStringLiteral("“https://example.org/") + QString(60, u'a') +
+             QStringLiteral("…” is longer than the 8192 bytes a link may have")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.value.left(40).toStdString());
+        EXPECT_EQ(failureOf({c.item}), ShareFailure::Unsupported);
+        EXPECT_EQ(lastDetail, c.detail);
     }
 }
 

@@ -338,6 +338,18 @@ TEST_F(Sessions, ALoadingFailureIsShownWithItsText) {
     session->cancel();
 }
 
+TEST_F(Sessions, ARefusedItemIsNamedUnderTheFailure) {
+    const QString album = folder.file(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(album));
+    auto session = make({file(album)});
+    session->start();
+    waitForLoading(*session);
+    EXPECT_EQ(session->phase(),
+              (ShareSession::Phase{PhaseKind::Failed, QStringLiteral("Tavrin can share photos, files, text and web links."),
+                                   QStringLiteral("“%1” is a folder; share the files in it instead").arg(album)}));
+    session->cancel();
+}
+
 TEST_F(Sessions, LoadingThatOutlastsItsDeadlineFailsAndIsCleanedUp) {
     // Holds the worker, so the copy waits for the test.
     test::WorkerGate gate(worker);

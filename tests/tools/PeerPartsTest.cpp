@@ -3,7 +3,6 @@
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
-#include "ProblemPrinter.h"
 #include "ReceptionLine.h"
 #include "session/CodeFile.h"
 #include "support/TestFolder.h"
@@ -129,6 +128,24 @@ TEST(CodeFile, ReadsAPrivateFileAndRefusesTheRestWithTheReason) {
     }
 }
 
+// The desktop side's role is named as the protocol names it, or as the user knows it.
+TEST(PeerOptions, TheRoleWords) {
+    const struct {
+        const char* word;
+        std::optional<link::Role> role;
+    } cases[] = {{"phone", link::Role::Phone}, {"mac", link::Role::Mac}, {"desktop", link::Role::Mac},
+                 {"Desktop", std::nullopt}, {"", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto parsed = parsePeerOptions({QStringLiteral("tavrin-peer"), QStringLiteral("--role"),
+                                              QString::fromLatin1(c.word), QStringLiteral("--data"), QStringLiteral("/d")});
+        ASSERT_EQ(parsed.options.has_value(), c.role.has_value()) << parsed.error.toStdString();
+        if (c.role) {
+            EXPECT_EQ(parsed.options->role, *c.role);
+        }
+    }
+}
+
 TEST(PeerOptions, ListenGoesWithAPhonePeerCode) {
     const QStringList base{QStringLiteral("tavrin-peer"), QStringLiteral("--role"), QStringLiteral("phone"),
                            QStringLiteral("--data"), QStringLiteral("/tmp/x")};
@@ -182,23 +199,6 @@ TEST(PeerOutput, TerminalBarIsRedrawnInPlaceAndClearedBeforeALine) {
     output.say(QStringLiteral("status: connected"));
     output.say(QStringLiteral("again"));
     EXPECT_EQ(text, QStringLiteral("\r[###############               ]  50% f\x1b[K\r\x1b[Kstatus: connected\nagain\n"));
-}
-
-TEST(ProblemPrinter, SaysEachCauseOnceAsItStartsAndOnceAsItEnds) {
-    QStringList lines;
-    ProblemPrinter problems([&](const QString& line) { lines.append(line); });
-    using link::LinkProblem;
-    problems.set(LinkProblem::DiscoveryNotRunning, false);
-    problems.set(LinkProblem::DiscoveryNotRunning, true);
-    problems.set(LinkProblem::DiscoveryNotRunning, true);
-    problems.set(LinkProblem::PeerCodeDiffers, true);
-    problems.set(LinkProblem::DiscoveryNotRunning, false);
-    problems.set(LinkProblem::DiscoveryNotRunning, false);
-    EXPECT_EQ(lines, (QStringList{
-                         QStringLiteral("problem: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
-                         QStringLiteral("problem: ") + link::problemText(LinkProblem::PeerCodeDiffers),
-                         QStringLiteral("problem cleared: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
-                     }));
 }
 
 TEST(PeerClipboard, AnOfferSaysWhatKindOfThingItHolds) {

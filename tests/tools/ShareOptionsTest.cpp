@@ -11,6 +11,7 @@ using Kind = share::SharedItem::Kind;
 TEST(ShareOptions, TheDataFolderIsAnOptionOnlyWhereItIsNoValue) {
     const QString tool = QStringLiteral("tavrin-vask-share");
     const QString data = QStringLiteral("--data");
+    const QString standard = QStringLiteral("/home/u/.local/share/tavrin-vask");
     const struct {
         const char* why;
         QStringList arguments;
@@ -21,21 +22,46 @@ TEST(ShareOptions, TheDataFolderIsAnOptionOnlyWhereItIsNoValue) {
          {{Kind::File, QStringLiteral("a.jpg"), {}}}},
         {"after them", {tool, QStringLiteral("a.jpg"), data, QStringLiteral("/d")}, QStringLiteral("/d"),
          {{Kind::File, QStringLiteral("a.jpg"), {}}}},
-        {"a text that reads like it", {tool, QStringLiteral("--text"), data}, QString(), {{Kind::Text, data, {}}}},
-        {"a link value that reads like it", {tool, QStringLiteral("--link"), data, QStringLiteral("/d")}, QString(),
+        {"a text that reads like it", {tool, QStringLiteral("--text"), data}, standard, {{Kind::Text, data, {}}}},
+        {"a link value that reads like it", {tool, QStringLiteral("--link"), data, QStringLiteral("/d")}, standard,
          {{Kind::Link, data, {}}, {Kind::File, QStringLiteral("/d"), {}}}},
-        {"after --", {tool, QStringLiteral("--"), data, QStringLiteral("/d")}, QString(),
+        {"after --", {tool, QStringLiteral("--"), data, QStringLiteral("/d")}, standard,
          {{Kind::File, data, {}}, {Kind::File, QStringLiteral("/d"), {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const auto parsed = parseShareOptions(c.arguments);
+        const auto parsed = parseShareOptions(c.arguments, standard);
         ASSERT_TRUE(std::holds_alternative<ShareOptions>(parsed)) << std::get<QString>(parsed).toStdString();
         const auto& options = std::get<ShareOptions>(parsed);
         EXPECT_EQ(options.dataFolder, c.folder);
         EXPECT_EQ(options.items, c.items);
     }
-    EXPECT_TRUE(std::holds_alternative<QString>(parseShareOptions({tool, QStringLiteral("a.jpg"), data})));
+    EXPECT_TRUE(std::holds_alternative<QString>(parseShareOptions({tool, QStringLiteral("a.jpg"), data}, standard)));
+    EXPECT_TRUE(std::holds_alternative<QString>(
+        parseShareOptions({tool, data, QString(), QStringLiteral("a.jpg")}, standard)));
+}
+
+// Fewer than one or more than twelve items is a wrong use of the command, said before anything starts.
+TEST(ShareOptions, OneToTwelveItems) {
+    const auto itemsOf = [](int count) {
+        QStringList arguments{QStringLiteral("tavrin-vask-share")};
+        for (int i = 0; i < count; ++i) {
+            arguments += {QStringLiteral("--text"), QString::number(i)};
+        }
+        return arguments;
+    };
+    const struct {
+        int count;
+        bool accepted;
+    } cases[] = {{0, false}, {1, true}, {12, true}, {13, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const auto parsed = parseShareOptions(itemsOf(c.count), QStringLiteral("/d"));
+        EXPECT_EQ(std::holds_alternative<ShareOptions>(parsed), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(std::get<QString>(parsed), QStringLiteral("Choose between 1 and 12 items to send."));
+        }
+    }
 }
 
 } // namespace

@@ -3,10 +3,16 @@
 use prints the reason and the usage on standard error and exits 2; tavrin-info works on the folder given
 with --data and leaves the standard one alone; a pairing code file that others can read is refused.
 
-Usage: command_lines.py TAVRIN_PEER TAVRIN_FILES TAVRIN_PHOTOS TAVRIN_INFO TAVRIN_VASK_SHARE
+The share tool without --data uses the standard data folder, never the current one; tavrin-peer takes
+--role desktop for the desktop side, and a second tavrin-peer on a folder in use is refused. No tool
+says anything of XDG_RUNTIME_DIR, and tavrin-shot's --help needs no display.
+
+Usage: command_lines.py TAVRIN_PEER TAVRIN_FILES TAVRIN_PHOTOS TAVRIN_INFO TAVRIN_VASK_SHARE TAVRIN_SHOT
 """
 
 import os
+import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -25,7 +31,7 @@ def run(command, env):
 
 
 def main():
-    peer, files, photos, info, share = sys.argv[1:6]
+    peer, files, photos, info, share, shot = sys.argv[1:7]
     with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
@@ -36,7 +42,8 @@ def main():
             files: [[], ["nonsense"], ["list", "extra"]],
             photos: [[], ["nonsense"], ["access"]],
             info: [["extra"], ["--data"]],
-            share: [["--bogus"], ["--data"], ["--text"], ["a.jpg", "--link"]],
+            share: [["--bogus"], ["--data"], ["--text"], ["a.jpg", "--link"], [], ["--text", "x"] * 13,
+                    ["--data", data]],
         }
         for tool, uses in wrong_uses.items():
             name = os.path.basename(tool)
@@ -54,6 +61,53 @@ def main():
             # Usage lines line up: every option or command description starts in one column.
             usage = run([tool, "--help"], env).stdout.splitlines()
             check(all(len(line) <= 100 for line in usage), f"{name}: usage lines longer than 100 characters")
+
+        # The share tool run from a fresh folder leaves it alone and opens the application's folder.
+        fresh = os.path.join(home, "fresh")
+        os.mkdir(fresh)
+        result = subprocess.run([share, "--text", "hi"], capture_output=True, text=True, timeout=30, env=env,
+                                stdin=subprocess.DEVNULL, cwd=fresh)
+        check(result.returncode == 1, f"share without a pairing: exit {result.returncode}")
+        check("desktop: unpaired" in result.stdout, f"share without a pairing: {result.stdout!r}")
+        check(os.listdir(fresh) == [], f"share without --data wrote {os.listdir(fresh)} into the current folder")
+        check(stat.S_IMODE(os.stat(fresh).st_mode) != 0o700, "share without --data made the current folder private")
+        check(os.path.isdir(os.path.join(home, "xdg", "tavrin-vask", "Library")),
+              "share without --data did not open the standard data folder")
+        shutil.rmtree(os.path.join(home, "xdg"))
+
+        # The desktop side may be called by its name; a second peer on a folder in use is refused.
+        first = subprocess.Popen([peer, "--role", "desktop", "--data", data, "--run-for", "20"], env=env, text=True,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        started = first.stdout.readline()
+        check(started == "role: mac\n", f"tavrin-peer --role desktop: {started!r}")
+        result = run([peer, "--role", "phone", "--data", data, "--run-for", "1"], env)
+        check(result.returncode == 1, f"a second tavrin-peer on one folder: exit {result.returncode}")
+        check(f"another tavrin-peer or tavrin-vask runs on the data folder {data}" in result.stderr,
+              f"a second tavrin-peer on one folder: {result.stderr!r}")
+        first.terminate()
+        _, first_errors = first.communicate(timeout=20)
+        check(first.returncode == 0, f"tavrin-peer --role desktop ended with {first.returncode}: {first_errors!r}")
+        result = run([peer, "--role", "phone", "--data", data, "--run-for", "1"], env)
+        check(result.returncode == 0, f"tavrin-peer after the first ended: exit {result.returncode}: {result.stderr!r}")
+
+        # Discovery kept inside the process says that it finds no other program.
+        result = run([peer, "--role", "phone", "--data", data, "--run-for", "1"], dict(env, TAVRIN_DNSSD_BACKEND="in-process"))
+        check("discovery stays inside this process" in result.stderr,
+              f"tavrin-peer with in-process discovery: {result.stderr!r}")
+
+        # Without a runtime folder or a display, nothing but the tool's own words.
+        bare = {key: value for key, value in env.items()
+                if key not in ("XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        for command in ([peer, "--role", "phone", "--data", data, "--run-for", "1"], [info, "--data", data],
+                        [files, "--data", data, "list"], [photos, "--data", data, "list"],
+                        [share, "--data", data, "--text", "hi"]):
+            result = run(command, bare)
+            check("XDG_RUNTIME_DIR" not in result.stderr,
+                  f"{os.path.basename(command[0])} spoke of XDG_RUNTIME_DIR: {result.stderr!r}")
+        result = run([shot, "--help"], bare)
+        check(result.returncode == 0 and result.stdout.startswith("usage: tavrin-shot"),
+              f"tavrin-shot --help without a display: exit {result.returncode}, {result.stdout[:80]!r}")
+        check(result.stderr == "", f"tavrin-shot --help without a display wrote {result.stderr!r}")
 
         result = run([info, "--data", data], env)
         check(result.returncode == 0, f"tavrin-info --data: exit {result.returncode}")

@@ -1,6 +1,7 @@
 // tavrin-files: the file library of a container on the command line, to try it by hand.
 
 #include "FilesCommands.h"
+#include "HeadlessGui.h"
 #include "ToolArguments.h"
 #include "files/FileServices.h"
 #include "files/TavrinFileLibrary.h"
@@ -15,9 +16,7 @@ using namespace tavrin;
 
 int main(int argc, char** argv) {
     // Thumbnails draw text and icons, which needs a GUI application; this tool never shows a window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tools::prepareHeadlessGui();
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

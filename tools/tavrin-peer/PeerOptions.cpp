@@ -6,12 +6,13 @@ namespace tavrin::peer {
 
 QString peerUsage() {
     return QStringLiteral(
-               "usage: tavrin-peer --role phone|mac --data DIR [--phone-peer [--listen]] [--cube]\n"
+               "usage: tavrin-peer --role phone|mac|desktop --data DIR [--phone-peer [--listen]] [--cube]\n"
                "                   [--nearby [--closed-listeners]]\n"
                "                   [--name NAME] [--code-file FILE|-] [--code CODE] [--run-for SECONDS]\n"
                "Runs one link with its own data folder and prints its status and events, one per line.\n"
                "  --role ROLE       phone (listens; keeps what it receives in the photo and file libraries)\n"
-               "                    or mac (the desktop side: dials, keeps received files in Downloads)\n"
+               "                    or mac, also called desktop (the desktop side: dials, keeps received\n"
+               "                    files in Downloads)\n"
                "  --data DIR        the data folder: keychain, settings, libraries, Downloads\n"
                "  --name NAME       the device name the peer shows\n"
                "  --code-file FILE  store the pairing code on the first line of FILE (\"-\": standard input)\n"
@@ -74,10 +75,10 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
         if (argument == QLatin1String("--role")) {
             if (*next == QLatin1String("phone")) {
                 options.role = link::Role::Phone;
-            } else if (*next == QLatin1String("mac")) {
+            } else if (*next == QLatin1String("mac") || *next == QLatin1String("desktop")) {
                 options.role = link::Role::Mac;
             } else {
-                return {std::nullopt, QStringLiteral("--role is phone or mac")};
+                return {std::nullopt, QStringLiteral("--role is phone, or mac (also called desktop)")};
             }
             roleGiven = true;
         } else if (argument == QLatin1String("--data")) {

@@ -11,8 +11,10 @@ QString withoutPrefix(const link::FileReception& event) {
         return QStringLiteral("received: %1").arg(event.name);
     case link::FileReception::Kind::PhotoSaveFailed:
         return event.permissionDenied
+                   // Receiving into the library takes both levels of access, as on the phone.
                    ? QStringLiteral("reception failed: %1: adding to the photo library is not allowed (allow it "
-                                    "with tavrin-photos access add-only authorized)")
+                                    "with tavrin-photos --data DIR access read-write authorized, and the same "
+                                    "for add-only)")
                          .arg(event.name)
                    : QStringLiteral("reception failed: %1: the photo library refused it").arg(event.name);
     case link::FileReception::Kind::Interrupted:

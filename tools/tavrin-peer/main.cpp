@@ -11,7 +11,6 @@
 #include "PeerCommand.h"
 #include "PeerOptions.h"
 #include "PeerOutput.h"
-#include "ProblemPrinter.h"
 #include "ReceptionLine.h"
 #include "ToolArguments.h"
 #include "link/core/TavrinLink.h"
@@ -19,7 +18,10 @@
 #include "platform/dnssd/Backend.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "platform/photostore/PhotoStore.h"
+#include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
+#include "session/DataFolderLock.h"
+#include "session/LinkReport.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
 
@@ -59,6 +61,26 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     if (!source.code && !source.problem.isEmpty()) {
         QTextStream(stderr) << "tavrin-peer: " << source.problem << '\n';
         return 2;
+    }
+    // One program per data folder, as the application: two on one folder would share its keychain and
+    // its received files.
+    QString folderProblem;
+    if (!AppContainer::open(options.dataFolder, &folderProblem)) {
+        QTextStream(stderr) << "tavrin-peer: cannot use the data folder " << options.dataFolder << ": " << folderProblem
+                            << '\n';
+        return 1;
+    }
+    session::DataFolderLock folderLock(options.dataFolder);
+    switch (folderLock.tryHold()) {
+    case session::DataFolderLock::Result::Held:
+        break;
+    case session::DataFolderLock::Result::Taken:
+        QTextStream(stderr) << "tavrin-peer: another tavrin-peer or tavrin-vask runs on the data folder "
+                            << options.dataFolder << "; give this one a folder of its own with --data\n";
+        return 1;
+    case session::DataFolderLock::Result::Failed:
+        QTextStream(stderr) << "tavrin-peer: cannot lock the data folder " << options.dataFolder << '\n';
+        return 1;
     }
     pasteboard::MemoryPasteboard pasteboard;
     session::SessionOptions sessionOptions{options.role,       options.phonePeer, options.dataFolder,
@@ -102,23 +124,8 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &link, [&] {
         say(QStringLiteral("peer: %1").arg(link.peerDisplayName().value_or(QStringLiteral("(none)"))));
     });
-    bool issueShown = false;
-    QObject::connect(&link, &link::TavrinLink::issueChanged, &link, [&] {
-        if (link.issue()) {
-            say(QStringLiteral("issue: %1").arg(*link.issue()));
-        } else if (issueShown) {
-            say(QStringLiteral("issue cleared"));
-        }
-        issueShown = link.issue().has_value();
-    });
-    // Each cause that keeps the link from connecting, once as it starts and once as it ends.
-    peer::ProblemPrinter problems(say);
-    QObject::connect(&link, &link::TavrinLink::problemChanged, &link, [&] {
-        problems.set(link::LinkProblem::PeerCodeDiffers, link.problem() == link::LinkProblem::PeerCodeDiffers);
-    });
-    const auto discoveryWatch = opened.session->discovery().watchAvailability([&](dnssd::Availability availability) {
-        problems.set(link::LinkProblem::DiscoveryNotRunning, availability == dnssd::Availability::NotRunning);
-    });
+    // What keeps the link from connecting, and its issue.
+    const session::LinkReport report(link, opened.session->discovery(), say);
     QObject::connect(&link, &link::TavrinLink::pairingCompleted, &link,
                      [&] { say(QStringLiteral("pairing completed")); });
     QObject::connect(&link, &link::TavrinLink::pairingForgotten, &link, [&](const QString& service) {

@@ -3,6 +3,7 @@
 
 #include "RootShots.h"
 #include "ToolArguments.h"
+#include "app/AppOptions.h"
 #include "app/ScreenPlugins.h"
 #include "ui/GrayscaleText.h"
 #include "ui/services/SymbolImageProvider.h"
@@ -39,11 +40,9 @@ int main(int argc, char** argv) {
     }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // The command line is read before the application object exists, which takes the scale from it.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    }
+    // The command line is read before the application object exists, which takes the scale from it;
+    // the usage and the list need no display at all.
+    const QStringList arguments = app::commandLineArguments(argc, argv);
     if (tools::asksForHelp(arguments)) {
         out << usage();
         return 0;

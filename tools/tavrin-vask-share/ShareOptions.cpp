@@ -1,19 +1,23 @@
 #include "ShareOptions.h"
 
+#include "share/ShareError.h"
+#include "share/SharePayload.h"
+
 namespace tavrin::sharetool {
 
 QString shareUsage() {
     return QStringLiteral(
         "usage: tavrin-vask-share [--data DIR] ITEM...\n"
         "Sends 1 to 12 items to the paired desktop as one batch, over the pairing the application\n"
-        "stored in DIR (by default its data folder). An ITEM is a file (a path or a file:// URL),\n"
-        "an http or https link, --text TEXT or --link URL; -- ends the options.\n"
+        "stored in DIR (by default its own, $XDG_DATA_HOME/tavrin-vask). An ITEM is a file (a path\n"
+        "or a file:// URL), an http or https link, --text TEXT or --link URL; -- ends the options.\n"
         "Exit status: 0 once the desktop confirmed every item, 1 when the share failed, 130 when\n"
         "interrupted, 2 for a wrong use.\n");
 }
 
-std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments) {
+std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments, const QString& standardDataFolder) {
     ShareOptions options;
+    options.dataFolder = standardDataFolder;
     QStringList itemArguments;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) {
@@ -25,6 +29,9 @@ std::variant<ShareOptions, QString> parseShareOptions(const QStringList& argumen
                 return QStringLiteral("--data needs a folder");
             }
             options.dataFolder = arguments[++i];
+            if (options.dataFolder.isEmpty()) {
+                return QStringLiteral("--data needs a folder");
+            }
         } else if (share::takesValue(arguments[i]) && i + 1 < arguments.size()) {
             // The value is the item's, whatever it looks like.
             itemArguments.append(arguments[i]);
@@ -38,6 +45,9 @@ std::variant<ShareOptions, QString> parseShareOptions(const QStringList& argumen
         return *error;
     }
     options.items = std::get<std::vector<share::SharedItem>>(std::move(items));
+    if (options.items.empty() || options.items.size() > static_cast<std::size_t>(share::kMaxSharedItems)) {
+        return share::description(share::ShareFailure::ItemCount);
+    }
     return options;
 }
 

@@ -11,13 +11,14 @@
 namespace tavrin::sharetool {
 
 struct ShareOptions {
-    QString dataFolder; // the application's; empty for the default
+    QString dataFolder; // the application's
     std::vector<share::SharedItem> items;
 };
 
 QString shareUsage();
 
-// The program's arguments, its name first; fails with the reason.
-std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments);
+// The program's arguments, its name first, and the application's standard data folder, used without
+// --data. Fails with the reason, also on fewer than 1 or more than 12 items.
+std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments, const QString& standardDataFolder);
 
 } // namespace tavrin::sharetool

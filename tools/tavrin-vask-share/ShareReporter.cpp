@@ -30,7 +30,10 @@ QString phaseLine(const share::ShareSession& session) {
             .arg(session.sentCount())
             .arg(session.files().size());
     case PhaseKind::Failed:
-        return QStringLiteral("state: failed: %1").arg(phase.failure);
+        // The refused item's name and the reason go on a line of their own.
+        return phase.detail.isEmpty() ? QStringLiteral("state: failed: %1").arg(phase.failure)
+                                      : QStringLiteral("state: failed: %1\n  %2")
+                                            .arg(phase.failure, escapeControlCharacters(phase.detail));
     }
     return {};
 }
@@ -71,8 +74,10 @@ void ShareReporter::update(const share::ShareSession& session) {
         }
     }
     sayIfChanged(route_, routeLine(session.route()));
-    if (session.sentPercent()) {
-        sayIfChanged(progress_, QStringLiteral("progress: %1").arg(progressBar(*session.sentPercent())));
+    if (const auto percent = session.sentPercent()) {
+        // Off a terminal a line is said when the progress reaches the next tenth.
+        const int shown = terminal_ ? *percent : *percent / 10 * 10;
+        sayIfChanged(progress_, QStringLiteral("progress: %1").arg(progressBar(shown)));
     }
     sayIfChanged(phase_, phaseLine(session));
 }

@@ -4,8 +4,10 @@
 
 #include "ShareOptions.h"
 #include "ShareReporter.h"
+#include "HeadlessGui.h"
 #include "ToolArguments.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
+#include "platform/settings/AppContainer.h"
 #include "session/LinkSession.h"
 #include "session/SignalWatcher.h"
 #include "share/ShareLink.h"
@@ -15,6 +17,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tavrin;
 
@@ -68,7 +71,7 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
                                                  options.items, request);
 
     bool interrupted = false;
-    sharetool::ShareReporter reporter(say);
+    sharetool::ShareReporter reporter(say, ::isatty(STDOUT_FILENO) == 1);
     // What the sheet's buttons would do, on the next turn: a change may come from inside the session.
     const auto answer = [&] {
         if (share->isFinished()) {
@@ -106,9 +109,7 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
 
 int main(int argc, char** argv) {
     // Headless: pictures are drawn in memory, no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tools::prepareHeadlessGui();
     session::SignalWatcher::blockTerminationSignals();
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << sharetool::shareUsage();
         return 0;
     }
-    auto parsed = sharetool::parseShareOptions(arguments);
+    auto parsed = sharetool::parseShareOptions(arguments, AppContainer::standardRoot());
     if (const auto* error = std::get_if<QString>(&parsed)) {
         QTextStream err(stderr);
         return tools::wrongUse(err, QStringLiteral("tavrin-vask-share"), *error, sharetool::shareUsage());

@@ -187,11 +187,12 @@ void TavrinLink::setActive(bool active) {
 
     if (key) {
         pairedKey_ = key;
+        // Paired first, then the peer's name: no one sees the name beside the status "unpaired".
+        setStatus(Status::Disconnected);
         if (!sharingOnly_) {
             setPeerDisplayName(
                 environment_.defaults.string(pairedPeerDisplayNameKey(*key)));
         }
-        setStatus(Status::Disconnected);
         if (!sharingOnly_) {
             keychain_.copyPairingToShareKeychain(*key);
             revocations_ = keychain_.readRevocations();

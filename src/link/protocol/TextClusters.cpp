@@ -43,6 +43,11 @@ QString prefixOfCharacters(QStringView text, qsizetype maxCharacters) {
     return text.first(kept).toString();
 }
 
+QString excerpt(QStringView text, qsizetype maxCharacters) {
+    const QString prefix = prefixOfCharacters(text, maxCharacters);
+    return prefix.size() == text.size() ? prefix : prefix + QStringLiteral("…");
+}
+
 qsizetype characterCount(QStringView text) {
     qsizetype count = 0;
     keptPrefix(text, [&](QStringView) {

@@ -12,6 +12,9 @@ QString prefixWithinUtf8Bytes(QStringView text, qsizetype maxBytes);
 // The first `maxCharacters` characters (grapheme clusters) of `text`.
 QString prefixOfCharacters(QStringView text, qsizetype maxCharacters);
 
+// `text` as a message quotes it: whole up to `maxCharacters` characters, else its start and "…".
+QString excerpt(QStringView text, qsizetype maxCharacters);
+
 // The number of characters (grapheme clusters) in `text`.
 qsizetype characterCount(QStringView text);
 

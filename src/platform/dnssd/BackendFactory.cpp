@@ -21,10 +21,15 @@ BackendKind backendKindFromEnvironment() {
     if (name.isEmpty()) {
         return BackendKind::Avahi;
     }
+    static const Logger log("local.tavrin-vask", "Discovery");
     if (auto kind = backendKindNamed(name)) {
+        if (*kind == BackendKind::InProcess) {
+            // Two programs started this way never see each other; whoever chose it hears so.
+            log.info("TAVRIN_DNSSD_BACKEND=in-process: discovery stays inside this process, so no other "
+                     "program is found or finds this one");
+        }
         return *kind;
     }
-    static const Logger log("local.tavrin-vask", "Discovery");
     log.warning("Unknown TAVRIN_DNSSD_BACKEND \"{}\", using avahi", name);
     return BackendKind::Avahi;
 }

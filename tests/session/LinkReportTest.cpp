@@ -1,0 +1,27 @@
+#include "session/LinkReport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace tavrin::session {
+namespace {
+
+TEST(ProblemPrinter, SaysEachCauseOnceAsItStartsAndOnceAsItEnds) {
+    QStringList lines;
+    ProblemPrinter problems([&](const QString& line) { lines.append(line); });
+    using link::LinkProblem;
+    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    problems.set(LinkProblem::DiscoveryNotRunning, true);
+    problems.set(LinkProblem::DiscoveryNotRunning, true);
+    problems.set(LinkProblem::PeerCodeDiffers, true);
+    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("problem: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
+                         QStringLiteral("problem: ") + link::problemText(LinkProblem::PeerCodeDiffers),
+                         QStringLiteral("problem cleared: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
+                     }));
+}
+
+} // namespace
+} // namespace tavrin::session
