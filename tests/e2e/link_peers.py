@@ -2,8 +2,8 @@
 """Two tavrin-peer processes, one per role, on two hosts with real Avahi: they find each other by the
 pairing's service, authenticate with the shared code, reach connected and print each other's display name,
 and a file sent from the phone arrives on the desk byte for byte, and a drag streamed by the desk shows on
-the phone with its picture, release and end; a photo from the desk is refused by a phone that has not
-allowed adding to its library, with the commands that allow it, and kept in the library once they ran.
+the phone with its picture, release and end; a photo from the desk is refused by a phone whose user
+refused adding to its library, with the commands that allow it, and kept in the library once they ran.
 Then the desk goes away and the phone forgets the pairing; the phone is restarted with its pending
 unpairing, and when the desk comes back it forgets the pairing too and the phone's request is done.
 Every run stops cleanly on SIGTERM.
@@ -60,6 +60,10 @@ def peer_env(host):
 
 def scenario(lab):
     a, b = start_hosts(lab)
+    # The phone's user has refused adding photos, before its first start.
+    phone_data = os.path.join(a.folder, "data")
+    subprocess.run([PHOTOS, "--data", phone_data, "access", "add-only", "denied"], check=True,
+                   capture_output=True, timeout=20)
 
     phone = peer(lab, a, "phone", "Ana phone")
     desk = peer(lab, b, "mac", "Studio desk")
@@ -118,8 +122,7 @@ def scenario(lab):
     phone.expect(r"peer drag ended: .*")
 
     # A photo from the desk needs the phone's leave to add to its library: refused without it, with the
-    # commands that give it, and kept in the library once they ran.
-    phone_data = os.path.join(a.folder, "data")
+    # commands that give it, and kept in the library once they ran (after the restart below).
     desk.send(f"send {picture}")
     hint = phone.expect(r"reception failed: TorrentBlankDocument\.png: adding to the photo library is not allowed "
                         r"\(allow it with tavrin-photos --data DIR access read-write authorized, and the same for "
@@ -128,12 +131,6 @@ def scenario(lab):
     for level in ("read-write", "add-only"):
         subprocess.run([PHOTOS, "--data", phone_data, "access", level, "authorized"], check=True,
                        capture_output=True, timeout=20)
-    desk.send(f"send {picture}")
-    phone.expect(r"received: TorrentBlankDocument\.png")
-    listed = subprocess.run([PHOTOS, "--data", phone_data, "list"], check=True, capture_output=True, text=True,
-                            timeout=20).stdout
-    if "TorrentBlankDocument.png" not in listed:
-        raise Failure(f"the photo is not in the phone's library: {listed!r}")
 
     # Both sides restart together and find each other again from the stored pairing, in about a second.
     for process in (phone, desk):
@@ -146,6 +143,12 @@ def scenario(lab):
     phone.expect(r"status: connected", timeout=40)
     desk.expect(r"status: connected", timeout=40)
     log(f"reconnected {time.monotonic() - restarted:.2f} s after restarting both sides")
+    desk.send(f"send {picture}")
+    phone.expect(r"received: TorrentBlankDocument\.png")
+    listed = subprocess.run([PHOTOS, "--data", phone_data, "list"], check=True, capture_output=True, text=True,
+                            timeout=20).stdout
+    if "TorrentBlankDocument.png" not in listed:
+        raise Failure(f"the photo is not in the phone's library: {listed!r}")
 
     # The desk goes away; the phone forgets the pairing meanwhile and ends.
     stop(desk)

@@ -67,8 +67,8 @@ def main():
         os.mkdir(fresh)
         result = subprocess.run([share, "--text", "hi"], capture_output=True, text=True, timeout=30, env=env,
                                 stdin=subprocess.DEVNULL, cwd=fresh)
-        check(result.returncode == 1, f"share without a pairing: exit {result.returncode}")
-        check("desktop: unpaired" in result.stdout, f"share without a pairing: {result.stdout!r}")
+        # A fresh folder has neither a pairing nor Photos access: the share cannot go on.
+        check(result.returncode == 1, f"share from a fresh folder: exit {result.returncode}: {result.stdout!r}")
         check(os.listdir(fresh) == [], f"share without --data wrote {os.listdir(fresh)} into the current folder")
         check(stat.S_IMODE(os.stat(fresh).st_mode) != 0o700, "share without --data made the current folder private")
         check(os.path.isdir(os.path.join(home, "xdg", "tavrin-vask", "Library")),
