@@ -17,10 +17,11 @@ void GestureArea::setHandler(GestureHandler* handler) {
         return;
     }
     cancel();
+    disconnect(handlerGone_);
     handler_ = handler;
     if (handler_) {
-        // Its deadlines go with it.
-        connect(handler_, &QObject::destroyed, this, [this] { deadline_.cancel(); }, Qt::UniqueConnection);
+        // Its deadlines go with it. (A lambda cannot be a unique connection: Qt refuses to make one.)
+        handlerGone_ = connect(handler_, &QObject::destroyed, this, [this] { deadline_.cancel(); });
     }
     Q_EMIT handlerChanged();
 }

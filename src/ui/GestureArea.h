@@ -44,6 +44,7 @@ private:
     void armDeadline();
 
     QPointer<GestureHandler> handler_;
+    QMetaObject::Connection handlerGone_;
     GestureDeadline deadline_;
 };
 

@@ -87,5 +87,52 @@ TEST(GestureArea, TouchTapAndCancelledTouch) {
         << "a handler taken away hears its gestures cancelled";
 }
 
+// A hold whose recognizers live in a handler that can go before the clock it runs on does.
+class GoneHold final : public GestureHandler {
+public:
+    explicit GoneHold(Scheduler& scheduler) : scheduler_(scheduler) {
+        auto& hold = set_.add<gestures::LongPressRecognizer>(0.145, 11);
+        hold.onAction = [this](const GestureRecognizer&) { ++actions; };
+    }
+
+    gestures::GestureSet& gestureSet() override { return set_; }
+    Scheduler& scheduler() override { return scheduler_; }
+
+    int actions = 0;
+
+private:
+    Scheduler& scheduler_;
+    gestures::GestureSet set_;
+};
+
+// A handler destroyed while its hold waits for its deadline takes the deadline with it: the clock that
+// outlives it never runs the hold's recognizers again.
+TEST(GestureArea, AHandlerThatGoesTakesItsDeadlineWithIt) {
+    ManualScheduler clock;
+    QQuickWindow window;
+    window.resize(300, 300);
+    GestureArea area;
+    area.setParentItem(window.contentItem());
+    area.setSize({300, 300});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto handler = std::make_unique<GoneHold>(clock);
+    area.setHandler(handler.get());
+
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(100, 120));
+    handler.reset();
+    clock.advance(1.0);
+    EXPECT_EQ(area.handler(), nullptr);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(100, 120));
+
+    // A handler set again, the area still serves it.
+    GoneHold next(clock);
+    area.setHandler(&next);
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(100, 120));
+    clock.advance(0.145);
+    EXPECT_EQ(next.actions, 1);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(100, 120));
+}
+
 } // namespace
 } // namespace tavrin::ui
