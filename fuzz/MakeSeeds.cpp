@@ -399,6 +399,24 @@ void addOfferIntakes(Corpus& corpus) {
     corpus.add(target, QStringLiteral("crowd-then-silence"), crowd + byte(255) + byte(0) + byte(255) + byte(0));
 }
 
+// Bookmarks as the references file keeps them: of a path that holds another file now (its folder is
+// searched), of one gone, of the root, and with fields missing or of the wrong kind.
+void addBookmarks(Corpus& corpus) {
+    const QString target = QStringLiteral("bookmark");
+    const auto mark = [](const QString& path, qint64 device, qint64 inode) {
+        return plist::encodeBinary(plist::Dictionary{
+            {QStringLiteral("path"), path}, {QStringLiteral("device"), device}, {QStringLiteral("inode"), inode}});
+    };
+    corpus.add(target, QStringLiteral("replaced"), mark(QStringLiteral("/etc/passwd"), 1, 2));
+    corpus.add(target, QStringLiteral("gone"), mark(QStringLiteral("/nonexistent/folder/file.txt"), 1, 2));
+    corpus.add(target, QStringLiteral("root"), mark(QStringLiteral("/"), 1, 2));
+    corpus.add(target, QStringLiteral("relative"), mark(QStringLiteral("notes.txt"), 1, 2));
+    corpus.add(target, QStringLiteral("negative-inode"), mark(QStringLiteral("/tmp/x"), 1, -5));
+    corpus.add(target, QStringLiteral("no-inode"),
+               plist::encodeBinary(plist::Dictionary{{QStringLiteral("path"), QStringLiteral("/tmp/x")},
+                                                     {QStringLiteral("device"), qint64(1)}}));
+}
+
 } // namespace
 
 // A small picture in `format`, as the caches hold them.
@@ -450,6 +468,7 @@ int main(int argc, char** argv) {
     addLinkFrames(corpus);
     addClaimExchanges(corpus);
     addOfferIntakes(corpus);
+    addBookmarks(corpus);
     addPhotoCaches(corpus);
     return corpus.failed() ? 1 : 0;
 }
