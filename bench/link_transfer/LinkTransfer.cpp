@@ -1,4 +1,5 @@
-// File transfers between two links over loopback TLS, against floors that do the same file work over
+// File transfers between two links over loopback TLS (one large file, a thousand small ones, and 24 photos of
+// 3 MiB as one batch), against floors that do the same file work over
 // OpenSSL's own TLS (the large file read, then written, synced and renamed into place before one answer;
 // each small file written, synced and renamed behind one raw TLS exchange), OpenSSL's bare TLS stream, and
 // the network layer's own stream and exchange, all measured in this one run. Prints MB/s and files per
@@ -45,9 +46,18 @@ constexpr qint64 kLargeSize = 1024 * kMiB;
 constexpr double kLargeGibibytes = double(kLargeSize) / double(1LL << 30);
 constexpr qsizetype kChunk = 64 * 1024;
 constexpr int kSendsInFlight = 8;
-constexpr int kBatchFiles = 1000;
-constexpr qsizetype kSmallSize = 4 * 1024;
 constexpr qsizetype kHeaderSize = 64;
+
+// A batch of equal files sent as one: a thousand small ones, where the per-file cost shows, and the
+// largest batch a user sends, 24 photos of 3 MiB.
+struct BatchShape {
+    const char* name; // as the command line names it
+    int files;
+    qsizetype size;
+    double goal; // of the floor
+};
+constexpr BatchShape kSmallFiles{"batch", 1000, 4 * 1024, 0.8};
+constexpr BatchShape kPhotos{"photos", 24, 3 * kMiB, 0.9};
 constexpr int kRounds = 5;
 // The batch is short and the disk's sync times swing, so each round measures it several times.
 constexpr int kBatchPairsPerRound = 2;
@@ -147,17 +157,18 @@ double rawStream(bench::LoopbackLinks& links, const net::Parameters& parameters,
     return seconds(timer);
 }
 
-// Seconds for `files` exchanges of a header and a payload, each answered with one byte before the next.
-double rawRequests(bench::LoopbackLinks& links, const net::Parameters& parameters, int files) {
+// Seconds for the batch's exchanges of a header and a payload, each answered with one byte before the next.
+double rawRequests(bench::LoopbackLinks& links, const net::Parameters& parameters, const BatchShape& batch) {
     RawPair pair = connectRaw(links.phoneNetwork(), links.macNetwork(), parameters);
     const QByteArray header(kHeaderSize, 'h');
-    const QByteArray payload = randomBlock(kSmallSize);
+    const QByteArray payload = randomBlock(batch.size);
+    const int files = batch.files;
     int answered = 0;
     bool failed = false;
     std::function<void()> serveNext = [&] {
-        pair.server->receive(kHeaderSize + kSmallSize,
+        pair.server->receive(kHeaderSize + batch.size,
                              [&](QByteArray data, bool, std::optional<net::Error> error) {
-                                 failed = failed || error || data.size() != kHeaderSize + kSmallSize;
+                                 failed = failed || error || data.size() != kHeaderSize + batch.size;
                                  if (!failed) {
                                      pair.server->send(QByteArrayLiteral("k"), {});
                                      serveNext();
@@ -244,17 +255,17 @@ private:
     int fd_;
 };
 
-// Seconds for `files` exchanges over OpenSSL's own TLS in which the server does a durable reception's file
-// work for each before it answers.
-double fileWorkFloor(const QString& folder, int files) {
+// Seconds for the batch's exchanges over OpenSSL's own TLS in which the server does a durable reception's
+// file work for each before it answers.
+double fileWorkFloor(const QString& folder, const BatchShape& batch) {
     bench::RawTlsPair pair;
     const FloorFolder into(folder);
     const auto serve = [&](int index, const char* request) {
         FloorReception reception(into, "file-" + QByteArray::number(index));
-        reception.write(request + kHeaderSize, kSmallSize);
+        reception.write(request + kHeaderSize, batch.size);
         reception.publish();
     };
-    return pair.exchanges(files, kHeaderSize + kSmallSize, serve);
+    return pair.exchanges(batch.files, kHeaderSize + batch.size, serve);
 }
 
 // The large file's reception as the floor does it: pieces handed to a writer thread of its own, so the disk
@@ -441,12 +452,16 @@ int main(int argc, char** argv) {
     QTemporaryDir sources;
     const QString large = sources.filePath(QStringLiteral("large.bin"));
     writeFile(large, randomBlock(kMiB), kLargeSize);
-    const QByteArray small = randomBlock(kSmallSize);
-    std::vector<QString> batch;
-    for (int i = 0; i < kBatchFiles; ++i) {
-        batch.push_back(sources.filePath(QStringLiteral("small-%1.bin").arg(i, 4, 10, QLatin1Char('0'))));
-        writeFile(batch.back(), small, kSmallSize);
-    }
+    // Each batch's files, written once.
+    const auto writeBatch = [&](const BatchShape& shape) {
+        const QByteArray content = randomBlock(shape.size);
+        std::vector<QString> paths;
+        for (int i = 0; i < shape.files; ++i) {
+            paths.push_back(sources.filePath(QStringLiteral("%1-%2.bin").arg(QLatin1String(shape.name)).arg(i, 4, 10, QLatin1Char('0'))));
+            writeFile(paths.back(), content, shape.size);
+        }
+        return paths;
+    };
 
     links.connect();
     link::TavrinLink& phoneLink = links.phone();
@@ -457,9 +472,7 @@ int main(int argc, char** argv) {
     // swap places every round, so neither always runs after the other's files were removed. What arrived
     // is checked, then removed or moved aside, so every round publishes under free names.
     std::vector<double> rawStreamSeconds, largeFloorSeconds, layerStreamSeconds, linkLargeSeconds;
-    std::vector<double> floorSeconds, opensslRequestSeconds, layerRequestSeconds, linkBatchSeconds;
-    std::vector<double> largeRatios, largeRawRatios, largeLayerRatios, batchRatios, batchLayerRatios;
-    std::vector<double> batchCeilings, linkToCeilings;
+    std::vector<double> largeRatios, largeRawRatios, largeLayerRatios;
     std::vector<double> receiverCpu, mainThreadCpu, floorReceiverCpu;
     QTemporaryDir floorFolder;
     QTemporaryDir receivedBatches;
@@ -490,28 +503,44 @@ int main(int argc, char** argv) {
             fail("the floor did not write the large file");
         }
     };
-    const auto linkBatch = [&] {
-        linkBatchSeconds.push_back(throughLinks(phoneLink, batch));
-        if (!clearFolderKeepingFiles(macDownloads, kBatchFiles, receivedBatches.path())) {
-            fail("the batch did not arrive whole");
-        }
-    };
-    const auto batchFloor = [&] {
-        floorSeconds.push_back(
-            bench::offMainThread([&] { return fileWorkFloor(floorFolder.path(), kBatchFiles); }));
-        if (!clearFolderKeepingFiles(floorFolder.path(), kBatchFiles, receivedBatches.path())) {
-            fail("the floor did not write every file");
-        }
-    };
     const auto inTurn = [](int turn, const std::function<void()>& first,
                            const std::function<void()>& second) {
         (turn % 2 == 0 ? first : second)();
         (turn % 2 == 0 ? second : first)();
     };
-    // "large" or "batch" measures only that part (for profiling one of them).
+    // "large", "batch" or "photos" measures only that part (for profiling one of them).
     const QStringList arguments = app.arguments();
-    const bool measureLarge = arguments.size() < 2 || arguments[1] == QLatin1String("large");
-    const bool measureBatch = arguments.size() < 2 || arguments[1] == QLatin1String("batch");
+    const auto measures = [&](const char* part) {
+        return arguments.size() < 2 || arguments[1] == QLatin1String(part);
+    };
+    const bool measureLarge = measures("large");
+
+    // One batch shape's runs: the floor and the links in turn, beside the bare exchanges.
+    struct BatchRuns {
+        BatchShape shape;
+        std::vector<QString> paths;
+        std::vector<double> floorSeconds, opensslRequestSeconds, layerRequestSeconds, linkSeconds;
+        std::vector<double> ratios, layerRatios, ceilings, linkToCeilings;
+    };
+    std::vector<BatchRuns> batches;
+    for (const BatchShape& shape : {kSmallFiles, kPhotos}) {
+        if (measures(shape.name)) {
+            batches.push_back({shape, writeBatch(shape), {}, {}, {}, {}, {}, {}, {}, {}});
+        }
+    }
+    const auto linkBatch = [&](BatchRuns& runs) {
+        runs.linkSeconds.push_back(throughLinks(phoneLink, runs.paths));
+        if (!clearFolderKeepingFiles(macDownloads, runs.shape.files, receivedBatches.path())) {
+            fail("the batch did not arrive whole");
+        }
+    };
+    const auto batchFloor = [&](BatchRuns& runs) {
+        runs.floorSeconds.push_back(
+            bench::offMainThread([&] { return fileWorkFloor(floorFolder.path(), runs.shape); }));
+        if (!clearFolderKeepingFiles(floorFolder.path(), runs.shape.files, receivedBatches.path())) {
+            fail("the floor did not write every file");
+        }
+    };
     for (int round = 0; round < kRounds; ++round) {
         if (measureLarge) {
             rawStreamSeconds.push_back(
@@ -522,20 +551,21 @@ int main(int argc, char** argv) {
             largeRawRatios.push_back(rawStreamSeconds.back() / linkLargeSeconds.back());
             largeLayerRatios.push_back(layerStreamSeconds.back() / linkLargeSeconds.back());
         }
-        if (measureBatch) {
-            opensslRequestSeconds.push_back(bench::offMainThread(
-                [] { return bench::RawTlsPair().exchanges(kBatchFiles, kHeaderSize + kSmallSize); }));
-            layerRequestSeconds.push_back(rawRequests(links, *tls, kBatchFiles));
+        for (BatchRuns& runs : batches) {
+            const BatchShape& shape = runs.shape;
+            runs.opensslRequestSeconds.push_back(bench::offMainThread(
+                [&] { return bench::RawTlsPair().exchanges(shape.files, kHeaderSize + shape.size); }));
+            runs.layerRequestSeconds.push_back(rawRequests(links, *tls, shape));
             for (int pair = 0; pair < kBatchPairsPerRound; ++pair) {
-                inTurn(round * kBatchPairsPerRound + pair, batchFloor, linkBatch);
-                batchRatios.push_back(floorSeconds.back() / linkBatchSeconds.back());
-                batchLayerRatios.push_back(layerRequestSeconds.back() / linkBatchSeconds.back());
+                inTurn(round * kBatchPairsPerRound + pair, [&] { batchFloor(runs); }, [&] { linkBatch(runs); });
+                const double floor = runs.floorSeconds.back();
+                runs.ratios.push_back(floor / runs.linkSeconds.back());
+                runs.layerRatios.push_back(runs.layerRequestSeconds.back() / runs.linkSeconds.back());
                 // The floor with its OpenSSL exchange swapped for the layer's: the best any sender and
                 // receiver can do that wait on the network layer's callbacks for each file, as the links do.
-                batchCeilings.push_back(
-                    floorSeconds.back() /
-                    (floorSeconds.back() - opensslRequestSeconds.back() + layerRequestSeconds.back()));
-                linkToCeilings.push_back(batchRatios.back() / batchCeilings.back());
+                runs.ceilings.push_back(
+                    floor / (floor - runs.opensslRequestSeconds.back() + runs.layerRequestSeconds.back()));
+                runs.linkToCeilings.push_back(runs.ratios.back() / runs.ceilings.back());
             }
         }
     }
@@ -543,7 +573,6 @@ int main(int argc, char** argv) {
     const auto megabytesPerSecond = [](const std::vector<double>& times) {
         return kLargeSize / 1e6 / median(times);
     };
-    const auto filesPerSecond = [](const std::vector<double>& times) { return kBatchFiles / median(times); };
     if (measureLarge) {
         std::printf(
             "one %lld MiB file over loopback TLS-PSK AES-GCM, %lld KiB writes, each device on its own "
@@ -564,21 +593,23 @@ int main(int argc, char** argv) {
             "%.2f CPU s/GiB; the floor's receiver (reading, writer) %.2f CPU s/GiB\n",
             median(receiverCpu), median(mainThreadCpu), median(floorReceiverCpu));
     }
-    if (measureBatch) {
-        std::printf("a batch of %d files of %lld KiB, %d runs (medians)\n", kBatchFiles,
-                    static_cast<long long>(kSmallSize / 1024), kRounds * kBatchPairsPerRound);
-        std::printf("  %-40s %8.0f files/s\n", "floor: raw OpenSSL exchange + file work",
-                    filesPerSecond(floorSeconds));
-        std::printf("  %-40s %8.0f files/s\n", "raw OpenSSL exchange, no files",
-                    filesPerSecond(opensslRequestSeconds));
-        std::printf("  %-40s %8.0f files/s\n", "network layer's exchange, no files",
-                    filesPerSecond(layerRequestSeconds));
+    for (const BatchRuns& runs : batches) {
+        const BatchShape& shape = runs.shape;
+        const auto filesPerSecond = [&](const std::vector<double>& times) { return shape.files / median(times); };
+        std::printf("a batch of %d files of %lld KiB, %d runs (medians)\n", shape.files,
+                    static_cast<long long>(shape.size / 1024), kRounds * kBatchPairsPerRound);
+        std::printf("  %-40s %8.1f files/s\n", "floor: raw OpenSSL exchange + file work",
+                    filesPerSecond(runs.floorSeconds));
+        std::printf("  %-40s %8.1f files/s\n", "raw OpenSSL exchange, no files",
+                    filesPerSecond(runs.opensslRequestSeconds));
+        std::printf("  %-40s %8.1f files/s\n", "network layer's exchange, no files",
+                    filesPerSecond(runs.layerRequestSeconds));
         std::printf("  %-40s %8.2f of the floor (its file work behind the layer's exchange instead of "
                     "OpenSSL's); the links reach %.2f of it\n",
-                    "ceiling over the network layer", median(batchCeilings), median(linkToCeilings));
-        std::printf("  %-40s %8.0f files/s  %.2f of the floor (goal 0.8), %.2f of the layer's exchange\n",
-                    "links, phone -> mac", filesPerSecond(linkBatchSeconds), median(batchRatios),
-                    median(batchLayerRatios));
+                    "ceiling over the network layer", median(runs.ceilings), median(runs.linkToCeilings));
+        std::printf("  %-40s %8.1f files/s  %.2f of the floor (goal %.1f), %.2f of the layer's exchange\n",
+                    "links, phone -> mac", filesPerSecond(runs.linkSeconds), median(runs.ratios), shape.goal,
+                    median(runs.layerRatios));
     }
     return 0;
 }
