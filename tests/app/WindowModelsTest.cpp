@@ -512,7 +512,15 @@ TEST_F(WindowModelsTest, EachEdgeFeelsThroughItsOwnHapticDriver) {
     dragTowardThePhone(*withDesk.deskLink, 0.9);
     surfaces.phoneModel().setHeldPreviewPull(0.9);
     withDesk.root.tabs().setVisibleSection(Section::Photos); // the receiving tab shows
-    frames(0.5); // both lights reach their drop zones and the engines are ready
+    frames(0.5); // both lights reach their drop zones
+    // Each edge makes its haptic engine on a thread of its own: the test goes on once both have started.
+    ASSERT_TRUE(test::runEventLoopUntil([&] {
+        while (withDesk.haptics.finishEngineStart()) {
+        }
+        const auto calls = withDesk.haptics.calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& line) { return line.ends_with(": start"); }) >= 2;
+    }));
     ASSERT_TRUE(surfaces.macModel().incoming().run());
     withDesk.haptics.clearCalls();
     dragTowardThePhone(*withDesk.deskLink, std::nullopt);
