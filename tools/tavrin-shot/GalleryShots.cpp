@@ -186,7 +186,9 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
         view.setCaptureSlots({{QUuid::createUuid(), std::make_shared<photos::CaptureSlot>(), picture(scene.photos)}});
     }
 
-    // Laid out once without a screen, so the first frame the item draws is the settled one.
+    // Laid out once without a screen, so the first frame the item draws is the settled one; the cards
+    // over the tab find their tiles meanwhile.
+    QObject* cards = nullptr;
     {
         ui::collection::HeadlessCollectionHost host(view.grid()->view(), QSizeF(size));
         runUntil([&view] {
@@ -198,14 +200,11 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
             view.grid()->scrub(gestures::GestureState::Changed, *scene.scrubTo);
             view.grid()->view().layoutIfNeeded();
         }
-    }
-    QObject* cards = nullptr;
-    if (scene.cards) {
-        cards = scene.cards(QRectF(QPointF(0, 0), size), [&parts, &view](int position) {
-            const QString& asset = parts.ids[parts.ids.size() - 1 - position];
-            const auto shown = view.tiles().frame(asset, view.bounds());
-            return shown ? shown : view.tiles().settledFrame(asset);
-        });
+        if (scene.cards) {
+            cards = scene.cards(QRectF(QPointF(0, 0), size), [&parts, &view](int position) {
+                return view.tiles().settledFrame(parts.ids[parts.ids.size() - 1 - position]);
+            });
+        }
     }
     return {QStringLiteral("tavrin.gallery"),
             QStringLiteral("GalleryTab"),
