@@ -10,15 +10,34 @@
 
 namespace tavrin::cards {
 
-void WorkerCardPictureReader::decode(QByteArray data, std::function<void(std::optional<QImage>)> done) {
-    worker_.post([data = std::move(data), done = lifetime_.guard(std::move(done))]() mutable {
+namespace {
+
+// A new flag for a request, the one it replaces dropped.
+std::shared_ptr<std::atomic<bool>> renew(std::shared_ptr<std::atomic<bool>>& flag) {
+    if (flag) {
+        flag->store(false);
+    }
+    flag = std::make_shared<std::atomic<bool>>(true);
+    return flag;
+}
+
+} // namespace
+
+void WorkerCardPictureReader::decode(QByteArray data, Wanted wanted, std::function<void(std::optional<QImage>)> done) {
+    worker_.post([data = std::move(data), wanted = std::move(wanted), done = lifetime_.guard(std::move(done))]() mutable {
+        if (!wanted->load()) {
+            return;
+        }
         std::optional<QImage> image = link::TavrinFilePreview::decode(data, kPixelLimit, kByteLimit);
         postToMain([done = std::move(done), image = std::move(image)]() mutable { done(std::move(image)); });
     });
 }
 
-void WorkerCardPictureReader::readFile(QString path, std::function<void(std::optional<QImage>)> done) {
-    worker_.post([path = std::move(path), done = lifetime_.guard(std::move(done))]() mutable {
+void WorkerCardPictureReader::readFile(QString path, Wanted wanted, std::function<void(std::optional<QImage>)> done) {
+    worker_.post([path = std::move(path), wanted = std::move(wanted), done = lifetime_.guard(std::move(done))]() mutable {
+        if (!wanted->load()) {
+            return;
+        }
         QImageReader reader(path);
         QImage image = reader.read();
         std::optional<QImage> result;
@@ -34,6 +53,14 @@ CardPictures::CardPictures(CardPictureReader& reader, std::function<double()> no
                            std::function<void()> changed)
     : reader_(reader), now_(std::move(now)), decoded_(std::move(decoded)), artworkRead_(std::move(artworkRead)),
       changed_(std::move(changed)) {}
+
+CardPictures::~CardPictures() {
+    for (const auto& flag : {decodeWanted_, artworkWanted_}) {
+        if (flag) {
+            flag->store(false);
+        }
+    }
+}
 
 void CardPictures::update(const Inputs& inputs) {
     const std::optional<Inputs> before = inputs_;
@@ -52,10 +79,13 @@ void CardPictures::update(const Inputs& inputs) {
 
 void CardPictures::loadArtwork() {
     if (!inputs_->localArtworkPath) {
+        if (artworkWanted_) {
+            artworkWanted_->store(false);
+        }
         return;
     }
     const QString path = *inputs_->localArtworkPath;
-    reader_.readFile(path, lifetime_.guard([this, path](std::optional<QImage> image) {
+    reader_.readFile(path, renew(artworkWanted_), lifetime_.guard([this, path](std::optional<QImage> image) {
         if (!image || inputs_->localArtworkPath != path) {
             return;
         }
@@ -91,12 +121,15 @@ void CardPictures::chooseIcon() {
 }
 
 void CardPictures::decode() {
+    if (!inputs_->data && decodeWanted_) {
+        decodeWanted_->store(false);
+    }
     if (!inputs_->data || (bitmap_ && bitmap_->data == *inputs_->data) || decoding_ == inputs_->data) {
         return;
     }
     const QByteArray data = *inputs_->data;
     decoding_ = data;
-    reader_.decode(data, lifetime_.guard([this, data](std::optional<QImage> image) {
+    reader_.decode(data, renew(decodeWanted_), lifetime_.guard([this, data](std::optional<QImage> image) {
         if (decoding_ == data) {
             decoding_.reset();
         }

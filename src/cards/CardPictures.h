@@ -7,31 +7,36 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tavrin::cards {
 
-// Reads transfer cards' pictures away from the main thread and answers on it.
+// Reads transfer cards' pictures away from the main thread and answers on it. A request whose `wanted`
+// flag has dropped by the time its turn comes is skipped (and not answered), so the work queued never
+// outgrows the cards still on screen.
 class CardPictureReader {
 public:
+    using Wanted = std::shared_ptr<const std::atomic<bool>>;
+
     // Preview pictures larger than this, or wider or higher than kPixelLimit, are not decoded.
     static constexpr qsizetype kByteLimit = 98'304;
     static constexpr int kPixelLimit = 640;
 
     virtual ~CardPictureReader() = default;
     // The decoded picture, none when the data is not a picture within the limits.
-    virtual void decode(QByteArray data, std::function<void(std::optional<QImage>)> done) = 0;
+    virtual void decode(QByteArray data, Wanted wanted, std::function<void(std::optional<QImage>)> done) = 0;
     // A local artwork file; none when it cannot be read.
-    virtual void readFile(QString path, std::function<void(std::optional<QImage>)> done) = 0;
+    virtual void readFile(QString path, Wanted wanted, std::function<void(std::optional<QImage>)> done) = 0;
 };
 
 // The reader on a worker thread of its own; answers that come after it is gone are dropped.
 class WorkerCardPictureReader final : public CardPictureReader {
 public:
-    void decode(QByteArray data, std::function<void(std::optional<QImage>)> done) override;
-    void readFile(QString path, std::function<void(std::optional<QImage>)> done) override;
+    void decode(QByteArray data, Wanted wanted, std::function<void(std::optional<QImage>)> done) override;
+    void readFile(QString path, Wanted wanted, std::function<void(std::optional<QImage>)> done) override;
 
 private:
     Lifetime lifetime_;
@@ -65,6 +70,7 @@ public:
                  std::function<void(const QImage&)> artworkRead, std::function<void()> changed);
     CardPictures(const CardPictures&) = delete;
     CardPictures& operator=(const CardPictures&) = delete;
+    ~CardPictures();
 
     void update(const Inputs& inputs);
 
@@ -98,6 +104,10 @@ private:
     QImage localArtwork_;
     bool usesArchiveIcon_ = false;
     std::optional<QByteArray> decoding_;
+    // Whether the running decode and artwork read are still of use; dropped when their input changes
+    // or the card goes.
+    std::shared_ptr<std::atomic<bool>> decodeWanted_;
+    std::shared_ptr<std::atomic<bool>> artworkWanted_;
     Lifetime lifetime_;
 };
 

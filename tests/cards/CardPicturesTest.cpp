@@ -12,13 +12,20 @@ using link::Destination;
 
 // A reader whose answers the test hands out.
 struct HeldReader final : CardPictureReader {
-    std::vector<std::pair<QByteArray, std::function<void(std::optional<QImage>)>>> decodes;
-    std::vector<std::pair<QString, std::function<void(std::optional<QImage>)>>> reads;
-    void decode(QByteArray data, std::function<void(std::optional<QImage>)> done) override {
-        decodes.emplace_back(std::move(data), std::move(done));
+    struct Request {
+        QByteArray data;
+        Wanted wanted;
+        std::function<void(std::optional<QImage>)> done;
+        bool stillWanted() const { return wanted->load(); }
+        void second(std::optional<QImage> image) const { done(std::move(image)); }
+    };
+    std::vector<Request> decodes;
+    std::vector<Request> reads;
+    void decode(QByteArray data, Wanted wanted, std::function<void(std::optional<QImage>)> done) override {
+        decodes.push_back({std::move(data), std::move(wanted), std::move(done)});
     }
-    void readFile(QString path, std::function<void(std::optional<QImage>)> done) override {
-        reads.emplace_back(std::move(path), std::move(done));
+    void readFile(QString path, Wanted wanted, std::function<void(std::optional<QImage>)> done) override {
+        reads.push_back({path.toUtf8(), std::move(wanted), std::move(done)});
     }
 };
 
@@ -80,6 +87,8 @@ TEST(CardPictures, AnAnswerForDataTheCardNoLongerHoldsIsDropped) {
     card.pictures.update({QByteArray("first"), std::nullopt, std::nullopt, true, Destination::Photos});
     card.pictures.update({QByteArray("second"), std::nullopt, std::nullopt, true, Destination::Photos});
     ASSERT_EQ(reader.decodes.size(), 2u);
+    EXPECT_FALSE(reader.decodes[0].stillWanted()); // a worker skips it when its turn comes
+    EXPECT_TRUE(reader.decodes[1].stillWanted());
     reader.decodes[0].second(picture());
     EXPECT_EQ(card.pictures.matchingBitmap(), nullptr);
     EXPECT_TRUE(card.decoded.empty());
@@ -96,6 +105,8 @@ TEST(CardPictures, AnAnswerAfterTheCardIsGoneTouchesNothing) {
     auto card = std::make_unique<Pictures>(reader);
     card->pictures.update({QByteArray("data"), QStringLiteral("/art.png"), std::nullopt, true, Destination::Photos});
     card.reset();
+    EXPECT_FALSE(reader.decodes[0].stillWanted());
+    EXPECT_FALSE(reader.reads[0].stillWanted());
     reader.decodes[0].second(picture());
     reader.reads[0].second(picture());
     SUCCEED(); // under the sanitizers a touch of the gone card fails the run

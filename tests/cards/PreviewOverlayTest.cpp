@@ -10,7 +10,7 @@ namespace {
 using namespace fixtures;
 
 struct ImmediateReader final : CardPictureReader {
-    void decode(QByteArray data, std::function<void(std::optional<QImage>)> done) override {
+    void decode(QByteArray data, Wanted, std::function<void(std::optional<QImage>)> done) override {
         if (data == "bad") {
             done(std::nullopt);
             return;
@@ -19,7 +19,7 @@ struct ImmediateReader final : CardPictureReader {
         image.fill(Qt::green);
         done(image);
     }
-    void readFile(QString, std::function<void(std::optional<QImage>)> done) override { done(std::nullopt); }
+    void readFile(QString, Wanted, std::function<void(std::optional<QImage>)> done) override { done(std::nullopt); }
 };
 
 struct OverlayFixture : ::testing::Test {

@@ -21,12 +21,12 @@ namespace {
 using namespace fixtures;
 
 struct Reader final : CardPictureReader {
-    void decode(QByteArray, std::function<void(std::optional<QImage>)> done) override {
+    void decode(QByteArray, Wanted, std::function<void(std::optional<QImage>)> done) override {
         QImage image(120, 160, QImage::Format_RGB32);
         image.fill(QColor(220, 90, 40));
         done(image);
     }
-    void readFile(QString, std::function<void(std::optional<QImage>)> done) override { done(std::nullopt); }
+    void readFile(QString, Wanted, std::function<void(std::optional<QImage>)> done) override { done(std::nullopt); }
 };
 
 // A stack waiting at the left edge of a real window, drawn by TransferCards; the finger takes it by its

@@ -55,11 +55,11 @@ void ShotOutgoingLink::connect() {
     }
 }
 
-void ShotPictureReader::decode(QByteArray data, std::function<void(std::optional<QImage>)> done) {
+void ShotPictureReader::decode(QByteArray data, Wanted, std::function<void(std::optional<QImage>)> done) {
     done(TavrinFilePreview::decode(data, kPixelLimit, kByteLimit));
 }
 
-void ShotPictureReader::readFile(QString path, std::function<void(std::optional<QImage>)> done) {
+void ShotPictureReader::readFile(QString path, Wanted, std::function<void(std::optional<QImage>)> done) {
     QImage image(path);
     done(image.isNull() ? std::nullopt : std::optional(image));
 }

@@ -39,8 +39,8 @@ private:
 // Pictures decoded at once, for shots only.
 class ShotPictureReader final : public cards::CardPictureReader {
 public:
-    void decode(QByteArray data, std::function<void(std::optional<QImage>)> done) override;
-    void readFile(QString path, std::function<void(std::optional<QImage>)> done) override;
+    void decode(QByteArray data, Wanted wanted, std::function<void(std::optional<QImage>)> done) override;
+    void readFile(QString path, Wanted wanted, std::function<void(std::optional<QImage>)> done) override;
 };
 
 // The transfer cards of the desktop's edge in a named state: "queue" (three stacks waiting), "departure"
