@@ -1,6 +1,7 @@
 #include "IncomingLandings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::gallery {
 
@@ -208,6 +209,9 @@ Task<> IncomingLandings::landPreviews(std::optional<QUuid> first, CancellationTo
                 const double top =
                     std::min(std::max(f.top(), gallery_.top() - 2 * f.height()), gallery_.bottom() + f.height());
                 landing.frame = f.translated(0, top - f.top());
+                log_.info("landing photo {} into {} {} {} {}", *arrival.assetID, int(std::lround(landing.frame->x())),
+                          int(std::lround(landing.frame->y())), int(std::lround(landing.frame->width())),
+                          int(std::lround(landing.frame->height())));
             } else if (arrival.assetID) {
                 landing.tileImage = parts_.tiles.image(*arrival.assetID);
             }
@@ -247,6 +251,7 @@ Task<> IncomingLandings::landPreviews(std::optional<QUuid> first, CancellationTo
     resolving.cancel();
     receipt.land(scheduler.clock().mediaTime());
     setLandings({});
+    log_.info("landed {} photos", count);
     parts_.landed(count);
 }
 

@@ -4,6 +4,7 @@
 #include "cards/PhotoLanding.h"
 #include "link/transfer/PreviewArrival.h"
 #include "platform/photostore/PhotoTypes.h"
+#include "platform/runtime/Log.h"
 #include "platform/runtime/KeyedTask.h"
 #include "surface/SurfaceModel.h"
 
@@ -102,6 +103,7 @@ private:
     std::vector<QUuid> arrivalIDs_;
     // Cleared when this goes: a cancelled landing that resumes later touches nothing.
     std::shared_ptr<bool> alive_;
+    Logger log_{"local.tavrin-vask", "Gallery"};
     KeyedTask<std::optional<QUuid>> task_;
 };
 
