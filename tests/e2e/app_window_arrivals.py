@@ -2,8 +2,9 @@
 """Photos from the desktop landing in the application's real window: tavrin-vask (the phone, in a
 window on an X server of its own) with one photo in its library, and tavrin-peer (the desktop) on
 another host with real Avahi, paired through the same code file. The desktop sends three photos as one
-batch. The window is grabbed as the cards land and after: each photo is in the phone's library, its
-tile shows it where its landing ended, and no arrival card is left over the grid.
+batch. The window is grabbed as the cards land and after: each photo is in the phone's library, the
+last one's tile shows it where its landing ended, the newest row shows all three, and no arrival card
+is left over the grid.
 
 Usage: app_window_arrivals.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -90,12 +91,16 @@ def scenario(lab):
     if len(frames) != len(COLOURS):
         raise Failure(f"{len(frames)} of the {len(COLOURS)} photos had a tile to land in")
 
-    # Each tile where a landing ended shows its photo once the grid's thumbnails came.
+    # The last photo's tile is where its landing ended, and the grid's newest row (three tiles 130
+    # points apart, the newest at the right) shows the three photos once its thumbnails came. (A photo
+    # that landed earlier moved one place on with each later one.)
+    x, y, w, h = frames[-1]
+    newest_row = [(x - 260, y, w, h), (x - 130, y, w, h), (x, y, w, h)]
+
     def tiles_show_the_photos():
         _, _, pixel = grab(display)
-        centres = [pixel(x + w // 2, y + h // 2) for x, y, w, h in frames]
-        return all(any(near(centre, colour) for colour in COLOURS) for centre in centres) and all(
-            any(near(centre, colour) for centre in centres) for colour in COLOURS)
+        centres = [pixel(tx + tw // 2, ty + th // 2) for tx, ty, tw, th in newest_row]
+        return all(any(near(centre, colour) for centre in centres) for colour in COLOURS)
 
     wait_until("the landed tiles showing the three photos", tiles_show_the_photos, timeout=20)
     # No card is left over the grid: above the tiles nothing shows a sent photo or a document's page
