@@ -3,6 +3,9 @@
 #include "link/cube/CubeTrial.h"
 #include "link/cube/MacCubePairing.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavrin::peer {
 namespace {
 
@@ -41,6 +44,7 @@ CubeHandOver::CubeHandOver(link::TavrinLink& link, std::function<void(const QStr
         }
     });
     QObject::connect(&link_.trial(), &link::CubeTrial::phoneTrialChanged, this, [this] { trialChanged(); });
+    QObject::connect(&link_.trial(), &link::CubeTrial::trialPullChanged, this, [this] { pullChanged(); });
     QObject::connect(&link_.trial(), &link::CubeTrial::macTrialChanged, this, [this] {
         const auto& trial = link_.trial().macTrial();
         if (trial && !trial->returnHeight) {
@@ -82,6 +86,19 @@ void CubeHandOver::trialChanged() {
     } else if (stage == link::PhoneTrial::Stage::Returned) {
         say_(QStringLiteral("cube: back"));
         link_.trial().finishPhoneTrial();
+    }
+}
+
+void CubeHandOver::pullChanged() {
+    const auto& pull = link_.trial().trialPull();
+    if (link_.role() != link::Role::Mac || !pull || !link_.trial().trialDragActive() || link_.trial().macTrial()) {
+        toldQuarter_.reset();
+        return;
+    }
+    const int quarter = std::clamp(int(*pull * 4), 0, 4);
+    if (quarter != toldQuarter_) {
+        toldQuarter_ = quarter;
+        say_(QStringLiteral("cube pull: %1%").arg(int(std::lround(*pull * 100))));
     }
 }
 
