@@ -266,3 +266,45 @@ TEST(WorkspaceShotsTest, TheBadgeMenuHangsBelowTheBadge) {
 
 } // namespace
 } // namespace tavrin::shot
+
+namespace tavrin::shot {
+namespace {
+
+// The pairing cube over the workspace: its pink cues beside the cube at rest, and the edge the cube is
+// held toward lit over the screen's backdrop.
+TEST(WorkspaceShotsTest, ThePairingCubesCuesShowAtRestAndItsEdgeLightsWhenPulled) {
+    const auto cubeIn = [](const QString& state) {
+        return [state](WorkspaceModels& models, ui::Environment&) {
+            models.cubePresented = true;
+            models.cubeState = state;
+        };
+    };
+    const QImage rest = render(QStringLiteral("workspace-cube"), cubeIn(QStringLiteral("rest")));
+    if (rest.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QImage towardMac = render(QStringLiteral("workspace-cube-pulled-mac"), cubeIn(QStringLiteral("pulled-mac")));
+    const QImage towardPhone =
+        render(QStringLiteral("workspace-cube-pulled-phone"), cubeIn(QStringLiteral("pulled-phone")));
+    const auto pink = [](const QImage& image, QRect rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 180 && c.green() < 150 && c.blue() > 110 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    // The desktop's cue runs up to the left of the cube, the phone's down to its right.
+    EXPECT_GT(pink(rest, QRect(0, 250, 150, 130)), 50);
+    EXPECT_GT(pink(rest, QRect(240, 470, 150, 130)), 50);
+    const QRect leftEdge(0, 600, 6, 60);
+    const QRect rightEdge(rest.width() - 6, 600, 6, 60);
+    EXPECT_GT(inkIn(towardMac, leftEdge, kBlack), inkIn(rest, leftEdge, kBlack) + 100);
+    EXPECT_GT(inkIn(towardPhone, rightEdge, kBlack), inkIn(rest, rightEdge, kBlack) + 100);
+    EXPECT_LE(inkIn(towardMac, rightEdge, kBlack), inkIn(rest, rightEdge, kBlack) + 10);
+}
+
+} // namespace
+} // namespace tavrin::shot

@@ -48,7 +48,8 @@ const QStringList& CubeModels::states() {
     return all;
 }
 
-void CubeModels::prepare(const QString& state) {
+void prepareCubeScreen(cube::PairingCubeScreen& screen, ManualScheduler& scheduler, ShotCubeRoot& root,
+                       QSizeF size, const QString& state, const std::function<void(double)>& setPull) {
     const QRectF frame(QPointF(0, 0), size);
     screen.setFrame(frame);
     screen.setPresented(true);
@@ -71,7 +72,9 @@ void CubeModels::prepare(const QString& state) {
         hold(start + QPointF(size.width() * 0.3, -10));
     } else if (state == QLatin1String("committed")) {
         // Let go over the desktop's edge: the cube flies off it.
-        pull = 0.9;
+        if (setPull) {
+            setPull(0.9);
+        }
         hold(start - QPointF(size.width() * 0.4, 0));
         cube.handleHold({GestureState::Ended, start - QPointF(size.width() * 0.4, 0), {}, {}}, frame, held);
         screen.refresh();
@@ -98,6 +101,10 @@ void CubeModels::prepare(const QString& state) {
         screen.refresh();
     }
     screen.draw(scheduler.now());
+}
+
+void CubeModels::prepare(const QString& state) {
+    prepareCubeScreen(screen, scheduler, root, size, state, [this](double value) { pull = value; });
 }
 
 ui::ShotRequest CubeModels::request(double scale) const {

@@ -34,6 +34,11 @@ public:
     std::optional<QString> issue;
 };
 
+// Puts a presented cube screen on `scheduler` into the named state `state` (see CubeModels::states()).
+// `setPull`, where given, sets the pull the edges' zones answer: past the drop for a release.
+void prepareCubeScreen(cube::PairingCubeScreen& screen, ManualScheduler& scheduler, ShotCubeRoot& root,
+                       QSizeF size, const QString& state, const std::function<void(double)>& setPull = {});
+
 // The pairing cube screen in a named state, on a clock of its own. The edges' zones answer the same pull
 // wherever the finger is: half way, or past the drop for a release.
 struct CubeModels {

@@ -202,7 +202,20 @@ const std::vector<NamedShot>& namedShots() {
         {QStringLiteral("workspace"), QStringLiteral("camera-cover"),
          [](ShotModels& models) { WorkspaceScenes::cameraCover(models.workspace); }},
         {QStringLiteral("workspace"), QStringLiteral("cube"),
-         [](ShotModels& models) { models.workspace.cubePresented = true; }},
+         [](ShotModels& models) {
+             models.workspace.cubePresented = true;
+             models.workspace.cubeState = QStringLiteral("rest");
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("cube-pulled-mac"),
+         [](ShotModels& models) {
+             models.workspace.cubePresented = true;
+             models.workspace.cubeState = QStringLiteral("pulled-mac");
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("cube-pulled-phone"),
+         [](ShotModels& models) {
+             models.workspace.cubePresented = true;
+             models.workspace.cubeState = QStringLiteral("pulled-phone");
+         }},
         {QStringLiteral("workspace"), QStringLiteral("phone-pairing"),
          [](ShotModels& models) { models.workspace.phonePairingOpen = true; }},
         {QStringLiteral("workspace"), QStringLiteral("badge-menu"),

@@ -4,6 +4,7 @@
 #include "app/CameraCover.h"
 #include "app/CaptureIntake.h"
 #include "app/WorkspaceSurfaces.h"
+#include "app/cube/CubeArtwork.h"
 
 namespace tavrin::shot {
 
@@ -33,12 +34,21 @@ struct WorkspaceModels::Views {
     ShotSurface phone;
     // Followed once, here: the shot keeps the cover as it was when the state was set up.
     app::CameraCover camera;
+    // The pairing cube screen, when the state shows it.
+    std::unique_ptr<cube::PairingCubeScreen> cube;
     // The shot takes no photos: no store, no drafts folder.
     app::CaptureIntake captures{[] { return nullptr; }, QString()};
 };
 
 WorkspaceModels::WorkspaceModels() = default;
-WorkspaceModels::~WorkspaceModels() = default;
+WorkspaceModels::~WorkspaceModels() {
+    // A cube still held keeps the edges' hold and fade tasks asleep on this clock: it lets go, and the
+    // clock runs on until they have ended.
+    if (views && views->cube) {
+        views->cube->setPresented(false);
+        scheduler.advance(2.0);
+    }
+}
 
 ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double scale) {
     dark.mirror(environment, ui::Environment::ColorScheme::Dark);
@@ -57,6 +67,16 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
         controls.track(controls.sideDropBoundaryX);
         scheduler.advance(1.0); // the pull's spring settles
     }
+    if (cubeState) {
+        Views& shown = *views;
+        views->cube = std::make_unique<cube::PairingCubeScreen>(cube::PairingCubeScreen::Services{
+            scheduler, frames, cubeRoot,
+            [&shown](preview::PairingCubeSide side) {
+                return side == preview::PairingCubeSide::Mac ? shown.mac.model().controls() : shown.phone.model().controls();
+            },
+            [] { return false; }, app::kCubeArtwork, preview::PairingCubeFlight::kArtworkAspect});
+        prepareCubeScreen(*views->cube, scheduler, cubeRoot, profile.windowSize, *cubeState);
+    }
     return {QStringLiteral("tavrin.app"),
             QStringLiteral("Main"),
             {{QStringLiteral("device"), QVariant::fromValue(&views->device)},
@@ -70,7 +90,8 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
              {QStringLiteral("phoneSurface"), QVariant::fromValue(&views->phone.view())},
              {QStringLiteral("camera"), QVariant::fromValue(&views->camera)},
              {QStringLiteral("captures"), QVariant::fromValue(&views->captures)},
-             {QStringLiteral("badgeMenuOpen"), menuOpen}},
+             {QStringLiteral("badgeMenuOpen"), menuOpen},
+             {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(views->cube.get())}},
             profile.windowSize.toSize(),
             scale};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CubeShots.h"
+
 #include "app/BadgeView.h"
 #include "app/models/CameraRequest.h"
 #include "app/FooterView.h"
@@ -88,6 +90,10 @@ struct WorkspaceModels {
     bool menuOpen = false;
     // A finger holds an item at the desktop's drop boundary.
     bool macPulled = false;
+    // The pairing cube screen over the workspace in this state of CubeModels::states(), on the
+    // workspace's own edges (their light follows the held cube).
+    std::optional<QString> cubeState;
+    ShotCubeRoot cubeRoot;
 
     struct Views;
     std::unique_ptr<Views> views;
