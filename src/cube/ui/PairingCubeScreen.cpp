@@ -92,9 +92,14 @@ void PairingCubeScreen::setPresented(bool presented) {
     }
     if (presented) {
         gestures_ = std::make_unique<PairingCubeGestures>(services_.scheduler, hooks(), services_.aspect);
+        readyTold_ = false;
         gestures_->onChanged = [this] {
             if (gestures_ && gestures_->cubeArrived() && backdrop_.target() == 0) {
                 backdrop_.set(kBackdrop, reduceMotion() ? std::nullopt : std::optional(kBackdropFade));
+            }
+            if (gestures_ && gestures_->arrowReady() && !readyTold_) {
+                readyTold_ = true;
+                log().info("Pairing cube ready to be held");
             }
             wake();
         };

@@ -151,6 +151,8 @@ private:
     animation::FrameClock::Subscription frames_;
     double drawnAt_ = 0;
     CubeContent content_ = CubeContent::Interactive;
+    // The cube has dropped in and its cues show: logged once per showing.
+    bool readyTold_ = false;
     CubeCard card_;
 };
 
