@@ -31,6 +31,8 @@ Window {
     property QtObject photoCards: null
     // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
     property QtObject pairingCube: null
+    property QtObject photoLiftController: null
+    property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
 
     width: device.windowWidth
@@ -60,6 +62,8 @@ Window {
         viewerPager: window.viewerPager
         photoCards: window.photoCards
         pairingCube: window.pairingCube
+        photoLiftController: window.photoLiftController
+        deletionPrompt: window.deletionPrompt
         badgeMenuOpen: window.badgeMenuOpen
     }
 }

@@ -45,7 +45,9 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("photoViewer"), QVariant::fromValue<QObject*>(models_->photoViewer())},
                                   {QStringLiteral("viewerPager"), QVariant::fromValue<QObject*>(models_->viewerPager())},
                                   {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(models_->photoCards())},
-                                  {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(&models_->pairingCube())}});
+                                  {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(&models_->pairingCube())},
+                                  {QStringLiteral("photoLiftController"), QVariant::fromValue<QObject*>(models_->photoLiftController())},
+                                  {QStringLiteral("deletionPrompt"), QVariant::fromValue<QObject*>(models_->deletionPrompt())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));
     if (!engine_.rootObjects().isEmpty()) {
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());

@@ -30,6 +30,8 @@ Item {
     property QtObject photoCards: null
     // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
     property QtObject pairingCube: null
+    property QtObject photoLiftController: null
+    property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
 
     // The Photos tab and the photo access screen are always dark.
@@ -75,6 +77,8 @@ Item {
             viewerPager: view.viewerPager
             photoCards: view.photoCards
             pairingCube: view.pairingCube
+            photoLiftController: view.photoLiftController
+            deletionPrompt: view.deletionPrompt
             badgeMenuOpen: view.badgeMenuOpen
             alerts: alerts
         }

@@ -50,6 +50,7 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
                    [&environment] { return environment.reduceMotion(); },
                    root.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt,
                    preview::PairingCubeFlight::kArtworkAspect}) {
+    deletionPrompt_ = services.deletionPrompt;
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
             root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,
@@ -70,6 +71,10 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
             });
         QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, [this] { cards_->follow(); });
         QObject::connect(&environment, &ui::Environment::changed, &following_, [this] { cards_->follow(); });
+        captureTiles_ = std::make_unique<GalleryCaptureTiles>(root.scheduler(), *gallery_);
+        captures_.setTiles(captureTiles_.get());
+        QObject::connect(&captures_, &CaptureIntake::slotsChanged, &following_,
+                         [this] { gallery_->setCaptureSlots(captures_.slots()); });
         const auto dropLiftWhenAway = [this, &environment] {
             if (tabsView_.selection() != int(Section::Photos) ||
                 environment.scenePhase() == ui::Environment::ScenePhase::Background) {

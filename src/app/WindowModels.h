@@ -3,6 +3,8 @@
 #include "BadgeView.h"
 #include "CameraCover.h"
 #include "CaptureIntake.h"
+#include "GalleryCaptureTiles.h"
+#include "PhotoDeletionPrompt.h"
 #include "FooterView.h"
 #include "PhotoAccessModel.h"
 #include "TabsView.h"
@@ -47,6 +49,8 @@ struct WindowServices {
     // The application's folders, where the photo library keeps its recent-photo cache; none: the Photos
     // tab shows no library.
     const AppContainer* container = nullptr;
+    // The photo library's confirmation before a deletion, shown by the workspace; none: not shown.
+    PhotoDeletionPrompt* deletionPrompt = nullptr;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
@@ -82,6 +86,8 @@ public:
     // The Photos tab's transfer cards (a PhotosTabCards); null without the tab's model.
     QObject* photoCards() { return cards_.get(); }
     cube::PairingCubeScreen& pairingCube() { return cubeScreen_; }
+    QObject* photoLiftController() { return lift_ ? &lift_->controller() : nullptr; }
+    PhotoDeletionPrompt* deletionPrompt() const { return deletionPrompt_; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
 
@@ -119,6 +125,8 @@ private:
     std::unique_ptr<PhotosTabLift> lift_;
     // After the lift: pulled-back cards fly into the tiles it keeps.
     std::unique_ptr<PhotosTabCards> cards_;
+    std::unique_ptr<GalleryCaptureTiles> captureTiles_;
+    PhotoDeletionPrompt* deletionPrompt_ = nullptr;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;
 };

@@ -37,6 +37,9 @@ Item {
     property QtObject photoCards: null
     // The pairing cube screen; none where it is not drawn.
     property PairingCubeScreen pairingCube: null
+    // The lift's controller (its "Couldn’t Delete" text) and the photo library's deletion prompt.
+    property QtObject photoLiftController: null
+    property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
     // The window's alerts, which take turns.
     property AlertQueue alerts: AlertQueue {}
@@ -283,6 +286,37 @@ Item {
         title: "Camera"
         message: workspace.captures.issue
         onDismissed: workspace.captures.dismissIssue()
+    }
+
+    // The photo library's confirmation before photos go to Recently Deleted.
+    AlertBox {
+        id: deletionAlert
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.deletionPrompt !== null && workspace.deletionPrompt.shown
+        title: workspace.deletionPrompt ? workspace.deletionPrompt.title : ""
+        message: workspace.deletionPrompt ? workspace.deletionPrompt.message : ""
+        buttonTitle: "Cancel"
+        actionTitle: "Delete"
+        onActionChosen: workspace.deletionPrompt.confirm()
+        onDismissed: workspace.deletionPrompt.decline()
+    }
+    AlertBox {
+        anchors.fill: parent
+        covered: deletionAlert.shown
+        environment: workspace.environment
+        shown: workspace.photoLiftController !== null && workspace.photoLiftController.deletionIssue !== ""
+        title: "Couldn’t Delete"
+        message: workspace.photoLiftController ? workspace.photoLiftController.deletionIssue : ""
+        onDismissed: workspace.photoLiftController.dismissDeletionIssue()
+    }
+    AlertBox {
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.photoViewer !== null && workspace.photoViewer.reachedSelectionLimit
+        title: "Selection limit"
+        message: workspace.photoViewer ? workspace.photoViewer.selectionLimitMessage : ""
+        onDismissed: workspace.photoViewer.dismissSelectionLimit()
     }
 
     // The camera, over everything and the window's edges, while it is shown.

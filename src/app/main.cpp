@@ -2,6 +2,7 @@
 
 #include "AppOptions.h"
 #include "PhoneWindow.h"
+#include "PhotoDeletionPrompt.h"
 #include "ScreenPlugins.h"
 #include "SingleInstance.h"
 #include "cube/LibraryCubeStores.h"
@@ -26,6 +27,7 @@
 #include "ui/touches/PhotoTouches.h"
 
 #include <QClipboard>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -81,6 +83,15 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     sessionOptions.askForPhotoAccess = [](photostore::AccessLevel,
                                           std::function<void(photostore::AuthorizationStatus)> answer) {
         answer(photostore::AuthorizationStatus::Authorized);
+    };
+    // The system's confirmation before photos go to Recently Deleted is the workspace's alert.
+    app::PhotoDeletionPrompt deletionPrompt;
+    sessionOptions.confirmPhotoDeletion = [&deletionPrompt](std::vector<photostore::AssetRef> assets,
+                                                            std::function<void(bool)> answer) {
+        const auto videos = std::count_if(assets.begin(), assets.end(), [](const photostore::AssetRef& asset) {
+            return asset->mediaType == photostore::MediaType::Video;
+        });
+        deletionPrompt.ask(int(assets.size() - std::size_t(videos)), int(videos), std::move(answer));
     };
     if (options.codeSource) {
         auto read = session::readCodeFile(*options.codeSource);
@@ -140,7 +151,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     const app::CapturePlace captures{[&session] { return session.photoStore(); },
                                      session.container().library() + QStringLiteral("/Application Support")};
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus,
-                           {photos, urlOpener, haptics, captures, pasteboard, &session.container()});
+                           {photos, urlOpener, haptics, captures, pasteboard, &session.container(), &deletionPrompt});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

@@ -101,6 +101,7 @@ public:
     const QMarginsF& safeArea() const { return safeArea_; }
     GridInsets gridInsets() const { return insets_.effective(safeArea_); }
     bool initialFrameReady() const { return initialFrameReady_; }
+    double displayScale() const { return scale_; }
     TileLocations& tiles() { return tiles_; }
     // The grid, once the library exists.
     GalleryGridController* grid() const { return grid_.get(); }

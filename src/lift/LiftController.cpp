@@ -417,6 +417,13 @@ void LiftController::setReturningIDs(std::set<QUuid> ids) {
     }
 }
 
+void LiftController::dismissDeletionIssue() {
+    if (state_.deletionIssue) {
+        state_.deletionIssue.reset();
+        publish(std::nullopt);
+    }
+}
+
 void LiftController::finishPairingCubeReturn() {
     if (state_.pairingCubeReturn) {
         state_.pairingCubeReturn.reset();

@@ -72,6 +72,8 @@ struct LiftState {
 // Main thread.
 class LiftController final : public QObject {
     Q_OBJECT
+    // The "Couldn’t Delete" alert's text; empty while there is none.
+    Q_PROPERTY(QString deletionIssue READ deletionIssue NOTIFY changed)
 
 public:
     struct Environment {
@@ -135,6 +137,8 @@ public:
     void revealReleasedTiles(const std::set<QUuid>& ids);
     void setReturningIDs(std::set<QUuid> ids);
     void finishPairingCubeReturn();
+    QString deletionIssue() const { return state_.deletionIssue.value_or(QString()); }
+    Q_INVOKABLE void dismissDeletionIssue();
 
     LiftRoute& route(bool toPhone) { return toPhone ? env_.phone : env_.mac; }
     const Environment& environment() const { return env_; }

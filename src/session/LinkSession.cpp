@@ -96,6 +96,7 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
             files::FileServices::standard(session->container_.root()));
         session->deferredFiles_ = std::make_unique<DeferredIncomingFileStore>(session->scheduler_);
         session->askForPhotoAccess_ = options.askForPhotoAccess;
+        session->confirmPhotoDeletion_ = options.confirmPhotoDeletion;
         session->openPhotoLibrary();
     } else if (options.role == link::Role::Phone) {
         // The share tool runs briefly and shares only with the application's permission, read now.
@@ -122,6 +123,7 @@ void LinkSession::openPhotoLibrary() {
     const QString folder = photostore::PhotoStore::libraryFolder(container_.root());
     photostore::PhotoStore::Options storeOptions;
     storeOptions.askForAccess = askForPhotoAccess_;
+    storeOptions.confirmDeletion = confirmPhotoDeletion_;
     photostore::PhotoStore::open(
         folder, std::move(storeOptions),
         lifetime_.guard([this, folder](std::unique_ptr<photostore::PhotoStore> store,

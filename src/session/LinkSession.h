@@ -6,6 +6,7 @@
 #include "link/protocol/LinkTypes.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/net/Network.h"
+#include "platform/photostore/PhotoStore.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
@@ -60,6 +61,8 @@ struct SessionOptions {
     // Answers the photo library's permission requests; without it a request answers the status as it is.
     std::function<void(photostore::AccessLevel, std::function<void(photostore::AuthorizationStatus)>)>
         askForPhotoAccess;
+    // Asks the user before photos go to Recently Deleted; without it every deletion is declined.
+    photostore::DeletionConfirmation confirmPhotoDeletion;
 };
 
 // One device's link with everything it runs on, made from a data folder: the keychain, the user
@@ -144,6 +147,7 @@ private:
     std::function<void()> reportLibrariesReady_;
     std::function<void(photostore::AccessLevel, std::function<void(photostore::AuthorizationStatus)>)>
         askForPhotoAccess_;
+    photostore::DeletionConfirmation confirmPhotoDeletion_;
     std::unique_ptr<link::TavrinLink> link_;
     std::unique_ptr<link::TavrinLink> phonePeerLink_;
     Lifetime lifetime_;

@@ -37,6 +37,7 @@ class ViewerPresentation final : public QObject, public lift::LiftViewer {
     Q_PROPERTY(QObject* videoPlayer READ videoPlayer NOTIFY changed)
     Q_PROPERTY(bool dismissing READ dismissing NOTIFY changed)
     Q_PROPERTY(double backdropOpacity READ backdropOpacity NOTIFY frameChanged)
+    Q_PROPERTY(QString selectionLimitMessage READ selectionLimitText CONSTANT)
 
 public:
     static constexpr std::size_t kSelectionLimit = lift::Lift::kMaxPhotos;

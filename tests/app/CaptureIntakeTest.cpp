@@ -18,6 +18,23 @@ TavrinCapture capture() {
     return {QUuid::createUuid(), image};
 }
 
+// A grid 390 points wide on a 3x screen whose tiles settle as soon as they are asked for.
+class FakeCaptureTiles final : public CaptureTiles {
+public:
+    std::optional<double> gridWidth() const override { return 390; }
+    double displayScale() const override { return 3; }
+    Task<Wait> awaitTile(QString assetID, std::function<bool()>, CancellationToken) override {
+        waitedFor.push_back(assetID);
+        slotsWhileWaiting = intake ? intake->slots().size() : 0;
+        co_return answer;
+    }
+
+    CaptureIntake* intake = nullptr;
+    Wait answer = Wait::Done;
+    std::vector<QString> waitedFor;
+    std::size_t slotsWhileWaiting = 0;
+};
+
 // An intake over a library in memory; "a restart" is a second intake over the same drafts folder.
 class CaptureIntakeTest : public ::testing::Test {
 protected:
@@ -95,6 +112,65 @@ TEST_F(CaptureIntakeTest, AFailedSaveSaysWhyKeepsTheDraftAndTheNextStartSavesIt)
     EXPECT_EQ(libraryCount(), 1U);
     EXPECT_FALSE(hasDraft(taken.id));
     EXPECT_FALSE(intake->accept(taken)) << "the restored capture counts as taken";
+}
+
+TEST(CaptureThumbnailEdge, ThreeTimesTheTileSideAtLeastAndNeverAbove960) {
+    struct Case {
+        double scale;
+        std::optional<double> gridWidth;
+        int edge;
+    };
+    const Case cases[] = {
+        {3, std::nullopt, 390}, {2, std::nullopt, 390}, {3, 390, 378}, {2, 375, 363}, {3, 2000, 960},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(CaptureIntake::thumbnailEdge(each.scale, each.gridWidth), each.edge)
+            << each.scale << " " << each.gridWidth.value_or(-1);
+    }
+}
+
+TEST_F(CaptureIntakeTest, EachCaptureShowsAtOnceAsAPlaceholderUntilTheRunHasWaitedForTheLastTile) {
+    FakeCaptureTiles tiles;
+    auto intake = makeIntake();
+    tiles.intake = intake.get();
+    intake->setTiles(&tiles);
+    QImage large(2000, 1000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    const TavrinCapture first{QUuid::createUuid(), large};
+    const TavrinCapture second = capture();
+    intake->accept(first);
+    intake->accept(second);
+    ASSERT_EQ(intake->slots().size(), 2U);
+    EXPECT_EQ(intake->slots()[0].captureID, first.id);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return !intake->slots()[0].thumbnail.isNull(); }));
+    EXPECT_EQ(intake->slots()[0].thumbnail.width(), 378); // fitted into 378 x 378
+    waitUntilSaved(*intake);
+
+    // One wait, for the last photo saved, with both placeholders still standing.
+    ASSERT_EQ(tiles.waitedFor.size(), 1U);
+    EXPECT_EQ(tiles.slotsWhileWaiting, 2U);
+    EXPECT_TRUE(intake->slots().empty());
+    EXPECT_EQ(intake->issue(), QString());
+    EXPECT_EQ(libraryCount(), 2U);
+}
+
+TEST_F(CaptureIntakeTest, APlaceholderGoesWithAFailedSaveAndAnUnlistedPhotoIsSaid) {
+    FakeCaptureTiles tiles;
+    allowAdding(AuthorizationStatus::Denied);
+    auto intake = makeIntake();
+    intake->setTiles(&tiles);
+    intake->accept(capture());
+    waitUntilSaved(*intake);
+    EXPECT_TRUE(intake->slots().empty());
+    EXPECT_TRUE(tiles.waitedFor.empty()) << "nothing saved, nothing to wait for";
+
+    allowAdding(AuthorizationStatus::Authorized);
+    tiles.answer = CaptureTiles::Wait::NotListed;
+    intake->dismissIssue();
+    intake->accept(capture());
+    waitUntilSaved(*intake);
+    EXPECT_EQ(intake->issue(), QStringLiteral("The photo was saved in Photos. It isn’t available in the gallery yet."));
+    EXPECT_TRUE(intake->slots().empty());
 }
 
 TEST_F(CaptureIntakeTest, BeforeTheLibraryOpensNothingIsSavedAndTheTabSaysSo) {

@@ -199,6 +199,8 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { models.workspace.profile.systemVersion = 18; }},
         {QStringLiteral("workspace"), QStringLiteral("camera-alert"),
          [](ShotModels& models) { WorkspaceScenes::cameraRefused(models.workspace); }},
+        {QStringLiteral("workspace"), QStringLiteral("burn-confirmation"),
+         [](ShotModels& models) { WorkspaceScenes::burnConfirmation(models.workspace); }},
         {QStringLiteral("workspace"), QStringLiteral("camera-cover"),
          [](ShotModels& models) { WorkspaceScenes::cameraCover(models.workspace); }},
         {QStringLiteral("workspace"), QStringLiteral("cube"),

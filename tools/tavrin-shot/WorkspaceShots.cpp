@@ -90,6 +90,7 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
              {QStringLiteral("phoneSurface"), QVariant::fromValue(&views->phone.view())},
              {QStringLiteral("camera"), QVariant::fromValue(&views->camera)},
              {QStringLiteral("captures"), QVariant::fromValue(&views->captures)},
+             {QStringLiteral("deletionPrompt"), QVariant::fromValue<QObject*>(&deletionPrompt)},
              {QStringLiteral("badgeMenuOpen"), menuOpen},
              {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(views->cube.get())}},
             profile.windowSize.toSize(),
@@ -113,6 +114,10 @@ void WorkspaceScenes::pairedAndConnected(WorkspaceModels& models) {
 void WorkspaceScenes::cameraRefused(WorkspaceModels& models) {
     models.camera.status = camera::CameraAuthorization::denied;
     models.cameraRequest.requestCamera();
+}
+
+void WorkspaceScenes::burnConfirmation(WorkspaceModels& models) {
+    models.deletionPrompt.ask(3, 0, [](bool) {});
 }
 
 void WorkspaceScenes::cameraCover(WorkspaceModels& models) {

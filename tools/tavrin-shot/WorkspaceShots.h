@@ -6,6 +6,7 @@
 #include "app/models/CameraRequest.h"
 #include "app/FooterView.h"
 #include "app/PhotoAccessModel.h"
+#include "app/PhotoDeletionPrompt.h"
 #include "app/TabsView.h"
 #include "app/models/FileNotices.h"
 #include "app/models/NotificationSetup.h"
@@ -94,6 +95,8 @@ struct WorkspaceModels {
     // workspace's own edges (their light follows the held cube).
     std::optional<QString> cubeState;
     ShotCubeRoot cubeRoot;
+    // The photo library's confirmation before a deletion.
+    app::PhotoDeletionPrompt deletionPrompt;
 
     struct Views;
     std::unique_ptr<Views> views;
@@ -112,6 +115,8 @@ struct WorkspaceScenes {
     static void cameraRefused(WorkspaceModels& models);
     // The camera's cover shown on a machine without a camera.
     static void cameraCover(WorkspaceModels& models);
+    // Three burned photos waiting for the user's confirmation.
+    static void burnConfirmation(WorkspaceModels& models);
 };
 
 } // namespace tavrin::shot

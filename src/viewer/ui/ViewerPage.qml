@@ -15,21 +15,23 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: model ? model.title : ""
 
-    ViewerPhotoItem {
-        readonly property QtObject canvas: page.model ? page.model.canvas : null
-        visible: canvas !== null
-        x: page.model ? page.model.photoRect.x + page.motionOffset.width : 0
-        y: page.model ? page.model.photoRect.y + page.motionOffset.height : 0
-        width: page.model ? page.model.photoRect.width : 0
-        height: page.model ? page.model.photoRect.height : 0
+    Loader {
+        active: page.model !== null
+        x: active ? page.model.photoRect.x + page.motionOffset.width : 0
+        y: active ? page.model.photoRect.y + page.motionOffset.height : 0
+        width: active ? page.model.photoRect.width : 0
+        height: active ? page.model.photoRect.height : 0
         opacity: page.hidesPhoto ? 0 : 1
         scale: page.motionScale
         rotation: page.motionRotation
-        image: canvas ? canvas.image : null
-        previousImage: canvas ? canvas.previousImage : null
-        dissolve: canvas ? canvas.dissolve : 1
-        cropRect: canvas ? canvas.cropRect : Qt.rect(0, 0, 0, 0)
-        photoRect: canvas ? canvas.photoRect : Qt.rect(0, 0, 0, 0)
-        cornerRadius: canvas ? canvas.cornerRadius : 0
+        sourceComponent: ViewerPhotoItem {
+            readonly property QtObject canvas: page.model.canvas
+            image: canvas.image
+            previousImage: canvas.previousImage
+            dissolve: canvas.dissolve
+            cropRect: canvas.cropRect
+            photoRect: canvas.photoRect
+            cornerRadius: canvas.cornerRadius
+        }
     }
 }

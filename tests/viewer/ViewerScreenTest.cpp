@@ -1,0 +1,132 @@
+#include "../photos/PhotosTestSupport.h"
+#include "ViewerFixture.h"
+#include "support/MediaFixtures.h"
+#include "support/TestFolder.h"
+#include "ui/ScreenShooter.h"
+#include "viewer/ViewerPager.h"
+
+#include <QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(tavrin_viewerPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+
+namespace tavrin::viewer::testing {
+namespace {
+
+using gestures::GestureState;
+
+const QColor kShown(220, 90, 40);
+const QColor kNext(40, 120, 220);
+
+// The viewer drawn as the Photos tab draws it, over photos of one colour each in a photo store of its own;
+// the PNGs are kept in the shots folder.
+class ViewerScreen : public ViewerFixture {
+protected:
+    ViewerScreen() {
+        library.setStatus(photostore::AccessLevel::ReadWrite, photostore::AuthorizationStatus::Authorized);
+        std::vector<photostore::AssetRef> list;
+        for (const QColor colour : {QColor(60, 180, 90), kShown, kNext, QColor(200, 200, 60)}) {
+            list.push_back(library.add(photostore::test::image("jpeg", QSize(400, 300), colour, colour)));
+        }
+        stored = photos::PhotoAssets::ordered(
+            std::make_shared<const photostore::FetchResult>(photostore::FetchOptions{}, std::move(list), 1));
+        pager = std::make_unique<ViewerPager>(ViewerPager::Services{
+            scheduler, frames, *presentation, [this] { return library.app.get(); }, decoder, {}, {}});
+    }
+    ~ViewerScreen() override { pager.reset(); }
+
+    // Opens on the stored photo at `index`, laid out in the 400 x 800 window, its picture loaded.
+    void openStored(std::size_t index, bool zoom) {
+        presentation->openViewer(stored, index, stored[index], zoom ? lift::testing::picture(100, 100) : QImage(),
+                                 QRectF(100, 500, 100, 100));
+        pager->place(bounds, 1);
+        scheduler.runDue();
+        if (!zoom) {
+            EXPECT_TRUE(tavrin::test::runEventLoopUntil([this] {
+                return pager->current() && pager->current()->canvas()->image().width() > 100;
+            }));
+        }
+    }
+    QImage shoot(const QString& name) {
+        QQmlEngine engine;
+        ui::ScreenShooter shooter(engine);
+        const auto shot = shooter.render({QStringLiteral("tavrin.viewer"),
+                                          QStringLiteral("PhotoViewer"),
+                                          {{QStringLiteral("presentation"), QVariant::fromValue<QObject*>(presentation.get())},
+                                           {QStringLiteral("pager"), QVariant::fromValue<QObject*>(pager.get())},
+                                           {QStringLiteral("safeTop"), 47},
+                                           {QStringLiteral("displayScale"), 1.0}},
+                                          bounds.size().toSize(),
+                                          1.0});
+        EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+        if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+            ui::ScreenShooter::save(shot.image, QString::fromUtf8(folder), name);
+        }
+        return shot.image;
+    }
+    static bool near(QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    }
+
+    photos::test::Library library;
+    SerialExecutor decoder{"viewer-screen-decoder"};
+    photos::PhotoAssets stored;
+    std::unique_ptr<ViewerPager> pager;
+};
+
+TEST_F(ViewerScreen, APhotoItsZoomAndThreeSelected) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    openStored(1, false);
+    QImage image = shoot(QStringLiteral("viewer-photo"));
+    // The photo fills the width, centred, over black; the hollow selection button at the top right.
+    EXPECT_TRUE(near(image.pixelColor(200, 400), kShown));
+    EXPECT_TRUE(near(image.pixelColor(200, 200), Qt::black));
+    EXPECT_GT(image.pixelColor(362, 62).lightness(), 120); // the button's white ring
+
+    for (std::size_t i : {0u, 2u, 1u}) {
+        presentation->didPage(stored[i]);
+        presentation->togglePhoto(stored[i]);
+    }
+    image = shoot(QStringLiteral("viewer-three-selected"));
+    EXPECT_TRUE(near(image.pixelColor(350, 77), QColor(10, 132, 255))); // blue, numbered 3
+    EXPECT_EQ(presentation->selectionNumber(), 3);
+
+    presentation->clear();
+    openStored(2, true);
+    scheduler.advance(0.1);
+    image = shoot(QStringLiteral("viewer-zooming"));
+    // Half-way out of the tile at (100, 500): larger than the tile, not yet the page.
+    const QRectF crop = pager->current()->canvas()->cropRect();
+    EXPECT_GT(crop.width(), 100);
+    EXPECT_LT(crop.width(), 400);
+}
+
+TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    openStored(1, false);
+    presentation->handleDismiss({GestureState::Changed, {240, 550}, {40, 150}, {}}, bounds, 38);
+    scheduler.advance(0.2);
+    QImage image = shoot(QStringLiteral("viewer-dismiss-drag"));
+    // Smaller, lower and tilted: the page's old top edge is black, the photo's centre has moved down.
+    EXPECT_TRUE(near(image.pixelColor(200, 275), Qt::black));
+    EXPECT_TRUE(near(image.pixelColor(234, 523), kShown));
+    // The selection button is away while the photo is pulled.
+    EXPECT_TRUE(near(image.pixelColor(362, 62), Qt::black));
+
+    presentation->clear();
+    reduceMotion = true;
+    open(3); // the fixture's video: no picture in the store, its tile's stands in
+    pager->place(bounds, 1);
+    image = shoot(QStringLiteral("viewer-video"));
+    // The play button in the middle: a dark disc with a white triangle.
+    EXPECT_TRUE(image.pixelColor(200, 400).lightness() > 150);
+    EXPECT_TRUE(image.pixelColor(200 - 24, 400).lightness() < 120);
+}
+
+} // namespace
+} // namespace tavrin::viewer::testing
