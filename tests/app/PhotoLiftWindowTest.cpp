@@ -24,7 +24,12 @@
 #include "support/TestFolder.h"
 #include "ui/ScreenShooter.h"
 
+#include "app/PhotosTabLift.h"
+
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <set>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -68,15 +73,16 @@ struct PhotoLiftWindowTest : ::testing::Test {
     }
 
     // A new photo in the phone's library: its identifier, and the file it was made from.
-    std::pair<QString, QString> addPhoto() {
+    std::pair<QString, QString> addPhoto(const QString& name = QStringLiteral("held.jpg"),
+                                         QColor colour = QColor(220, 90, 40)) {
         SerialExecutor& importer = prober;
         QImage picture(1200, 900, QImage::Format_RGB32);
-        picture.fill(QColor(220, 90, 40));
+        picture.fill(colour);
         QPainter painter(&picture);
         painter.setBrush(Qt::white);
         painter.drawEllipse(QPointF(600, 300), 150, 150);
         painter.end();
-        const QString path = QDir(phoneFolder.path()).filePath(QStringLiteral("held.jpg"));
+        const QString path = QDir(phoneFolder.path()).filePath(name);
         EXPECT_TRUE(picture.save(path, "JPEG", 90));
         auto& store = *phoneOpened.session->photoStore();
         bool allowed = false;
@@ -88,7 +94,8 @@ struct PhotoLiftWindowTest : ::testing::Test {
         bool done = false;
         detach([](photostore::PhotoStore& into, SerialExecutor& reader, QString from, std::optional<QString>& out,
                   bool& finished) -> Task<> {
-            out = co_await photos::TavrinPhotos::importMediaIfNeeded(into, reader, from, QStringLiteral("held.jpg"));
+            const QString named = QFileInfo(from).fileName();
+            out = co_await photos::TavrinPhotos::importMediaIfNeeded(into, reader, from, named);
             finished = true;
         }(store, importer, path, id, done));
         EXPECT_TRUE(test::runEventLoopUntil([&done] { return done; }));
@@ -113,7 +120,70 @@ struct PhotoLiftWindowTest : ::testing::Test {
     void dragToTheDesktop(const QString& assetID, const QString& original);
     // The window over the phone while the desktop sends three photos in one batch.
     void landThreePhotos();
+    // The desktop connected; waits for the phone's link.
+    void connectDesk() {
+        deskLink->setActive(true);
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return phoneLink->status() == link::Status::Connected; }, 30));
+    }
+    // The tile of a photo once the grid shows it, in window coordinates.
+    static std::optional<QRectF> tileOf(gallery::GalleryView& gallery, const QString& assetID, QSizeF window) {
+        std::optional<QRectF> tile;
+        test::runEventLoopUntil([&] {
+            tile = gallery.tiles().frame(assetID, QRectF(QPointF(0, 0), window));
+            return tile.has_value() && gallery.showsCells();
+        }, 20);
+        return tile;
+    }
+    // What the desktop received, by content.
+    std::set<QByteArray> received() const {
+        const QDir downloads(deskDevice->downloadsFolder());
+        std::set<QByteArray> digests;
+        for (const QString& name : downloads.entryList(QDir::Files)) {
+            digests.insert(digest(downloads.filePath(name)));
+        }
+        return digests;
+    }
 };
+
+// The application's window over the test's phone, with the root on its link.
+struct OnScreen {
+    explicit OnScreen(PhotoLiftWindowTest& fixture)
+        : camera{fixture.scheduler}, center{fixture.scheduler},
+          root({fixture.scheduler, fixture.phoneDevice->defaults(), fixture.phoneDevice->keychain(), std::nullopt, rootAccess,
+                *fixture.phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}}),
+          phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
+                {access, opener, haptics, {[&fixture] { return fixture.phoneOpened.session->photoStore(); }, fixture.phoneFolder.path()},
+                 fixture.pasteboard, &fixture.phoneOpened.session->container()}) {
+        phone.models().refreshPhotoAccess();
+    }
+
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera;
+    app::fakes::FakeCenter center;
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
+    test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
+    const test::AuthorizationPhotoAccess rootAccess{access};
+    app::RootState root;
+    app::PhoneWindow phone;
+};
+
+// A press, moves in steps and a release of the mouse along a straight line.
+void slide(QQuickWindow& window, QPoint from, QPoint to, int steps) {
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= steps; ++step) {
+        QTest::mouseMove(&window, from + (to - from) * step / steps, 16);
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 16);
+}
+
+// The centre of a named item of the window, in window coordinates.
+QPoint centreOf(QQuickWindow& window, const char* name) {
+    auto* item = window.contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+}
 
 TEST_F(PhotoLiftWindowTest, AHeldTileDraggedToTheLeftEdgeShowsOnTheDesktopAndArrivesThere) {
     if (!ui::ScreenShooter::canRender()) {
@@ -245,25 +315,65 @@ void PhotoLiftWindowTest::landThreePhotos() {
     grab(QStringLiteral("cards-window-landed"));
 }
 
-void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString& original) {
+TEST_F(PhotoLiftWindowTest, ThreePhotosSelectedInTheViewerAreLiftedTogetherAndArriveOnTheDesktop) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    std::vector<std::pair<QString, QString>> added;
+    for (int i = 0; i < 4; ++i) {
+        added.push_back(addPhoto(QStringLiteral("photo-%1.jpg").arg(i), QColor(40 + 50 * i, 90, 200 - 40 * i)));
+        ASSERT_FALSE(added.back().first.isEmpty());
+    }
+    {
+        OnScreen screen(*this);
+        QQuickWindow& window = *screen.phone.window();
+        connectDesk();
+        auto* gallery = screen.phone.models().gallery();
+        ASSERT_NE(gallery, nullptr);
+        const auto tile = tileOf(*gallery, added[0].first, window.size());
+        ASSERT_TRUE(tile);
 
-    auto& session = *phoneOpened.session;
-    app::fakes::FakeIdleTimer idle;
-    app::fakes::FakeCamera camera{scheduler};
-    app::fakes::FakeCenter center{scheduler};
-    notifications::NoRemoteNotifications remote;
-    app::fakes::RecordingUrlOpener opener;
-    accessibility::Announcer announcer;
-    haptics::NoHapticDevice haptics;
-    test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
-    const test::AuthorizationPhotoAccess rootAccess{access};
-    app::RootState root({scheduler, phoneDevice->defaults(), phoneDevice->keychain(), std::nullopt,
-                         rootAccess, *phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}});
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                           {access, opener, haptics, {[&session] { return session.photoStore(); }, phoneFolder.path()},
-                            pasteboard, &session.container()});
+        // A tap opens the viewer on the oldest photo; it is selected, then the next two after a swipe each.
+        QTest::mouseClick(&window, Qt::LeftButton, {}, tile->center().toPoint());
+        viewer::ViewerPresentation& viewer = screen.phone.models().photosLift()->viewer();
+        const auto atRest = [&viewer] { return viewer.isOpen() && viewer.showsChrome(); };
+        ASSERT_TRUE(test::runEventLoopUntil(atRest, 5)) << "the viewer did not open";
+        const QPoint middle(window.width() / 2, window.height() / 2);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0) {
+                slide(window, middle + QPoint(120, 0), middle - QPoint(140, 0), 10);
+                ASSERT_TRUE(test::runEventLoopUntil([&] {
+                    return atRest() && viewer.displayedAsset()->localIdentifier == added[std::size_t(page)].first;
+                }, 5)) << "no page " << page;
+            }
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, "selectPhoto"));
+            ASSERT_TRUE(test::runEventLoopUntil([&] { return viewer.selectionNumber() == page + 1; }, 5));
+        }
+
+        // A hold on the photo shown lifts the three; dragged to the left edge and let go they are sent.
+        QTest::mousePress(&window, Qt::LeftButton, {}, middle);
+        auto* layer = screen.phone.models().photoLift();
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return layer->property("shown").toBool(); }, 5));
+        for (int step = 1; step <= 16; ++step) {
+            QTest::mouseMove(&window, QPoint(middle.x() + (6 - middle.x()) * step / 16, middle.y() - step), 30);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(6, middle.y() - 16), 30);
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return received().size() == 3; }, 30));
+        EXPECT_EQ(received(), (std::set<QByteArray>{digest(added[0].second), digest(added[1].second),
+                                                     digest(added[2].second)}));
+        EXPECT_TRUE(test::runEventLoopUntil([&] { return screen.root.outgoing().jobs().empty(); }, 30));
+    }
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString& original) {
+    OnScreen onScreen(*this);
+    app::RootState& root = onScreen.root;
+    app::PhoneWindow& phone = onScreen.phone;
     QQuickWindow& window = *phone.window();
-    phone.models().refreshPhotoAccess();
 
     link::TavrinLink& desk = *deskLink;
     std::vector<link::TavrinFilePreview::Pose> poses;

@@ -9,38 +9,29 @@ Usage: app_window_lift.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
-import hashlib
 import os
-import shutil
 import sys
 
-from lab import SKIPPED, Failure, log, main
-from link_peers import CODE, peer, start_hosts
-from window import Display, application, picture
+from lab import Failure, main
+from link_peers import CODE
+from window import digest, phone_and_desk, picture
 
 PREFIX = "tvwlift"
-LOG = r"(?:local\.tavrin-vask\.App: )?"
 # The window of the mid-size phone, in points: the one photo's tile, at the grid's newest end, and the
 # desktop's tavrin along the left edge.
 TILE = (328, 627)
 LEFT_EDGE = (6, 611)
 
 
-def scenario(lab):
-    if not shutil.which("xdotool"):
-        log("xdotool is needed (scripts/bootstrap installs it)")
-        sys.exit(SKIPPED)
-    a, b = start_hosts(lab)
-    photo = os.path.join(a.folder, "beach.png")
+def beach(folder):
+    photo = os.path.join(folder, "beach.png")
     with open(photo, "wb") as file:
         file.write(picture(400, 300, lambda x, y: (x * 255 // 400, y * 255 // 300, 128)))
-    display = Display(lab, a)
-    app = application(a, display, APP, PHOTOS, added=[photo])
-    lab.program = PEER
-    desk = peer(lab, b, "mac", "Studio desk")
-    app.expect(LOG + r"status: connected, peer: Studio desk", timeout=40)
-    desk.expect(r"status: connected", timeout=40)
-    display.find_window()
+    return [photo]
+
+
+def scenario(lab):
+    display, desk, b, (photo,) = phone_and_desk(lab, APP, PHOTOS, PEER, beach)
 
     display.drag(TILE, LEFT_EDGE, steps=16, hold=0.4)
     desk.expect(r"peer drag: \S+ at y ([0-9.]+), fraction (-?[0-9.]+)")
@@ -52,11 +43,6 @@ def scenario(lab):
     for process in lab.processes:
         if any(CODE in line for line in process.lines):
             raise Failure(f"{process.label} printed the pairing code")
-
-
-def digest(path):
-    with open(path, "rb") as file:
-        return hashlib.sha256(file.read()).digest()
 
 
 if __name__ == "__main__":

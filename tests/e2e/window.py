@@ -3,14 +3,17 @@ drive it with synthetic input (press, hold, move, release) and its clipboard, th
 on it, and small PNG pictures made here.
 """
 
+import hashlib
 import os
+import shutil
 import struct
 import subprocess
+import sys
 import time
 import zlib
 
-from lab import Failure, log, wait_until
-from link_peers import CODE, peer_env
+from lab import SKIPPED, Failure, log, wait_until
+from link_peers import CODE, peer, peer_env, start_hosts
 
 
 class Display:
@@ -112,3 +115,30 @@ def application(host, display, app, photos, added=(), paired=True):
     env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
                                     XDG_RUNTIME_DIR=runtime))
     return host.program("app", [app, "--data", data, "--name", "Ana phone", *arguments], env=env)
+
+
+APP_LOG = r"(?:local\.tavrin-vask\.App: )?"
+
+
+def phone_and_desk(lab, app, photos, peer_program, added):
+    """tavrin-vask on an X server of host a with the pictures `added(folder)` writes there in its library,
+    and tavrin-peer as the desktop ("Studio desk") on host b, both connected through the shared code:
+    (display, desk, b, the pictures' paths)."""
+    if not shutil.which("xdotool"):
+        log("xdotool is needed (scripts/bootstrap installs it)")
+        sys.exit(SKIPPED)
+    a, b = start_hosts(lab)
+    files = added(a.folder)
+    display = Display(lab, a)
+    phone = application(a, display, app, photos, added=files)
+    lab.program = peer_program
+    desk = peer(lab, b, "mac", "Studio desk")
+    phone.expect(APP_LOG + r"status: connected, peer: Studio desk", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    display.find_window()
+    return display, desk, b, files
+
+
+def digest(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).digest()
