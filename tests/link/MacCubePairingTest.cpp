@@ -215,6 +215,26 @@ TEST_F(CubePairing, AHeldCubeStreamsItsPreviewAtMostThirtyTimesASecond) {
     EXPECT_FALSE(phoneLink->macCube().issue());
 }
 
+// A cube held over the desktop side for a while streams its preview to the desk; released, it is offered
+// on a connection of its own and taken, as one let go at once is: the preview's connection closing, before
+// or after the offer's arrives, fails nothing.
+TEST_F(CubePairing, ACubeHeldWithALivePreviewIsTakenWhenReleased) {
+    deskLink->macCube().setDiscoveryActive(true);
+    scheduler.advance(0.5);
+    for (int frame = 0; frame < 60; ++frame) {
+        phoneLink->macCube().updatePreview(0.3 + frame / 100.0, 0.5, 0.1);
+        scheduler.advance(1.0 / 60.0);
+    }
+    ASSERT_TRUE(deskLink->trial().trialPull()) << "the desk shows the held cube's pull";
+    releaseCube();
+    scheduler.advance(2.0);
+    EXPECT_FALSE(deskLink->macCube().issue());
+    EXPECT_FALSE(phoneLink->macCube().issue());
+    ASSERT_TRUE(deskLink->trial().macTrial()) << "the desk took the cube";
+    ASSERT_TRUE(phoneLink->trial().phoneTrial());
+    EXPECT_EQ(phoneLink->trial().phoneTrial()->stage, PhoneTrial::Stage::OnMac);
+}
+
 TEST_F(CubePairing, AMessageOutOfTurnFailsTheAttempt) {
     startScriptedDesk({cube::ReturnCube{10}});
     releaseCube();

@@ -274,10 +274,13 @@ void MacCubePairing::updateListener() {
 
 void MacCubePairing::acceptConnection(LinkListener* listener, const MacCubeIdentity& identity,
                                       std::shared_ptr<LinkConnection> connection) {
-    if (listener != listener_.get() || session_ || link_.status_ != Status::Unpaired) {
+    if (listener != listener_.get() || (session_ && !carriesOnlyAPreview()) || link_.status_ != Status::Unpaired) {
         link_.retire(std::move(connection));
         return;
     }
+    // A phone that let go of its cube offers it on a connection of its own, and may get here before its
+    // preview's connection is seen to close.
+    closeSession();
     auto session = std::make_shared<MacCubeSession>(std::move(connection), identity);
     MacCubeSession* raw = session.get();
     attach(std::move(session));
@@ -420,9 +423,21 @@ void MacCubePairing::attach(std::shared_ptr<MacCubeSession> session) {
     });
 }
 
+bool MacCubePairing::carriesOnlyAPreview() const {
+    return link_.role_ == Role::Mac && session_ && !pairingKey_ && !trial().macTrial();
+}
+
 void MacCubePairing::sessionClosedByItself() {
     if (pairingKey_) {
         // The code is agreed; the pairing goes on over the link.
+        return;
+    }
+    if (carriesOnlyAPreview()) {
+        // The phone's preview ends when the cube is let go (its offer comes on a connection of its own)
+        // or taken back from this side: nothing failed.
+        closeSession();
+        trial().updateTrialPull(std::nullopt, false, std::nullopt);
+        updateListener();
         return;
     }
     const auto* trial = cubeTrial();

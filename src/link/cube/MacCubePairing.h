@@ -103,6 +103,8 @@ private:
     void handleAsPhone(const MacCubeMessage& message, const QUuid& attempt, MacCubeSession& session);
     void handleAsMac(const MacCubeMessage& message, const QUuid& attempt, MacCubeSession& session);
     void sessionClosedByItself();
+    // The desktop's session has carried only a held cube's preview: no cube was offered on it yet.
+    bool carriesOnlyAPreview() const;
     // Logs the fingerprints of both sides' session keys, so that the two devices can be compared.
     void beginPairing(const PairingKey& key, std::optional<net::Endpoint> endpoint,
                       const MacCubeSession& session);
