@@ -29,25 +29,16 @@ namespace {
 // The application's window over a root on the session, with stand-ins for the system's services. The
 // root reads Photos as the session's library grants it, or, with `windowsPermission`, as the window's
 // own permission does.
-struct AppWindow {
+struct AppWindow : test::WindowServices {
     AppWindow(session::LinkSession& session, const QString& supportFolder, bool windowsPermission)
-        : camera{session.scheduler()}, center{session.scheduler()},
+        : WindowServices(session.scheduler()),
           root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
                 windowsPermission ? static_cast<const link::PhotoAccess&>(access) : session.photoAccess(),
                 session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}}),
           phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
                 {photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}, pasteboard}) {}
 
-    app::fakes::FakeIdleTimer idle;
-    app::fakes::FakeCamera camera;
-    app::fakes::FakeCenter center;
-    notifications::NoRemoteNotifications remote;
-    app::fakes::RecordingUrlOpener opener;
-    accessibility::Announcer announcer;
-    haptics::NoHapticDevice haptics;
     pasteboard::MemoryPasteboard pasteboard;
-    test::FixedPhotoAuthorization photos{photostore::AuthorizationStatus::Authorized};
-    const test::AuthorizationPhotoAccess access{photos};
     app::RootState root;
     app::PhoneWindow phone;
 };

@@ -146,26 +146,17 @@ struct PhotoLiftWindowTest : ::testing::Test {
 };
 
 // The application's window over the test's phone, with the root on its link.
-struct OnScreen {
+struct OnScreen : test::WindowServices {
     explicit OnScreen(PhotoLiftWindowTest& fixture)
-        : camera{fixture.scheduler}, center{fixture.scheduler},
-          root({fixture.scheduler, fixture.phoneDevice->defaults(), fixture.phoneDevice->keychain(), std::nullopt, rootAccess,
+        : WindowServices(fixture.scheduler),
+          root({fixture.scheduler, fixture.phoneDevice->defaults(), fixture.phoneDevice->keychain(), std::nullopt, access,
                 *fixture.phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}}),
           phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                {access, opener, haptics, {[&fixture] { return fixture.phoneOpened.session->photoStore(); }, fixture.phoneFolder.path()},
+                {photos, opener, haptics, {[&fixture] { return fixture.phoneOpened.session->photoStore(); }, fixture.phoneFolder.path()},
                  fixture.pasteboard, &fixture.phoneOpened.session->container()}) {
         phone.models().refreshPhotoAccess();
     }
 
-    app::fakes::FakeIdleTimer idle;
-    app::fakes::FakeCamera camera;
-    app::fakes::FakeCenter center;
-    notifications::NoRemoteNotifications remote;
-    app::fakes::RecordingUrlOpener opener;
-    accessibility::Announcer announcer;
-    haptics::NoHapticDevice haptics;
-    test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
-    const test::AuthorizationPhotoAccess rootAccess{access};
     app::RootState root;
     app::PhoneWindow phone;
 };
@@ -222,24 +213,11 @@ void PhotoLiftWindowTest::landThreePhotos() {
     phoneDevice->setIncomingFileStore(&incoming);
     phoneLink = phoneDevice->makeLink(link::Role::Phone);
 
-    app::fakes::FakeIdleTimer idle;
-    app::fakes::FakeCamera camera{scheduler};
-    app::fakes::FakeCenter center{scheduler};
-    notifications::NoRemoteNotifications remote;
-    app::fakes::RecordingUrlOpener opener;
-    accessibility::Announcer announcer;
-    haptics::NoHapticDevice haptics;
-    test::FixedPhotoAuthorization access{photostore::AuthorizationStatus::Authorized};
-    const test::AuthorizationPhotoAccess rootAccess{access};
-    app::RootState root({scheduler, phoneDevice->defaults(), phoneDevice->keychain(), std::nullopt,
-                         rootAccess, *phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}});
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                           {access, opener, haptics, {[&session] { return session.photoStore(); }, phoneFolder.path()},
-                            pasteboard, &session.container()});
+    OnScreen screen(*this);
+    app::PhoneWindow& phone = screen.phone;
+    app::RootState& root = screen.root;
     QQuickWindow& window = *phone.window();
-    phone.models().refreshPhotoAccess();
-    deskLink->setActive(true);
-    ASSERT_TRUE(test::runEventLoopUntil([&] { return phoneLink->status() == link::Status::Connected; }, 30));
+    connectDesk();
     auto* gallery = phone.models().gallery();
     ASSERT_NE(gallery, nullptr);
     ASSERT_TRUE(test::runEventLoopUntil([&] { return gallery->showsCells(); }, 20));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AppFakes.h"
 #include "app/BadgeView.h"
+#include "platform/accessibility/Announcer.h"
+#include "platform/haptics/NoHapticDevice.h"
+#include "platform/notifications/NotificationCenter.h"
 #include "app/PhotoAccessModel.h"
 #include "link/core/PhotoAccess.h"
 #include <functional>
@@ -45,6 +49,22 @@ public:
 
 private:
     const app::PhotoAuthorization& authorization_;
+};
+
+// The services a root and its window run on in a window test: fakes that do nothing on their own, and
+// Photos access granted.
+struct WindowServices {
+    explicit WindowServices(Scheduler& scheduler) : camera{scheduler}, center{scheduler} {}
+
+    app::fakes::FakeIdleTimer idle;
+    app::fakes::FakeCamera camera;
+    app::fakes::FakeCenter center;
+    notifications::NoRemoteNotifications remote;
+    app::fakes::RecordingUrlOpener opener;
+    accessibility::Announcer announcer;
+    haptics::NoHapticDevice haptics;
+    FixedPhotoAuthorization photos{photostore::AuthorizationStatus::Authorized};
+    const AuthorizationPhotoAccess access{photos};
 };
 
 // Two peers the test describes.
