@@ -585,13 +585,14 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
     EXPECT_FALSE(screen.held());
     EXPECT_TRUE(app.root.cubePresented());
 
-    // Thrown down: it falls and setup closes when it has.
+    // Thrown down: it falls and setup closes when it has. The throw is quick (a millisecond a step), so
+    // that a busy machine's pauses between the steps cannot slow it below a throw.
     QTest::mousePress(window, Qt::LeftButton, {}, center);
     ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held(); }, 5));
     for (int step = 1; step <= 8; ++step) {
-        QTest::mouseMove(window, center + QPoint(0, 20 * step), 15);
+        QTest::mouseMove(window, center + QPoint(0, 20 * step), 1);
     }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, center + QPoint(0, 160), 15);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, center + QPoint(0, 160), 1);
     EXPECT_TRUE(screen.falling());
     EXPECT_TRUE(test::runEventLoopUntil([&] { return !app.root.cubePresented(); }, 5));
 
