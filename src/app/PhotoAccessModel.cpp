@@ -23,6 +23,11 @@ void StorePhotoAuthorization::request(std::function<void(AuthorizationStatus)> a
     }
 }
 
+QString photoSettingsHint(const QString& folder) {
+    return QStringLiteral("Photos access is off. Allow it with:\ntavrin-photos --data %1 access read-write authorized")
+        .arg(folder);
+}
+
 PhotoAccessFollower::PhotoAccessFollower(photostore::PhotoStore& store, std::function<void()> changed)
     : store_(store), changed_(std::move(changed)), last_(store.authorizationStatus(photostore::AccessLevel::ReadWrite)) {
     store_.addObserver(*this);
@@ -40,8 +45,9 @@ void PhotoAccessFollower::photoLibraryDidChange(const photostore::PhotoChange&) 
     }
 }
 
-PhotoAccessModel::PhotoAccessModel(PhotoAuthorization& authorization, urls::UrlOpener& opener, QObject* parent)
-    : QObject(parent), authorization_(authorization), opener_(opener) {
+PhotoAccessModel::PhotoAccessModel(PhotoAuthorization& authorization, urls::UrlOpener& opener, QString settingsHint,
+                                   QObject* parent)
+    : QObject(parent), authorization_(authorization), opener_(opener), settingsHint_(std::move(settingsHint)) {
     status_ = authorization_.status();
 }
 
@@ -53,6 +59,10 @@ void PhotoAccessModel::requestAccess() {
     refresh();
     if (status_ == AuthorizationStatus::Denied) {
         opener_.open(urls::settingsUrl());
+        if (!sentToSettings_) {
+            sentToSettings_ = true;
+            Q_EMIT changed();
+        }
         return;
     }
     if (status_ != AuthorizationStatus::NotDetermined || requesting_) {
@@ -76,6 +86,7 @@ void PhotoAccessModel::store(std::optional<AuthorizationStatus> status) {
     }
     const bool wasUsable = usable();
     status_ = status;
+    sentToSettings_ = sentToSettings_ && status_ == AuthorizationStatus::Denied;
     Q_EMIT changed();
     if (usable() != wasUsable) {
         Q_EMIT usableChanged();

@@ -53,6 +53,9 @@ private:
     photostore::AuthorizationStatus last_;
 };
 
+// What the desktop's stand-in for the settings says of the photo permission of the data folder `folder`.
+QString photoSettingsHint(const QString& folder);
+
 // Whether the workspace may show, and the photo access screen's one action: ask for access while it
 // is undecided (once at a time), or lead to the settings once it was denied. Main thread only.
 class PhotoAccessModel : public QObject {
@@ -66,8 +69,13 @@ class PhotoAccessModel : public QObject {
     // The screen then only says so.
     Q_PROPERTY(bool restricted READ restricted NOTIFY changed)
     Q_PROPERTY(bool requesting READ requesting NOTIFY changed)
+    // After a request while access is denied: how to allow it here, where the desktop has no settings
+    // screen of the phone's to lead to; empty before, and once access is no longer denied.
+    Q_PROPERTY(QString settingsHint READ settingsHint NOTIFY changed)
 public:
-    PhotoAccessModel(PhotoAuthorization& authorization, urls::UrlOpener& opener, QObject* parent = nullptr);
+    // `settingsHint` is what the settings would let the user do, shown once the request leads there.
+    PhotoAccessModel(PhotoAuthorization& authorization, urls::UrlOpener& opener, QString settingsHint = {},
+                     QObject* parent = nullptr);
 
     // Reads the status afresh: on every change of the scene phase and when the library has opened.
     void refresh();
@@ -79,6 +87,7 @@ public:
     bool usable() const { return status_ && photostore::grantsAccess(*status_); }
     bool restricted() const { return status_ == photostore::AuthorizationStatus::Restricted; }
     bool requesting() const { return requesting_; }
+    QString settingsHint() const { return sentToSettings_ ? settingsHint_ : QString(); }
 
 Q_SIGNALS:
     void changed();
@@ -92,6 +101,8 @@ private:
     urls::UrlOpener& opener_;
     std::optional<photostore::AuthorizationStatus> status_;
     bool requesting_ = false;
+    QString settingsHint_;
+    bool sentToSettings_ = false;
 };
 
 } // namespace tavrin::app

@@ -48,6 +48,21 @@ Item {
             enabled: !screen.photoAccess.requesting
             onTriggered: screen.photoAccess.requestAccess()
         }
+        TextEdit {
+            // Where the phone would open its settings: how to allow access here, to copy.
+            objectName: "photoSettingsHint"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: screen.width - 48
+            visible: text !== ""
+            readOnly: true
+            selectByMouse: true
+            textFormat: TextEdit.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: screen.photoAccess.settingsHint
+            color: colors.secondaryLabel
+            font.pixelSize: screen.environment.scaled(13)
+        }
         Row {
             // The demonstration's entry: its flask and its name.
             anchors.horizontalCenter: parent.horizontalCenter

@@ -51,6 +51,8 @@ struct WindowServices {
     const AppContainer* container = nullptr;
     // The photo library's confirmation before a deletion, shown by the workspace; none: not shown.
     PhotoDeletionPrompt* deletionPrompt = nullptr;
+    // What the photo access screen says once a request while access is denied leads to the settings.
+    QString photoSettingsHint;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,

@@ -123,11 +123,11 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     notifications::DesktopNotificationCenter notificationCenter(session.defaults(), bus, appName);
     notifications::NoRemoteNotifications remoteNotifications;
     const QString folder = options.dataFolder;
-    urls::DesktopUrlOpener urlOpener([folder] {
-        // The photo permission is the library's setting, which tavrin-photos changes.
-        qCInfo(lcApp).noquote() << "Photos access is set with: tavrin-photos --data" << folder
-                                << "access read-write authorized";
-    });
+    // The photo permission is the library's setting, which tavrin-photos changes: the desktop's
+    // stand-in for the settings says so, in the log and on the access screen.
+    const QString photoSettingsHint = app::photoSettingsHint(folder);
+    urls::DesktopUrlOpener urlOpener(
+        [&photoSettingsHint] { qCInfo(lcApp).noquote() << QString(photoSettingsHint).replace(u'\n', u' '); });
     accessibility::Announcer announcer;
     haptics::NoHapticDevice haptics;
     // The photo library's own permission decides whether the workspace shows, for the screens, the
@@ -151,7 +151,8 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     const app::CapturePlace captures{[&session] { return session.photoStore(); },
                                      session.container().library() + QStringLiteral("/Application Support")};
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus,
-                           {photos, urlOpener, haptics, captures, pasteboard, &session.container(), &deletionPrompt});
+                           {photos, urlOpener, haptics, captures, pasteboard, &session.container(), &deletionPrompt,
+                            photoSettingsHint});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

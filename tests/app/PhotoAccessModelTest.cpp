@@ -39,14 +39,25 @@ TEST_F(PhotoAccessModelTest, ADoubleTapStartsOneRequestAndTheAnswerShowsTheWorks
     EXPECT_TRUE(opener.opened.empty());
 }
 
+// The desktop has no settings screen to lead to: what the settings would let the user do is said on the
+// screen from the first tap on, until access is no longer denied.
 TEST_F(PhotoAccessModelTest, DeniedLeadsToTheSettingsWithoutARequest) {
     authorization.set(AuthorizationStatus::Denied);
-    PhotoAccessModel model(authorization, opener);
+    PhotoAccessModel model(authorization, opener, QStringLiteral("allow it there"));
+    EXPECT_EQ(model.settingsHint(), QString());
     model.requestAccess();
     EXPECT_TRUE(authorization.pending.empty());
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], urls::settingsUrl());
     EXPECT_FALSE(model.requesting());
+    EXPECT_EQ(model.settingsHint(), QStringLiteral("allow it there"));
+
+    authorization.set(AuthorizationStatus::Authorized);
+    model.refresh();
+    EXPECT_EQ(model.settingsHint(), QString());
+    authorization.set(AuthorizationStatus::Denied);
+    model.refresh();
+    EXPECT_EQ(model.settingsHint(), QString()) << "shown again only after another tap";
 }
 
 TEST_F(PhotoAccessModelTest, RestrictedAndAuthorizedAskNothing) {

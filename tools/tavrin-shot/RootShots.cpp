@@ -157,6 +157,11 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { WorkspaceScenes::pairedAndConnected(models.workspace); }},
         {QStringLiteral("access"), QStringLiteral("not-determined"),
          [](ShotModels& models) { WorkspaceScenes::photoAccess(models.workspace, AuthorizationStatus::NotDetermined); }},
+        {QStringLiteral("access"), QStringLiteral("denied-settings"),
+         [](ShotModels& models) {
+             WorkspaceScenes::photoAccess(models.workspace, AuthorizationStatus::Denied);
+             models.workspace.sentToSettings = true;
+         }},
         {QStringLiteral("access"), QStringLiteral("restricted"),
          [](ShotModels& models) { WorkspaceScenes::photoAccess(models.workspace, AuthorizationStatus::Restricted); }},
         {QStringLiteral("access"), QStringLiteral("large-text"),

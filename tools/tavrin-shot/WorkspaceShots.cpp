@@ -10,7 +10,7 @@ namespace tavrin::shot {
 
 struct WorkspaceModels::Views {
     Views(WorkspaceModels& models, ui::Environment& environment)
-        : device(models.profile), photoAccess(models.photos, models.opener),
+        : device(models.profile), photoAccess(models.photos, models.opener, app::photoSettingsHint(QStringLiteral("~/.local/share/tavrin-vask"))),
           tabs(models.tabs, device, environment, models.scheduler, models.frames), badge(models.peers, environment, {}),
           footer(models.tabs, models.notices, models.setup, *models.outgoing),
           mac(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), false),
@@ -60,6 +60,9 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
         views->mac.model().setHeaderBottom(inputs.headerBottom);
         views->phone.model().setHeaderBottom(inputs.headerBottom);
     };
+    if (sentToSettings) {
+        views->photoAccess.requestAccess();
+    }
     QObject::connect(&views->tabs, &app::TabsView::changed, &views->tabs, followHeader);
     followHeader();
     if (macPulled) {

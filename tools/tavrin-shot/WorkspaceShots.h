@@ -97,6 +97,8 @@ struct WorkspaceModels {
     ShotCubeRoot cubeRoot;
     // The photo library's confirmation before a deletion.
     app::PhotoDeletionPrompt deletionPrompt;
+    // The access screen after a request while access is denied, showing what the settings say.
+    bool sentToSettings = false;
 
     struct Views;
     std::unique_ptr<Views> views;
