@@ -16,7 +16,7 @@ import sys
 import time
 
 from lab import SKIPPED, Failure, log, main, wait_until
-from link_peers import CODE, peer, start_hosts
+from link_peers import code_never_printed, peer, start_hosts
 from window import Display, application, picture
 
 PREFIX = "tvclip"
@@ -79,9 +79,7 @@ def scenario(lab):
     display.drag(DESK_CARD, (DESK_CARD[0] + 220, DESK_CARD[1] + 40))
     wait_until("the desktop's picture on the X clipboard", lambda: display.clipboard("image/png") == desks)
 
-    for process in lab.processes:
-        if any(CODE in line for line in process.lines):
-            raise Failure(f"{process.label} printed the pairing code")
+    code_never_printed(lab)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import signal
 import sys
 
 from lab import Failure, main
-from link_peers import CODE, peer, peer_env, start_hosts
+from link_peers import CODE, code_never_printed, peer, peer_env, start_hosts
 from window import keep_graphics_driver
 
 PREFIX = "tvapp"
@@ -84,9 +84,7 @@ def scenario(lab):
         raise Failure(f"the application ended with {code} on SIGINT")
     desk.expect(r"status: disconnected", timeout=20)
 
-    for process in lab.processes:
-        if any(CODE in line for line in process.lines):
-            raise Failure(f"{process.label} printed the pairing code")
+    code_never_printed(lab)
 
 
 if __name__ == "__main__":

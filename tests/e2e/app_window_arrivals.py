@@ -18,7 +18,7 @@ import sys
 import time
 
 from lab import SKIPPED, Failure, log, main, wait_until
-from link_peers import CODE, peer, start_hosts
+from link_peers import code_never_printed, peer, start_hosts
 from window import Display, application, picture
 
 PREFIX = "tvwland"
@@ -126,9 +126,7 @@ def scenario(lab):
         if f"sent-{number}.png" not in names:
             raise Failure(f"sent-{number}.png is not in the phone's library: {names}")
 
-    for process in lab.processes:
-        if any(CODE in line for line in process.lines):
-            raise Failure(f"{process.label} printed the pairing code")
+    code_never_printed(lab)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import os
 import sys
 
 from lab import Failure, main
-from link_peers import CODE
+from link_peers import code_never_printed
 from window import digest, phone_and_desk, picture
 
 PREFIX = "tvwlift"
@@ -40,9 +40,7 @@ def scenario(lab):
     if digest(os.path.join(b.folder, "data", "Downloads", name)) != digest(photo):
         raise Failure("the photo that arrived is not the original")
 
-    for process in lab.processes:
-        if any(CODE in line for line in process.lines):
-            raise Failure(f"{process.label} printed the pairing code")
+    code_never_printed(lab)
 
 
 if __name__ == "__main__":

@@ -48,6 +48,13 @@ def start_hosts(lab):
     return lab.hosts
 
 
+def code_never_printed(lab):
+    """Fails when any program of the lab printed the pairing code."""
+    for process in lab.processes:
+        if any(CODE in line for line in process.lines):
+            raise Failure(f"{process.label} printed the pairing code")
+
+
 def peer_env(host):
     """The environment of every tavrin-peer on a host: real Avahi, the host's own folders."""
     return {
@@ -173,9 +180,7 @@ def scenario(lab):
         if any(line == "status: connected" for line in process.lines):
             raise Failure(f"{process.label} connected after the pairing was forgotten")
 
-    for process in lab.processes:
-        if any(CODE in line for line in process.lines):
-            raise Failure(f"{process.label} printed the pairing code")
+    code_never_printed(lab)
 
 
 def stop(process):
