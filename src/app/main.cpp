@@ -28,6 +28,7 @@
 
 #include <QClipboard>
 #include <algorithm>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -196,6 +197,13 @@ int main(int argc, char** argv) {
     ui::ScreenShooter::useOpenGL();
     touches::deliverEveryTouchSample();
     photostore::ImageDecoder::limitImageAllocations();
+    // Without a session bus the desktop's services are simply missing. D-Bus would otherwise try to
+    // launch one for the display as Qt's platform starts, which can leave every later use of the bus,
+    // and so the start, waiting for ever.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"))) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
     // Our options are read before Qt's platform sees them: X11 takes -name and --name, among others, as
     // its own. Qt is handed the program's name alone; its settings come from the environment.
     const QStringList arguments = app::commandLineArguments(argc, argv);
