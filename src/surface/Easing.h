@@ -18,5 +18,10 @@ inline double smoothstepDouble(double x) {
     const double c = clamp01(x);
     return c * c * (3 - 2 * c);
 }
+// x³(6x² − 15x + 10) of the clamped value: eases in and out with no jerk at either end.
+inline double smootherstep(double x) {
+    const double c = clamp01(x);
+    return c * c * c * (c * (6 * c - 15) + 10);
+}
 
 } // namespace tavrin::surface
