@@ -2,17 +2,12 @@
 
 #include "platform/runtime/PrintableText.h"
 
+#include <algorithm>
+
 namespace tavrin::peer {
-namespace {
-
-constexpr int kBarWidth = 30;
-
-} // namespace
 
 void PeerOutput::say(const QString& line) {
-    clearBar();
-    stream_ << escapeControlCharacters(line) << '\n';
-    stream_.flush();
+    bar_.line(escapeControlCharacters(line));
 }
 
 void PeerOutput::progress(const QString& name, qint64 sent, qint64 total) {
@@ -21,12 +16,7 @@ void PeerOutput::progress(const QString& name, qint64 sent, qint64 total) {
     }
     const qint64 done = std::clamp<qint64>(sent, 0, total);
     if (terminal_) {
-        const int filled = static_cast<int>(done * kBarWidth / total);
-        stream_ << "\r[" << QString(filled, u'#') << QString(kBarWidth - filled, u' ') << "] "
-                << QStringLiteral("%1%").arg(done * 100 / total, 3) << ' '
-                << escapeControlCharacters(name) << "\x1b[K";
-        stream_.flush();
-        barShown_ = true;
+        bar_.draw(done, total, name);
         return;
     }
     const int quarters = static_cast<int>(done * 4 / total);
@@ -37,15 +27,8 @@ void PeerOutput::progress(const QString& name, qint64 sent, qint64 total) {
 }
 
 void PeerOutput::endProgress() {
-    clearBar();
+    bar_.clear();
     quartersShown_ = 0;
-}
-
-void PeerOutput::clearBar() {
-    if (barShown_) {
-        stream_ << "\r\x1b[K";
-        barShown_ = false;
-    }
 }
 
 } // namespace tavrin::peer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TerminalBar.h"
+
 #include <QString>
 #include <QTextStream>
 
@@ -11,7 +13,7 @@ namespace tavrin::peer {
 // quarter, which scripts and logs can read.
 class PeerOutput {
 public:
-    PeerOutput(QTextStream& stream, bool terminal) : stream_(stream), terminal_(terminal) {}
+    PeerOutput(QTextStream& stream, bool terminal) : bar_(stream), terminal_(terminal) {}
 
     void say(const QString& line);
     // `sent` of `total` bytes of `name` have gone out.
@@ -20,11 +22,8 @@ public:
     void endProgress();
 
 private:
-    void clearBar();
-
-    QTextStream& stream_;
+    tools::TerminalBar bar_;
     bool terminal_;
-    bool barShown_ = false;
     int quartersShown_ = 0;
 };
 

@@ -75,17 +75,24 @@ void ShareReporter::update(const share::ShareSession& session) {
     }
     sayIfChanged(route_, routeLine(session.route()));
     if (const auto percent = session.sentPercent()) {
-        // Off a terminal a line is said when the progress reaches the next tenth.
-        const int shown = terminal_ ? *percent : *percent / 10 * 10;
-        sayIfChanged(progress_, QStringLiteral("progress: %1").arg(progressBar(shown)));
+        showProgress(*percent);
     }
     sayIfChanged(phase_, phaseLine(session));
+}
+
+void ShareReporter::showProgress(int percent) {
+    if (terminal_ && percent < 100) {
+        bar_.draw(percent, 100, QStringLiteral("sending"));
+        return;
+    }
+    // Off a terminal a line is said when the progress reaches the next tenth; the whole bar stays.
+    sayIfChanged(progress_, QStringLiteral("progress: %1").arg(progressBar(percent / 10 * 10)));
 }
 
 void ShareReporter::sayIfChanged(std::optional<QString>& last, const QString& line) {
     if (last != line) {
         last = line;
-        say_(line);
+        bar_.line(line);
     }
 }
 

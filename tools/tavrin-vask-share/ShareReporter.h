@@ -1,9 +1,10 @@
 #pragma once
 
+#include "TerminalBar.h"
 #include "share/ShareSession.h"
 
 #include <QString>
-#include <functional>
+#include <QTextStream>
 #include <optional>
 
 namespace tavrin::sharetool {
@@ -12,18 +13,21 @@ namespace tavrin::sharetool {
 QString progressBar(int percent);
 
 // Prints what a share's session shows, one line for each change: the leading thumbnail's kind, the
-// session's state, the desktop's route with the texts that say what to do, and the progress: each
-// percent on a terminal, otherwise every tenth, which a log or a script can read.
+// session's state, the desktop's route with the texts that say what to do, and the progress. On a
+// terminal the progress is a bar redrawn in place until it is complete; otherwise it is a line at every
+// tenth, which a log or a script can read.
 class ShareReporter {
 public:
-    ShareReporter(std::function<void(const QString&)> say, bool terminal) : say_(std::move(say)), terminal_(terminal) {}
+    ShareReporter(QTextStream& stream, bool terminal) : bar_(stream), terminal_(terminal) {}
 
     void update(const share::ShareSession& session);
 
 private:
     void sayIfChanged(std::optional<QString>& last, const QString& line);
 
-    std::function<void(const QString&)> say_;
+    void showProgress(int percent);
+
+    tools::TerminalBar bar_;
     bool terminal_;
     std::optional<QString> phase_;
     std::optional<QString> route_;

@@ -47,10 +47,6 @@ bool isDeadEnd(const share::ShareSession& session) {
 
 int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& watcher) {
     QTextStream out(stdout);
-    const auto say = [&out](const QString& line) {
-        out << line << '\n';
-        out.flush();
-    };
     pasteboard::MemoryPasteboard pasteboard;
     session::SessionOptions sessionOptions;
     sessionOptions.role = link::Role::Phone;
@@ -71,7 +67,7 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
                                                  options.items, request);
 
     bool interrupted = false;
-    sharetool::ShareReporter reporter(say, ::isatty(STDOUT_FILENO) == 1);
+    sharetool::ShareReporter reporter(out, ::isatty(STDOUT_FILENO) == 1);
     // What the sheet's buttons would do, on the next turn: a change may come from inside the session.
     const auto answer = [&] {
         if (share->isFinished()) {
