@@ -1,5 +1,7 @@
 #include "share/ShareSession.h"
 
+#include "ShareFakes.h"
+
 #include "link/transfer/FileTransferError.h"
 #include "support/TestFolder.h"
 
@@ -16,96 +18,9 @@ namespace {
 using PhaseKind = ShareSession::Phase::Kind;
 using RouteKind = ShareSession::Route::Kind;
 using link::Status;
-
-// The sharing-only link as the session sees it; a test plays the desktop.
-class FakeLink final : public ShareLink {
-public:
-    explicit FakeLink(Scheduler& scheduler) : scheduler_(scheduler) {}
-
-    link::Role role() const override { return link::Role::Phone; }
-    Status status() const override { return status_; }
-    std::optional<QString> shareDestinationName() const override { return name_; }
-    bool hasPairing() const override { return paired; }
-    bool foundSharePeer() const override { return found; }
-    bool hasIssue() const override { return issue; }
-    void clearIssue() override { issue = false; }
-    bool supportsBatches() const override { return batches; }
-    void setActive(bool value) override {
-        active = value;
-        ++activations;
-        if (!value) {
-            status_ = paired ? Status::Disconnected : Status::Unpaired;
-            name_.reset();
-        } else if (!paired) {
-            status_ = Status::Unpaired;
-        }
-        notify();
-    }
-    Task<std::optional<double>> sendFile(link::FileSend request, CancellationToken token) override {
-        sent.push_back({request.name, request.final, request.allowEmpty});
-        const std::int64_t size = QFileInfo(request.path).size();
-        if (size > 0) {
-            request.onChunkProcessed(size);
-        }
-        co_await sleepFor(scheduler_, 0.05, token);
-        if (status_ != Status::Connected) {
-            throw link::FileTransferFailure(link::FileTransferError::Disconnected);
-        }
-        co_return std::nullopt;
-    }
-    void abortOutgoingBatch() override { ++aborts; }
-    void observe(std::function<void(Status, std::optional<QString>)> observer) override { observer_ = observer; }
-
-    void connectDesk(const QString& name) {
-        status_ = Status::Connected;
-        name_ = name;
-        notify();
-    }
-    void dropDesk() {
-        status_ = Status::Disconnected;
-        name_.reset();
-        notify();
-    }
-
-    struct Sent {
-        QString name;
-        bool final;
-        bool allowEmpty;
-    };
-    std::vector<Sent> sent;
-    bool paired = true;
-    bool found = false;
-    bool issue = false;
-    bool batches = true;
-    bool active = false;
-    int activations = 0;
-    int aborts = 0;
-
-private:
-    void notify() {
-        if (observer_) {
-            observer_(status_, name_);
-        }
-    }
-
-    Scheduler& scheduler_;
-    Status status_ = Status::Disconnected;
-    std::optional<QString> name_;
-    std::function<void(Status, std::optional<QString>)> observer_;
-};
-
-class RecordedRequest final : public ShareRequest {
-public:
-    void complete() override { outcomes.push_back(QStringLiteral("completed")); }
-    void cancel() override { outcomes.push_back(QStringLiteral("cancelled")); }
-    QStringList outcomes;
-};
-
-class Access final : public link::PhotoAccess {
-public:
-    bool hasInteractiveAccess() const override { return allowed; }
-    bool allowed = true;
-};
+using test::Access;
+using test::FakeLink;
+using test::RecordedRequest;
 
 class Sessions : public ::testing::Test {
 protected:
