@@ -28,7 +28,7 @@ PREFIX = "tvshare"
 
 def share(lab, host, label, *items):
     data = os.path.join(host.folder, "data")
-    return host.program(label, [SHARE, "--data", data, *items], env=peer_env(host))
+    return host.program(label, [SHARE, "--headless", "--data", data, *items], env=peer_env(host))
 
 
 def staged(host):

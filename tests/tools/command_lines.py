@@ -65,7 +65,7 @@ def main():
         # The share tool run from a fresh folder leaves it alone and opens the application's folder.
         fresh = os.path.join(home, "fresh")
         os.mkdir(fresh)
-        result = subprocess.run([share, "--text", "hi"], capture_output=True, text=True, timeout=30, env=env,
+        result = subprocess.run([share, "--headless", "--text", "hi"], capture_output=True, text=True, timeout=30, env=env,
                                 stdin=subprocess.DEVNULL, cwd=fresh)
         # A fresh folder has neither a pairing nor Photos access: the share cannot go on.
         check(result.returncode == 1, f"share from a fresh folder: exit {result.returncode}: {result.stdout!r}")

@@ -105,6 +105,24 @@ void addCardsShots(std::vector<NamedShot>& shots) {
     }
 }
 
+// The share tool's sheet in each of its states, light and dark.
+void addShareSheetShots(std::vector<NamedShot>& shots) {
+    for (const QString& state : ShareScene::states()) {
+        for (const bool isDark : {false, true}) {
+            shots.push_back({QStringLiteral("share-sheet"), isDark ? state + QStringLiteral("-dark") : state,
+                             [state, isDark](ShotModels& models) {
+                                 if (isDark) {
+                                     dark(models);
+                                 }
+                                 models.share = std::make_unique<ShareScene>(models.environment);
+                                 if (!models.share->prepare(state)) {
+                                     qWarning("tavrin-shot: the share did not reach the state %s", qPrintable(state));
+                                 }
+                             }});
+        }
+    }
+}
+
 // The pairing cube screen in each of its states, light and dark.
 void addPairingCubeShots(std::vector<NamedShot>& shots) {
     for (const QString& state : CubeModels::states()) {
@@ -279,6 +297,7 @@ const std::vector<NamedShot>& namedShots() {
     addClipboardShots(shots);
     addCardsShots(shots);
     addPairingCubeShots(shots);
+    addShareSheetShots(shots);
     return shots;
     }();
     return all;
@@ -297,6 +316,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("clipboard")) {
         return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);
+    }
+    if (shot.screen == QLatin1String("share-sheet")) {
+        return models.share->request(scale);
     }
     if (shot.screen == QLatin1String("cards")) {
         return models.cards->request(size, scale);

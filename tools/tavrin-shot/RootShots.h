@@ -5,6 +5,7 @@
 #include "CubeShots.h"
 #include "EdgeShots.h"
 #include "GalleryShots.h"
+#include "ShareShots.h"
 #include "WorkspaceShots.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -27,6 +28,8 @@ struct ShotModels {
     GalleryModels gallery;
     // The transfer cards on their own, or over the Photos tab.
     std::unique_ptr<CardsScene> cards;
+    // The share tool's sheet.
+    std::unique_ptr<ShareScene> share;
 };
 
 struct NamedShot {

@@ -12,6 +12,9 @@
 #include <QQmlEngine>
 #include <QTextStream>
 
+// The share tool's sheet is no screen of the application's.
+Q_IMPORT_QML_PLUGIN(tavrin_sharePlugin)
+
 using namespace tavrin;
 
 namespace {

@@ -7,12 +7,14 @@ namespace tavrin::sharetool {
 
 QString shareUsage() {
     return QStringLiteral(
-        "usage: tavrin-vask-share [--data DIR] ITEM...\n"
+        "usage: tavrin-vask-share [--data DIR] [--headless] ITEM...\n"
         "Sends 1 to 12 items to the paired desktop as one batch, over the pairing the application\n"
         "stored in DIR (by default its own, $XDG_DATA_HOME/tavrin-vask). An ITEM is a file (a path\n"
         "or a file:// URL), an http or https link, --text TEXT or --link URL; -- ends the options.\n"
-        "Exit status: 0 once the desktop confirmed every item, 1 when the share failed, 130 when\n"
-        "interrupted, 2 for a wrong use.\n");
+        "On a display the share shows its sheet, where Retry and Close are; with --headless, or\n"
+        "without a display, it runs in the terminal and ends when it cannot go on.\n"
+        "Exit status: 0 once the desktop confirmed every item, 1 when the share failed or was\n"
+        "closed, 130 when interrupted, 2 for a wrong use.\n");
 }
 
 std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments, const QString& standardDataFolder) {
@@ -32,6 +34,8 @@ std::variant<ShareOptions, QString> parseShareOptions(const QStringList& argumen
             if (options.dataFolder.isEmpty()) {
                 return QStringLiteral("--data needs a folder");
             }
+        } else if (arguments[i] == QLatin1String("--headless")) {
+            options.headless = true;
         } else if (share::takesValue(arguments[i]) && i + 1 < arguments.size()) {
             // The value is the item's, whatever it looks like.
             itemArguments.append(arguments[i]);

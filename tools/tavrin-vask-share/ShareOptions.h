@@ -12,6 +12,8 @@ namespace tavrin::sharetool {
 
 struct ShareOptions {
     QString dataFolder; // the application's
+    // No sheet, even on a display: the share runs in the terminal and ends where it cannot go on.
+    bool headless = false;
     std::vector<share::SharedItem> items;
 };
 

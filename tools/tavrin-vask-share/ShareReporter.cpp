@@ -64,6 +64,7 @@ QString progressBar(int percent) {
 }
 
 void ShareReporter::update(const share::ShareSession& session) {
+    lineSaid_ = false;
     if (session.preview()) {
         sayIfChanged(thumbnail_, QStringLiteral("thumbnail: %1").arg(share::sourceWord(session.preview()->source)));
     } else if (!session.files().empty() && !thumbnail_) {
@@ -78,13 +79,19 @@ void ShareReporter::update(const share::ShareSession& session) {
         showProgress(*percent);
     }
     sayIfChanged(phase_, phaseLine(session));
+    // The bar stands below the lines: drawn again when it moved, or when a line took its place.
+    if (barPercent_ && (lineSaid_ || barPercent_ != drawnPercent_)) {
+        bar_.draw(*barPercent_, 100, QStringLiteral("sending"));
+        drawnPercent_ = barPercent_;
+    }
 }
 
 void ShareReporter::showProgress(int percent) {
     if (terminal_ && percent < 100) {
-        bar_.draw(percent, 100, QStringLiteral("sending"));
+        barPercent_ = percent;
         return;
     }
+    barPercent_.reset();
     // Off a terminal a line is said when the progress reaches the next tenth; the whole bar stays.
     sayIfChanged(progress_, QStringLiteral("progress: %1").arg(progressBar(percent / 10 * 10)));
 }
@@ -93,6 +100,7 @@ void ShareReporter::sayIfChanged(std::optional<QString>& last, const QString& li
     if (last != line) {
         last = line;
         bar_.line(line);
+        lineSaid_ = true;
     }
 }
 

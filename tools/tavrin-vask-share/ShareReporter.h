@@ -33,6 +33,10 @@ private:
     std::optional<QString> route_;
     std::optional<QString> thumbnail_;
     std::optional<QString> progress_;
+    // On a terminal: the percentage the bar shows, and the one it was last drawn at.
+    std::optional<int> barPercent_;
+    std::optional<int> drawnPercent_;
+    bool lineSaid_ = false;
 };
 
 } // namespace tavrin::sharetool

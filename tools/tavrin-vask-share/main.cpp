@@ -1,11 +1,15 @@
 // tavrin-vask-share: sends 1 to 12 files, texts or links to the paired desktop over the sharing-only
-// link, with the pairing the application left for it. It runs in the terminal: a file manager's
-// "send to" entry starts it with the chosen files.
+// link, with the pairing the application left for it. On a display it shows the share's sheet; a file
+// manager's "send to" entry starts it with the chosen files. With --headless, or without a display, it
+// runs in the terminal.
 
+#include "HeadlessGui.h"
 #include "ShareOptions.h"
 #include "ShareReporter.h"
-#include "HeadlessGui.h"
+#include "ShareSheetWindow.h"
 #include "ToolArguments.h"
+#include "app/models/Theme.h"
+#include "platform/keychain/Keychain.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "platform/settings/AppContainer.h"
 #include "session/LinkSession.h"
@@ -16,8 +20,13 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 #include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(tavrin_sharePlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_previewPlugin)
 
 using namespace tavrin;
 
@@ -39,13 +48,30 @@ bool isDeadEnd(const share::ShareSession& session) {
     using RouteKind = share::ShareSession::Route::Kind;
     const auto phase = session.phase().kind;
     const auto route = session.route().kind;
-    // Without a sheet there is no one to press Retry or Close: a share that cannot go on ends.
     return phase == PhaseKind::Failed || phase == PhaseKind::TransferFailed ||
            ((phase == PhaseKind::Preparing || phase == PhaseKind::Ready) &&
             (route == RouteKind::Unavailable || route == RouteKind::Unpaired));
 }
 
-int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& watcher) {
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The appearance the application chose for its share sheet; none follows the desktop's.
+std::optional<ui::Environment::ColorScheme> sheetColorScheme(session::LinkSession& linkSession) {
+    const app::SharedTheme theme(linkSession.keychain(), sharedAccessGroup(linkSession.bundle()));
+    switch (theme.preference()) {
+    case app::Theme::Light:
+        return ui::Environment::ColorScheme::Light;
+    case app::Theme::Dark:
+        return ui::Environment::ColorScheme::Dark;
+    case app::Theme::Auto:
+        break;
+    }
+    return std::nullopt;
+}
+
+int runShare(const sharetool::ShareOptions& options, bool withSheet, session::SignalWatcher& watcher) {
     QTextStream out(stdout);
     pasteboard::MemoryPasteboard pasteboard;
     session::SessionOptions sessionOptions;
@@ -68,7 +94,8 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
 
     bool interrupted = false;
     sharetool::ShareReporter reporter(out, ::isatty(STDOUT_FILENO) == 1);
-    // What the sheet's buttons would do, on the next turn: a change may come from inside the session.
+    // Without a sheet there is no one to press Retry or Close, and no leaving to watch: what the
+    // sheet's buttons would do happens on the next turn (a change may come from inside the session).
     const auto answer = [&] {
         if (share->isFinished()) {
             return;
@@ -81,7 +108,9 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
     };
     QObject::connect(share.get(), &share::ShareSession::changed, share.get(), [&] {
         reporter.update(*share);
-        QTimer::singleShot(0, share.get(), answer);
+        if (!withSheet) {
+            QTimer::singleShot(0, share.get(), answer);
+        }
     });
     QObject::connect(share.get(), &share::ShareSession::settled, share.get(),
                      [] { QTimer::singleShot(0, [] { QCoreApplication::quit(); }); });
@@ -90,6 +119,16 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
         share->cancel();
     });
 
+    std::unique_ptr<sharetool::ShareSheetWindow> window;
+    if (withSheet) {
+        window = std::make_unique<sharetool::ShareSheetWindow>(share, linkSession.scheduler(),
+                                                               sheetColorScheme(linkSession));
+        const QString problem = window->show();
+        if (!problem.isEmpty()) {
+            QTextStream(stderr) << "tavrin-vask-share: the sheet could not be shown: " << problem << '\n';
+            return kFailedExitCode;
+        }
+    }
     share->start();
     reporter.update(*share);
     if (!share->isSettled()) {
@@ -104,20 +143,31 @@ int runShare(const sharetool::ShareOptions& options, session::SignalWatcher& wat
 } // namespace
 
 int main(int argc, char** argv) {
-    // Headless: pictures are drawn in memory, no window is shown.
-    tools::prepareHeadlessGui();
+    // The command line is read before the application object exists: whether a window is wanted
+    // decides the platform. Help and wrong uses need none.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const auto parsed = sharetool::parseShareOptions(arguments, AppContainer::standardRoot());
+    const auto* options = std::get_if<sharetool::ShareOptions>(&parsed);
+    const bool withSheet = options && !options->headless && !tools::asksForHelp(arguments) && hasDisplay();
+    if (!withSheet) {
+        // Headless: pictures are drawn in memory, no window is shown.
+        tools::prepareHeadlessGui();
+    }
     session::SignalWatcher::blockTerminationSignals();
     QGuiApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
+    // The share ends when it settles, not when its window closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     if (tools::asksForHelp(arguments)) {
         QTextStream(stdout) << sharetool::shareUsage();
         return 0;
     }
-    auto parsed = sharetool::parseShareOptions(arguments, AppContainer::standardRoot());
     if (const auto* error = std::get_if<QString>(&parsed)) {
         QTextStream err(stderr);
         return tools::wrongUse(err, QStringLiteral("tavrin-vask-share"), *error, sharetool::shareUsage());
     }
     session::SignalWatcher watcher;
-    return runShare(std::get<sharetool::ShareOptions>(parsed), watcher);
+    return runShare(*options, withSheet, watcher);
 }

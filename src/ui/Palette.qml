@@ -16,4 +16,8 @@ QtObject {
                                             : Qt.rgba(60 / 255, 60 / 255, 67 / 255, 0.29)
     readonly property color tint: dark ? "#0a84ff" : "#007aff"
     readonly property color destructive: dark ? "#ff453a" : "#ff3b30"
+    readonly property color green: dark ? "#30d158" : "#34c759"
+    readonly property color teal: dark ? "#40c8e0" : "#30b0c7"
+    // The plain background of a sheet.
+    readonly property color background: dark ? "black" : "white"
 }
