@@ -120,12 +120,9 @@ def scenario(lab):
         seen = fingerprints(other, r"Cube pairing begins with peer key")
         if not own or own != seen:
             raise Failure(f"{process.label} logged its key as {own}, the other saw {seen}")
-    # The window's program ends here only to free its data folder: the edges' fades and receipts that the
-    # end cuts off leave their sleeping tasks behind, which the leak checker reports, so its exit code is
-    # not what this test is about (app_peer.py checks a clean end).
-    app.popen.send_signal(signal.SIGTERM)
-    log(f"the application ended with {app.popen.wait(timeout=15)}")
-    end(desk)
+    # The window's program ends here to free its data folder, with the edges' fades and receipts of the
+    # hand-over still running: it must still end cleanly, leaving nothing for the leak checker.
+    end(app, desk)
 
     # Paired by a code this time: the application's models on the same data folder, a desktop on a fresh
     # one; the cube picture saved above goes to it.

@@ -22,8 +22,9 @@ namespace tavrin {
 template <class T = void> using Task = QCoro::Task<T>;
 
 // co_await sleepFor(scheduler, seconds, token): resumes after `seconds` on the scheduler's continuous
-// clock. Cancelling the token wakes the sleeper at once (on the next turn of the scheduler) and the
-// co_await throws CancellationError; so does sleeping on a token that is already cancelled.
+// clock. Cancelling the token wakes the sleeper at once (on the next turn of the scheduler; inside the
+// call when the token's owner abandons it) and the co_await throws CancellationError; so does sleeping on
+// a token that is already cancelled.
 class SleepAwaiter {
 public:
     SleepAwaiter(Scheduler& scheduler, double seconds, CancellationToken token)
@@ -37,6 +38,12 @@ public:
             waiter.resume();
         });
         registration_ = token_.onCancel([this, waiter] {
+            if (token_.isAbandoned()) {
+                // Its owner is going and there may be no next turn: unwind now. This awaiter goes with
+                // the frame, so nothing here may touch it after the resume.
+                waiter.resume();
+                return;
+            }
             // Replacing the handle disarms the pending wake-up.
             wake_ = scheduler_.after(0, [waiter] { waiter.resume(); });
         });

@@ -22,6 +22,10 @@ bool CancellationToken::isCancelled() const {
     return state_ && state_->cancelled;
 }
 
+bool CancellationToken::isAbandoned() const {
+    return state_ && state_->abandoned;
+}
+
 void CancellationToken::checkCancellation() const {
     if (isCancelled()) {
         throw CancellationError();
@@ -56,6 +60,13 @@ void CancellationSource::cancel() {
     for (auto& [id, handler] : handlers) {
         handler();
     }
+}
+
+void CancellationSource::abandon() {
+    if (!state_->cancelled) {
+        state_->abandoned = true;
+    }
+    cancel();
 }
 
 } // namespace tavrin

@@ -19,6 +19,7 @@ class CancellationToken;
 namespace detail {
 struct CancellationState {
     bool cancelled = false;
+    bool abandoned = false;
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, std::function<void()>> handlers;
 };
@@ -52,6 +53,8 @@ public:
     CancellationToken() = default;
 
     bool isCancelled() const;
+    // Cancelled by an owner that is going away (CancellationSource::abandon()).
+    bool isAbandoned() const;
     // Throws CancellationError once cancelled.
     void checkCancellation() const;
 
@@ -76,6 +79,10 @@ public:
     bool isCancelled() const { return token().isCancelled(); }
     // Marks the token cancelled and runs its handlers once, in registration order. Idempotent.
     void cancel();
+    // Cancels for an owner that is going away, perhaps with the application, after which no later turn
+    // of the event loop may come: work asleep on the token unwinds inside this call rather than on the
+    // next turn. Only for work that does nothing after its cancellation but unwind.
+    void abandon();
 
 private:
     std::shared_ptr<detail::CancellationState> state_;

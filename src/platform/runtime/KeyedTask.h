@@ -19,7 +19,8 @@ namespace tavrin {
 //
 // The body receives the key and its instance's token and must not touch anything after a co_await that
 // throws CancellationError. The owner of the KeyedTask must outlive every instance's use of its state:
-// destroying the KeyedTask cancels the running instance, which then only unwinds.
+// destroying the KeyedTask abandons the running instance, which unwinds inside the destruction (a sleep
+// wakes there, not on a later turn that an ending application never has), so no frame is left behind.
 template <class Key> class KeyedTask {
 public:
     using Body = std::function<Task<>(Key key, CancellationToken token)>;
@@ -27,7 +28,13 @@ public:
     KeyedTask(Scheduler& scheduler, Body body) : scheduler_(scheduler), body_(std::move(body)) {}
     KeyedTask(const KeyedTask&) = delete;
     KeyedTask& operator=(const KeyedTask&) = delete;
-    ~KeyedTask() { disappear(); }
+    ~KeyedTask() {
+        start_.cancel();
+        if (running_) {
+            auto running = std::move(running_);
+            running->abandon();
+        }
+    }
 
     // The view is shown with this key (first call), or shown again after a state change.
     void update(const Key& key) {

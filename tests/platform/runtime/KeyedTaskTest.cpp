@@ -1,6 +1,7 @@
 #include "platform/runtime/KeyedTask.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,39 @@ TEST(KeyedTask, PastDeadlineActsAtOnceAndDisappearingCancels) {
     model.clearFade.disappear();
     model.scheduler.advance(10);
     EXPECT_EQ(model.log.back(), "cancelled") << "cancelled before it started: it never runs";
+}
+
+// An instance asleep when its owner goes: the application may be ending, and with it the event loop, so
+// no later turn would ever wake it. It unwinds inside the owner's destruction and frees its frame there.
+Task<> sleepHolding(Scheduler& scheduler, std::shared_ptr<int> held, std::vector<std::string>& log,
+                    CancellationToken token) {
+    try {
+        co_await sleepFor(scheduler, 0.5, token);
+        log.push_back("woke");
+    } catch (const CancellationError&) {
+        log.push_back("cancelled");
+        throw;
+    }
+    (void)held;
+}
+
+TEST(KeyedTask, AnInstanceAsleepWhenItsOwnerGoesUnwindsAtOnceWithoutAnotherTurn) {
+    ManualScheduler scheduler;
+    std::vector<std::string> log;
+    std::weak_ptr<int> frame;
+    {
+        KeyedTask<int> task(scheduler, [&scheduler, &log, &frame](int, CancellationToken token) {
+            auto held = std::make_shared<int>(0);
+            frame = held;
+            return sleepHolding(scheduler, std::move(held), log, std::move(token));
+        });
+        task.update(1);
+        scheduler.runDue();
+        ASSERT_FALSE(frame.expired()) << "the sleeping instance holds it";
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(frame.expired()) << "the instance's frame is gone with its owner";
+    EXPECT_EQ(scheduler.pendingCount(), 0u) << "nothing is left to wake";
 }
 
 } // namespace
