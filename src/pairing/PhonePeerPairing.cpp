@@ -325,7 +325,8 @@ void PhonePeerPairing::findReversePullRequest(const std::vector<dnssd::BrowseRes
 void PhonePeerPairing::updateNearbyPhones(const std::vector<dnssd::BrowseResult>& results) {
     presenceRefusals_.keepOnly(results);
     nearbyPhones_ = pairing::nearbyPhones(results, env_.discoveryId, presenceRefusals_);
-    if (!nearbyChoices_.empty() && !nearbyPhones_.empty()) {
+    if (choosingNearby_) {
+        // The chooser lists the phones that are there now, however long it has been open.
         nearbyChoices_ = nearbyPhones_;
     }
     collectNearbyPhones();
@@ -623,6 +624,7 @@ void PhonePeerPairing::collectNearbyPhones() {
             }
         } else {
             searchingNearby_ = false;
+            choosingNearby_ = true;
             nearbyChoices_ = nearbyPhones_;
         }
         publish();
@@ -649,6 +651,7 @@ void PhonePeerPairing::cancelNearbySelection() {
     nearbySearchTimeout_.cancel();
     nearbyCollection_.cancel();
     searchingNearby_ = false;
+    choosingNearby_ = false;
     nearbyChoices_.clear();
 }
 

@@ -239,6 +239,8 @@ private:
     std::optional<Departure> departure_;
     bool searchingNearby_ = false;
     std::vector<NearbyPhone> nearbyChoices_;
+    // The user chooses among the nearby phones (the search found several).
+    bool choosingNearby_ = false;
     ScheduledWork nearbySearchTimeout_;
     ScheduledWork nearbyCollection_;
 

@@ -369,6 +369,31 @@ TEST_F(PhonePeerPairingTest, SeveralNearbyPhonesOpenTheChooser) {
     EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Cleo"));
 }
 
+// The chooser has no time limit of its own: long after the search, it still lists only the phones
+// that are there.
+TEST_F(PhonePeerPairingTest, TheChooserKeepsInStepWithDiscoveryAfterTheSearchLimit) {
+    auto& anna = addPhone(QStringLiteral("Anna"));
+    auto& ben = addPhone(QStringLiteral("Ben"));
+    auto& cleo = addPhone(QStringLiteral("Cleo"));
+    settle();
+    anna.pairing.beginNearbyPairing(0.5, std::nullopt, 0.5);
+    scheduler.advance(PhonePeerPairing::kNearbyCollection + 0.01);
+    ASSERT_EQ(anna.pairing.nearbyChoices().size(), 2u);
+    scheduler.advance(PhonePeerPairing::kNearbySearchLimit);
+
+    ben.pairing.setDiscoveryActive(false, true);
+    cleo.pairing.setDiscoveryActive(false, true);
+    settle();
+    EXPECT_TRUE(anna.pairing.nearbyChoices().empty()) << "no phone that is gone is offered";
+    EXPECT_TRUE(anna.pairing.parking()) << "the cube stays parked";
+
+    ben.pairing.setDiscoveryActive(true, false);
+    settle();
+    ASSERT_EQ(names(anna.pairing.nearbyChoices()), std::vector{QStringLiteral("Ben")});
+    EXPECT_TRUE(anna.pairing.chooseNearbyPhone(anna.pairing.nearbyChoices()[0]));
+    EXPECT_EQ(anna.pairing.outgoing()->target.name, QStringLiteral("Ben"));
+}
+
 TEST_F(PhonePeerPairingTest, TheLinkStatusStopsAndRestartsDiscovery) {
     auto& anna = addPhone(QStringLiteral("Anna"));
     auto& ben = addPhone(QStringLiteral("Ben"));
