@@ -2,6 +2,7 @@
 #include "photos/PhotosTestSupport.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tavrin::app {
@@ -26,6 +27,14 @@ public:
     Task<Wait> awaitTile(QString assetID, std::function<bool()>, CancellationToken) override {
         waitedFor.push_back(assetID);
         slotsWhileWaiting = intake ? intake->slots().size() : 0;
+        // The grid's tiles come after the placeholders drew their thumbnails, however soon the saves
+        // ended: the placeholders stand until then, and a test can look at them.
+        if (intake) {
+            tavrin::test::runEventLoopUntil([this] {
+                const auto& shown = intake->slots();
+                return std::all_of(shown.begin(), shown.end(), [](const auto& slot) { return !slot.thumbnail.isNull(); });
+            });
+        }
         co_return answer;
     }
 
