@@ -35,8 +35,8 @@ class Display:
             raise Failure(f"{' '.join(command)} failed: {result.stderr.decode(errors='replace').strip()}")
         return result
 
-    def find_window(self):
-        found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "Tavrin Vask")
+    def find_window(self, name="Tavrin Vask"):
+        found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", name)
         self.window = found.stdout.split()[0].decode()
 
     def click(self, point):

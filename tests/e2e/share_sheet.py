@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The share tool's sheet on a real display: tavrin-peer's phone role pairs with the desktop on another
+host and leaves the pairing for the share tool; tavrin-vask-share, started with three files on an X
+server of the phone's host, shows its sheet, sends the batch up to 100 %, confirms, lets its card leave
+and exits 0, and the desktop has the three files byte for byte. With the desktop stopped the sheet waits
+12 s and offers Retry; once the desktop is back a click on Retry sends the files.
+
+Usage: share_sheet.py TAVRIN_VASK_SHARE TAVRIN_PEER
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
+"""
+
+import hashlib
+import os
+import re
+import shutil
+import sys
+
+from lab import SKIPPED, Failure, log, main
+from link_peers import peer, peer_env, start_hosts, stop
+from window import Display, keep_graphics_driver
+
+PREFIX = "tvsheet"
+
+
+def sheet(host, display, label, *items):
+    """tavrin-vask-share with its sheet on `display`, on the phone's data folder."""
+    runtime = os.path.join(host.folder, "run-user")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
+                                    XDG_RUNTIME_DIR=runtime))
+    return host.program(label, [SHARE, "--data", os.path.join(host.folder, "data"), *items], env=env)
+
+
+def ended(process, expected):
+    code = process.popen.wait(timeout=30)
+    while process.read(0.2):
+        pass
+    if code != expected:
+        raise Failure(f"{process.label} ended with {code}, not {expected}")
+
+
+def digest(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).digest()
+
+
+def arrived(desk, desk_host, files):
+    for path in files:
+        desk.expect(r"share received: " + re.escape(os.path.basename(path)))
+        if digest(os.path.join(desk_host.folder, "data", "Downloads", os.path.basename(path))) != digest(path):
+            raise Failure(f"{os.path.basename(path)} arrived changed")
+
+
+def retry_point(display):
+    """The middle of the Retry button: at the trailing end of the footer's row, above the footer's
+    bottom padding."""
+    geometry = display.run("xdotool", "getwindowgeometry", display.window).stdout.decode()
+    width, height = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+    return width - 54, height - 35
+
+
+def scenario(lab):
+    if not shutil.which("xdotool"):
+        log("xdotool is needed (scripts/bootstrap installs it)")
+        sys.exit(SKIPPED)
+    a, b = start_hosts(lab)
+    desk = peer(lab, b, "mac", "Studio desk")
+    phone = peer(lab, a, "phone", "Ana phone")
+    phone.expect(r"status: connected", timeout=40)
+    desk.expect(r"status: connected", timeout=40)
+    stop(phone)
+    display = Display(lab, a)
+
+    first = []
+    for index, size in enumerate((900_000, 40_000, 0)):
+        path = os.path.join(a.folder, f"first {index + 1}.bin")
+        with open(path, "wb") as file:
+            file.write(os.urandom(size))
+        first.append(path)
+    sender = sheet(a, display, "sheet", *first)
+    display.find_window("Tavrin")
+    sender.expect(r"desktop: ready: Studio desk", timeout=40)
+    sender.expect(r"state: sending")
+    sender.expect(r"progress: \[#{20}\] 100%")
+    sender.expect(r"state: confirmed: Received on Mac")
+    # The card leaves, and the share ends with it.
+    sender.expect(r"state: done")
+    ended(sender, 0)
+    arrived(desk, b, first)
+
+    # Without the desktop the sheet waits for it, then offers Retry; the desktop comes back, and Retry
+    # sends the batch.
+    stop(desk)
+    second = []
+    for index in range(3):
+        path = os.path.join(a.folder, f"second {index + 1}.txt")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(f"the second batch, file {index + 1}\n")
+        second.append(path)
+    sender = sheet(a, display, "sheet-retry", *second)
+    display.find_window("Tavrin")
+    sender.expect(r"state: ready, 3 item\(s\)")
+    sender.expect(r"desktop: unavailable: .*", timeout=40)
+    desk = peer(lab, b, "mac", "Studio desk", run=2)
+    desk.expect(r"role: mac")
+    display.click(retry_point(display))
+    sender.expect(r"desktop: looking")
+    sender.expect(r"desktop: ready: Studio desk", timeout=40)
+    sender.expect(r"state: confirmed: Received on Mac")
+    ended(sender, 0)
+    arrived(desk, b, second)
+    stop(desk)
+
+
+if __name__ == "__main__":
+    SHARE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    if len(sys.argv) == 3:
+        sys.argv.pop(1)
+    sys.exit(main(PREFIX, scenario, __doc__))
