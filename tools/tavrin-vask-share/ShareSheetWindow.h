@@ -27,6 +27,7 @@ public:
     QString show();
 
     share::ShareSheet& sheet() { return *sheet_; }
+    QQuickWindow& window() { return view_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import tavrin.share
 import tavrin.ui
 
@@ -56,13 +55,14 @@ Item {
         rotation: stage.model.cardAngle
     }
 
-    BusyIndicator {
+    ShareActivityIndicator {
         visible: stage.model.phase !== ShareSheet.Failed && !stage.model.hasFiles
-        running: visible
         anchors.centerIn: parent
         width: 36
         height: 36
-        palette.dark: colors.secondaryLabel
+        model: stage.model
+        color: colors.secondaryLabel
+        Accessible.role: Accessible.Animation
         Accessible.name: "Loading shared items"
     }
 }

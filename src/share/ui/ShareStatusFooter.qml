@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import tavrin.share
 import tavrin.ui
 
@@ -100,14 +99,15 @@ Rectangle {
                     color: colors.tint
                     onActivated: footer.model.retry()
                 }
-                BusyIndicator {
+                ShareActivityIndicator {
                     id: looking
                     anchors.centerIn: parent
                     visible: footer.model.accessory === ShareSheet.Looking
-                    running: visible
-                    width: 28
-                    height: 28
-                    palette.dark: colors.secondaryLabel
+                    width: 24
+                    height: 24
+                    model: footer.model
+                    color: colors.secondaryLabel
+                    Accessible.role: Accessible.Animation
                     Accessible.name: "Looking for Mac"
                 }
                 Rectangle {

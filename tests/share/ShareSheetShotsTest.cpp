@@ -1,0 +1,114 @@
+#include "ShareShots.h"
+
+#include <QColor>
+#include <QImage>
+#include <QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(tavrin_sharePlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
+Q_IMPORT_QML_PLUGIN(tavrin_previewPlugin)
+
+namespace tavrin::shot {
+namespace {
+
+// Renders the sheet in a state as tavrin-shot does (scale 1), keeps it as NAME.png in the shots folder
+// under CTest, and returns the image; null without a display.
+QImage render(const QString& state, bool dark) {
+    if (!ui::ScreenShooter::canRender()) {
+        return {};
+    }
+    ui::Environment environment;
+    if (dark) {
+        environment.setColorScheme(ui::Environment::ColorScheme::Dark);
+    }
+    ShareScene scene(environment);
+    EXPECT_TRUE(scene.prepare(state)) << state.toStdString();
+    QQmlEngine engine;
+    ui::ScreenShooter shooter(engine);
+    const auto shot = shooter.render(scene.request(1));
+    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+        const QString name = QStringLiteral("share-sheet-%1%2").arg(state, dark ? QStringLiteral("-dark") : QString());
+        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
+    }
+    return shot.image;
+}
+
+// Pixels in the rectangle whose lightness differs from the background's by more than a third.
+int inkIn(const QImage& image, QRect rect, QColor background) {
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ink += std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 85 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 && std::abs(a.blue() - b.blue()) <= 24;
+}
+
+// The title bar's leading end, where Cancel or Close stands.
+const QRect kCancel(8, 8, 70, 28);
+// The bar under the desktop's name: 128 points from x = 68, around y = 389.
+const QRect kBar(68, 385, 128, 8);
+
+TEST(ShareSheetShots, SendingShowsTheBarFilledToItsPercentage) {
+    const QImage light = render(QStringLiteral("sending"), false);
+    if (light.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    ASSERT_EQ(light.size(), QSize(420, 410));
+    const QColor teal(0x30, 0xb0, 0xc7);
+    // 40 % of 128 points: teal to x ≈ 119, the track after it.
+    int filled = 0;
+    for (int x = kBar.left(); x <= kBar.right(); ++x) {
+        bool tealInColumn = false;
+        for (int y = kBar.top(); y <= kBar.bottom(); ++y) {
+            tealInColumn = tealInColumn || near(light.pixelColor(x, y), teal);
+        }
+        filled += tealInColumn ? 1 : 0;
+    }
+    EXPECT_NEAR(filled, 51, 3);
+    EXPECT_GT(inkIn(light, kCancel, Qt::white), 20) << "Cancel while sending";
+}
+
+TEST(ShareSheetShots, TheConfirmationShowsTheGreenCheckAndNoCancel) {
+    for (const bool dark : {false, true}) {
+        const QImage done = render(QStringLiteral("done"), dark);
+        if (done.isNull()) {
+            GTEST_SKIP() << "no display";
+        }
+        const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
+        EXPECT_EQ(done.pixelColor(2, 200), background);
+        const QColor green = dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x34, 0xc7, 0x59);
+        // The check's circle at the row's trailing end, left of the footer's padding.
+        EXPECT_TRUE(near(done.pixelColor(392, 378), green)) << dark;
+        EXPECT_EQ(inkIn(done, kCancel, background), 0) << "no button once it arrived";
+    }
+}
+
+TEST(ShareSheetShots, AnUnreachableDesktopOffersRetryAndALeavingCardIsOnItsWayOut) {
+    const QImage failed = render(QStringLiteral("failed"), false);
+    if (failed.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QColor tint(0x00, 0x7a, 0xff);
+    int retry = 0;
+    for (int y = 355; y < 400; ++y) {
+        for (int x = 330; x < 400; ++x) {
+            retry += near(failed.pixelColor(x, y), tint) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(retry, 30) << "Retry's tinted label";
+
+    // Half-way out the card stands left of the middle: more of it on the left half of the stage.
+    const QImage leaving = render(QStringLiteral("leaving"), false);
+    EXPECT_GT(inkIn(leaving, QRect(0, 60, 210, 250), Qt::white), 4 * inkIn(leaving, QRect(210, 60, 210, 250), Qt::white));
+}
+
+} // namespace
+} // namespace tavrin::shot
