@@ -1,30 +1,39 @@
 // The share sheet's idle cost, under a display (Xvfb: `xvfb-run -a share_sheet_idle`): the sheet of a
 // share that waits for its desktop, its particle field drifting at 30 frames a second, in interleaved
-// rounds (A: the sheet shown; B: the same process with the window hidden, so no frames): CPU per frame
-// drawn over the 1/60 s budget of one display frame, the median of the rounds, beside the process's
-// CPU in both. The application's own idle figure is ui_idle's.
+// rounds (A: the sheet shown; B: a plain window of the same size with one square moved on the same
+// frame clock at 30 frames a second, what any frame costs here; C: no window shown): CPU per frame
+// drawn over the 1/60 s budget of one display frame, its ratio to B's, and the process's CPU in each,
+// medians of the rounds. The application's own idle figure is ui_idle's.
 //
 //     share_sheet_idle [ROUND_SECONDS]    (2.5 by default)
 
 #include "CpuTime.h"
 #include "Median.h"
+#include "WindowBench.h"
 #include "ShareSheetWindow.h"
 #include "platform/accessibility/Announcer.h"
+#include "platform/animation/FrameClock.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Scheduler.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "share/ScriptedShareLink.h"
 #include "share/ShareSession.h"
+#include "ui/WindowFrameDriver.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(tavrin_sharePlugin)
@@ -35,6 +44,7 @@ namespace {
 
 using namespace tavrin;
 using tavrin::bench::median;
+using tavrin::bench::runFor;
 
 class Allowed final : public link::PhotoAccess {
 public:
@@ -47,40 +57,15 @@ public:
     void cancel() override {}
 };
 
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-struct Round {
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-    int frames = 0;
-};
-
-Round measure(QQuickWindow& window, double seconds) {
-    Round round;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++round.frames; });
-    const double cpuBefore = bench::processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    runFor(seconds);
-    round.cpuSeconds = bench::processCpuSeconds() - cpuBefore;
-    round.wallSeconds = double(wall.nsecsElapsed()) / 1e9;
-    QObject::disconnect(connection);
-    return round;
-}
+using Round = bench::WindowRound;
+using bench::measureWindow;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // llvmpipe uses every core by default; pin it so the figures do not depend on the machine's size.
-    qputenv("LP_NUM_THREADS", qgetenv("LP_NUM_THREADS").isEmpty() ? QByteArray("2") : qgetenv("LP_NUM_THREADS"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    bench::prepareWindowBench();
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        std::fprintf(stderr, "share_sheet_idle needs a display: run it under xvfb-run -a\n");
+    if (!bench::hasWindowDisplay("share_sheet_idle")) {
         return 2;
     }
     const double roundSeconds = argc > 1 ? std::atof(argv[1]) : 2.5;
@@ -110,30 +95,57 @@ int main(int argc, char** argv) {
     // Settle: the photo loads, the card comes in, the first frames of a new window are not idle ones.
     runFor(1.5);
     QQuickWindow& window = sheet.window();
-    std::printf("the sheet waiting for its desktop, %d rounds of %.1f s each way (A: shown; B: hidden)\n", rounds,
-                roundSeconds);
-    std::vector<double> perFrame, perFrameOverHidden, shownCpu, hiddenCpu, rates;
+
+    // The plain window: one square swinging on a frame clock of its own at the sheet's rate.
+    animation::FrameClock plainFrames(scheduler);
+    QQuickWindow plain;
+    plain.resize(window.size());
+    const tavrin::ui::WindowFrameDriver plainDriver(plain, plainFrames);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { width: 60; height: 60; color: \"tomato\" }", QUrl());
+    std::unique_ptr<QQuickItem> square(qobject_cast<QQuickItem*>(component.create()));
+    square->setParentItem(plain.contentItem());
+    auto swing = plainFrames.subscribe(animation::FrameClock::kThirtyHertz, [&](double now) {
+        square->setX(180 + 150 * std::sin(now));
+        return true;
+    });
+    swing.wake();
+
+    std::printf("the sheet waiting for its desktop, %d rounds of %.1f s each (A: the sheet; B: a plain window; "
+                "C: none shown)\n",
+                rounds, roundSeconds);
+    const auto perFrameOf = [](const Round& round) {
+        return round.cpuSeconds / std::max(round.frames, 1) / (1.0 / 60);
+    };
+    std::vector<double> sheetPerFrame, plainPerFrame, ratios, sheetCpu, plainCpu, hiddenCpu, rates;
     for (int r = 0; r < rounds; ++r) {
         window.show();
         runFor(0.2);
-        const Round shown = measure(window, roundSeconds);
+        const Round shown = measureWindow(window, roundSeconds);
         window.hide();
-        const Round hidden = measure(window, roundSeconds);
-        const double frames = std::max(shown.frames, 1);
-        const double hiddenRate = hidden.cpuSeconds / hidden.wallSeconds;
-        perFrame.push_back(shown.cpuSeconds / frames / (1.0 / 60));
-        perFrameOverHidden.push_back((shown.cpuSeconds - hiddenRate * shown.wallSeconds) / frames / (1.0 / 60));
-        shownCpu.push_back(100 * shown.cpuSeconds / shown.wallSeconds);
-        hiddenCpu.push_back(100 * hiddenRate);
+        plain.show();
+        runFor(0.2);
+        const Round plainRound = measureWindow(plain, roundSeconds);
+        plain.hide();
+        const Round hidden = measureWindow(window, roundSeconds);
+        sheetPerFrame.push_back(perFrameOf(shown));
+        plainPerFrame.push_back(perFrameOf(plainRound));
+        ratios.push_back(sheetPerFrame.back() / std::max(plainPerFrame.back(), 1e-9));
+        sheetCpu.push_back(100 * shown.cpuSeconds / shown.wallSeconds);
+        plainCpu.push_back(100 * plainRound.cpuSeconds / plainRound.wallSeconds);
+        hiddenCpu.push_back(100 * hidden.cpuSeconds / hidden.wallSeconds);
         rates.push_back(shown.frames / shown.wallSeconds);
-        std::printf("  round %d: shown %.2f %% of one core, %d frames (%.1f/s), CPU per frame %.3f of 1/60 s "
-                    "(%.3f above hidden); hidden %.2f %%\n",
-                    r + 1, shownCpu.back(), shown.frames, rates.back(), perFrame.back(), perFrameOverHidden.back(),
-                    hiddenCpu.back());
+        std::printf("  round %d: sheet %.2f %% of one core, %d frames (%.1f/s), %.3f of 1/60 s per frame; plain "
+                    "window %.2f %%, %d frames, %.3f per frame; ratio %.2f; none shown %.2f %%\n",
+                    r + 1, sheetCpu.back(), shown.frames, rates.back(), sheetPerFrame.back(), plainCpu.back(),
+                    plainRound.frames, plainPerFrame.back(), ratios.back(), hiddenCpu.back());
     }
-    std::printf("share sheet idle: median CPU per frame %.3f of 1/60 s (%.3f above the hidden window; goal "
-                "<= 0.25), %.1f frames/s, %.2f %% of one core shown, %.2f %% hidden\n",
-                median(perFrame), median(perFrameOverHidden), median(rates), median(shownCpu), median(hiddenCpu));
+    std::printf("share sheet idle: median CPU per frame %.3f of 1/60 s (goal <= 0.25), %.1f frames/s, %.2f %% of "
+                "one core; a plain window's frame %.3f (%.2f %%); median ratio sheet / plain %.2f; none shown "
+                "%.2f %%\n",
+                median(sheetPerFrame), median(rates), median(sheetCpu), median(plainPerFrame), median(plainCpu),
+                median(ratios), median(hiddenCpu));
     session->cancel();
     runFor(0.5);
     return 0;

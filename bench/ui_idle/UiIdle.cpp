@@ -12,6 +12,7 @@
 
 #include "CpuTime.h"
 #include "Median.h"
+#include "WindowBench.h"
 #include "app/UnlinkedEdge.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/haptics/NoHapticDevice.h"
@@ -101,47 +102,17 @@ Item {
 )";
 
 using tavrin::bench::median;
+using tavrin::bench::runFor;
 
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-struct Round {
-    double cpuPercent = 0;
-    int frames = 0;
-    std::vector<double> intervals;
-};
-
-// Runs the event loop for `seconds`, counting the window's frames and the process's CPU.
-Round measure(QQuickWindow& window, double seconds) {
-    Round round;
-    QElapsedTimer sinceLast;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        if (round.frames++ > 0) {
-            round.intervals.push_back(double(sinceLast.nsecsElapsed()) / 1e6);
-        }
-        sinceLast.restart();
-    });
-    const double cpuBefore = bench::processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    runFor(seconds);
-    round.cpuPercent = 100 * (bench::processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
-    QObject::disconnect(connection);
-    return round;
-}
+using Round = bench::WindowRound;
+using bench::measureWindow;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // llvmpipe uses every core by default; pin it so the figures do not depend on the machine's size.
-    qputenv("LP_NUM_THREADS", qgetenv("LP_NUM_THREADS").isEmpty() ? QByteArray("2") : qgetenv("LP_NUM_THREADS"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    bench::prepareWindowBench();
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        std::fprintf(stderr, "ui_idle needs a display: run it under xvfb-run -a\n");
+    if (!bench::hasWindowDisplay("ui_idle")) {
         return 2;
     }
     const double roundSeconds = argc > 1 ? std::atof(argv[1]) : 2.5;
@@ -178,14 +149,14 @@ int main(int argc, char** argv) {
     for (int r = 0; r < idleRounds; ++r) {
         window.show();
         runFor(0.2);
-        const Round shown = measure(window, roundSeconds);
+        const Round shown = measureWindow(window, roundSeconds);
         window.hide();
-        const Round bare = measure(window, roundSeconds);
-        idleCpu.push_back(shown.cpuPercent);
-        bareCpu.push_back(bare.cpuPercent);
+        const Round bare = measureWindow(window, roundSeconds);
+        idleCpu.push_back(shown.cpuPercent());
+        bareCpu.push_back(bare.cpuPercent());
         idleFrames += shown.frames;
-        std::printf("  round %d: window %.3f %% of one core, %d frames; no window %.3f %%\n", r + 1, shown.cpuPercent,
-                    shown.frames, bare.cpuPercent);
+        std::printf("  round %d: window %.3f %% of one core, %d frames; no window %.3f %%\n", r + 1, shown.cpuPercent(),
+                    shown.frames, bare.cpuPercent());
     }
     double idleMean = 0;
     for (double cpu : idleCpu) {
@@ -202,11 +173,11 @@ int main(int argc, char** argv) {
     std::vector<double> ratios, ourIntervals, ourRates, qtRates;
     for (int r = 0; r < 2; ++r) {
         swinging.setSwinging(true);
-        const Round ours = measure(window, roundSeconds);
+        const Round ours = measureWindow(window, roundSeconds);
         swinging.setSwinging(false);
         runFor(1.5); // the last swing settles and the clock pauses
         root->setProperty("qtAnimating", true);
-        const Round qt = measure(window, roundSeconds);
+        const Round qt = measureWindow(window, roundSeconds);
         root->setProperty("qtAnimating", false);
         runFor(0.2);
         const double ourRate = ours.frames / roundSeconds;
@@ -216,7 +187,7 @@ int main(int argc, char** argv) {
         ratios.push_back(qtRate > 0 ? ourRate / qtRate : 0);
         ourIntervals.insert(ourIntervals.end(), ours.intervals.begin(), ours.intervals.end());
         std::printf("  round %d: spring %.1f frames/s (%.2f %% CPU), Qt %.1f frames/s (%.2f %% CPU), ratio %.3f\n", r + 1,
-                    ourRate, ours.cpuPercent, qtRate, qt.cpuPercent, ratios.back());
+                    ourRate, ours.cpuPercent(), qtRate, qt.cpuPercent(), ratios.back());
     }
     std::printf("spring: median frame interval %.2f ms (frame clock interval %.2f ms), %.1f frames/s; median "
                 "ratio to Qt's animation %.3f\n",
@@ -250,14 +221,14 @@ int main(int argc, char** argv) {
         window.show();
         runFor(0.2);
         const std::uint64_t before = frameClock.framesDelivered();
-        const Round shown = measure(window, roundSeconds);
+        const Round shown = measureWindow(window, roundSeconds);
         receivedFrames += frameClock.framesDelivered() - before;
         window.hide();
-        const Round bare = measure(window, roundSeconds);
-        receivedCpu.push_back(shown.cpuPercent);
-        receivedBareCpu.push_back(bare.cpuPercent);
-        std::printf("  round %d: window %.3f %% of one core; no window %.3f %%\n", r + 1, shown.cpuPercent,
-                    bare.cpuPercent);
+        const Round bare = measureWindow(window, roundSeconds);
+        receivedCpu.push_back(shown.cpuPercent());
+        receivedBareCpu.push_back(bare.cpuPercent());
+        std::printf("  round %d: window %.3f %% of one core; no window %.3f %%\n", r + 1, shown.cpuPercent(),
+                    bare.cpuPercent());
     }
     std::printf("idle window after a reception: median round %.3f %% of one core (no window %.3f %%), %llu frames "
                 "of the frame clock over %.1f s, edge light %s, frame clock %s\n",

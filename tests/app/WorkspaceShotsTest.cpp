@@ -2,6 +2,8 @@
 #include "app/ScreenPlugins.h"
 #include "ui/services/SymbolImageProvider.h"
 
+#include "support/ShotProbes.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQmlEngine>
@@ -36,16 +38,7 @@ QImage render(const QString& name, const std::function<void(WorkspaceModels&, ui
     return shot.image;
 }
 
-// Pixels in the rectangle whose lightness differs from the background's by more than a third.
-int inkIn(const QImage& image, QRect rect, QColor background) {
-    int ink = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ink += std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 85 ? 1 : 0;
-        }
-    }
-    return ink;
-}
+using tavrin::test::inkIn;
 
 const QColor kBlack(0, 0, 0);
 const QColor kGrouped(0xf2, 0xf2, 0xf7);

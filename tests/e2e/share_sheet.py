@@ -9,7 +9,6 @@ Usage: share_sheet.py TAVRIN_VASK_SHARE TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
-import hashlib
 import os
 import re
 import shutil
@@ -17,7 +16,8 @@ import sys
 
 from lab import SKIPPED, Failure, log, main
 from link_peers import peer, peer_env, start_hosts, stop
-from window import Display, keep_graphics_driver
+from share_tool import ended
+from window import Display, digest, keep_graphics_driver
 
 PREFIX = "tvsheet"
 
@@ -29,19 +29,6 @@ def sheet(host, display, label, *items):
     env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
                                     XDG_RUNTIME_DIR=runtime))
     return host.program(label, [SHARE, "--data", os.path.join(host.folder, "data"), *items], env=env)
-
-
-def ended(process, expected):
-    code = process.popen.wait(timeout=30)
-    while process.read(0.2):
-        pass
-    if code != expected:
-        raise Failure(f"{process.label} ended with {code}, not {expected}")
-
-
-def digest(path):
-    with open(path, "rb") as file:
-        return hashlib.sha256(file.read()).digest()
 
 
 def arrived(desk, desk_host, files):

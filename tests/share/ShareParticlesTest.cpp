@@ -1,7 +1,9 @@
 #include "share/ShareParticleMotion.h"
 #include "share/ShareParticles.h"
+#include "share/ui/ShareParticleMesh.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,43 @@ TEST(ShareParticles, AFieldOfNoWidthDrawsWithoutDividingByZero) {
     for (const auto& particle : ShareParticles::layout(ShareParticles::table(), 1.7, 0.3, QSizeF(0, 0), {true, false})) {
         EXPECT_TRUE(std::isfinite(particle.bounds.x()) && std::isfinite(particle.bounds.y()));
         EXPECT_TRUE(std::isfinite(particle.peakOpacity) && std::isfinite(particle.edgeOpacity));
+    }
+}
+
+} // namespace
+} // namespace tavrin::share
+
+namespace tavrin::share {
+namespace {
+
+// The fan reproduces the particle's gradient: opacities interpolated inside a triangle are the
+// gradient's there only when the triangle does not span the peak's column.
+TEST(ShareParticleMesh, TheFansTrianglesStandOnOneSideOfThePeakAndTheFringeFadesOut) {
+    const DrawnShareParticle streak{QRectF(10, 20, 4.1, 2), 0.1, 0.4, 1 / 4.1};
+    std::vector<ShareParticleVertex> vertices;
+    appendShareParticleTriangles(streak, 0.5, vertices);
+    ASSERT_EQ(static_cast<int>(vertices.size()), shareParticleVertexCount());
+    const float peakX = 11;
+    for (std::size_t i = 0; i < vertices.size(); i += 3) {
+        // Each rim step is one triangle of the fan and two of the fringe.
+        if (i % 9 == 0) {
+            const auto [low, high] = std::minmax({vertices[i].x, vertices[i + 1].x, vertices[i + 2].x});
+            EXPECT_TRUE(high <= peakX + 1e-5F || low >= peakX - 1e-5F) << "triangle " << i / 3 << " spans the peak";
+        }
+        for (std::size_t k = i; k < i + 3; ++k) {
+            const ShareParticleVertex& v = vertices[k];
+            const double ex = (v.x - 12.05) / 2.05;
+            const double ey = (v.y - 21.0) / 1.0;
+            const double reach = ex * ex + ey * ey;
+            if (v.opacity == 0) {
+                EXPECT_GT(reach, 1.0) << "a fringe vertex lies outside the rim";
+            } else {
+                EXPECT_LE(reach, 1.0 + 1e-4);
+                // On the gradient: 0.1 at both ends, 0.4 on the peak's column.
+                const double expected = v.x <= peakX ? 0.1 + 0.3 * (v.x - 10) / 1.0 : 0.4 - 0.3 * (v.x - peakX) / 3.1;
+                EXPECT_NEAR(v.opacity, expected, 1e-5);
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ShareShots.h"
 
+#include "support/ShotProbes.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQmlEngine>
@@ -36,16 +38,7 @@ QImage render(const QString& state, bool dark) {
     return shot.image;
 }
 
-// Pixels in the rectangle whose lightness differs from the background's by more than a third.
-int inkIn(const QImage& image, QRect rect, QColor background) {
-    int ink = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ink += std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 85 ? 1 : 0;
-        }
-    }
-    return ink;
-}
+using tavrin::test::inkIn;
 
 bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 && std::abs(a.blue() - b.blue()) <= 24;

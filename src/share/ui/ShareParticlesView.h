@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavrin::share {
 
 // The share sheet's particle field behind its content, drawn at the distance and speed its owner
 // gives for the frame: soft dots in `color` (the label's, green once the desktop confirmed), stretched
-// into streaks while the batch goes out. It takes no input.
-class ShareParticlesView : public QQuickPaintedItem {
+// into streaks while the batch goes out. It is one scene-graph node of coloured triangles, rebuilt
+// each frame from the field's layout: no painting and no texture to upload. It takes no input.
+class ShareParticlesView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double distance MEMBER distance_ NOTIFY appearanceChanged)
@@ -21,10 +22,11 @@ class ShareParticlesView : public QQuickPaintedItem {
 public:
     explicit ShareParticlesView(QQuickItem* parent = nullptr);
 
-    void paint(QPainter* painter) override;
-
 Q_SIGNALS:
     void appearanceChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private:
     double distance_ = 0;

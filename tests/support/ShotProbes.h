@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <cstdlib>
+
+namespace tavrin::test {
+
+// Pixels in the rectangle of a screenshot whose lightness differs from the background's by more than
+// a third: how much is drawn there.
+inline int inkIn(const QImage& image, QRect rect, QColor background) {
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ink += std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 85 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+} // namespace tavrin::test
