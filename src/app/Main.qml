@@ -29,6 +29,8 @@ Window {
     property QtObject photoViewer: null
     property QtObject viewerPager: null
     property QtObject photoCards: null
+    // The Files tab's model (FilesScreen); none without the file library.
+    property QtObject filesScreen: null
     // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
     property QtObject pairingCube: null
     property QtObject photoLiftController: null
@@ -61,6 +63,7 @@ Window {
         photoViewer: window.photoViewer
         viewerPager: window.viewerPager
         photoCards: window.photoCards
+        filesScreen: window.filesScreen
         pairingCube: window.pairingCube
         photoLiftController: window.photoLiftController
         deletionPrompt: window.deletionPrompt

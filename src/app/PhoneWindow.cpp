@@ -45,6 +45,7 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("photoViewer"), QVariant::fromValue<QObject*>(models_->photoViewer())},
                                   {QStringLiteral("viewerPager"), QVariant::fromValue<QObject*>(models_->viewerPager())},
                                   {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(models_->photoCards())},
+                                  {QStringLiteral("filesScreen"), QVariant::fromValue<QObject*>(models_->filesScreen())},
                                   {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(&models_->pairingCube())},
                                   {QStringLiteral("photoLiftController"), QVariant::fromValue<QObject*>(models_->photoLiftController())},
                                   {QStringLiteral("deletionPrompt"), QVariant::fromValue<QObject*>(models_->deletionPrompt())}});

@@ -28,6 +28,8 @@ Item {
     property QtObject photoViewer: null
     property QtObject viewerPager: null
     property QtObject photoCards: null
+    // The Files tab's model (FilesScreen); none without the file library.
+    property QtObject filesScreen: null
     // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
     property QtObject pairingCube: null
     property QtObject photoLiftController: null
@@ -76,6 +78,7 @@ Item {
             photoViewer: view.photoViewer
             viewerPager: view.viewerPager
             photoCards: view.photoCards
+            filesScreen: view.filesScreen
             pairingCube: view.pairingCube
             photoLiftController: view.photoLiftController
             deletionPrompt: view.deletionPrompt

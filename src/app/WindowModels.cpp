@@ -1,5 +1,6 @@
 #include "WindowModels.h"
 
+#include "files/thumbnails/ThumbnailDiskStore.h"
 #include "gallery/GridThumbnails.h"
 #include "link/clipboard/ClipboardExchange.h"
 #include "app/cube/CubeArtwork.h"
@@ -30,7 +31,7 @@ std::optional<ui::Environment::ColorScheme> chosenScheme(int theme) {
 
 WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
                            WindowServices services)
-    : root_(root), photoAccess_(services.photos, services.urlOpener, services.photoSettingsHint),
+    : root_(root), environment_(environment), photoAccess_(services.photos, services.urlOpener, services.photoSettingsHint),
       peers_(root.link(), root.phone() ? &root.phone()->link() : nullptr),
       frames_(root.scheduler()), tabsView_(root.tabs(), device, environment, root.scheduler(), frames_),
       badge_(peers_, environment,
@@ -84,6 +85,13 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, dropLiftWhenAway);
         QObject::connect(&environment, &ui::Environment::changed, &following_, dropLiftWhenAway);
     }
+    if (services.container && services.fileLibrary) {
+        files_ = std::make_unique<FilesTabScreen>(
+            root, surfaces_, *services.fileLibrary, files::ThumbnailDiskStore::directoryIn(services.container->caches()),
+            services.urlOpener, [&environment] { return environment.reduceMotion(); });
+        QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, [this] { followFilesTab(); });
+        QObject::connect(&environment, &ui::Environment::changed, &following_, [this] { followFilesTab(); });
+    }
     themed_.mirror(environment, chosenScheme(root.theme()));
     dark_.mirror(environment, ui::Environment::ColorScheme::Dark);
     QObject::connect(&photoAccess_, &PhotoAccessModel::usableChanged, &following_, [this] {
@@ -95,6 +103,7 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     QObject::connect(&root_, &RootState::changed, &following_, [this] {
         followRoot();
         landArrivals();
+        followFilesTab();
         takeCapture();
         if (cards_) {
             cards_->follow();
@@ -105,6 +114,7 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     followCubeLinks(environment);
     root_.setReduceMotion(environment.reduceMotion());
     followRoot();
+    followFilesTab();
     takeCapture();
 }
 
@@ -124,29 +134,41 @@ void WindowModels::followCubeLinks(ui::Environment& environment) {
     });
 }
 
-// The Photos tab lands its own arrivals when it has a library to show. The Files tab does not draw
-// landings yet: an arrival handed to it (or to a Photos tab without a library) lands on its edge and
-// counts as landed on the next turn, so its light closes and the tab bar is not left locked behind it.
+// The Files tab follows the tab shown and the scene.
+void WindowModels::followFilesTab() {
+    if (files_) {
+        const bool sceneActive = environment_.scenePhase() == ui::Environment::ScenePhase::Active;
+        files_->follow(tabsView_.selection() == int(Section::Files) && sceneActive, sceneActive);
+    }
+}
+
+// The Photos and Files tabs land their own arrivals when they have a library to show. An arrival handed
+// to a tab without one lands on its edge and counts as landed on the next turn, so its light closes and
+// the tab bar is not left locked behind it.
 void WindowModels::landArrivals() {
     const bool photosLandAtOnce = !cards_;
-    if ((!photosLandAtOnce || root_.tabs().photoArrivals().empty()) && root_.tabs().fileArrivals().empty()) {
+    const bool filesLandAtOnce = !files_;
+    if ((!photosLandAtOnce || root_.tabs().photoArrivals().empty()) &&
+        (!filesLandAtOnce || root_.tabs().fileArrivals().empty())) {
         return;
     }
     QMetaObject::invokeMethod(
         &following_,
-        [this, photosLandAtOnce] {
+        [this, photosLandAtOnce, filesLandAtOnce] {
             Tabs& tabs = root_.tabs();
             std::vector<link::PreviewArrival> landing;
             if (photosLandAtOnce) {
                 landing = tabs.photoArrivals();
             }
-            landing.insert(landing.end(), tabs.fileArrivals().begin(), tabs.fileArrivals().end());
+            if (filesLandAtOnce) {
+                landing.insert(landing.end(), tabs.fileArrivals().begin(), tabs.fileArrivals().end());
+            }
             surfaces_.landAtOnce(landing);
             if (photosLandAtOnce && !tabs.photoArrivals().empty()) {
                 tabs.photosLanded(tabs.photoArrivals().size());
             }
             std::vector<QUuid> files;
-            for (const link::PreviewArrival& arrival : tabs.fileArrivals()) {
+            for (const link::PreviewArrival& arrival : filesLandAtOnce ? tabs.fileArrivals() : Tabs::Arrivals()) {
                 files.push_back(arrival.preview.id);
             }
             if (!files.empty()) {

@@ -10,6 +10,7 @@
 #include "TabsView.h"
 #include "PhotosTabCards.h"
 #include "PhotosTabLift.h"
+#include "FilesTabScreen.h"
 #include "WorkspaceSurfaces.h"
 #include "gallery/GalleryView.h"
 #include "clipboardtab/ClipboardBoard.h"
@@ -25,6 +26,9 @@ class PhotoStore;
 }
 namespace tavrin::urls {
 class UrlOpener;
+}
+namespace tavrin::files {
+class TavrinFileLibrary;
 }
 
 namespace tavrin::app {
@@ -53,6 +57,8 @@ struct WindowServices {
     PhotoDeletionPrompt* deletionPrompt = nullptr;
     // What the photo access screen says once a request while access is denied leads to the settings.
     QString photoSettingsHint;
+    // The file library the Files tab shows (with the application's folders); none: the tab shows none.
+    files::TavrinFileLibrary* fileLibrary = nullptr;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
@@ -89,6 +95,8 @@ public:
     QObject* photoCards() { return cards_.get(); }
     cube::PairingCubeScreen& pairingCube() { return cubeScreen_; }
     QObject* photoLiftController() { return lift_ ? &lift_->controller() : nullptr; }
+    // The Files tab's model (a filestab::FilesScreen); null without the file library.
+    QObject* filesScreen() { return files_ ? &files_->screen() : nullptr; }
     PhotoDeletionPrompt* deletionPrompt() const { return deletionPrompt_; }
     ui::Environment& themedEnvironment() { return themed_; }
     ui::Environment& darkEnvironment() { return dark_; }
@@ -97,11 +105,13 @@ private:
     void followRoot();
     void followCubeLinks(ui::Environment& environment);
     void landArrivals();
+    void followFilesTab();
     void takeCapture();
     void closePhonePairingView();
     void endDepartedPhonePairingView();
 
     RootState& root_;
+    ui::Environment& environment_;
     ui::Environment themed_;
     ui::Environment dark_;
     PhotoAccessModel photoAccess_;
@@ -128,6 +138,7 @@ private:
     // After the lift: pulled-back cards fly into the tiles it keeps.
     std::unique_ptr<PhotosTabCards> cards_;
     std::unique_ptr<GalleryCaptureTiles> captureTiles_;
+    std::unique_ptr<FilesTabScreen> files_;
     PhotoDeletionPrompt* deletionPrompt_ = nullptr;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;

@@ -35,6 +35,8 @@ Item {
     property QtObject viewerPager: null
     // The Photos tab's transfer cards (PhotosTabCards); none where no library is shown.
     property QtObject photoCards: null
+    // The Files tab's model (FilesScreen); none without the file library.
+    property QtObject filesScreen: null
     // The pairing cube screen; none where it is not drawn.
     property PairingCubeScreen pairingCube: null
     // The lift's controller (its "Couldn’t Delete" text) and the photo library's deletion prompt.
@@ -94,6 +96,8 @@ Item {
                     anchors.fill: parent
                     visible: workspace.tabs.selection === 1
                     environment: workspace.environment
+                    screen: workspace.filesScreen
+                    surface: workspace.macSurface
                     contentTop: workspace.tabs.contentTop
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
@@ -309,6 +313,14 @@ Item {
         title: "Couldn’t Delete"
         message: workspace.photoLiftController ? workspace.photoLiftController.deletionIssue : ""
         onDismissed: workspace.photoLiftController.dismissDeletionIssue()
+    }
+    AlertBox {
+        anchors.fill: parent
+        environment: workspace.environment
+        shown: workspace.filesScreen !== null && workspace.filesScreen.issue !== ""
+        title: "Files"
+        message: workspace.filesScreen ? workspace.filesScreen.issue : ""
+        onDismissed: workspace.filesScreen.dismissIssue()
     }
     AlertBox {
         anchors.fill: parent

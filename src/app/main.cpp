@@ -153,7 +153,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
                                      session.container().library() + QStringLiteral("/Application Support")};
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus,
                            {photos, urlOpener, haptics, captures, pasteboard, &session.container(), &deletionPrompt,
-                            photoSettingsHint});
+                            photoSettingsHint, session.fileLibrary()});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+// moc reads this header through the file entry and cannot parse <compare>.
+#ifndef Q_MOC_RUN
 #include <compare>
+#endif
 #include <cstdint>
 
 namespace tavrin::files {

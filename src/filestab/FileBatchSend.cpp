@@ -1,5 +1,6 @@
 #include "FileBatchSend.h"
 
+#include "link/core/TavrinLink.h"
 #include "link/transfer/FileTransferError.h"
 
 namespace tavrin::filestab {
@@ -56,6 +57,31 @@ Task<std::optional<double>> sendFileBatch(std::vector<FileCard> cards, StageFile
     // Nothing to abort once the last file closed the batch.
     link.abortOutgoingBatch();
     co_return confirmedAt;
+}
+
+link::Role TavrinFileBatchLink::role() const {
+    return link_.role();
+}
+
+link::Status TavrinFileBatchLink::status() const {
+    return link_.status();
+}
+
+bool TavrinFileBatchLink::supportsBatches() const {
+    return link_.capabilities().batches;
+}
+
+bool TavrinFileBatchLink::phonePeer() const {
+    return link_.phonePeer();
+}
+
+Task<std::optional<double>> TavrinFileBatchLink::sendFile(link::FileSend request, CancellationToken token) {
+    auto sending = link_.sendFile(std::move(request), std::move(token));
+    co_return co_await std::move(sending);
+}
+
+void TavrinFileBatchLink::abortOutgoingBatch() {
+    link_.abortOutgoingBatch();
 }
 
 QString updateText(bool toPhone) {

@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace tavrin::link {
+class TavrinLink;
+}
+
 namespace tavrin::filestab {
 
 // One card of a file send: its id (the preview item and the item id the peer lands) and its file.
@@ -33,6 +37,21 @@ public:
     // As TavrinLink::sendFile and abortOutgoingBatch.
     virtual Task<std::optional<double>> sendFile(link::FileSend request, CancellationToken token) = 0;
     virtual void abortOutgoingBatch() = 0;
+};
+
+// A TavrinLink as a file batch's link; the link must outlive it.
+class TavrinFileBatchLink final : public FileBatchLink {
+public:
+    explicit TavrinFileBatchLink(link::TavrinLink& link) : link_(link) {}
+    link::Role role() const override;
+    link::Status status() const override;
+    bool supportsBatches() const override;
+    bool phonePeer() const override;
+    Task<std::optional<double>> sendFile(link::FileSend request, CancellationToken token) override;
+    void abortOutgoingBatch() override;
+
+private:
+    link::TavrinLink& link_;
 };
 
 // Where a file is made readable for sending (the file library's staging).

@@ -1,31 +1,22 @@
 #include "FileListRefresh.h"
 
-#include "platform/runtime/Cancellation.h"
-
-#include <exception>
+#include "TaskOutcome.h"
 
 namespace tavrin::filestab {
 
 Task<> FileListRefresh::refresh(CancellationToken token) {
     const auto alive = lifetime_.watch();
     const std::uint64_t generation = ++started_;
-    std::vector<files::TavrinFileEntry> entries;
-    std::optional<QString> failure;
-    try {
-        auto listing = services_.list(token);
-        entries = co_await std::move(listing);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!alive.alive() || token.isCancelled()) {
+    auto listing = outcomeOf(services_.list(token));
+    TaskOutcome<std::vector<files::TavrinFileEntry>> outcome = co_await std::move(listing);
+    if (outcome.cancelled || !alive.alive() || token.isCancelled()) {
         co_return;
     }
-    if (failure) {
-        services_.issue(*failure);
+    if (outcome.failure) {
+        services_.issue(*outcome.failure);
         co_return;
     }
+    std::vector<files::TavrinFileEntry> entries = std::move(*outcome.value);
     if (generation < applied_) {
         co_return;
     }

@@ -1,5 +1,7 @@
 #include "GalleryShots.h"
 
+#include "ShotSurface.h"
+
 #include "gallery/GalleryView.h"
 #include "photos/IdentifierBox.h"
 #include "platform/photostore/MemoryLibrary.h"
@@ -21,16 +23,6 @@ namespace {
 
 using photostore::AccessLevel;
 using photostore::AuthorizationStatus;
-
-// Runs the event loop until `done`, at most 10 s.
-bool runUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 QImage picture(int position) {
     QImage image(QSize(60, 60), QImage::Format_RGB32);

@@ -146,6 +146,26 @@ const std::vector<NamedShot>& namedShots() {
         // The Photos tab: ten photos as the layout's table places them; sixty; the recent cache's
         // pictures standing in for thumbnails not loaded; an empty library; hidden, dimmed and
         // deleting tiles with a camera placeholder; a scrub through six hundred.
+        {QStringLiteral("files"), QStringLiteral("grid"), [](ShotModels&) {}},
+        {QStringLiteral("files"), QStringLiteral("grid-dark"), [](ShotModels& models) { models.files.scene.dark = true; }},
+        {QStringLiteral("files"), QStringLiteral("empty"), [](ShotModels& models) { models.files.scene.files = 0; }},
+        {QStringLiteral("files"), QStringLiteral("empty-dark"),
+         [](ShotModels& models) {
+             models.files.scene.files = 0;
+             models.files.scene.dark = true;
+         }},
+        {QStringLiteral("files"), QStringLiteral("lifted"), [](ShotModels& models) { models.files.scene.lifted = 2; }},
+        {QStringLiteral("files"), QStringLiteral("lifted-dark"),
+         [](ShotModels& models) {
+             models.files.scene.lifted = 2;
+             models.files.scene.dark = true;
+         }},
+        {QStringLiteral("files"), QStringLiteral("burned"), [](ShotModels& models) { models.files.scene.burned = 2; }},
+        {QStringLiteral("files"), QStringLiteral("burned-dark"),
+         [](ShotModels& models) {
+             models.files.scene.burned = 2;
+             models.files.scene.dark = true;
+         }},
         {QStringLiteral("gallery"), QStringLiteral("fetched"), [](ShotModels&) {}},
         {QStringLiteral("gallery"), QStringLiteral("many"), [](ShotModels& models) { models.gallery.scene.photos = 60; }},
         {QStringLiteral("gallery"), QStringLiteral("cached"),
@@ -325,6 +345,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("gallery")) {
         return models.gallery.request(models.environment, scale);
+    }
+    if (shot.screen == QLatin1String("files")) {
+        return models.files.request(models.environment, scale);
     }
     if (shot.screen == QLatin1String("edge")) {
         return EdgeScenes::request(models.edge, size, scale);

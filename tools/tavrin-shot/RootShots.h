@@ -4,6 +4,7 @@
 #include "ClipboardShots.h"
 #include "CubeShots.h"
 #include "EdgeShots.h"
+#include "FilesShots.h"
 #include "GalleryShots.h"
 #include "ShareShots.h"
 #include "WorkspaceShots.h"
@@ -26,6 +27,7 @@ struct ShotModels {
     std::unique_ptr<ClipboardModels> clipboard;
     std::unique_ptr<CubeModels> cube;
     GalleryModels gallery;
+    FilesModels files;
     // The transfer cards on their own, or over the Photos tab.
     std::unique_ptr<CardsScene> cards;
     // The share tool's sheet.

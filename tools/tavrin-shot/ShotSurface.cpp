@@ -1,6 +1,18 @@
 #include "ShotSurface.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace tavrin::shot {
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
 
 ShotSurface::ShotSurface(ManualScheduler& scheduler, animation::FrameClock& frames, const QRectF& frame,
                          bool rightEdge)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/UnlinkedEdge.h"
 #include "outgoing/OutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
@@ -12,6 +14,9 @@
 #include <memory>
 
 namespace tavrin::shot {
+
+// Runs the event loop until `done`, at most 10 s; whether it is done.
+bool runUntil(const std::function<bool()>& done);
 
 // The same link as the queue sees it: connected, never sending.
 class StillOutgoingLink final : public app::UnlinkedOutgoingLink {

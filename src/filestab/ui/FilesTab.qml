@@ -1,18 +1,159 @@
 import QtQuick
+import QtQuick.Controls
+import tavrin.collection
+import tavrin.preview
+import tavrin.services
+import tavrin.surface
 import tavrin.ui
 
-// The Files tab. Its grid of the file library comes with the Files screen; for now the tab holds its
-// place in the workspace on the grouped background.
+// The Files tab: the file library as a bottom-anchored grid on our collection view, faded in once its
+// first screenful is ready, the loading indicator after a short wait, "No Files" for an empty library,
+// the lifted cards over it, the burn prompt, and the footer with Choose File and, after a burn, Unburn.
 Item {
     id: tab
 
     required property Environment environment
+    // The tab's model (FilesScreen); none until the application made it.
+    property QtObject screen: null
+    // The desktop edge's surface, which draws the burn prompt.
+    property QtObject surface: null
     property real contentTop: 0
     property real contentBottom: 0
     property bool active: false
 
+    function placeScreen() {
+        if (screen)
+            screen.place(mapToItem(null, 0, 0, width, height), contentTop, contentBottom, environment.displayScale)
+    }
+    onWidthChanged: placeScreen()
+    onHeightChanged: placeScreen()
+    onContentTopChanged: placeScreen()
+    onContentBottomChanged: placeScreen()
+    onScreenChanged: placeScreen()
+    Component.onCompleted: placeScreen()
+
     Rectangle {
         anchors.fill: parent
         color: tab.environment.dark ? "black" : "#f2f2f7"
+    }
+
+    CollectionViewItem {
+        id: grid
+        objectName: "filesGrid"
+        anchors.fill: parent
+        view: tab.screen ? tab.screen.gridView : null
+        enabled: tab.screen !== null && tab.screen.ready
+        opacity: enabled ? 1 : 0
+        Behavior on opacity {
+            enabled: !tab.environment.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
+        }
+        AccessibleTree.hidden: !enabled
+        displayScale: tab.environment.displayScale
+        indicatorColor: tab.environment.dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0, 0, 0, 0.35)
+        delegate: FileTile {
+            dark: tab.environment.dark
+        }
+    }
+
+    Text {
+        objectName: "noFiles"
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: (tab.contentTop - tab.contentBottom - 62) / 2
+        visible: tab.screen !== null && tab.screen.emptyShown
+        text: "No Files"
+        font.pixelSize: 17
+        color: tab.environment.dark ? Qt.rgba(0.92, 0.92, 0.96, 0.6) : Qt.rgba(0.24, 0.24, 0.26, 0.6)
+    }
+
+    BusyIndicator {
+        objectName: "loadingFiles"
+        anchors.centerIn: parent
+        visible: tab.screen !== null && tab.screen.loadingShown
+    }
+
+    // The lifted cards over the grid, placed in window coordinates.
+    Item {
+        objectName: "liftedFiles"
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        z: 10
+        Repeater {
+            model: tab.screen ? tab.screen.liftCards : []
+            delegate: FileThumbnailCard {
+                required property var modelData
+                x: modelData.x
+                y: modelData.y
+                width: modelData.width
+                height: modelData.height
+                rotation: modelData.angle
+                opacity: modelData.opacity
+                image: modelData.image
+                symbol: modelData.symbol
+                held: modelData.held
+                Behavior on x { enabled: !tab.environment.reduceMotion; NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
+                Behavior on y { enabled: !tab.environment.reduceMotion; NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
+            }
+        }
+    }
+
+    TavrinBottomPrompt {
+        view: tab.surface
+        environment: tab.environment
+        title: tab.screen ? tab.screen.burnPrompt : ""
+        held: tab.screen ? tab.screen.burnHeld : false
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: tab.height - tab.contentBottom - 280.6
+        width: 240
+        height: 44
+    }
+
+    // Without a library there is nothing to add files to.
+    TavrinBurnFooter {
+        visible: tab.screen !== null
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: tab.contentBottom
+        hidden: tab.screen ? tab.screen.footerHidden : false
+        reduceMotion: tab.environment.reduceMotion
+        height: chooseFile.height
+
+        Item {
+            width: parent.width
+            height: chooseFile.height
+            TavrinChooseFileButton {
+                id: chooseFile
+                objectName: "chooseFile"
+                anchors.horizontalCenter: parent.horizontalCenter
+                environment: tab.environment
+                importing: tab.screen ? tab.screen.importing : false
+                enabled: tab.screen ? tab.screen.chooseEnabled : false
+                onTriggered: tab.screen.chooseFile()
+            }
+        }
+    }
+
+    TavrinUnburnButton {
+        objectName: "unburn"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: tab.contentBottom + 68
+        environment: tab.environment
+        visible: tab.screen !== null && tab.screen.unburnShown
+        enabled: tab.screen !== null && tab.screen.unburnTappable
+        progress: tab.screen ? tab.screen.unburnProgress : 0
+        seconds: tab.screen ? tab.screen.unburnSeconds : 0
+        onTriggered: tab.screen.unburn()
+    }
+
+    // The file chooser while it is asked for.
+    Loader {
+        active: tab.screen !== null && tab.screen.showingImporter
+        onLoaded: item.open()
+        sourceComponent: DocumentPicker {
+            session: tab.screen.pickerSession
+        }
     }
 }

@@ -1,0 +1,68 @@
+#include "FilesTabScreen.h"
+
+#include "app/models/PhonePeer.h"
+#include "app/models/RootState.h"
+#include "files/thumbnails/ThumbnailDiskStore.h"
+#include "link/core/TavrinLink.h"
+#include "platform/urls/UrlOpener.h"
+
+namespace tavrin::app {
+
+using link::TavrinFilePreview;
+
+FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, files::TavrinFileLibrary& library,
+                               QString thumbnailFolder, urls::UrlOpener& opener, std::function<bool()> reduceMotion)
+    : root_(root), library_(library), renderer_(library), thumbnails_(renderer_, std::move(thumbnailFolder)),
+      gridThumbnails_(thumbnails_), macLink_(root.link()), macBatch_(root.link()) {
+    filestab::FileRoute mac{&macLink_, &macBatch_, &root.outgoingLink(),
+                            [&surfaces] { return surfaces.macModel().controls(); }, {}};
+    filestab::FileRoute phone;
+    if (auto* peer = root.phone(); peer && root.phoneOutgoingLink()) {
+        phoneLink_ = std::make_unique<lift::TavrinLiftLink>(peer->link());
+        phoneBatch_ = std::make_unique<filestab::TavrinFileBatchLink>(peer->link());
+        // The phone pairing setup has no screen yet: the refusal returns the files.
+        phone = {phoneLink_.get(), phoneBatch_.get(), root.phoneOutgoingLink(),
+                 [&surfaces] { return surfaces.phoneModel().controls(); }, {}};
+    }
+    LoadedFiles& loaded = root.files();
+    screen_ = std::make_unique<filestab::FilesScreen>(filestab::FilesScreen::Services{
+        root.scheduler(), surfaces.frames(), library_, gridThumbnails_, encoder_, root.outgoing(), mac, phone,
+        LoadedFiles::kCaptionHeight,
+        [&loaded]() -> const std::optional<std::vector<files::TavrinFileEntry>>& { return loaded.entries(); },
+        [&loaded](std::vector<files::TavrinFileEntry> entries) { loaded.setEntries(std::move(entries)); },
+        [&loaded] { return loaded.issue(); }, [&loaded](std::optional<QString> issue) { loaded.setIssue(issue); },
+        [&root]() -> const std::vector<link::PreviewArrival>& { return root.tabs().fileArrivals(); },
+        [&root](const std::vector<QUuid>& ids) { root.tabs().filesLanded(ids); },
+        [&surfaces](TavrinFilePreview::Edge edge) {
+            return edge == TavrinFilePreview::Edge::Right ? surfaces.phoneModel().controls()
+                                                          : surfaces.macModel().controls();
+        },
+        [this, &opener](files::FileAccessPtr access) {
+            shownFile_ = access;
+            opener.open(QUrl::fromLocalFile(access->path()));
+        },
+        [&root](const QString& text) { root.announce(text); }, std::move(reduceMotion)});
+    // A file saved from either link comes into the list: the landing reads it when it draws the card.
+    const auto received = [this](link::TavrinLink& from) {
+        return [this, &from](const link::FileReception& event) {
+            using Kind = link::FileReception::Kind;
+            if (event.kind == Kind::Interrupted ||
+                (event.kind == Kind::Saved && event.destination == link::Destination::Files)) {
+                screen_->fileReceived(event.kind == Kind::Saved && from.canPreviewFiles());
+            }
+        };
+    };
+    QObject::connect(&root.link(), &link::TavrinLink::receptionEvent, &following_, received(root.link()));
+    if (auto* peer = root.phone()) {
+        QObject::connect(&peer->link(), &link::TavrinLink::receptionEvent, &following_, received(peer->link()));
+    }
+    screen_->refresh();
+}
+
+FilesTabScreen::~FilesTabScreen() = default;
+
+void FilesTabScreen::follow(bool tabActive, bool sceneActive) {
+    screen_->setActive(tabActive, sceneActive);
+}
+
+} // namespace tavrin::app

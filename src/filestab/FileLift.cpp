@@ -1,0 +1,571 @@
+#include "FileLift.h"
+
+#include "FileDragRules.h"
+#include "lift/PreviewImages.h"
+#include "link/transfer/FileTransferError.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace tavrin::filestab {
+
+using files::TavrinFileEntry;
+using gestures::GestureState;
+using link::TavrinFilePreview;
+
+std::vector<const DraggedFile*> FileLiftState::cards() const {
+    std::vector<const DraggedFile*> result{&lead};
+    for (const DraggedFile& each : stack) {
+        result.push_back(&each);
+    }
+    return result;
+}
+
+FileLift::FileLift(Services services) : services_(std::move(services)) {}
+
+QSet<TavrinFileEntry::ID> FileLift::liftedFiles() const {
+    QSet<TavrinFileEntry::ID> ids;
+    if (lift_ && !lift_->landed) {
+        for (const DraggedFile* card : lift_->cards()) {
+            ids.insert(card->file.id);
+        }
+    }
+    for (const auto& [card, file] : releasedTiles_) {
+        ids.insert(file);
+    }
+    return ids;
+}
+
+QSet<TavrinFileEntry::ID> FileLift::consumedFiles() const {
+    QSet<TavrinFileEntry::ID> ids;
+    if (lift_ && lift_->consuming) {
+        for (const DraggedFile* card : lift_->cards()) {
+            ids.insert(card->file.id);
+        }
+    }
+    return ids;
+}
+
+// A receive or another transfer on either link blocks lifting; the queue's own send does not.
+bool FileLift::canLift() const {
+    if (lift_ || (services_.tabAllowsLift && !services_.tabAllowsLift())) {
+        return false;
+    }
+    for (const FileRoute* each : {&services_.mac, &services_.phone}) {
+        if (each->link && each->link->isTransferring() &&
+            !(each->queueLink && services_.outgoing.isSending(*each->queueLink))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString FileLift::burnPrompt() const {
+    if (!lift_ || lift_->stack.empty()) {
+        return QStringLiteral("Drop to Burn File");
+    }
+    return QStringLiteral("Drop to Burn %1 Files").arg(qulonglong(lift_->count()));
+}
+
+QSizeF FileLift::previewSize(const FileLiftState& lift, const QRectF& bounds) {
+    const double side = std::clamp(0.45 * bounds.width(), 1.0, 164.0);
+    const QSize image = lift.lead.image.size();
+    if (image.width() > 0 && image.height() > 0) {
+        const double scale = side / std::max(image.width(), image.height());
+        return {image.width() * scale, image.height() * scale};
+    }
+    return {side * 0.63, side * 0.8};
+}
+
+TavrinFilePreview::Pose FileLift::previewPose(const FileLiftState& lift, const QRectF& bounds, bool toPhone) const {
+    const QSizeF size = previewSize(lift, bounds);
+    const double distance = toPhone ? bounds.right() - lift.center.x() : lift.center.x() - bounds.left();
+    const double rise = lift.center.y() - bounds.top();
+    // A value that is not a number takes the lower bound.
+    const auto clampOrLow = [](double value, double low, double high) {
+        return value >= low ? std::min(value, high) : low;
+    };
+    TavrinFilePreview::Pose pose;
+    pose.y = clampOrLow(bounds.height() < 1 ? rise : rise / bounds.height(), 0.0, 1.0);
+    const double width = std::max(size.width(), 1.0);
+    pose.fraction = clampOrLow(0.5 - distance / width, -8.0, 4.0);
+    pose.width = std::min(width, 1024.0);
+    pose.aspect = std::min(std::max(size.width() / size.height(), 0.25), 8.0);
+    pose.angle = reduceMotion() ? 0 : kTilt;
+    return pose;
+}
+
+bool FileLift::handleHold(const touches::PhotoGestureEvent& event, const std::optional<TavrinFileEntry>& file,
+                          const QImage& image, const QRectF& bounds) {
+    switch (event.state) {
+    case GestureState::Began:
+        if (!canLift() || !file || !file->isAvailable || !services_.iconFrame(file->id)) {
+            return false;
+        }
+        begin(event, *file, image);
+        return true;
+    case GestureState::Changed:
+    case GestureState::Ended:
+        move(event, bounds);
+        return false;
+    case GestureState::Cancelled:
+    case GestureState::Failed:
+        cancel(true);
+        return false;
+    case GestureState::Possible:
+        break;
+    }
+    return false;
+}
+
+void FileLift::begin(const touches::PhotoGestureEvent& event, const TavrinFileEntry& file, const QImage& image) {
+    const QRectF icon = *services_.iconFrame(file.id);
+    const double time = now();
+    FileLiftState lift{DraggedFile{QUuid::createUuid(), time, file, image, icon, false, std::nullopt}};
+    lift.start = event.location;
+    lift.startedAt = time;
+    lift.center = icon.center();
+    lift_ = lift;
+    dragToPhone_ = false;
+    const surface::TavrinControls controls = services_.mac.controls();
+    if (controls.liftFeedback) {
+        controls.liftFeedback();
+    }
+    if (controls.trackHeldFile) {
+        controls.trackHeldFile(event.location, std::nullopt);
+    }
+    // The card grows to its held size under the finger (the spring is the layer's).
+    lift_->expanded = true;
+    lift_->center = event.location;
+    changed();
+}
+
+void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bounds) {
+    if (!lift_ || !lift_->expanded || lift_->returning || lift_->consuming) {
+        return;
+    }
+    const QPointF finger = event.location;
+    const bool ended = event.state == GestureState::Ended;
+    lift_->center = finger;
+    const surface::TavrinBottomTarget target{bounds, services_.bottomSafeArea ? services_.bottomSafeArea() : 0};
+    const bool idle = services_.outgoing.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle;
+    const double pull = drag::bottomPull(target, lift_->start, finger, idle);
+    const bool burning = drag::isBurning(pull);
+    surface::TavrinControls mac = services_.mac.controls();
+    if (burning) {
+        updateDragEdge(false);
+        mac = services_.mac.controls();
+        if (mac.trackHeldFile) {
+            mac.trackHeldFile(finger, target);
+        }
+    }
+    trashPull_ = pull;
+    if (burning) {
+        if (mac.cancel) {
+            mac.cancel();
+        }
+        if (services_.mac.link) {
+            services_.mac.link->clearFilePreview(true);
+        }
+        if (mac.trackBottom) {
+            mac.trackBottom(pull);
+        }
+        if (ended) {
+            if (pull >= drag::kBurnReleasePull) {
+                trash(*lift_, finger, target);
+            } else {
+                cancel(true);
+            }
+            for (const FileRoute* each : {&services_.mac, &services_.phone}) {
+                if (const auto controls = each->controls(); controls.endFileHold) {
+                    controls.endFileHold();
+                }
+            }
+        }
+        changed();
+        return;
+    }
+    if (mac.trackBottom) {
+        mac.trackBottom(std::nullopt);
+    }
+    const bool toPhone = drag::aimsAtPhone(lift_->start, finger);
+    updateDragEdge(toPhone);
+    FileRoute& aimed = route(toPhone);
+    const surface::TavrinControls controls = aimed.controls();
+    if (controls.trackHeldFile) {
+        controls.trackHeldFile(finger, std::nullopt);
+    }
+    const double sidePull = controls.track ? controls.track(drag::trackedX(lift_->start, finger)) : 0;
+    const bool ready = drag::readyToSend(lift_->start, finger, sidePull);
+    if (controls.setFileDropReady) {
+        controls.setFileDropReady(ready && !ended);
+    }
+    const TavrinFilePreview::Pose pose = previewPose(*lift_, bounds, toPhone);
+    if (sidePull > 0) {
+        trackPreview(*lift_, pose, aimed);
+    } else if (aimed.link) {
+        aimed.link->clearFilePreview(true);
+    }
+    if (ended) {
+        const FileLiftState released = *lift_;
+        if (ready && maySend(aimed, toPhone) && send(released, finger, bounds, toPhone)) {
+            lift_.reset();
+        } else {
+            cancel(true);
+        }
+        for (const FileRoute* each : {&services_.mac, &services_.phone}) {
+            if (const auto table = each->controls(); table.endFileHold) {
+                table.endFileHold();
+            }
+        }
+    }
+    changed();
+}
+
+// Only one edge is ever open for a lift: turning to the other closes the first and its preview.
+void FileLift::updateDragEdge(bool towardPhone) {
+    if (dragToPhone_ == towardPhone) {
+        return;
+    }
+    FileRoute& previous = route(dragToPhone_);
+    const surface::TavrinControls controls = previous.controls();
+    if (controls.endFileHold) {
+        controls.endFileHold();
+    }
+    if (controls.cancel) {
+        controls.cancel();
+    }
+    if (previous.link) {
+        previous.link->clearFilePreview(true);
+    }
+    dragToPhone_ = towardPhone;
+}
+
+bool FileLift::activate(const TavrinFileEntry& file, const QImage& image) {
+    if (!lift_) {
+        return false;
+    }
+    if (lift_->returning || lift_->consuming) {
+        return true;
+    }
+    const auto cards = lift_->cards();
+    const bool held = std::any_of(cards.begin(), cards.end(),
+                                  [&file](const DraggedFile* card) { return card->file.id == file.id; });
+    const auto icon = services_.iconFrame(file.id);
+    if (!drag::hasRoomInStack(lift_->count()) || !file.isAvailable || held || !icon) {
+        return true;
+    }
+    const QUuid leadID = lift_->lead.id;
+    const QUuid cardID = QUuid::createUuid();
+    lift_->stack.push_back({cardID, now(), file, image, *icon, false, std::nullopt});
+    // The card flies from its cell into its place in the stack on the next turn.
+    settle_ = services_.scheduler.after(0, [this, leadID] {
+        if (lift_ && lift_->lead.id == leadID && !lift_->returning) {
+            for (DraggedFile& each : lift_->stack) {
+                each.joined = true;
+            }
+            changed();
+        }
+    });
+    FileRoute& aimed = route(dragToPhone_);
+    if (aimed.link && aimed.link->previews(leadID)) {
+        trackPreview(*lift_, aimed.link->localFilePreview()->pose, aimed);
+    }
+    changed();
+    return true;
+}
+
+void FileLift::trackPreview(const FileLiftState& lift, const TavrinFilePreview::Pose& pose, FileRoute& aimed) {
+    lift::LiftLink* link = aimed.link;
+    if (!link || services_.outgoing.phase() != outgoing::PhoneOutgoingTransfer::Phase::Idle ||
+        link->isTransferring() || !link->canPreviewFiles()) {
+        return;
+    }
+    const QUuid id = lift.lead.id;
+    link->trackFilePreview(id, pose);
+    QSet<QUuid> known;
+    if (const auto& current = link->localFilePreview(); current && current->id == id) {
+        for (const auto& item : current->items) {
+            known.insert(item.id);
+        }
+    }
+    std::vector<TavrinFilePreview::Item> items;
+    std::vector<const DraggedFile*> fresh;
+    for (const DraggedFile* card : lift.cards()) {
+        items.push_back({card->id, card->file.name, false, std::nullopt});
+        if (!known.contains(card->id)) {
+            fresh.push_back(card);
+        }
+    }
+    if (fresh.empty()) {
+        return;
+    }
+    link->setFilePreviewItems(items, id);
+    const int pixels = link->supportsHighResolutionPreview() ? kHighResolutionPreviewPixels : kPreviewPixels;
+    for (const DraggedFile* card : fresh) {
+        const QImage picture = cardImage(*card);
+        if (picture.isNull()) {
+            continue;
+        }
+        const bool isLead = card->id == id;
+        // A late picture for a drag that moved on is refused by the link, which keeps only its own id's.
+        services_.encoder.encode(picture, pixels, true,
+                                 lifetime_.guard([link, id, itemID = card->id, isLead](std::optional<QByteArray> data) {
+                                     if (isLead) {
+                                         link->setFilePreviewImage(data, id);
+                                     }
+                                     link->setFilePreviewItemImage(data, itemID, id);
+                                 }));
+    }
+}
+
+QImage FileLift::cardImage(const DraggedFile& card) const {
+    if (!card.image.isNull()) {
+        return card.image;
+    }
+    return services_.symbolImage ? services_.symbolImage(card.file) : QImage();
+}
+
+TavrinFilePreview FileLift::releasePreview(const FileLiftState& lift, const QRectF& bounds, FileRoute& aimed,
+                                           bool toPhone) const {
+    std::optional<TavrinFilePreview> current;
+    if (aimed.link && aimed.link->previews(lift.lead.id)) {
+        current = aimed.link->localFilePreview();
+    }
+    QHash<QUuid, std::optional<QByteArray>> known;
+    if (current) {
+        for (const auto& item : current->items) {
+            known.insert(item.id, item.image);
+        }
+    }
+    TavrinFilePreview preview;
+    preview.id = lift.lead.id;
+    preview.pose = previewPose(lift, bounds, toPhone);
+    for (const DraggedFile* card : lift.cards()) {
+        std::optional<QByteArray> data = known.value(card->id);
+        if (!data && card == &lift.lead && current) {
+            data = current->image;
+        }
+        if (!data) {
+            const QImage picture = cardImage(*card);
+            if (!picture.isNull()) {
+                data = TavrinFilePreview::artwork(picture, kPreviewPixels, lift::PreviewImages::kByteLimit);
+            }
+        }
+        preview.items.push_back({card->id, card->file.name, false, data});
+    }
+    preview.image = preview.items.front().image;
+    return preview;
+}
+
+bool FileLift::maySend(FileRoute& aimed, bool toPhone) {
+    if (!aimed.link) {
+        return false;
+    }
+    const bool idle = services_.outgoing.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle;
+    const SendGate gate = SendGate::check(*aimed.link, toPhone, idle);
+    switch (gate.verdict) {
+    case SendGate::Verdict::Send:
+        return true;
+    case SendGate::Verdict::OpenPhoneSetup:
+        if (aimed.openSetup) {
+            aimed.openSetup();
+        }
+        return false;
+    case SendGate::Verdict::RequestSetup:
+        aimed.link->requestSetup();
+        return false;
+    case SendGate::Verdict::Refused:
+        if (gate.failure) {
+            services_.outgoing.recordFailure(*gate.failure, toPhone);
+        }
+        return false;
+    }
+    return false;
+}
+
+bool FileLift::send(const FileLiftState& lift, QPointF point, const QRectF& bounds, bool toPhone) {
+    FileRoute& aimed = route(toPhone);
+    const link::Status status = aimed.link->status();
+    if (!aimed.link->hasPairing() || (status != link::Status::Connected && status != link::Status::Disconnected)) {
+        services_.outgoing.recordFailure(link::description(link::FileTransferError::Disconnected), toPhone);
+        return false;
+    }
+    std::vector<FileCard> cards;
+    std::set<QUuid> ids;
+    for (const DraggedFile* card : lift.cards()) {
+        cards.push_back({card->id, card->file});
+        ids.insert(card->id);
+    }
+    outgoing::OutgoingSend job;
+    job.link = aimed.queueLink;
+    job.tavrin = aimed.controls().sendControls();
+    job.location = point;
+    job.toPhone = toPhone;
+    job.snapshot = releasePreview(lift, bounds, aimed, toPhone);
+    job.source = link::Destination::Files;
+    job.revealTiles = lifetime_.guard([this](const std::set<QUuid>& shown) { revealReleasedTiles(shown); });
+    job.send = [stage = services_.stage, batchLink = aimed.batchLink,
+                cards](outgoing::OutgoingSend::Acknowledge acknowledge, CancellationToken token) {
+        return sendFileBatch(cards, stage, *batchLink, std::move(acknowledge), std::move(token));
+    };
+    job.completion = [this, alive = lifetime_.watch(), ids, toPhone](std::exception_ptr error) {
+        if (!alive.alive()) {
+            return;
+        }
+        // Cards being pulled back show their tiles once they have landed.
+        std::set<QUuid> shown = ids;
+        if (const auto& retraction = services_.outgoing.retraction()) {
+            for (const auto& [id, rank] : retraction->stackIndices) {
+                shown.erase(id);
+            }
+        }
+        revealReleasedTiles(shown);
+        if (!error && services_.announce) {
+            services_.announce(sentAnnouncement(ids.size(), toPhone));
+        }
+    };
+    if (!services_.outgoing.enqueue(std::move(job))) {
+        return false;
+    }
+    for (const DraggedFile* card : lift.cards()) {
+        releasedTiles_.insert_or_assign(card->id, card->file.id);
+    }
+    return true;
+}
+
+void FileLift::sendToMac(const TavrinFileEntry& file, const QImage& image, const QRectF& bounds) {
+    if (!file.isAvailable || !canLift() || !maySend(services_.mac, false)) {
+        return;
+    }
+    const auto icon = services_.iconFrame(file.id);
+    const QRectF frame = icon.value_or(bounds);
+    const QPointF point(bounds.left() + 24, frame.center().y());
+    FileLiftState one{DraggedFile{QUuid::createUuid(), now(), file, image,
+                                  icon.value_or(QRectF(point, QSizeF(1, 1))), false, std::nullopt}};
+    one.start = one.center = point;
+    one.startedAt = now();
+    dragToPhone_ = false;
+    const surface::TavrinControls controls = services_.mac.controls();
+    if (controls.track) {
+        controls.track(point.x());
+    }
+    trackPreview(one, previewPose(one, bounds, false), services_.mac);
+    if (!send(one, point, bounds, false)) {
+        services_.mac.link->clearFilePreview(true);
+        if (controls.cancel) {
+            controls.cancel();
+        }
+    }
+    changed();
+}
+
+void FileLift::trash(const FileLiftState& dropped, QPointF point, const surface::TavrinBottomTarget& target) {
+    const QPointF bottom(target.bounds.center().x(), target.bounds.bottom() + 14);
+    lift_->consuming = true;
+    lift_->expanded = false;
+    lift_->center = bottom;
+    lift_->destination = QRectF(bottom, QSizeF(8, 8));
+    for (DraggedFile& each : lift_->stack) {
+        each.destination = lift_->destination;
+    }
+    std::vector<TavrinFileEntry> files;
+    for (const DraggedFile* card : dropped.cards()) {
+        files.push_back(card->file);
+    }
+    const QUuid leadID = dropped.lead.id;
+    const surface::TavrinControls controls = services_.mac.controls();
+    auto completion = [this, alive = lifetime_.watch(), leadID, files](bool accepted) {
+        if (!alive.alive() || !lift_ || lift_->lead.id != leadID) {
+            return;
+        }
+        if (accepted) {
+            lift_.reset();
+            trashPull_ = 0;
+            if (services_.burn) {
+                services_.burn(files);
+            }
+            changed();
+            return;
+        }
+        cancel(services_.tabActive && services_.tabActive(), true);
+    };
+    if (controls.releaseBottom) {
+        controls.releaseBottom(point, true, completion);
+    } else {
+        completion(false);
+    }
+}
+
+void FileLift::cancel(bool returning, bool restoringBurn) {
+    if (!lift_) {
+        return;
+    }
+    trashPull_ = 0;
+    if (lift_->consuming && !restoringBurn) {
+        if (!returning) {
+            lift_.reset();
+            changed();
+        }
+        return;
+    }
+    if (const auto controls = services_.phone.controls(); controls.endFileHold) {
+        controls.endFileHold();
+    }
+    if (const auto controls = services_.mac.controls(); controls.trackBottom) {
+        controls.trackBottom(std::nullopt);
+    }
+    FileRoute& aimed = route(dragToPhone_);
+    if (aimed.link) {
+        aimed.link->clearFilePreview(true);
+    }
+    if (const auto controls = aimed.controls(); controls.cancel) {
+        controls.cancel();
+    }
+    if (!returning) {
+        lift_.reset();
+        changed();
+        return;
+    }
+    if (lift_->returning) {
+        return;
+    }
+    lift_->destination = services_.iconFrame(lift_->lead.file.id);
+    for (DraggedFile& each : lift_->stack) {
+        each.destination = services_.iconFrame(each.file.id);
+    }
+    lift_->consuming = false;
+    lift_->returning = true;
+    lift_->expanded = false;
+    if (lift_->destination) {
+        lift_->center = lift_->destination->center();
+    }
+    const QUuid leadID = lift_->lead.id;
+    const double flight = reduceMotion() ? kReducedReturnDuration : kReturnDuration;
+    settle_ = services_.scheduler.after(flight, [this, leadID] {
+        if (!lift_ || lift_->lead.id != leadID) {
+            return;
+        }
+        lift_->landed = true;
+        changed();
+        settle_ = services_.scheduler.after(kLandDuration, [this, leadID] {
+            if (lift_ && lift_->lead.id == leadID) {
+                lift_.reset();
+                changed();
+            }
+        });
+    });
+    changed();
+}
+
+void FileLift::revealReleasedTiles(const std::set<QUuid>& ids) {
+    bool any = false;
+    for (const QUuid& id : ids) {
+        any = releasedTiles_.erase(id) > 0 || any;
+    }
+    if (any) {
+        changed();
+    }
+}
+
+} // namespace tavrin::filestab

@@ -1,0 +1,341 @@
+#include "FilesGrid.h"
+
+#include "files/thumbnails/ThumbnailProvider.h"
+#include "platform/gestures/GestureRecognizer.h"
+#include "platform/gestures/GestureSet.h"
+#include "platform/gestures/Recognizers.h"
+
+#include <algorithm>
+
+namespace tavrin::filestab {
+
+using files::TavrinFileEntry;
+using files::ThumbnailKey;
+using files::ThumbnailPtr;
+using ui::collection::CollectionCell;
+using ui::collection::CollectionView;
+using ui::collection::IndexPath;
+
+files::ThumbnailPtr ProviderThumbnails::cached(const ThumbnailKey& key) {
+    return provider_.memoryCache().find(key);
+}
+
+Task<ThumbnailPtr> ProviderThumbnails::load(ThumbnailKey key, bool retrySystemIcon) {
+    auto loading = provider_.load(std::move(key), retrySystemIcon);
+    co_return co_await std::move(loading);
+}
+
+FilesGrid::FilesGrid(Scheduler& scheduler, animation::FrameClock& frames, FileThumbnails& thumbnails,
+                     double captionHeight, double displayScale)
+    : scheduler_(scheduler), thumbnails_(thumbnails), scale_(displayScale) {
+    auto layout = std::make_unique<FileGridCollectionLayout>(captionHeight);
+    layout_ = layout.get();
+    view_ = std::make_unique<CollectionView>(scheduler, frames, std::move(layout));
+    view_->registerCell(FileCell::reuseID, [] { return std::make_unique<FileCell>(); });
+    view_->setDelegate(this);
+    view_->setShowsVerticalScrollIndicator(true);
+    view_->setAlwaysBounceVertical(true);
+    dataSource_ = std::make_unique<ui::collection::DiffableDataSource<int, TavrinFileEntry::ID>>(
+        *view_, [this](CollectionView& view, const IndexPath& indexPath, const TavrinFileEntry::ID& id) -> CollectionCell& {
+            return makeCell(view, indexPath, id);
+        });
+    installGestures();
+}
+
+FilesGrid::~FilesGrid() {
+    view_->setDelegate(nullptr);
+    dataSource_.reset();
+}
+
+void FilesGrid::installGestures() {
+    gestures::GestureSet& set = view_->gestureSet();
+    press_ = std::make_unique<touches::PhotoTouches::Coordinator>(touches::PhotoTouches{
+        {}, {}, [] { return true; },
+        [this](QPointF window) { return handlers_.canHold && handlers_.canHold(window); },
+        [this](const touches::PhotoGestureEvent& event) { primaryChanged(event); }});
+    gestures::LongPressRecognizer& hold = press_->install(set);
+    auto& tap = set.add<gestures::TapRecognizer>();
+    set.requireToFail(tap, hold);
+    tap.shouldBegin = [this](const gestures::GestureRecognizer&) { return !view_->isTouchCatchingMotion(); };
+    tap.onAction = [this](const gestures::GestureRecognizer& tapped) {
+        const auto found = entryAt(tapped.location());
+        if (found && handlers_.activate) {
+            const ThumbnailPtr picture = thumbnail(*found);
+            handlers_.activate(*found, picture ? picture->image() : QImage());
+        }
+    };
+}
+
+// While a hold is taken the grid's own pan is off, so the finger drags the lifted file, not the grid.
+void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
+    using gestures::GestureState;
+    switch (event.state) {
+    case GestureState::Began:
+        if (handlers_.hold && handlers_.hold(event)) {
+            panBeforeHold_ = view_->isPanEnabled();
+            view_->setPanEnabled(false);
+        }
+        break;
+    case GestureState::Changed:
+        if (panBeforeHold_ && handlers_.hold) {
+            handlers_.hold(event);
+        }
+        break;
+    case GestureState::Ended:
+    case GestureState::Cancelled:
+    case GestureState::Failed:
+        if (panBeforeHold_) {
+            if (handlers_.hold) {
+                handlers_.hold(event);
+            }
+            view_->setPanEnabled(*panBeforeHold_);
+            panBeforeHold_.reset();
+        }
+        break;
+    case GestureState::Possible:
+        break;
+    }
+}
+
+void FilesGrid::update(Inputs inputs) {
+    const bool sameItems = std::equal(inputs.entries.begin(), inputs.entries.end(), inputs_.entries.begin(),
+                                      inputs_.entries.end(),
+                                      [](const TavrinFileEntry& a, const TavrinFileEntry& b) { return a.id == b.id; });
+    inputs_ = std::move(inputs);
+    if (!sameItems || dataSource_->snapshot().numberOfSections() == 0) {
+        ui::collection::Snapshot<int, TavrinFileEntry::ID> snapshot;
+        snapshot.appendSections({0});
+        std::vector<TavrinFileEntry::ID> ids;
+        for (const auto& each : inputs_.entries) {
+            ids.push_back(each.id);
+        }
+        snapshot.appendItems(ids);
+        dataSource_->apply(std::move(snapshot), false);
+        view_->invalidateLayout();
+    }
+    refreshVisible();
+}
+
+void FilesGrid::setInsets(double top, double bottom) {
+    const ui::collection::EdgeInsets insets{top, 0, bottom, 0};
+    if (view_->contentInset() != insets) {
+        view_->setContentInset(insets);
+        view_->setVerticalScrollIndicatorInsets(insets);
+        view_->invalidateLayout();
+    }
+}
+
+void FilesGrid::setDisplayScale(double scale) {
+    if (scale != scale_) {
+        scale_ = scale;
+        refreshVisible();
+    }
+}
+
+void FilesGrid::setScrollable(bool scrollable) {
+    if (!panBeforeHold_) {
+        view_->setPanEnabled(scrollable);
+    }
+}
+
+void FilesGrid::scrollToBottom(bool animated) {
+    view_->layoutIfNeeded();
+    view_->setContentOffset({0, layout_->bottomOffset()}, animated);
+}
+
+void FilesGrid::scrollTo(const TavrinFileEntry::ID& id) {
+    const auto found = dataSource_->indexPath(id);
+    if (!found) {
+        return;
+    }
+    view_->layoutIfNeeded();
+    const QRectF frame = layout_->itemFrame(found->item);
+    const double visibleBottom = view_->viewportSize().height() - view_->adjustedContentInset().bottom;
+    const double offset = std::clamp(frame.bottom() - visibleBottom, view_->minimumOffsetY(), view_->maximumOffsetY());
+    view_->setContentOffset({0, offset}, false);
+}
+
+const TavrinFileEntry* FilesGrid::entry(const TavrinFileEntry::ID& id) const {
+    const auto found = std::find_if(inputs_.entries.begin(), inputs_.entries.end(),
+                                    [&id](const TavrinFileEntry& each) { return each.id == id; });
+    return found == inputs_.entries.end() ? nullptr : &*found;
+}
+
+FileCell* FilesGrid::cell(const TavrinFileEntry::ID& id) const {
+    const auto found = dataSource_->indexPath(id);
+    return found ? static_cast<FileCell*>(view_->cellForItem(*found)) : nullptr;
+}
+
+ThumbnailPtr FilesGrid::thumbnail(const TavrinFileEntry& entry) const {
+    const ThumbnailKey key{entry, scale_};
+    if (const auto found = shownThumbnails_.find(entry.id); found != shownThumbnails_.end() && (*found)->key() == key) {
+        return *found;
+    }
+    return thumbnails_.cached(key);
+}
+
+std::optional<QRectF> FilesGrid::iconFrame(const TavrinFileEntry::ID& id) const {
+    const FileCell* shown = cell(id);
+    if (!shown || !shown->isDisplayed()) {
+        return std::nullopt;
+    }
+    const auto frame = view_->windowFrame(*shown);
+    if (!frame) {
+        return std::nullopt;
+    }
+    const double side = shown->look().side;
+    const QSizeF icon = shown->look().iconSize;
+    const QPointF slotCenter(frame->center().x(), frame->top() + side / 2);
+    return QRectF(slotCenter - QPointF(icon.width() / 2, icon.height() / 2), icon);
+}
+
+std::optional<TavrinFileEntry> FilesGrid::entryAt(QPointF windowPoint) const {
+    const auto content = view_->convertFromWindow(windowPoint);
+    if (!content) {
+        return std::nullopt;
+    }
+    const auto found = view_->indexPathForItem(*content);
+    const TavrinFileEntry::ID* id = found ? dataSource_->itemIdentifier(*found) : nullptr;
+    const TavrinFileEntry* shown = id ? entry(*id) : nullptr;
+    return shown ? std::optional(*shown) : std::nullopt;
+}
+
+CollectionCell& FilesGrid::makeCell(CollectionView& view, const IndexPath& indexPath, const TavrinFileEntry::ID& id) {
+    auto& made = static_cast<FileCell&>(view.dequeueReusableCell(FileCell::reuseID, indexPath));
+    if (const TavrinFileEntry* shown = entry(id)) {
+        configure(made, *shown);
+    }
+    return made;
+}
+
+void FilesGrid::configure(FileCell& cell, const TavrinFileEntry& file) {
+    const ThumbnailPtr picture = thumbnail(file);
+    const QImage image = picture ? picture->image() : QImage();
+    const bool hidden = inputs_.hidden.contains(file.id);
+    FileCell::Look look;
+    look.name = file.name;
+    look.dateLine = fileDateLine(file.date.secondsSince2001, file.date == files::FileDate::distantPast());
+    if (!file.isAvailable) {
+        look.detailLine = QStringLiteral("Choose again");
+    } else if (file.size) {
+        look.detailLine = fileSizeLine(*file.size);
+    }
+    look.image = image;
+    look.symbol = file.symbol();
+    look.systemIcon = picture && picture->usesSystemIcon();
+    look.placeholderShown = image.isNull() && !hidden && placeholderElapsed_.contains(file.id);
+    look.side = layout_->grid().thumbnail();
+    look.iconSize = layout_->grid().iconSize(image.isNull() ? QSizeF() : QSizeF(image.size()));
+    look.thumbnailOpacity = hidden ? 0 : inputs_.dimmed.contains(file.id) ? kDimmedOpacity : 1;
+    cell.setLook(std::move(look));
+    cell.activateHandler = [this, id = file.id] {
+        const TavrinFileEntry* shown = entry(id);
+        if (shown && handlers_.activate) {
+            const ThumbnailPtr current = thumbnail(*shown);
+            handlers_.activate(*shown, current ? current->image() : QImage());
+        }
+    };
+    cell.sendHandler = [this, id = file.id] {
+        const TavrinFileEntry* shown = entry(id);
+        if (shown && handlers_.send) {
+            const ThumbnailPtr current = thumbnail(*shown);
+            handlers_.send(*shown, current ? current->image() : QImage());
+        }
+    };
+}
+
+void FilesGrid::refreshVisible() {
+    for (CollectionCell* each : view_->visibleCells()) {
+        const auto path = view_->indexPathForCell(*each);
+        const TavrinFileEntry::ID* id = path ? dataSource_->itemIdentifier(*path) : nullptr;
+        if (const TavrinFileEntry* shown = id ? entry(*id) : nullptr) {
+            configure(static_cast<FileCell&>(*each), *shown);
+            if (!thumbnail(*shown)) {
+                load(*shown, false);
+            }
+        }
+    }
+}
+
+void FilesGrid::load(const TavrinFileEntry& file, bool retrySystemIcon) {
+    ThumbnailKey key{file, scale_};
+    if (loading_.contains(key)) {
+        return;
+    }
+    loading_.insert(key);
+    auto run = [](FilesGrid* grid, Lifetime::Watch alive, ThumbnailKey wanted, bool retry) -> Task<> {
+        auto loading = grid->thumbnails_.load(wanted, retry);
+        const ThumbnailPtr result = co_await std::move(loading);
+        if (!alive.alive()) {
+            co_return;
+        }
+        grid->loading_.remove(wanted);
+        if (result) {
+            grid->stored(result);
+        }
+    };
+    detach(run(this, lifetime_.watch(), std::move(key), retrySystemIcon));
+}
+
+// A result is kept only while its cell still shows that very entry at that scale.
+void FilesGrid::stored(const ThumbnailPtr& thumbnail) {
+    const TavrinFileEntry& file = thumbnail->key().file;
+    FileCell* shown = cell(file.id);
+    const TavrinFileEntry* current = entry(file.id);
+    if (!shown || !shown->isDisplayed() || !current || *current != file || thumbnail->key().scale != scale_) {
+        return;
+    }
+    shownThumbnails_.insert(file.id, thumbnail);
+    placeholderWaits_.remove(file.id);
+    configure(*shown, *current);
+    const ThumbnailKey key = thumbnail->key();
+    const bool archive = file.type.conforms(UTType::archive());
+    if (thumbnail->usesSystemIcon() && file.isAvailable && !archive && inputs_.sceneActive && !retried_.contains(key)) {
+        retried_.insert(key);
+        std::erase_if(retries_, [](const ScheduledWork& work) { return !work.isScheduled(); });
+        retries_.push_back(scheduler_.after(kRetryDelay, [this, key] {
+            const TavrinFileEntry* still = entry(key.file.id);
+            if (still && *still == key.file && cell(key.file.id) && cell(key.file.id)->isDisplayed()) {
+                load(*still, true);
+            }
+        }));
+    }
+    if (handlers_.laidOut) {
+        handlers_.laidOut();
+    }
+}
+
+void FilesGrid::willDisplay(CollectionView&, CollectionCell& each, const IndexPath& path) {
+    const TavrinFileEntry::ID* id = dataSource_->itemIdentifier(path);
+    const TavrinFileEntry* shown = id ? entry(*id) : nullptr;
+    if (!shown) {
+        return;
+    }
+    if (!thumbnail(*shown)) {
+        load(*shown, false);
+        const TavrinFileEntry::ID waiting = *id;
+        placeholderWaits_.insert(waiting, std::make_shared<ScheduledWork>(scheduler_.after(kPlaceholderDelay, [this, waiting] {
+            placeholderElapsed_.insert(waiting);
+            if (FileCell* shownCell = cell(waiting); shownCell && entry(waiting)) {
+                configure(*shownCell, *entry(waiting));
+            }
+        })));
+    }
+    configure(static_cast<FileCell&>(each), *shown);
+}
+
+void FilesGrid::didEndDisplaying(CollectionView&, CollectionCell&, const IndexPath& path) {
+    if (const TavrinFileEntry::ID* id = dataSource_->itemIdentifier(path)) {
+        shownThumbnails_.remove(*id);
+        placeholderWaits_.remove(*id);
+        placeholderElapsed_.remove(*id);
+    }
+}
+
+void FilesGrid::didLayout(CollectionView&) {
+    if (handlers_.laidOut) {
+        handlers_.laidOut();
+    }
+}
+
+} // namespace tavrin::filestab

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "FileCell.h"
+#include "FileGridCollectionLayout.h"
+#include "files/TavrinFileEntry.h"
+#include "files/thumbnails/TavrinFileThumbnail.h"
+#include "platform/runtime/Async.h"
+#include "platform/runtime/Lifetime.h"
+#include "ui/collection/CollectionView.h"
+#include "ui/collection/DiffableDataSource.h"
+#include "ui/touches/PhotoTouches.h"
+
+#include <QHash>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrin::files {
+class ThumbnailProvider;
+}
+
+namespace tavrin::filestab {
+
+// The thumbnails as the grid reads them: the memory cache, and a load that always yields a thumbnail.
+class FileThumbnails {
+public:
+    virtual ~FileThumbnails() = default;
+    virtual files::ThumbnailPtr cached(const files::ThumbnailKey& key) = 0;
+    virtual Task<files::ThumbnailPtr> load(files::ThumbnailKey key, bool retrySystemIcon) = 0;
+};
+
+// The application's thumbnail provider, which outlives the grid.
+class ProviderThumbnails final : public FileThumbnails {
+public:
+    explicit ProviderThumbnails(files::ThumbnailProvider& provider) : provider_(provider) {}
+    files::ThumbnailPtr cached(const files::ThumbnailKey& key) override;
+    Task<files::ThumbnailPtr> load(files::ThumbnailKey key, bool retrySystemIcon) override;
+
+private:
+    files::ThumbnailProvider& provider_;
+};
+
+// The Files grid on our collection view: the shown entries as cells in the bottom-anchored layout, each
+// loading its own thumbnail while it is displayed (a type icon is tried again once, 2 s later), the blank
+// page after 0.25 s without one, the press-and-hold and the taps of its cells, and the window frames of
+// the drawn icons that the lift and the landings read. Main thread only.
+class FilesGrid final : private ui::collection::CollectionViewDelegate {
+public:
+    static constexpr double kPlaceholderDelay = 0.25;
+    static constexpr double kRetryDelay = 2.0;
+    static constexpr double kDimmedOpacity = 0.32;
+
+    // What the grid shows: the shown entries in order, the files whose thumbnails are hidden (burning,
+    // landing, consumed by a lift) and those drawn dimmed (lifted or away with a send).
+    struct Inputs {
+        std::vector<files::TavrinFileEntry> entries;
+        QSet<files::TavrinFileEntry::ID> hidden;
+        QSet<files::TavrinFileEntry::ID> dimmed;
+        bool sceneActive = true;
+    };
+
+    struct Handlers {
+        // Asked when a touch arrives (window point).
+        std::function<bool(QPointF)> canHold;
+        // Every sample of a hold; for the first, whether a lift started.
+        std::function<bool(const touches::PhotoGestureEvent&)> hold;
+        // A tap, and the accessibility send, on a cell: its entry and the picture it shows.
+        std::function<void(const files::TavrinFileEntry&, const QImage&)> activate;
+        std::function<void(const files::TavrinFileEntry&, const QImage&)> send;
+        // The cells were laid out again (a scroll, a resize, new entries, a new picture).
+        std::function<void()> laidOut;
+    };
+
+    FilesGrid(Scheduler& scheduler, animation::FrameClock& frames, FileThumbnails& thumbnails, double captionHeight,
+              double displayScale);
+    ~FilesGrid() override;
+    FilesGrid(const FilesGrid&) = delete;
+    FilesGrid& operator=(const FilesGrid&) = delete;
+
+    ui::collection::CollectionView& view() { return *view_; }
+    const FileGridCollectionLayout& layout() const { return *layout_; }
+    void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+    void update(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+    // The top and bottom insets of the scroll content (the safe area and the footer band).
+    void setInsets(double top, double bottom);
+    void setDisplayScale(double scale);
+    // While cards fly back to their tiles the grid holds still.
+    void setScrollable(bool scrollable);
+
+    void scrollToBottom(bool animated);
+    // Scrolls the cell of `id` onto the screen, its bottom at the visible bottom.
+    void scrollTo(const files::TavrinFileEntry::ID& id);
+
+    // The drawn icon of a displayed file, in window coordinates.
+    std::optional<QRectF> iconFrame(const files::TavrinFileEntry::ID& id) const;
+    // The grid's thumbnail of an entry whose key (entry and scale) is current; else the memory cache's.
+    files::ThumbnailPtr thumbnail(const files::TavrinFileEntry& entry) const;
+    // The displayed entry whose cell holds a window point.
+    std::optional<files::TavrinFileEntry> entryAt(QPointF windowPoint) const;
+    double displayScale() const { return scale_; }
+
+private:
+    void installGestures();
+    ui::collection::CollectionCell& makeCell(ui::collection::CollectionView& view,
+                                             const ui::collection::IndexPath& indexPath,
+                                             const files::TavrinFileEntry::ID& id);
+    void configure(FileCell& cell, const files::TavrinFileEntry& entry);
+    void refreshVisible();
+    const files::TavrinFileEntry* entry(const files::TavrinFileEntry::ID& id) const;
+    FileCell* cell(const files::TavrinFileEntry::ID& id) const;
+    void load(const files::TavrinFileEntry& entry, bool retrySystemIcon);
+    void stored(const files::ThumbnailPtr& thumbnail);
+    void primaryChanged(const touches::PhotoGestureEvent& event);
+
+    void willDisplay(ui::collection::CollectionView&, ui::collection::CollectionCell&,
+                     const ui::collection::IndexPath&) override;
+    void didEndDisplaying(ui::collection::CollectionView&, ui::collection::CollectionCell&,
+                          const ui::collection::IndexPath&) override;
+    void didLayout(ui::collection::CollectionView&) override;
+
+    Scheduler& scheduler_;
+    FileThumbnails& thumbnails_;
+    double scale_;
+    Inputs inputs_;
+    Handlers handlers_;
+    FileGridCollectionLayout* layout_ = nullptr;
+    std::unique_ptr<ui::collection::CollectionView> view_;
+    std::unique_ptr<ui::collection::DiffableDataSource<int, files::TavrinFileEntry::ID>> dataSource_;
+    std::unique_ptr<touches::PhotoTouches::Coordinator> press_;
+    // The pan's state before the hold that switched it off; set exactly while a hold is active.
+    std::optional<bool> panBeforeHold_;
+    QHash<files::TavrinFileEntry::ID, files::ThumbnailPtr> shownThumbnails_;
+    QSet<files::ThumbnailKey> loading_;
+    QSet<files::ThumbnailKey> retried_;
+    QHash<files::TavrinFileEntry::ID, std::shared_ptr<ScheduledWork>> placeholderWaits_;
+    QSet<files::TavrinFileEntry::ID> placeholderElapsed_;
+    std::vector<ScheduledWork> retries_;
+    Lifetime lifetime_;
+};
+
+} // namespace tavrin::filestab

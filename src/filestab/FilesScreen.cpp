@@ -1,0 +1,393 @@
+#include "FilesScreen.h"
+
+#include "FileDragRules.h"
+#include "TaskOutcome.h"
+#include "files/thumbnails/TypeIcons.h"
+
+#include <algorithm>
+
+namespace tavrin::filestab {
+
+using files::TavrinFileEntry;
+
+namespace {
+
+QImage symbolImage(const TavrinFileEntry& entry, double scale) {
+    return files::typeIcon(entry.name, entry.type, int(110 * scale));
+}
+
+} // namespace
+
+FilesScreen::FilesScreen(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)),
+      grid_(services_.scheduler, services_.frames, services_.thumbnails, services_.captionHeight, 2),
+      refresh_({[this](CancellationToken token) { return services_.library.files(std::move(token)); },
+                [this](std::vector<TavrinFileEntry> list) { apply(std::move(list)); },
+                [this]() -> const std::optional<std::vector<TavrinFileEntry>>& { return services_.loadedEntries(); },
+                [this](const QString& text) { services_.setIssue(text); }}),
+      burns_({services_.scheduler,
+              [this](std::vector<TavrinFileEntry> files) { return services_.library.trash(std::move(files)); },
+              services_.reduceMotion,
+              [this](const QSet<TavrinFileEntry::ID>& removed) {
+                  if (const auto& loaded = services_.loadedEntries()) {
+                      std::vector<TavrinFileEntry> kept = *loaded;
+                      std::erase_if(kept, [&removed](const TavrinFileEntry& e) { return removed.contains(e.id); });
+                      services_.setLoadedEntries(std::move(kept));
+                  }
+              },
+              [this](const QString& text) { services_.setIssue(text); }}),
+      landings_({services_.scheduler,
+                 {[this]() -> const std::vector<TavrinFileEntry>& { return grid_.inputs().entries; },
+                  [this](const TavrinFileEntry::ID& id) { return grid_.iconFrame(id); },
+                  [this](const TavrinFileEntry& entry) -> std::optional<QImage> {
+                      const auto thumbnail = grid_.thumbnail(entry);
+                      return thumbnail ? std::optional(thumbnail->image()) : std::nullopt;
+                  },
+                  [this](const TavrinFileEntry& entry) { return symbolImage(entry, grid_.displayScale()); },
+                  [] { return false; }},
+                 [this] { return grid_.layout().grid(); },
+                 services_.arrivals, services_.controls,
+                 [this](CancellationToken token) { return refreshFiles(std::move(token)); },
+                 [this] { grid_.scrollToBottom(false); }, services_.reduceMotion, services_.landed}),
+      lift_({services_.scheduler, services_.outgoing, services_.mac, services_.phone, services_.encoder,
+             [this](TavrinFileEntry::ID id, CancellationToken token) {
+                 return services_.library.prepareTransfer(std::move(id), std::move(token));
+             },
+             [this](const TavrinFileEntry::ID& id) { return grid_.iconFrame(id); },
+             [this](const TavrinFileEntry& entry) { return symbolImage(entry, grid_.displayScale()); },
+             [this] { return !importing_ && burns_.trashing().isEmpty(); },
+             [this](std::vector<TavrinFileEntry> files) { burns_.queue(std::move(files)); }, services_.announce,
+             services_.reduceMotion, [this] { return tabActive_ && sceneActive_; },
+             [this] { return contentBottom_; }, [this] { updateGrid(); }}) {
+    burns_.onChanged = [this] {
+        updateGrid();
+        if (burns_.pending()) {
+            countdownFrames_.wake();
+        }
+    };
+    landings_.onChanged = [this] { updateGrid(); };
+    grid_.setHandlers({[this](QPointF window) { return lift_.canLift() && grid_.entryAt(window).has_value(); },
+                       [this](const touches::PhotoGestureEvent& event) {
+                           const auto file = event.state == gestures::GestureState::Began
+                                                 ? grid_.entryAt(event.location)
+                                                 : std::nullopt;
+                           QImage image;
+                           if (file) {
+                               if (const auto thumbnail = grid_.thumbnail(*file)) {
+                                   image = thumbnail->image();
+                               }
+                           }
+                           return lift_.handleHold(event, file, image, bounds_);
+                       },
+                       [this](const TavrinFileEntry& file, const QImage& image) {
+                           if (!lift_.activate(file, image)) {
+                               openFile(file);
+                           }
+                       },
+                       [this](const TavrinFileEntry& file, const QImage& image) { lift_.sendToMac(file, image, bounds_); },
+                       [this] { checkFirstLoad(); }});
+    countdownFrames_ = services_.frames.subscribe(0, [this](double now) { return onFrame(now); });
+    updateGrid();
+}
+
+FilesScreen::~FilesScreen() {
+    grid_.setHandlers({});
+}
+
+void FilesScreen::place(QRectF windowRect, double contentTop, double contentBottom, double scale) {
+    bounds_ = windowRect;
+    contentTop_ = contentTop;
+    contentBottom_ = contentBottom;
+    grid_.view().setViewportSize(windowRect.size());
+    grid_.setInsets(contentTop, contentBottom + kFooterBand);
+    grid_.setDisplayScale(scale);
+    updateGrid();
+}
+
+void FilesScreen::setActive(bool tabActive, bool sceneActive) {
+    const bool becameActiveScene = sceneActive && !sceneActive_;
+    if ((!tabActive && tabActive_) || (!sceneActive && sceneActive_)) {
+        lift_.cancel(false);
+    }
+    if (!sceneActive && preparing_) {
+        preparing_->cancel();
+    }
+    tabActive_ = tabActive;
+    sceneActive_ = sceneActive;
+    if (becameActiveScene) {
+        refresh();
+    }
+    if (tabActive && !ready() && !initialWaitExpired_ && !firstLoadWait_.isScheduled()) {
+        firstLoadWait_ = services_.scheduler.after(kFirstLoadWait, [this] {
+            if (!initialGridShown_) {
+                initialWaitExpired_ = true;
+                checkFirstLoad();
+            }
+        });
+    }
+    follow();
+}
+
+void FilesScreen::follow() {
+    landings_.follow(tabActive_);
+    updateGrid();
+}
+
+void FilesScreen::fileReceived(bool landingInserts) {
+    if (!landingInserts) {
+        refresh();
+    }
+}
+
+void FilesScreen::refresh() {
+    if (refreshing_) {
+        refreshing_->cancel();
+    }
+    refreshing_.emplace();
+    detach(refreshFiles(refreshing_->token()));
+}
+
+Task<> FilesScreen::refreshFiles(CancellationToken token) {
+    auto refreshing = refresh_.refresh(std::move(token));
+    co_await std::move(refreshing);
+}
+
+void FilesScreen::apply(std::vector<TavrinFileEntry> entries) {
+    services_.setLoadedEntries(std::move(entries));
+    updateGrid();
+}
+
+std::vector<TavrinFileEntry> FilesScreen::entries() const {
+    std::vector<TavrinFileEntry> shown;
+    if (const auto& loaded = services_.loadedEntries()) {
+        for (const TavrinFileEntry& entry : *loaded) {
+            if (!burns_.hides(entry.id)) {
+                shown.push_back(entry);
+            }
+        }
+    }
+    return shown;
+}
+
+void FilesScreen::updateGrid() {
+    FilesGrid::Inputs inputs;
+    inputs.entries = entries();
+    inputs.hidden = burns_.trashing();
+    inputs.hidden.unite(landings_.concealed());
+    inputs.hidden.unite(lift_.consumedFiles());
+    inputs.dimmed = lift_.liftedFiles();
+    inputs.sceneActive = sceneActive_;
+    const bool wasEmpty = grid_.inputs().entries.empty();
+    grid_.update(std::move(inputs));
+    if (wasEmpty && !grid_.inputs().entries.empty()) {
+        grid_.scrollToBottom(false);
+    }
+    checkFirstLoad();
+    Q_EMIT changed();
+}
+
+// The grid first shows once the thumbnails of its first screenful are at hand, or once the wait ran out.
+void FilesScreen::checkFirstLoad() {
+    if (initialGridShown_ || !services_.loadedEntries()) {
+        return;
+    }
+    bool allThere = true;
+    const double height = bounds_.height() - contentTop_ - contentBottom_ - kFooterBand;
+    for (const auto& key : FileGridLayout{bounds_.width(), services_.captionHeight}.initialKeys(
+             entries(), height, grid_.displayScale())) {
+        if (!grid_.thumbnail(key.file)) {
+            allThere = false;
+            break;
+        }
+    }
+    if (allThere || initialWaitExpired_) {
+        initialGridShown_ = true;
+        Q_EMIT changed();
+    }
+}
+
+bool FilesScreen::ready() const {
+    return services_.loadedEntries().has_value() && initialGridShown_;
+}
+
+bool FilesScreen::emptyShown() const {
+    return services_.loadedEntries().has_value() && entries().empty();
+}
+
+bool FilesScreen::chooseEnabled() const {
+    return !importing_ && services_.outgoing.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle &&
+           burns_.trashing().isEmpty() && !lift_.lift();
+}
+
+bool FilesScreen::footerHidden() const {
+    const auto& lift = lift_.lift();
+    return lift && (lift->consuming || drag::isBurning(lift_.trashPull()));
+}
+
+bool FilesScreen::burnHeld() const {
+    const auto& lift = lift_.lift();
+    return lift && !lift->consuming;
+}
+
+double FilesScreen::unburnProgress() const {
+    return burns_.countdown(services_.scheduler.clock().mediaTime()).progress;
+}
+
+int FilesScreen::unburnSeconds() const {
+    return burns_.countdown(services_.scheduler.clock().mediaTime()).seconds;
+}
+
+bool FilesScreen::unburnTappable() const {
+    return burns_.countdown(services_.scheduler.clock().mediaTime()).tappable && !lift_.lift();
+}
+
+bool FilesScreen::onFrame(double) {
+    Q_EMIT countdownChanged();
+    return burns_.pending().has_value();
+}
+
+void FilesScreen::unburn() {
+    if (const auto& batch = burns_.pending(); batch && !lift_.lift()) {
+        burns_.restore(batch->id);
+    }
+}
+
+QString FilesScreen::issue() const {
+    return services_.issue().value_or(QString());
+}
+
+void FilesScreen::dismissIssue() {
+    services_.setIssue(std::nullopt);
+    Q_EMIT changed();
+}
+
+void FilesScreen::chooseFile() {
+    if (!chooseEnabled()) {
+        return;
+    }
+    picker_ = std::make_unique<ui::DocumentPickerSession>(lifetime_.guard([this](std::optional<QUrl> url) {
+        showingImporter_ = false;
+        Q_EMIT changed();
+        if (url) {
+            registerFile(*url);
+        }
+    }));
+    showingImporter_ = true;
+    Q_EMIT changed();
+}
+
+void FilesScreen::registerFile(const QUrl& url) {
+    if (importing_) {
+        return;
+    }
+    importing_ = true;
+    Q_EMIT changed();
+    detach(importFile(url));
+}
+
+Task<> FilesScreen::importFile(QUrl url) {
+    const auto alive = lifetime_.watch();
+    auto registering = outcomeOf(services_.library.registerFile(std::move(url)));
+    TaskOutcome<TavrinFileEntry> outcome = co_await std::move(registering);
+    if (!alive.alive()) {
+        co_return;
+    }
+    const std::optional<TavrinFileEntry>& entry = outcome.value;
+    const std::optional<QString>& failure = outcome.failure;
+    if (entry) {
+        auto refreshing = refresh_.refresh();
+        co_await std::move(refreshing);
+        if (!alive.alive()) {
+            co_return;
+        }
+        const auto shown = entries();
+        if (!shown.empty() && shown.back().id == entry->id) {
+            grid_.scrollToBottom(false);
+        } else {
+            grid_.scrollTo(entry->id);
+        }
+    }
+    if (failure) {
+        services_.setIssue(*failure);
+    }
+    importing_ = false;
+    Q_EMIT changed();
+}
+
+void FilesScreen::openFile(const TavrinFileEntry& file) {
+    if (!file.isAvailable) {
+        services_.setIssue(QStringLiteral("This file is unavailable. Choose it again to restore access."));
+        Q_EMIT changed();
+        return;
+    }
+    if (preparing_) {
+        preparing_->cancel();
+    }
+    preparing_.emplace();
+    detach(prepareFile(file, preparing_->token()));
+}
+
+Task<> FilesScreen::prepareFile(TavrinFileEntry file, CancellationToken token) {
+    const auto alive = lifetime_.watch();
+    auto preparing = outcomeOf(services_.library.preparePreview(file.id, token));
+    TaskOutcome<files::FileAccessPtr> outcome = co_await std::move(preparing);
+    if (outcome.cancelled || !alive.alive() || token.isCancelled()) {
+        co_return;
+    }
+    if (outcome.failure) {
+        services_.setIssue(*outcome.failure);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (services_.showFile) {
+        services_.showFile(std::move(*outcome.value));
+    }
+}
+
+QVariantList FilesScreen::liftCards() const {
+    QVariantList cards;
+    const auto& lift = lift_.lift();
+    if (!lift) {
+        return cards;
+    }
+    const bool reduce = services_.reduceMotion && services_.reduceMotion();
+    const QSizeF held = FileLift::previewSize(*lift, bounds_);
+    const double baseAngle = reduce ? 0 : FileLift::kTilt;
+    const auto card = [&](const DraggedFile& file, QRectF rect, double angle, double opacity, bool isHeld) {
+        QVariantMap map;
+        map.insert(QStringLiteral("x"), rect.x());
+        map.insert(QStringLiteral("y"), rect.y());
+        map.insert(QStringLiteral("width"), rect.width());
+        map.insert(QStringLiteral("height"), rect.height());
+        map.insert(QStringLiteral("angle"), angle);
+        // A file without a thumbnail is drawn with its type's icon.
+        map.insert(QStringLiteral("image"),
+                   file.image.isNull() ? symbolImage(file.file, grid_.displayScale()) : file.image);
+        map.insert(QStringLiteral("symbol"), file.file.symbol());
+        map.insert(QStringLiteral("opacity"), lift->landed ? 0.0 : opacity);
+        map.insert(QStringLiteral("held"), isHeld);
+        cards.push_back(map);
+    };
+    const QRectF leadRect(lift->center - QPointF(held.width() / 2, held.height() / 2), held);
+    for (std::size_t i = lift->stack.size(); i-- > 0;) {
+        const DraggedFile& stacked = lift->stack[i];
+        const auto slot = link::TavrinFilePreview::stackLayout(int(i) + 1, {leadRect, baseAngle});
+        const bool arriving = stacked.joined && !stacked.destination;
+        const QRectF rect = stacked.destination ? *stacked.destination : arriving ? slot.rect : stacked.source;
+        const double opacity = lift->consuming || (lift->returning && !stacked.destination) ? 0 : 1;
+        card(stacked, rect, arriving && !reduce ? slot.angle : 0, opacity, false);
+    }
+    const bool heldLead = lift->expanded && !lift->returning && !lift->consuming;
+    const QSizeF size = lift->expanded ? held : lift->destination ? lift->destination->size() : lift->lead.source.size();
+    const QRectF rect(lift->center - QPointF(size.width() / 2, size.height() / 2), size);
+    const double opacity = lift->consuming || (lift->returning && !lift->destination) ? 0 : 1;
+    card(lift->lead, rect, lift->expanded && !reduce ? FileLift::kTilt : 0, opacity, heldLead);
+    return cards;
+}
+
+double FilesScreen::liftShadowOpacity() const {
+    const auto& lift = lift_.lift();
+    return lift && lift->expanded && !lift->consuming ? 0.36 : 0;
+}
+
+} // namespace tavrin::filestab

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "FileBurnQueue.h"
+#include "FileLandings.h"
+#include "FileLift.h"
+#include "FileListRefresh.h"
+#include "FilesGrid.h"
+#include "FilesLibrary.h"
+#include "platform/animation/FrameClock.h"
+#include "ui/services/DocumentPickerSession.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QUrl>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+namespace tavrin::filestab {
+
+// The Files tab's model: the grid over the file library (first shown once the first screenful's
+// thumbnails are at hand, or 0.25 s after), the empty state, refreshes, the lift and its sends, the
+// burn with Unburn, the landing of received files, the import through the file chooser and the opening
+// of a tapped file. QML only draws what it says. Main thread.
+class FilesScreen final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* gridView READ gridView CONSTANT)
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
+    Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY changed)
+    Q_PROPERTY(bool emptyShown READ emptyShown NOTIFY changed)
+    Q_PROPERTY(bool importing READ importing NOTIFY changed)
+    Q_PROPERTY(bool chooseEnabled READ chooseEnabled NOTIFY changed)
+    Q_PROPERTY(bool footerHidden READ footerHidden NOTIFY changed)
+    Q_PROPERTY(bool showingImporter READ showingImporter NOTIFY changed)
+    Q_PROPERTY(QObject* pickerSession READ pickerSession NOTIFY changed)
+    Q_PROPERTY(QString burnPrompt READ burnPrompt NOTIFY changed)
+    Q_PROPERTY(bool burnHeld READ burnHeld NOTIFY changed)
+    Q_PROPERTY(bool unburnShown READ unburnShown NOTIFY changed)
+    Q_PROPERTY(double unburnProgress READ unburnProgress NOTIFY countdownChanged)
+    Q_PROPERTY(int unburnSeconds READ unburnSeconds NOTIFY countdownChanged)
+    Q_PROPERTY(bool unburnTappable READ unburnTappable NOTIFY countdownChanged)
+    Q_PROPERTY(QString issue READ issue NOTIFY changed)
+    // The lifted cards, back to front: maps with x, y, width, height (window), angle, image, symbol,
+    // opacity and held.
+    Q_PROPERTY(QVariantList liftCards READ liftCards NOTIFY changed)
+    Q_PROPERTY(double liftShadowOpacity READ liftShadowOpacity NOTIFY changed)
+
+public:
+    static constexpr double kFooterBand = 62;
+    static constexpr double kFirstLoadWait = 0.25;
+
+    struct Services {
+        Scheduler& scheduler;
+        animation::FrameClock& frames;
+        FilesLibrary& library;
+        FileThumbnails& thumbnails;
+        lift::PreviewEncoder& encoder;
+        outgoing::PhoneOutgoingTransfer& outgoing;
+        FileRoute mac;
+        FileRoute phone;
+        double captionHeight = 82;
+        // The root's file list (none until read) and its issue.
+        std::function<const std::optional<std::vector<files::TavrinFileEntry>>&()> loadedEntries;
+        std::function<void(std::vector<files::TavrinFileEntry>)> setLoadedEntries;
+        std::function<std::optional<QString>()> issue;
+        std::function<void(std::optional<QString>)> setIssue;
+        // The root's arrivals for the tab, and what landed.
+        std::function<const std::vector<link::PreviewArrival>&()> arrivals;
+        std::function<void(const std::vector<QUuid>&)> landed;
+        std::function<surface::TavrinControls(link::TavrinFilePreview::Edge)> controls;
+        // Shows an opened file; the access must stay alive while it is shown.
+        std::function<void(files::FileAccessPtr)> showFile;
+        std::function<void(const QString&)> announce;
+        std::function<bool()> reduceMotion;
+    };
+
+    explicit FilesScreen(Services services, QObject* parent = nullptr);
+    ~FilesScreen() override;
+
+    // The tab's place: its rectangle in the window, the insets of its content and the display scale.
+    Q_INVOKABLE void place(QRectF windowRect, double contentTop, double contentBottom, double scale);
+    // The tab is the visible one and the scene is active.
+    void setActive(bool tabActive, bool sceneActive);
+    // The root's list, arrivals or link states changed.
+    void follow();
+    // A file was saved into the library by a reception on either link: the list is read again, unless
+    // the landing brings it in.
+    void fileReceived(bool landingInserts);
+    // Reads the library again (the scene became active, a pull to refresh).
+    Q_INVOKABLE void refresh();
+
+    Q_INVOKABLE void chooseFile();
+    Q_INVOKABLE void unburn();
+    Q_INVOKABLE void dismissIssue();
+
+    QObject* gridView() { return &grid_.view(); }
+    bool ready() const;
+    bool loadingShown() const { return !ready() && initialWaitExpired_; }
+    bool emptyShown() const;
+    bool importing() const { return importing_; }
+    bool chooseEnabled() const;
+    bool footerHidden() const;
+    bool showingImporter() const { return showingImporter_; }
+    QObject* pickerSession() { return picker_.get(); }
+    QString burnPrompt() const { return lift_.burnPrompt(); }
+    bool burnHeld() const;
+    bool unburnShown() const { return tabActive_ && burns_.unburnShown(); }
+    double unburnProgress() const;
+    int unburnSeconds() const;
+    bool unburnTappable() const;
+    QString issue() const;
+    QVariantList liftCards() const;
+    double liftShadowOpacity() const;
+
+    // The entries the grid shows: the root's list without waiting and trashing burns.
+    std::vector<files::TavrinFileEntry> entries() const;
+    FilesGrid& grid() { return grid_; }
+    FileLift& lift() { return lift_; }
+    FileBurnQueue& burns() { return burns_; }
+    FileLandings& landings() { return landings_; }
+    // Imports a picked file; ignored while an import runs.
+    void registerFile(const QUrl& url);
+    void openFile(const files::TavrinFileEntry& file);
+
+Q_SIGNALS:
+    void changed();
+    void countdownChanged();
+
+private:
+    void updateGrid();
+    void apply(std::vector<files::TavrinFileEntry> entries);
+    Task<> refreshFiles(CancellationToken token);
+    Task<> importFile(QUrl url);
+    Task<> prepareFile(files::TavrinFileEntry file, CancellationToken token);
+    void checkFirstLoad();
+    bool onFrame(double now);
+    QRectF bounds() const { return bounds_; }
+
+    Services services_;
+    FilesGrid grid_;
+    FileListRefresh refresh_;
+    FileBurnQueue burns_;
+    FileLandings landings_;
+    FileLift lift_;
+    // One session per showing of the chooser.
+    std::unique_ptr<ui::DocumentPickerSession> picker_;
+    QRectF bounds_;
+    double contentTop_ = 0;
+    double contentBottom_ = 0;
+    bool tabActive_ = false;
+    bool sceneActive_ = true;
+    bool importing_ = false;
+    bool showingImporter_ = false;
+    bool initialGridShown_ = false;
+    bool initialWaitExpired_ = false;
+    std::optional<files::TavrinFileEntry::ID> selectedFile_;
+    std::optional<CancellationSource> refreshing_;
+    std::optional<CancellationSource> preparing_;
+    ScheduledWork firstLoadWait_;
+    ScheduledWork warming_;
+    animation::FrameClock::Subscription countdownFrames_;
+    Lifetime lifetime_;
+};
+
+} // namespace tavrin::filestab

@@ -1,0 +1,200 @@
+#include "../lift/LiftFixture.h"
+#include "FileTestEntries.h"
+#include "filestab/FileLift.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::filestab {
+namespace {
+
+using files::TavrinFileEntry;
+using gestures::GestureState;
+using lift::testing::FakeEncoder;
+using lift::testing::FakeLiftLink;
+using lift::testing::FakeSide;
+
+// A Files tab 400 x 800 over fakes: 30 files whose icons sit 100 x 100 in rows of four from y 100, both
+// routes paired and connected.
+class FileLiftFixture : public ::testing::Test {
+public:
+    FileLiftFixture() {
+        for (int i = 0; i < 30; ++i) {
+            files.push_back(filetest::entry(QStringLiteral("f%1.txt").arg(i)));
+            icons.insert(files.back().id, QRectF(100 * (i % 4), 100 + 100 * (i / 4), 100, 100));
+        }
+        lift = std::make_unique<FileLift>(FileLift::Services{
+            scheduler, *outgoing,
+            {&macLink, &batchLink, &macQueue, [this] { return macSide.controls(); }, {}},
+            {&phoneLink, &batchLink, &phoneQueue, [this] { return phoneSide.controls(); }, [this] { ++phoneSetups; }},
+            encoder,
+            [](TavrinFileEntry::ID, CancellationToken) -> Task<files::TransferSourcePtr> { co_return files::TransferSourcePtr(); },
+            [this](const TavrinFileEntry::ID& id) -> std::optional<QRectF> {
+                return icons.contains(id) ? std::optional(icons.value(id)) : std::nullopt;
+            },
+            [](const TavrinFileEntry&) { return lift::testing::picture(10, 10); }, [] { return true; },
+            [this](std::vector<TavrinFileEntry> dropped) { burned.push_back(dropped); }, {}, [] { return false; },
+            [] { return true; }, [] { return 30.0; }, {}});
+        macQueue.setStatus(link::Status::Connected);
+        phoneQueue.setStatus(link::Status::Connected);
+    }
+    ~FileLiftFixture() override {
+        lift.reset();
+        while (!outgoing->jobs().empty()) {
+            outgoing->cancel(std::nullopt);
+            scheduler.advance(1);
+        }
+        scheduler.advance(1);
+    }
+
+    // Holds file `index` at its icon's centre.
+    void hold(int index) {
+        const QPointF at = icons.value(files[std::size_t(index)].id).center();
+        ASSERT_TRUE(lift->handleHold({GestureState::Began, at, {}, {}}, files[std::size_t(index)], QImage(), bounds));
+        start = at;
+    }
+    void move(QPointF by, GestureState state = GestureState::Changed) {
+        lift->handleHold({state, start + by, {}, {}}, std::nullopt, QImage(), bounds);
+    }
+
+    class NoBatchLink final : public FileBatchLink {
+    public:
+        link::Role role() const override { return link::Role::Phone; }
+        link::Status status() const override { return link::Status::Connected; }
+        bool supportsBatches() const override { return true; }
+        bool phonePeer() const override { return false; }
+        Task<std::optional<double>> sendFile(link::FileSend, CancellationToken) override { co_return 1.0; }
+        void abortOutgoingBatch() override {}
+    };
+
+    ManualScheduler scheduler;
+    std::shared_ptr<outgoing::PhoneOutgoingTransfer> outgoing = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    FakeEncoder encoder;
+    FakeLiftLink macLink;
+    FakeLiftLink phoneLink;
+    NoBatchLink batchLink;
+    outgoing::FakeOutgoingLink macQueue{QStringLiteral("desk")};
+    outgoing::FakeOutgoingLink phoneQueue{QStringLiteral("phone")};
+    FakeSide macSide{true};
+    FakeSide phoneSide{false};
+    int phoneSetups = 0;
+    std::vector<TavrinFileEntry> files;
+    QHash<TavrinFileEntry::ID, QRectF> icons;
+    std::vector<std::vector<TavrinFileEntry>> burned;
+    QRectF bounds{0, 0, 400, 800};
+    QPointF start;
+    std::unique_ptr<FileLift> lift;
+};
+
+TEST_F(FileLiftFixture, ASideDragTracksFromTwelvePointsAndAReadyReleaseSendsOneBatch) {
+    hold(9); // centre (150, 350)
+    move({11.9, 0});
+    EXPECT_EQ(phoneSide.tracked.back(), std::nullopt);
+    move({12, 0});
+    EXPECT_EQ(phoneSide.tracked.back(), 162);
+    for (int i : {10, 11}) {
+        lift->activate(files[std::size_t(i)], QImage());
+    }
+    // The phone's pull reaches 0.75 at 50 points from the right edge.
+    move({200, 0});
+    ASSERT_TRUE(phoneLink.preview);
+    EXPECT_EQ(phoneLink.preview->items.size(), 3u);
+    move({200, 0}, GestureState::Ended);
+    EXPECT_FALSE(lift->lift());
+    ASSERT_EQ(outgoing->jobs().size(), 1u);
+    EXPECT_TRUE(outgoing->jobs()[0].toPhone);
+    EXPECT_EQ(lift->liftedFiles(), (QSet{files[9].id, files[10].id, files[11].id})) << "away with the send";
+}
+
+TEST_F(FileLiftFixture, CrossingTheStartClosesTheDesktopEdgeFirst) {
+    hold(9);
+    move({-100, 0});
+    ASSERT_TRUE(macLink.preview);
+    move({0, 10}); // equal x still aims at the desktop
+    EXPECT_FALSE(lift->dragToPhone());
+    move({100, 0});
+    EXPECT_TRUE(lift->dragToPhone());
+    EXPECT_FALSE(macLink.preview);
+    EXPECT_EQ(macSide.count("cancel"), 1);
+}
+
+TEST_F(FileLiftFixture, ReleasesOverTheBottomTargetBurnOnlyFromThreeQuarters) {
+    // footerInset 30: the pull is 0.75 at 800 - 82 + 0.75 * 50 = 755.5.
+    for (const auto& [y, burns] : {std::pair{755.4, false}, std::pair{755.5, true}}) {
+        SCOPED_TRACE(y);
+        burned.clear();
+        macSide.bottomDrops.clear();
+        hold(17); // centre (150, 550)
+        move({0, y - start.y()}, GestureState::Ended);
+        if (burns) {
+            ASSERT_EQ(macSide.bottomDrops.size(), 1u);
+            ASSERT_TRUE(lift->lift() && lift->lift()->consuming);
+            EXPECT_EQ(lift->consumedFiles(), QSet{files[17].id});
+            macSide.bottomDrops[0](true);
+            ASSERT_EQ(burned.size(), 1u);
+            EXPECT_FALSE(lift->lift());
+        } else {
+            EXPECT_TRUE(macSide.bottomDrops.empty());
+            EXPECT_TRUE(burned.empty());
+            EXPECT_TRUE(lift->lift()->returning);
+            scheduler.advance(1);
+        }
+    }
+}
+
+TEST_F(FileLiftFixture, NoBurnWhileTheQueueIsBusy) {
+    macQueue.setStatus(link::Status::Disconnected); // the queued job waits
+    hold(9);
+    move({-200, 0}, GestureState::Ended);
+    ASSERT_NE(outgoing->phase(), outgoing::PhoneOutgoingTransfer::Phase::Idle);
+    hold(17);
+    move({0, 790 - start.y()});
+    EXPECT_EQ(lift->trashPull(), 0);
+    move({0, 790 - start.y()}, GestureState::Ended);
+    EXPECT_TRUE(macSide.bottomDrops.empty());
+}
+
+TEST_F(FileLiftFixture, AStackTakesTwentyFourFilesAndNeverTheLeadTwice) {
+    hold(0);
+    lift->activate(files[0], QImage());
+    EXPECT_TRUE(lift->lift()->stack.empty());
+    for (int i = 1; i < 30; ++i) {
+        lift->activate(files[std::size_t(i)], QImage());
+    }
+    EXPECT_EQ(lift->lift()->count(), 24u);
+    EXPECT_EQ(lift->burnPrompt(), QStringLiteral("Drop to Burn 24 Files"));
+}
+
+TEST_F(FileLiftFixture, RefusedReleasesReturnTheCards) {
+    struct Case {
+        const char* name;
+        bool toPhone;
+        std::function<void(FileLiftFixture&)> set;
+        int phoneSetups;
+        std::optional<QString> failure;
+    };
+    const Case cases[] = {
+        {"unpaired phone opens its setup", true, [](FileLiftFixture& f) { f.phoneLink.paired = false; }, 1, {}},
+        {"desktop without batches", false, [](FileLiftFixture& f) { f.macLink.batches = false; }, 0,
+         QStringLiteral("Update Tavrin on your Mac to send files.")},
+        {"phone without batches", true, [](FileLiftFixture& f) { f.phoneLink.batches = false; }, 0,
+         QStringLiteral("Update Tavrin on your iPhone to receive files.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(*this);
+        phoneSetups = 0;
+        hold(9);
+        move({c.toPhone ? 200.0 : -200.0, 0}, GestureState::Ended);
+        EXPECT_TRUE(lift->lift() && lift->lift()->returning);
+        EXPECT_EQ(phoneSetups, c.phoneSetups);
+        EXPECT_EQ(outgoing->failure() ? std::optional(outgoing->failure()->message) : std::nullopt, c.failure);
+        EXPECT_TRUE(outgoing->jobs().empty());
+        scheduler.advance(1);
+        EXPECT_FALSE(lift->lift());
+        outgoing->dismissFailure();
+        phoneLink.paired = macLink.batches = phoneLink.batches = true;
+    }
+}
+
+} // namespace
+} // namespace tavrin::filestab

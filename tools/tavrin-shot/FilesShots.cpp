@@ -1,0 +1,224 @@
+#include "FilesShots.h"
+
+#include "ShotSurface.h"
+#include "files/TavrinFileLibrary.h"
+#include "files/thumbnails/ThumbnailDiskStore.h"
+#include "files/thumbnails/ThumbnailProvider.h"
+#include "files/thumbnails/ThumbnailRenderer.h"
+#include "filestab/FilesScreen.h"
+#include "lift/WorkerPreviewEncoder.h"
+#include "platform/settings/AppContainer.h"
+#include "ui/collection/HeadlessCollectionHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+namespace tavrin::shot {
+
+namespace {
+
+// A route whose peer is paired and connected and takes no preview.
+class ShotLiftLink final : public lift::LiftLink {
+public:
+    link::Status status() const override { return link::Status::Connected; }
+    bool hasPairing() const override { return true; }
+    bool isTransferring() const override { return false; }
+    bool canPreviewFiles() const override { return false; }
+    bool supportsBatches() const override { return true; }
+    bool supportsHighResolutionPreview() const override { return false; }
+    bool supportsPhotoTransfer() const override { return true; }
+    bool receivesTrustedFilesOnly() const override { return false; }
+    bool completingPairing() const override { return false; }
+    void requestSetup() override {}
+    const std::optional<link::TavrinFilePreview>& localFilePreview() const override { return none_; }
+    void trackFilePreview(const QUuid&, const link::TavrinFilePreview::Pose&) override {}
+    void setFilePreviewItems(const std::vector<link::TavrinFilePreview::Item>&, const QUuid&) override {}
+    void setFilePreviewImage(const std::optional<QByteArray>&, const QUuid&) override {}
+    void setFilePreviewItemImage(const std::optional<QByteArray>&, const QUuid&, const QUuid&) override {}
+    void clearFilePreview(bool) override {}
+
+private:
+    std::optional<link::TavrinFilePreview> none_;
+};
+
+void writeImage(const QString& path, QColor left, QColor right, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(0, 0), QSize(size.width() / 2, size.height())), left);
+    painter.fillRect(QRect(QPoint(size.width() / 2, 0), QSize(size.width() - size.width() / 2, size.height())), right);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPoint(size.width() / 2, size.height() / 2), size.height() / 5, size.height() / 5);
+    painter.end();
+    image.save(path);
+}
+
+void writePdf(const QString& path) {
+    QPdfWriter writer(path);
+    writer.setTitle(QStringLiteral("Quarterly plan"));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(28);
+    painter.setFont(font);
+    painter.drawText(QRect(400, 400, 8000, 1200), QStringLiteral("Quarterly plan"));
+    font.setPointSize(12);
+    painter.setFont(font);
+    for (int line = 0; line < 24; ++line) {
+        painter.drawText(QRect(400, 2000 + line * 420, 8000, 400), QStringLiteral("Item %1 — review and sign off").arg(line + 1));
+    }
+}
+
+void writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toUtf8());
+    }
+}
+
+// The library's files, of every kind the thumbnailer reads and one it does not.
+void writeFiles(const QString& documents, int count) {
+    QDir().mkpath(documents);
+    const auto at = [&documents](const char* name) { return documents + QLatin1Char('/') + QLatin1String(name); };
+    struct Maker {
+        std::function<void()> make;
+    };
+    const std::vector<Maker> makers{
+        {[&] { writeImage(at("Harbour.png"), QColor(40, 110, 200), QColor(240, 180, 60), {640, 420}); }},
+        {[&] { writePdf(at("Quarterly plan.pdf")); }},
+        {[&] { writeText(at("Notes.txt"), QStringLiteral("Shopping\n- bread\n- coffee\n- oranges\n\nCall the plumber on Monday.\n")); }},
+        {[&] { writeImage(at("Portrait.jpg"), QColor(200, 60, 90), QColor(60, 160, 120), {300, 480}); }},
+        {[&] { writeText(at("Archive.zip"), QStringLiteral("PK")); }},
+        {[&] { writeText(at("Recipe.md"), QStringLiteral("# Lemon cake\n\n200 g flour, 3 eggs, 2 lemons.\nBake at 180 °C for 40 minutes.\n")); }},
+        {[&] { writeImage(at("Sunset.png"), QColor(250, 120, 60), QColor(120, 40, 140), {500, 500}); }},
+        {[&] { writeText(at("Budget.csv"), QStringLiteral("month,amount\nJanuary,1200\nFebruary,1150\n")); }},
+        {[&] { writeImage(at("Map.png"), QColor(90, 170, 90), QColor(220, 220, 200), {800, 360}); }},
+    };
+    for (int i = 0; i < count && i < int(makers.size()); ++i) {
+        makers[std::size_t(i)].make();
+    }
+}
+
+} // namespace
+
+struct FilesModels::Parts {
+    QTemporaryDir folder;
+    AppContainer container = *AppContainer::open(folder.path());
+    ManualScheduler scheduler;
+    animation::FrameClock frames{scheduler};
+    std::unique_ptr<files::TavrinFileLibrary> library;
+    std::unique_ptr<filestab::TavrinFilesLibrary> tabLibrary;
+    std::unique_ptr<files::FileThumbnailRenderer> renderer;
+    std::unique_ptr<files::ThumbnailProvider> thumbnails;
+    std::unique_ptr<filestab::ProviderThumbnails> gridThumbnails;
+    lift::WorkerPreviewEncoder encoder;
+    std::shared_ptr<outgoing::PhoneOutgoingTransfer> outgoing = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    ShotLiftLink macLink;
+    ShotLiftLink phoneLink;
+    std::unique_ptr<ShotSurface> macSurface;
+    std::unique_ptr<ShotSurface> phoneSurface;
+    std::optional<std::vector<files::TavrinFileEntry>> loaded;
+    std::optional<QString> issue;
+    std::vector<link::PreviewArrival> arrivals;
+    std::unique_ptr<filestab::FilesScreen> screen;
+    ui::Environment environment;
+};
+
+FilesModels::FilesModels() : parts_(std::make_unique<Parts>()) {}
+FilesModels::~FilesModels() = default;
+
+ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale) {
+    Parts& parts = *parts_;
+    const QSize size(393, 852);
+    const double contentTop = 118;
+    const double contentBottom = 83;
+    parts.environment.mirror(environment, scene.dark ? std::optional(ui::Environment::ColorScheme::Dark)
+                                                     : std::optional(ui::Environment::ColorScheme::Light));
+    const auto locations = files::FileLibraryStore::Locations::of(parts.container);
+    writeFiles(locations.documents, scene.files);
+    parts.library = std::make_unique<files::TavrinFileLibrary>(locations,
+                                                               files::FileServices::standard(parts.container.root()));
+    parts.tabLibrary = std::make_unique<filestab::TavrinFilesLibrary>(*parts.library);
+    parts.renderer = std::make_unique<files::FileThumbnailRenderer>(*parts.library);
+    parts.thumbnails = std::make_unique<files::ThumbnailProvider>(
+        *parts.renderer, files::ThumbnailDiskStore::directoryIn(parts.container.caches()));
+    parts.gridThumbnails = std::make_unique<filestab::ProviderThumbnails>(*parts.thumbnails);
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    parts.macSurface = std::make_unique<ShotSurface>(parts.scheduler, parts.frames, window, false);
+    parts.phoneSurface = std::make_unique<ShotSurface>(parts.scheduler, parts.frames, window, true);
+    filestab::FileRoute mac{&parts.macLink, nullptr, nullptr, [&parts] { return parts.macSurface->model().controls(); }, {}};
+    filestab::FileRoute phone{&parts.phoneLink, nullptr, nullptr,
+                              [&parts] { return parts.phoneSurface->model().controls(); }, {}};
+    parts.screen = std::make_unique<filestab::FilesScreen>(filestab::FilesScreen::Services{
+        parts.scheduler, parts.frames, *parts.tabLibrary, *parts.gridThumbnails, parts.encoder, *parts.outgoing, mac,
+        phone, 82,
+        [&parts]() -> const std::optional<std::vector<files::TavrinFileEntry>>& { return parts.loaded; },
+        [&parts](std::vector<files::TavrinFileEntry> entries) { parts.loaded = std::move(entries); },
+        [&parts] { return parts.issue; }, [&parts](std::optional<QString> issue) { parts.issue = std::move(issue); },
+        [&parts]() -> const std::vector<link::PreviewArrival>& { return parts.arrivals; },
+        [](const std::vector<QUuid>&) {},
+        [&parts](link::TavrinFilePreview::Edge edge) {
+            return edge == link::TavrinFilePreview::Edge::Right ? parts.phoneSurface->model().controls()
+                                                                : parts.macSurface->model().controls();
+        },
+        {}, {}, [] { return false; }});
+    filestab::FilesScreen& screen = *parts.screen;
+    screen.place(window, contentTop, contentBottom, scale);
+    screen.setActive(true, true);
+    screen.refresh();
+    runUntil([&parts] { return parts.loaded.has_value(); });
+
+    {
+        ui::collection::HeadlessCollectionHost host(screen.grid().view(), QSizeF(size));
+        // Every shown cell's thumbnail is made before the shot.
+        runUntil([&] {
+            screen.grid().view().layoutIfNeeded();
+            for (const auto& entry : screen.entries()) {
+                if (screen.grid().iconFrame(entry.id) && !screen.grid().thumbnail(entry)) {
+                    return false;
+                }
+            }
+            return screen.ready() || screen.emptyShown();
+        });
+        parts.scheduler.advance(1);
+        screen.grid().view().layoutIfNeeded();
+        const auto shown = screen.entries();
+        if (scene.lifted > 0 && !shown.empty()) {
+            const auto& lead = shown.back();
+            const QRectF icon = *screen.grid().iconFrame(lead.id);
+            touches::PhotoGestureEvent began{gestures::GestureState::Began, icon.center(), {}, {}};
+            const auto thumbnail = screen.grid().thumbnail(lead);
+            screen.lift().handleHold(began, lead, thumbnail ? thumbnail->image() : QImage(), window);
+            for (int i = 1; i <= scene.lifted && i < int(shown.size()); ++i) {
+                const auto& file = shown[shown.size() - 1 - std::size_t(i)];
+                const auto picture = screen.grid().thumbnail(file);
+                screen.lift().activate(file, picture ? picture->image() : QImage());
+            }
+            parts.scheduler.advance(0.5);
+            touches::PhotoGestureEvent moved{gestures::GestureState::Changed, icon.center() + QPointF(-60, -260), {}, {}};
+            screen.lift().handleHold(moved, std::nullopt, QImage(), window);
+        }
+        if (scene.burned > 0 && !shown.empty()) {
+            std::vector<files::TavrinFileEntry> burned(shown.end() - std::min<std::ptrdiff_t>(scene.burned, std::ptrdiff_t(shown.size())),
+                                                       shown.end());
+            screen.burns().queue(burned);
+            parts.scheduler.advance(1.5);
+        }
+        screen.grid().view().layoutIfNeeded();
+    }
+    return {QStringLiteral("tavrin.filestab"),
+            QStringLiteral("FilesTab"),
+            {{QStringLiteral("environment"), QVariant::fromValue(&parts.environment)},
+             {QStringLiteral("screen"), QVariant::fromValue<QObject*>(&screen)},
+             {QStringLiteral("surface"), QVariant::fromValue<QObject*>(&parts.macSurface->view())},
+             {QStringLiteral("contentTop"), contentTop},
+             {QStringLiteral("contentBottom"), contentBottom},
+             {QStringLiteral("active"), true}},
+            size,
+            scale};
+}
+
+} // namespace tavrin::shot
