@@ -19,13 +19,13 @@ QString shownArgument(const QString& argument) {
 
 QString appUsage() {
     return QStringLiteral(
-        "usage: tavrin-vask [--data DIR] [--name NAME] [--code-file FILE|-] [--pixel-transfer-demo]\n"
-        "                   [tavrin-vask://...]\n"
+        "usage: tavrin-vask [--data DIR] [--name NAME] [--code-file FILE|-]\n"
+        "                   [--pixel-transfer-demo [SECONDS]] [tavrin-vask://...]\n"
         "Runs the phone application: the phone role of the link, with its data under DIR\n"
         "(default $XDG_DATA_HOME/tavrin-vask). A pairing code in FILE (32 or 24 lower-case hex\n"
         "characters) is stored first. One application runs per data folder: a later start hands its\n"
         "URL to the running one and exits. --pixel-transfer-demo opens with the pixel-transfer\n"
-        "demonstration.\n");
+        "demonstration and plays its gesture, simulating a transfer of SECONDS (0.5 to 24; else 4.8).\n");
 }
 
 ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder) {
@@ -45,6 +45,10 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
         }
         if (argument == QLatin1String("--pixel-transfer-demo")) {
             options.pixelTransferDemo = true;
+            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")) &&
+                !handedUrl(arguments[i + 1])) {
+                options.pixelTransferDemoArgument = arguments[++i];
+            }
             continue;
         }
         if (i + 1 >= arguments.size()) {

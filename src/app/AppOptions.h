@@ -15,8 +15,11 @@ struct AppOptions {
     std::optional<QString> codeSource;
     // A tavrin-vask:// URL to open (from the desktop's URL handler).
     std::optional<QUrl> url;
-    // The pixel-transfer demonstration covers the window from the first frame.
+    // The pixel-transfer demonstration covers the window from the first frame and plays its gesture.
     bool pixelTransferDemo = false;
+    // What followed --pixel-transfer-demo when it was neither an option nor a URL: the demonstration's
+    // simulated duration in seconds, which it takes only when it lies within 0.5...24.
+    std::optional<QString> pixelTransferDemoArgument;
 };
 
 struct ParsedAppOptions {

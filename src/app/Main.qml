@@ -33,6 +33,8 @@ Window {
     property QtObject filesScreen: null
     // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
     property QtObject pairingCube: null
+    // The pixel-transfer demonstration (PixelTransferDemoScreen); none where it is not drawn.
+    property QtObject pixelTransferDemo: null
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
@@ -65,6 +67,7 @@ Window {
         photoCards: window.photoCards
         filesScreen: window.filesScreen
         pairingCube: window.pairingCube
+        pixelTransferDemo: window.pixelTransferDemo
         photoLiftController: window.photoLiftController
         deletionPrompt: window.deletionPrompt
         badgeMenuOpen: window.badgeMenuOpen

@@ -47,6 +47,7 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(models_->photoCards())},
                                   {QStringLiteral("filesScreen"), QVariant::fromValue<QObject*>(models_->filesScreen())},
                                   {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(&models_->pairingCube())},
+                                  {QStringLiteral("pixelTransferDemo"), QVariant::fromValue<QObject*>(&models_->pixelTransferDemo())},
                                   {QStringLiteral("photoLiftController"), QVariant::fromValue<QObject*>(models_->photoLiftController())},
                                   {QStringLiteral("deletionPrompt"), QVariant::fromValue<QObject*>(models_->deletionPrompt())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));

@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.app
+import tavrin.demo
 import tavrin.surface
 import tavrin.ui
 
@@ -10,6 +11,8 @@ Item {
 
     required property Environment environment
     required property PhotoAccessModel photoAccess
+    // The pixel-transfer demonstration its entry opens; none: the entry opens nothing.
+    property PixelTransferDemoScreen demo: null
 
     Palette {
         id: colors
@@ -63,28 +66,26 @@ Item {
             color: colors.secondaryLabel
             font.pixelSize: screen.environment.scaled(13)
         }
-        Row {
+        Item {
             // The demonstration's entry: its flask and its name.
+            objectName: "openDemo"
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+            width: demoLabel.implicitWidth
+            height: demoLabel.implicitHeight
             Accessible.role: Accessible.Button
-            Accessible.name: demoTitle.text
+            Accessible.name: "Caldrune Lab"
+            Accessible.onPressAction: if (screen.demo) screen.demo.open()
 
-            SymbolIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.round(demoTitle.font.pixelSize * 1.2)
-                height: width
-                name: "CaldruneScienceGlyph"
+            CaldruneLabLabel {
+                id: demoLabel
+                spacing: 4
                 color: colors.tint
-                Accessible.ignored: true
+                fontSize: screen.environment.scaled(13)
             }
-            Text {
-                id: demoTitle
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Caldrune Lab"
-                color: colors.tint
-                font.pixelSize: screen.environment.scaled(13)
-                Accessible.ignored: true
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: if (screen.demo) screen.demo.open()
             }
         }
     }

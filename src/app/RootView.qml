@@ -1,6 +1,7 @@
 import QtQuick
 import tavrin.app
 import tavrin.clipboardtab
+import tavrin.demo
 import tavrin.surface
 import tavrin.ui
 
@@ -32,6 +33,8 @@ Item {
     property QtObject filesScreen: null
     // The pairing cube screen (PairingCubeScreen); none where it is not drawn.
     property QtObject pairingCube: null
+    // The pixel-transfer demonstration (PixelTransferDemoScreen); none where it is not drawn.
+    property QtObject pixelTransferDemo: null
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
@@ -56,6 +59,7 @@ Item {
         sourceComponent: PhotoAccessScreen {
             environment: view.darkEnvironment
             photoAccess: view.photoAccess
+            demo: view.pixelTransferDemo
         }
     }
     Loader {
@@ -97,5 +101,15 @@ Item {
         message: view.footer.setupMessage
         buttonTitle: "Done"
         onDismissed: view.footer.dismissSetupMessage()
+    }
+
+    Loader {
+        // The demonstration covers everything while it is presented.
+        anchors.fill: parent
+        active: view.pixelTransferDemo !== null && view.pixelTransferDemo.presented
+        sourceComponent: PixelTransferDemo {
+            screen: view.pixelTransferDemo
+            environment: view.darkEnvironment
+        }
     }
 }

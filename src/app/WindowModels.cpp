@@ -50,7 +50,10 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
                    },
                    [&environment] { return environment.reduceMotion(); },
                    root.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt,
-                   preview::PairingCubeFlight::kArtworkAspect}) {
+                   preview::PairingCubeFlight::kArtworkAspect}),
+      demo_({root.scheduler(), surfaces_.frames(), environment, services.haptics,
+             root.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt, services.demoLaunch,
+             [&root] { root.openPixelTransferDemo(); }, [&root] { root.closePixelTransferDemo(); }}) {
     deletionPrompt_ = services.deletionPrompt;
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
@@ -212,6 +215,7 @@ void WindowModels::followRoot() {
     tabsView_.setPairingShown(inputs.cubePresented, inputs.phonePairingOpen);
     cubeScreen_.setPresented(inputs.cubePresented);
     cubeScreen_.refresh();
+    demo_.setPresented(root_.pixelTransferDemoPresented());
     footer_.setPairingShown(inputs.cubePresented || inputs.phonePairingOpen);
     badge_.setInputs(inputs);
     if (inputs.phonePairingClosing) {

@@ -17,6 +17,7 @@
 #include "clipboardtab/ui/ClipboardTabView.h"
 #include "app/cube/RootCubeScreen.h"
 #include "cube/ui/PairingCubeScreen.h"
+#include "demo/ui/PixelTransferDemoScreen.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -59,6 +60,9 @@ struct WindowServices {
     QString photoSettingsHint;
     // The file library the Files tab shows (with the application's folders); none: the tab shows none.
     files::TavrinFileLibrary* fileLibrary = nullptr;
+    // Whether the program was started to show the pixel-transfer demonstration, which then plays its
+    // scripted gesture.
+    demo::DemoLaunch demoLaunch;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,
@@ -94,6 +98,7 @@ public:
     // The Photos tab's transfer cards (a PhotosTabCards); null without the tab's model.
     QObject* photoCards() { return cards_.get(); }
     cube::PairingCubeScreen& pairingCube() { return cubeScreen_; }
+    demo::PixelTransferDemoScreen& pixelTransferDemo() { return demo_; }
     QObject* photoLiftController() { return lift_ ? &lift_->controller() : nullptr; }
     // The Files tab's model (a filestab::FilesScreen); null without the file library.
     QObject* filesScreen() { return files_ ? &files_->screen() : nullptr; }
@@ -133,6 +138,8 @@ private:
     // The pairing cube screen over the root's cube flows and the two edges.
     RootCubeScreen cubeRoot_;
     cube::PairingCubeScreen cubeScreen_;
+    // The pixel-transfer demonstration, presented over everything while the root asks for it.
+    demo::PixelTransferDemoScreen demo_;
     // After the gallery: it hands the gallery its holds and taps.
     std::unique_ptr<PhotosTabLift> lift_;
     // After the lift: pulled-back cards fly into the tiles it keeps.

@@ -153,7 +153,8 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
                                      session.container().library() + QStringLiteral("/Application Support")};
     app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus,
                            {photos, urlOpener, haptics, captures, pasteboard, &session.container(), &deletionPrompt,
-                            photoSettingsHint, session.fileLibrary()});
+                            photoSettingsHint, session.fileLibrary(),
+                            {options.pixelTransferDemo, options.pixelTransferDemoArgument}});
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

@@ -101,6 +101,31 @@ TEST(AppOptions, ParsesTheCommandLine) {
 }
 
 // A later start hands the running application its URL alone; it names what else it was given.
+TEST(AppOptions, TheDemonstrationTakesTheArgumentThatFollowsItUnlessItIsAnOptionOrAUrl) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> demoArgument;
+        std::optional<QUrl> url;
+    };
+    const QString demo = QStringLiteral("--pixel-transfer-demo");
+    const Case cases[] = {
+        {{demo, QStringLiteral("2.5")}, QStringLiteral("2.5"), std::nullopt},
+        // Out of range or not a number: the demonstration ignores it, the start does not fail.
+        {{demo, QStringLiteral("30")}, QStringLiteral("30"), std::nullopt},
+        {{demo, QStringLiteral("fast")}, QStringLiteral("fast"), std::nullopt},
+        {{demo, QStringLiteral("--name"), QStringLiteral("Ana")}, std::nullopt, std::nullopt},
+        {{demo, QStringLiteral("tavrin-vask://settings")}, std::nullopt, QUrl(QStringLiteral("tavrin-vask://settings"))},
+        {{demo}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseAppOptions(QStringList{QStringLiteral("tavrin-vask")} + c.arguments, QStringLiteral("/s"));
+        ASSERT_TRUE(parsed.options) << c.arguments.join(u' ').toStdString() << ": " << parsed.error.toStdString();
+        EXPECT_TRUE(parsed.options->pixelTransferDemo);
+        EXPECT_EQ(parsed.options->pixelTransferDemoArgument, c.demoArgument) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(parsed.options->url, c.url);
+    }
+}
+
 TEST(AppOptions, WhatALaterStartCannotHandOver) {
     const QString app = QStringLiteral("tavrin-vask");
     const struct {

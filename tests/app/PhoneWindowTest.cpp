@@ -1,4 +1,5 @@
 #include "app/PhoneWindow.h"
+#include "app/BadgeView.h"
 #include "AppFakes.h"
 #include "ScreenFakes.h"
 #include "app/models/RootState.h"
@@ -124,6 +125,42 @@ QQuickItem* shownAlertCard(QQuickWindow& window) {
 }
 
 QPoint onCard(QQuickItem& card, qreal x, qreal y) { return card.mapToScene(QPointF(x, y)).toPoint(); }
+
+// "Caldrune Lab" covers the window with the demonstration: the cube dragged through the window into
+// the left edge is sent, and the close button gives the window back.
+TEST_F(PhoneWindowTest, TheDemonstrationCoversTheWindowTakesTheCubeAndClosesWithItsButton) {
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.root.closePairing();
+    app.root.chooseBadgeAction(static_cast<int>(app::BadgeMenuItem::Action::OpenDemo));
+    ASSERT_TRUE(test::runEventLoopUntil([&] {
+        auto* close = window->findChild<QQuickItem*>(QStringLiteral("demoClose"));
+        return close && close->isVisible();
+    }));
+    demo::PixelTransferDemoScreen& demo = app.phone.models().pixelTransferDemo();
+    ASSERT_TRUE(demo.presented());
+    ASSERT_TRUE(demo.dragTargetShown());
+
+    const QPoint centre = demo.dragTarget().center().toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    for (int x = centre.x() - 10; x > 0; x -= 10) {
+        QTest::mouseMove(window, QPoint(x, centre.y()));
+    }
+    QTest::mouseMove(window, QPoint(1, centre.y()));
+    ASSERT_TRUE(demo.state().grab);
+    EXPECT_TRUE(demo.state().grab->isReady);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(1, centre.y()));
+    EXPECT_TRUE(demo.state().transfer);
+
+    auto* close = window->findChild<QQuickItem*>(QStringLiteral("demoClose"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, onCard(*close, close->width() / 2, close->height() / 2));
+    EXPECT_FALSE(app.root.pixelTransferDemoPresented());
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !window->findChild<QQuickItem*>(QStringLiteral("demoClose")); }));
+    EXPECT_FALSE(demo.presented());
+}
 
 // The camera's alert is modal: a tap outside closes it as "OK" does and reaches nothing beneath (here
 // the Files tab), a tap on its text leaves it up, and "Open Settings" opens the settings once.

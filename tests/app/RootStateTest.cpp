@@ -300,6 +300,11 @@ TEST_F(RootStateTest, TheDemonstrationCoversTheWindowWhenAskedAtLaunchOrFromTheB
         EXPECT_EQ(state.pixelTransferDemoPresented(), launched);
         state.chooseBadgeAction(static_cast<int>(Action::OpenDemo));
         EXPECT_TRUE(state.pixelTransferDemoPresented());
+        // Its close button dismisses it; the photo access screen's entry opens it again.
+        state.closePixelTransferDemo();
+        EXPECT_FALSE(state.pixelTransferDemoPresented());
+        state.openPixelTransferDemo();
+        EXPECT_TRUE(state.pixelTransferDemoPresented());
         root.reset();
     }
 }

@@ -123,6 +123,18 @@ void addShareSheetShots(std::vector<NamedShot>& shots) {
     }
 }
 
+// The pixel-transfer demonstration in each of its states; it is always dark.
+void addPixelTransferDemoShots(std::vector<NamedShot>& shots) {
+    for (const QString& state : DemoModels::states()) {
+        shots.push_back({QStringLiteral("demo"), state, [state](ShotModels& models) {
+                             dark(models);
+                             models.demo = std::make_unique<DemoModels>(models.environment,
+                                                                        models.device.profile().windowSize);
+                             models.demo->prepare(state);
+                         }});
+    }
+}
+
 // The pairing cube screen in each of its states, light and dark.
 void addPairingCubeShots(std::vector<NamedShot>& shots) {
     for (const QString& state : CubeModels::states()) {
@@ -318,6 +330,7 @@ const std::vector<NamedShot>& namedShots() {
     addCardsShots(shots);
     addPairingCubeShots(shots);
     addShareSheetShots(shots);
+    addPixelTransferDemoShots(shots);
     return shots;
     }();
     return all;
@@ -333,6 +346,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("pairing-cube")) {
         return models.cube->request(scale);
+    }
+    if (shot.screen == QLatin1String("demo")) {
+        return models.demo->request(scale);
     }
     if (shot.screen == QLatin1String("clipboard")) {
         return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);

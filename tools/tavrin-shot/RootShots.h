@@ -3,6 +3,7 @@
 #include "CardsShots.h"
 #include "ClipboardShots.h"
 #include "CubeShots.h"
+#include "DemoShots.h"
 #include "EdgeShots.h"
 #include "FilesShots.h"
 #include "GalleryShots.h"
@@ -26,6 +27,7 @@ struct ShotModels {
     WorkspaceModels workspace;
     std::unique_ptr<ClipboardModels> clipboard;
     std::unique_ptr<CubeModels> cube;
+    std::unique_ptr<DemoModels> demo;
     GalleryModels gallery;
     FilesModels files;
     // The transfer cards on their own, or over the Photos tab.

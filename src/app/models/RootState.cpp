@@ -377,8 +377,7 @@ void RootState::chooseBadgeAction(int action) {
         }
         return;
     case Action::OpenDemo:
-        pixelTransferDemoPresented_ = true;
-        notify();
+        openPixelTransferDemo();
         return;
     case Action::ForgetPhone:
         if (phone_) {
@@ -415,6 +414,20 @@ void RootState::setIncomingTavrinVisible(bool phoneEdge, bool visible) {
 }
 
 void RootState::closePairing() { cube_->flows().closePairing(); }
+
+void RootState::openPixelTransferDemo() {
+    if (!pixelTransferDemoPresented_) {
+        pixelTransferDemoPresented_ = true;
+        notify();
+    }
+}
+
+void RootState::closePixelTransferDemo() {
+    if (pixelTransferDemoPresented_) {
+        pixelTransferDemoPresented_ = false;
+        notify();
+    }
+}
 
 void RootState::photosUsabilityChanged() {
     if (phaseKnown_) {

@@ -149,6 +149,9 @@ public:
     Q_INVOKABLE void presentPairingCube();
     // Closes pairing setup one step: the phone view first, then the cube screen with the desktop's try-out.
     Q_INVOKABLE void closePairing();
+    // The pixel-transfer demonstration covers the window ("Caldrune Lab"), until its close button.
+    void openPixelTransferDemo();
+    void closePixelTransferDemo();
     // Photos became usable or stopped being: the scene's rules run again for the current phase.
     void photosUsabilityChanged();
     // The window's accessibility setting: with reduced motion the cube's flights park at once and the

@@ -1,40 +1,14 @@
 #include "surface/ui/EffectRenderer.h"
 
+#include "surface/ui/ImageTexture.h"
+#include "surface/ui/ShaderLibrary.h"
 #include "surface/ui/TavrinLight.h"
 
-#include <QFile>
-#include <QOpenGLFramebufferObjectFormat>
 #include <QQuickOpenGLUtils>
 
 namespace tavrin::surface {
 
 namespace {
-
-// GL_RGBA16F, which QOpenGLExtraFunctions' headers may not name on every platform.
-constexpr GLenum kHalfFloatRgba = 0x881A;
-
-QString shaderSource(const QString& library, const QString& name) {
-    QFile file(QStringLiteral("%1/%2.glsl").arg(library, name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// A program from two compiled shaders of the library; null with the reason in `error`.
-std::unique_ptr<QOpenGLShaderProgram> makeProgram(const QString& library, const QString& vertex,
-                                                  const QString& fragment, QString& error) {
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    const QString vertexSource = shaderSource(library, vertex);
-    const QString fragmentSource = shaderSource(library, fragment);
-    if (vertexSource.isEmpty() || fragmentSource.isEmpty()) {
-        error = QStringLiteral("the shader library has no function %1").arg(vertexSource.isEmpty() ? vertex : fragment);
-        return nullptr;
-    }
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource) || !program->link()) {
-        error = QStringLiteral("%1 with %2: %3").arg(vertex, fragment, program->log().trimmed());
-        return nullptr;
-    }
-    return program;
-}
 
 void setLanes(QOpenGLShaderProgram& program, const char* name, const std::vector<std::byte>& bytes) {
     program.setUniformValueArray(name, reinterpret_cast<const GLfloat*>(bytes.data()),
@@ -74,27 +48,24 @@ bool EffectRenderer::build(const QString& library, QString& error) {
     if (programs.edge) {
         const QString fragment =
             pass_ == EffectPass::Recovery ? QStringLiteral("recoveryPlumeFragment") : QStringLiteral("edgeFragment");
-        if (!(edge_ = makeProgram(library, QStringLiteral("edgeVertex"), fragment, error))) {
+        if (!(edge_ = makeLibraryProgram(library, QStringLiteral("edgeVertex"), fragment, error))) {
             return false;
         }
     }
     if (programs.particles &&
-        !(particles_ = makeProgram(library, QStringLiteral("particleVertex"), QStringLiteral("particleFragment"), error))) {
+        !(particles_ = makeLibraryProgram(library, QStringLiteral("particleVertex"), QStringLiteral("particleFragment"), error))) {
         return false;
     }
     if (programs.prompt &&
-        !(prompt_ = makeProgram(library, QStringLiteral("burnPromptVertex"), QStringLiteral("burnPromptFragment"), error))) {
+        !(prompt_ = makeLibraryProgram(library, QStringLiteral("burnPromptVertex"), QStringLiteral("burnPromptFragment"), error))) {
         return false;
     }
-    encode_ = makeProgram(library, QStringLiteral("edgeVertex"), QStringLiteral("lightEncodeFragment"), error);
+    encode_ = makeLibraryProgram(library, QStringLiteral("edgeVertex"), QStringLiteral("lightEncodeFragment"), error);
     return encode_ != nullptr;
 }
 
 QOpenGLFramebufferObject* EffectRenderer::createFramebufferObject(const QSize& size) {
-    QOpenGLFramebufferObjectFormat lightFormat;
-    lightFormat.setInternalTextureFormat(kHalfFloatRgba);
-    light_ = std::make_unique<QOpenGLFramebufferObject>(size, lightFormat);
-    return new QOpenGLFramebufferObject(size);
+    return light_.makeTargets(size);
 }
 
 void EffectRenderer::synchronize(QQuickFramebufferObject* item) {
@@ -110,22 +81,11 @@ void EffectRenderer::render() {
     gl_.glDisable(GL_DEPTH_TEST);
     gl_.glDisable(GL_CULL_FACE);
 
-    light_->bind();
-    gl_.glViewport(0, 0, width, height);
-    gl_.glDisable(GL_SCISSOR_TEST);
-    gl_.glClearColor(0, 0, 0, 0);
-    gl_.glClear(GL_COLOR_BUFFER_BIT);
+    light_.begin(gl_);
     if (ready_) {
         drawLight(width, height);
     }
-
-    target->bind();
-    gl_.glDisable(GL_SCISSOR_TEST);
-    gl_.glDisable(GL_BLEND);
-    gl_.glClear(GL_COLOR_BUFFER_BIT);
-    if (ready_) {
-        drawEncoded(width, height);
-    }
+    light_.encode(gl_, *target, ready_ ? encode_.get() : nullptr);
     vertexArray_.release();
     QQuickOpenGLUtils::resetOpenGLState();
     ++*drawCount_;
@@ -179,28 +139,8 @@ void EffectRenderer::uploadPrompt() {
     if (scene_.promptImageKey == uploadedPromptKey_ || scene_.promptImage.isNull()) {
         return;
     }
-    const QImage image = scene_.promptImage.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (promptTexture_ == 0) {
-        gl_.glGenTextures(1, &promptTexture_);
-    }
-    gl_.glBindTexture(GL_TEXTURE_2D, promptTexture_);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image.constBits());
+    uploadImageTexture(gl_, promptTexture_, scene_.promptImage);
     uploadedPromptKey_ = scene_.promptImageKey;
-}
-
-void EffectRenderer::drawEncoded(int width, int height) {
-    gl_.glViewport(0, 0, width, height);
-    encode_->bind();
-    gl_.glActiveTexture(GL_TEXTURE0);
-    gl_.glBindTexture(GL_TEXTURE_2D, light_->texture());
-    encode_->setUniformValue("light", 0);
-    gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 } // namespace tavrin::surface

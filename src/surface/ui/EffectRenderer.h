@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface/ui/EffectDrawPlan.h"
+#include "surface/ui/HalfFloatLight.h"
 #include "surface/ui/LightCoordinator.h"
 
 #include <QOpenGLExtraFunctions>
@@ -42,7 +43,6 @@ private:
     bool build(const QString& library, QString& error);
     void drawLight(int width, int height);
     void uploadPrompt();
-    void drawEncoded(int width, int height);
 
     const EffectPass pass_;
     std::shared_ptr<std::atomic<int>> drawCount_;
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> particles_;
     std::unique_ptr<QOpenGLShaderProgram> prompt_;
     std::unique_ptr<QOpenGLShaderProgram> encode_;
-    std::unique_ptr<QOpenGLFramebufferObject> light_;
+    HalfFloatLight light_;
     bool ready_ = false;
     bool synchronized_ = false;
     LightScene scene_;
