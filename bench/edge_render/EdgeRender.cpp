@@ -9,6 +9,7 @@
 //     xvfb-run -a -s "-screen 0 1280x2600x24" edge_render [ROUNDS]    (5 by default)
 
 #include "Median.h"
+#include "WindowBench.h"
 #include "surface/ui/TavrinLight.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ Item {
 }
 )";
 
+using tavrin::bench::drawOnce;
 using tavrin::bench::median;
 
 // Frame i of a drag from the edge into the drop zone during a transfer stream.
@@ -65,31 +67,6 @@ EffectFrame dragFrame(int i) {
     frame.gradient = {0, 0, 0, pull >= 0.75F ? 1.0F : 0.0F};
     frame.confirmation = {0, 0, i / 60.0F, 1};
     return frame;
-}
-
-// Asks for a frame and runs the event loop until the window has shown it.
-void drawOnce(QQuickWindow& window) {
-    QEventLoop loop;
-    bool swapped = false;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    window.update();
-    if (!swapped) {
-        loop.exec();
-    }
-    QObject::disconnect(connection);
-}
-
-double millisecondsPerFrame(QQuickWindow& window, const std::function<void(int)>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kFrames; ++i) {
-        step(i);
-        drawOnce(window);
-    }
-    return double(timer.nsecsElapsed()) / 1e6 / kFrames;
 }
 
 } // namespace
@@ -109,15 +86,8 @@ int main(int argc, char** argv) {
 
     // The quad's texture: a full-window picture with detail, so sampling is not trivially cached.
     QTemporaryDir folder;
-    QImage picture(kPhonePoints * kPhoneScale, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
-        }
-    }
     const QString picturePath = folder.filePath(QStringLiteral("quad.png"));
-    picture.save(picturePath);
+    tavrin::bench::saveDetailedPicture(picturePath, kPhonePoints * kPhoneScale);
 
     QQmlEngine engine;
     QQmlComponent component(&engine);
@@ -151,7 +121,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         light->setVisible(true);
         const int drawsBefore = light->drawCount();
-        const double lightMs = millisecondsPerFrame(window, [&](int i) { feed.show(dragFrame(i)); });
+        const double lightMs = tavrin::bench::millisecondsPerFrame(window, kFrames, [&](int i) { feed.show(dragFrame(i)); });
         const int lightDraws = light->drawCount() - drawsBefore;
         feed.show(idleEffectFrame());
         drawOnce(window);
@@ -160,7 +130,7 @@ int main(int argc, char** argv) {
         quad->setVisible(true);
         // A change of opacity redraws the quad each frame.
         const double quadMs =
-            millisecondsPerFrame(window, [&](int i) { quad->setOpacity(i % 2 ? 0.999 : 1.0); });
+            tavrin::bench::millisecondsPerFrame(window, kFrames, [&](int i) { quad->setOpacity(i % 2 ? 0.999 : 1.0); });
         quad->setVisible(false);
 
         lightTimes.push_back(lightMs);

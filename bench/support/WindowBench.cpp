@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -47,6 +48,41 @@ WindowRound measureWindow(QQuickWindow& window, double seconds) {
     round.wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     QObject::disconnect(connection);
     return round;
+}
+
+void drawOnce(QQuickWindow& window) {
+    QEventLoop loop;
+    bool swapped = false;
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    window.update();
+    if (!swapped) {
+        loop.exec();
+    }
+    QObject::disconnect(connection);
+}
+
+double millisecondsPerFrame(QQuickWindow& window, int frames, const std::function<void(int)>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < frames; ++i) {
+        step(i);
+        drawOnce(window);
+    }
+    return double(timer.nsecsElapsed()) / 1e6 / frames;
+}
+
+bool saveDetailedPicture(const QString& path, QSize pixels) {
+    QImage picture(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+        }
+    }
+    return picture.save(path);
 }
 
 } // namespace tavrin::bench

@@ -3,6 +3,9 @@
 // What the benchmarks of a window share: llvmpipe pinned and OpenGL chosen before the application
 // object exists, the check for a display, and running the event loop for a while.
 
+#include <QSize>
+#include <QString>
+#include <functional>
 #include <vector>
 
 class QQuickWindow;
@@ -31,5 +34,13 @@ struct WindowRound {
 
 // Runs the event loop for `seconds`, counting the window's frames and the process's CPU.
 WindowRound measureWindow(QQuickWindow& window, double seconds);
+
+// Asks the window for a frame and runs the event loop until it has shown it.
+void drawOnce(QQuickWindow& window);
+// Milliseconds per frame of `frames` frames, each after `step(i)` changed what the window shows.
+double millisecondsPerFrame(QQuickWindow& window, int frames, const std::function<void(int)>& step);
+// Saves, as `path`, a picture of `pixels` with detail everywhere, so that a textured quad of it is not
+// trivially cached: the floor of a full-window effect.
+bool saveDetailedPicture(const QString& path, QSize pixels);
 
 } // namespace tavrin::bench
