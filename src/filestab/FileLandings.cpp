@@ -1,5 +1,6 @@
 #include "FileLandings.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace tavrin::filestab {
@@ -187,6 +188,9 @@ Task<> FileLandings::land(CancellationToken token) {
             }
             if (const auto frame = frames.find(arrival.preview.id); frame != frames.end()) {
                 landing.frame = frame->second;
+                const QRect target = frame->second.toRect();
+                log_.info("landing file {} into {} {} {} {}", QFileInfo(*arrival.filePath).fileName(), target.x(),
+                          target.y(), target.width(), target.height());
             }
             landing.startsAt = landingStart;
             landing.duration = duration;

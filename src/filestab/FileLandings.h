@@ -7,6 +7,7 @@
 #include "platform/runtime/Async.h"
 #include "platform/runtime/KeyedTask.h"
 #include "platform/runtime/Lifetime.h"
+#include "platform/runtime/Log.h"
 #include "surface/SurfaceModel.h"
 
 #include <QHash>
@@ -102,6 +103,7 @@ private:
     double now() const { return services_.scheduler.clock().mediaTime(); }
 
     Services services_;
+    Logger log_{"local.tavrin-vask", "Files"};
     std::map<QUuid, cards::PhotoLanding> landings_;
     std::set<QUuid> completed_;
     QSet<files::TavrinFileEntry::ID> concealed_;

@@ -6,6 +6,7 @@
 #include "platform/gestures/Recognizers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::filestab {
 
@@ -138,7 +139,26 @@ void FilesGrid::setScrollable(bool scrollable) {
     }
 }
 
+bool FilesGrid::atBottom() const {
+    return std::abs(view_->contentOffset().y() - layout_->bottomOffset()) <= 10;
+}
+
+void FilesGrid::scrollViewWillBeginDragging(ui::collection::ScrollView&) {
+    followsBottom_ = false;
+}
+
+void FilesGrid::scrollViewDidEndDragging(ui::collection::ScrollView&, bool willDecelerate) {
+    if (!willDecelerate) {
+        followsBottom_ = atBottom();
+    }
+}
+
+void FilesGrid::scrollViewDidEndDecelerating(ui::collection::ScrollView&) {
+    followsBottom_ = atBottom();
+}
+
 void FilesGrid::scrollToBottom(bool animated) {
+    followsBottom_ = true;
     view_->layoutIfNeeded();
     view_->setContentOffset({0, layout_->bottomOffset()}, animated);
 }
@@ -152,6 +172,7 @@ void FilesGrid::scrollTo(const TavrinFileEntry::ID& id) {
     const QRectF frame = layout_->itemFrame(found->item);
     const double visibleBottom = view_->viewportSize().height() - view_->adjustedContentInset().bottom;
     const double offset = std::clamp(frame.bottom() - visibleBottom, view_->minimumOffsetY(), view_->maximumOffsetY());
+    followsBottom_ = false;
     view_->setContentOffset({0, offset}, false);
 }
 
@@ -332,7 +353,12 @@ void FilesGrid::didEndDisplaying(CollectionView&, CollectionCell&, const IndexPa
     }
 }
 
+// Laid out again (a new size, new insets, new entries): the newest row stays in view while followed.
 void FilesGrid::didLayout(CollectionView&) {
+    if (followsBottom_ && !view_->isTracking() && !view_->isDecelerating() && !view_->isScrollAnimating() &&
+        std::abs(view_->contentOffset().y() - layout_->bottomOffset()) > 0.5) {
+        view_->setContentOffset({0, layout_->bottomOffset()}, false);
+    }
     if (handlers_.laidOut) {
         handlers_.laidOut();
     }

@@ -120,6 +120,10 @@ private:
     void didEndDisplaying(ui::collection::CollectionView&, ui::collection::CollectionCell&,
                           const ui::collection::IndexPath&) override;
     void didLayout(ui::collection::CollectionView&) override;
+    void scrollViewWillBeginDragging(ui::collection::ScrollView&) override;
+    void scrollViewDidEndDragging(ui::collection::ScrollView&, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(ui::collection::ScrollView&) override;
+    bool atBottom() const;
 
     Scheduler& scheduler_;
     FileThumbnails& thumbnails_;
@@ -132,6 +136,8 @@ private:
     std::unique_ptr<touches::PhotoTouches::Coordinator> press_;
     // The pan's state before the hold that switched it off; set exactly while a hold is active.
     std::optional<bool> panBeforeHold_;
+    // The grid keeps its newest row in view until the user scrolls away from it.
+    bool followsBottom_ = true;
     QHash<files::TavrinFileEntry::ID, files::ThumbnailPtr> shownThumbnails_;
     QSet<files::ThumbnailKey> loading_;
     QSet<files::ThumbnailKey> retried_;

@@ -85,7 +85,10 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                            }
                        },
                        [this](const TavrinFileEntry& file, const QImage& image) { lift_.sendToMac(file, image, bounds_); },
-                       [this] { checkFirstLoad(); }});
+                       [this] {
+                           checkFirstLoad();
+                           reportNewest();
+                       }});
     countdownFrames_ = services_.frames.subscribe(0, [this](double now) { return onFrame(now); });
     updateGrid();
 }
@@ -131,6 +134,7 @@ void FilesScreen::setActive(bool tabActive, bool sceneActive) {
 void FilesScreen::follow() {
     landings_.follow(tabActive_);
     updateGrid();
+    reportNewest();
 }
 
 void FilesScreen::fileReceived(bool landingInserts) {
@@ -203,6 +207,23 @@ void FilesScreen::checkFirstLoad() {
     if (allThere || initialWaitExpired_) {
         initialGridShown_ = true;
         Q_EMIT changed();
+    }
+}
+
+// The log tells where the newest file's icon is on screen, for whoever drives the window.
+void FilesScreen::reportNewest() {
+    const auto& shown = grid_.inputs().entries;
+    if (!tabActive_ || !ready() || shown.empty()) {
+        return;
+    }
+    const auto frame = grid_.iconFrame(shown.back().id);
+    if (!frame || !bounds_.contains(frame->center())) {
+        return;
+    }
+    const QRect icon = frame->toRect();
+    if (reportedNewest_ != icon) {
+        reportedNewest_ = icon;
+        log_.info("newest file {} at {} {} {} {}", shown.back().name, icon.x(), icon.y(), icon.width(), icon.height());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "FilesGrid.h"
 #include "FilesLibrary.h"
 #include "platform/animation/FrameClock.h"
+#include "platform/runtime/Log.h"
 #include "ui/services/DocumentPickerSession.h"
 
 #include <QObject>
@@ -134,6 +135,7 @@ private:
     Task<> prepareFile(files::TavrinFileEntry file, CancellationToken token);
     void checkFirstLoad();
     bool onFrame(double now);
+    void reportNewest();
     QRectF bounds() const { return bounds_; }
 
     Services services_;
@@ -159,6 +161,9 @@ private:
     ScheduledWork firstLoadWait_;
     ScheduledWork warming_;
     animation::FrameClock::Subscription countdownFrames_;
+    Logger log_{"local.tavrin-vask", "Files"};
+    // Where the newest file's icon was last said to be.
+    std::optional<QRect> reportedNewest_;
     Lifetime lifetime_;
 };
 

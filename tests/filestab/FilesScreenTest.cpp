@@ -110,6 +110,25 @@ TEST_F(ScreenFixture, SlowThumbnailsHoldTheGridOnlyForAQuarterSecond) {
     EXPECT_TRUE(screen->ready());
 }
 
+// The window gives the tab its size only after the library was read: the newest row still rests on the
+// footer, not under the header.
+TEST_F(ScreenFixture, AShortListRestsAboveTheFooterWhateverCameFirst) {
+    listed.erase(listed.begin() + 1, listed.end());
+    auto screen = makeScreen();
+    screen->place(QRectF(), 0, 0, 2);
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.3);
+    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
+    screen->place(QRectF(0, 0, 393, 852), 118, 83, 2);
+    screen->grid().view().layoutIfNeeded();
+    const auto icon = screen->grid().iconFrame(listed[0].id);
+    ASSERT_TRUE(icon);
+    // The cell ends 145 points above the bottom (the tab bar and the footer band); its icon sits at its top.
+    const double cellTop = 852 - 83 - 62 - (82 + screen->grid().layout().grid().thumbnail());
+    EXPECT_NEAR(icon->center().y(), cellTop + screen->grid().layout().grid().thumbnail() / 2, 1);
+}
+
 TEST_F(ScreenFixture, AnEmptyLibraryShowsNoFilesAtOnce) {
     listed.clear();
     auto screen = makeScreen();
