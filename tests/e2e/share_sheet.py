@@ -3,12 +3,14 @@
 host and leaves the pairing for the share tool; tavrin-vask-share, started with three files on an X
 server of the phone's host, shows its sheet, sends the batch up to 100 %, confirms, lets its card leave
 and exits 0, and the desktop has the three files byte for byte. With the desktop stopped the sheet waits
-12 s and offers Retry; once the desktop is back a click on Retry sends the files.
+12 s and offers Retry; once the desktop is back a click on Retry sends the files. Escape closes a sheet
+that waits: the share is cancelled (exit 1) and leaves nothing staged.
 
 Usage: share_sheet.py TAVRIN_VASK_SHARE TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
+import glob
 import os
 import re
 import shutil
@@ -97,6 +99,15 @@ def scenario(lab):
     ended(sender, 0)
     arrived(desk, b, second)
     stop(desk)
+
+    closed = sheet(a, display, "sheet-closed", first[0])
+    display.find_window("Tavrin")
+    closed.expect(r"state: ready, 1 item\(s\)")
+    display.run("xdotool", "windowfocus", "--sync", display.window)
+    display.run("xdotool", "key", "Escape")
+    ended(closed, 1)
+    if glob.glob(os.path.join(a.folder, "data", "tmp", "TavrinShare-*")):
+        raise Failure("a closed share left its staged files")
 
 
 if __name__ == "__main__":

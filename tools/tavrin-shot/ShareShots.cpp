@@ -42,7 +42,7 @@ QString writeFile(const QString& folder, const QString& name, qsizetype size) {
 
 } // namespace
 
-ShareScene::ShareScene(ui::Environment& environment) {
+ShareScene::ShareScene(ui::Environment& environment) : environment_(environment) {
     const QString photo = writePhoto(folder_.path());
     const QString notes = writeFile(folder_.path(), QStringLiteral("Notes.txt"), 12'000);
     const QString plan = writeFile(folder_.path(), QStringLiteral("Plan.key"), 30'000);
@@ -71,7 +71,8 @@ ShareScene::~ShareScene() {
 const QStringList& ShareScene::states() {
     static const QStringList names{QStringLiteral("waiting"), QStringLiteral("sending"),
                                    QStringLiteral("done"),    QStringLiteral("failed"),
-                                   QStringLiteral("transfer-failed"), QStringLiteral("leaving")};
+                                   QStringLiteral("transfer-failed"), QStringLiteral("leaving"),
+                                   QStringLiteral("large-text")};
     return names;
 }
 
@@ -99,6 +100,10 @@ bool ShareScene::prepare(const QString& state) {
     // The card has come in and floats a moment.
     scheduler_.advance(1.3);
     if (state == QLatin1String("waiting")) {
+        return true;
+    }
+    if (state == QLatin1String("large-text")) {
+        environment_.setTextSize(ui::Environment::TextSize::Accessibility5);
         return true;
     }
     if (state == QLatin1String("failed")) {

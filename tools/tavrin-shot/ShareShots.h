@@ -19,7 +19,8 @@ namespace tavrin::shot {
 
 // The share tool's sheet with a photo and two documents, in a named state: "waiting" (for the
 // desktop), "sending" (at 40 %), "done" (the desktop confirmed), "failed" (the desktop could not be
-// reached: Retry), "transfer-failed" (one of the three arrived) and "leaving" (half-way out). The
+// reached: Retry), "transfer-failed" (one of the three arrived), "leaving" (half-way out) and
+// "large-text" (waiting, at the largest accessibility text size, the footer scrolled with the stage). The
 // session is the real one, over a scripted link on a clock of its own that stops at the state's moment.
 class ShareScene {
 public:
@@ -45,6 +46,7 @@ private:
     bool loaded();
     void advanceUntil(share::ShareSession::Phase::Kind phase);
 
+    ui::Environment& environment_;
     ManualScheduler scheduler_{1000};
     animation::FrameClock frames_{scheduler_};
     share::ScriptedShareLink link_{scheduler_};

@@ -4,7 +4,7 @@ import tavrin.ui
 
 // The share sheet: over the drifting particles, a title bar with Cancel or Close, the stage with the
 // first item's floating card (or the failure, or loading), and the status footer with the desktop's
-// row. With accessibility text sizes the footer scrolls with a taller stage.
+// row. With accessibility text sizes the footer scrolls with a taller stage. Escape closes it.
 Item {
     id: sheet
 
@@ -15,6 +15,9 @@ Item {
 
     implicitWidth: 420
     implicitHeight: 410
+    // Escape closes the sheet, as closing its window does.
+    focus: true
+    Keys.onEscapePressed: model.cancel()
 
     Palette {
         id: sheetColors
@@ -84,7 +87,8 @@ Item {
             anchors.centerIn: parent
             text: "Tavrin"
             color: sheetColors.label
-            font.pixelSize: sheet.environment.scaled(17)
+            // The title bar's text grows only a little with the text size, as the system's bars do.
+            font.pixelSize: Math.min(sheet.environment.scaled(17), 22)
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
         }
@@ -96,6 +100,7 @@ Item {
             title: sheet.model.cancelTitle
             environment: sheet.environment
             color: sheetColors.tint
+            maximumTextSize: 22
             onActivated: sheet.model.cancel()
         }
     }

@@ -10,6 +10,8 @@ Item {
     required property string title
     required property color color
     property bool bordered: false
+    // The largest the label grows with the text size.
+    property real maximumTextSize: 1000
     signal activated()
 
     implicitWidth: label.implicitWidth + (bordered ? 28 : 16)
@@ -31,7 +33,7 @@ Item {
         anchors.centerIn: parent
         text: button.title
         color: button.color
-        font.pixelSize: button.environment.scaled(button.bordered ? 15 : 17)
+        font.pixelSize: Math.min(button.environment.scaled(button.bordered ? 15 : 17), button.maximumTextSize)
         font.weight: button.bordered ? Font.DemiBold : Font.Normal
     }
     MouseArea {
