@@ -1,7 +1,7 @@
 #version 440
 // The demo's dark ruled stage, sampled from its rasterised grid. Near an opening that glows the lines
 // bend toward it, as if seen through the light, and the bend breathes with the opening's pulse.
-// Output is linear and opaque.
+// Output is linear and opaque; the grid is an sRGB texture, which the sampler decodes.
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(binding = 1) uniform sampler2D grid;
@@ -14,10 +14,6 @@ layout(std140, binding = 0) uniform GridBlock { vec4 lanes[5]; } block;
 #define leftGradient lanes[2]
 #define rightOpening lanes[3]
 #define rightGradient lanes[4]
-
-vec3 linear(vec3 encoded) {
-    return mix(encoded / 12.92, pow((encoded + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), encoded));
-}
 
 // How far the grid bends toward an opening, in points, at a distance from its edge.
 float bend(vec4 opening, vec4 gradient, float fromEdge, float along, float height) {
@@ -34,6 +30,5 @@ void main() {
     float right = bend(block.rightOpening, block.rightGradient, size.x - p.x, p.y, size.y);
     // Lines are drawn away from the light: toward the left edge near the left opening, and so on.
     vec2 q = p + vec2(left - right, (p.y - 0.5 * size.y) * 0.004 * (left + right));
-    vec3 colour = linear(texture(grid, q / size).rgb);
-    fragColor = vec4(colour, 1.0);
+    fragColor = vec4(texture(grid, q / size).rgb, 1.0);
 }

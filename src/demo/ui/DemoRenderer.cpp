@@ -76,11 +76,11 @@ void DemoRenderer::synchronize(QQuickFramebufferObject* item) {
     drawing_ = static_cast<TavrinDemoView*>(item)->drawingForRenderer();
 }
 
-void DemoRenderer::upload(Texture& texture, const DemoPicture& picture) {
+void DemoRenderer::upload(Texture& texture, const DemoPicture& picture, surface::TextureColours colours) {
     if (picture.key == texture.key || picture.image.isNull()) {
         return;
     }
-    surface::uploadImageTexture(gl_, texture.id, picture.image);
+    surface::uploadImageTexture(gl_, texture.id, picture.image, colours);
     texture.key = picture.key;
 }
 
@@ -100,9 +100,11 @@ void DemoRenderer::render() {
     light_.begin(gl_);
     const bool drawable = ready_ && drawing_.scene && !drawing_.scene->size.isEmpty();
     if (drawable) {
-        upload(gridTexture_, drawing_.grid);
-        upload(artwork_, drawing_.artwork);
-        upload(atlas_, drawing_.atlas);
+        // The grid is sRGB and read as linear colour; the artwork is linear already; only the atlas's
+        // coverage counts.
+        upload(gridTexture_, drawing_.grid, surface::TextureColours::Srgb);
+        upload(artwork_, drawing_.artwork, surface::TextureColours::AsStored);
+        upload(atlas_, drawing_.atlas, surface::TextureColours::AsStored);
         drawScene(*drawing_.scene);
     }
 

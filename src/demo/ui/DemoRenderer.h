@@ -3,6 +3,7 @@
 #include "demo/PixelTransferArtwork.h"
 #include "surface/ParticleField.h"
 #include "surface/ui/HalfFloatLight.h"
+#include "surface/ui/ImageTexture.h"
 
 #include <QImage>
 #include <QOpenGLExtraFunctions>
@@ -59,7 +60,7 @@ private:
     };
 
     bool build(const QString& library, QString& error);
-    void upload(Texture& texture, const DemoPicture& picture);
+    void upload(Texture& texture, const DemoPicture& picture, surface::TextureColours colours);
     void drawScene(const DemoScene& scene);
     void drawOpening(const surface::EffectFrame& frame, bool mirrored);
     void drawParticles(QOpenGLShaderProgram& program, const std::vector<surface::ParticleGlyph>& glyphs,
