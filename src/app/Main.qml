@@ -35,6 +35,8 @@ Window {
     property QtObject pairingCube: null
     // The pixel-transfer demonstration (PixelTransferDemoScreen); none where it is not drawn.
     property QtObject pixelTransferDemo: null
+    // The cube passed between two phones (PhonePeerCubeScreen); none where it is not drawn.
+    property QtObject phoneCube: null
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
@@ -68,6 +70,7 @@ Window {
         filesScreen: window.filesScreen
         pairingCube: window.pairingCube
         pixelTransferDemo: window.pixelTransferDemo
+        phoneCube: window.phoneCube
         photoLiftController: window.photoLiftController
         deletionPrompt: window.deletionPrompt
         badgeMenuOpen: window.badgeMenuOpen

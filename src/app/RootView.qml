@@ -35,6 +35,8 @@ Item {
     property QtObject pairingCube: null
     // The pixel-transfer demonstration (PixelTransferDemoScreen); none where it is not drawn.
     property QtObject pixelTransferDemo: null
+    // The cube passed between two phones (PhonePeerCubeScreen); none where it is not drawn.
+    property QtObject phoneCube: null
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
@@ -84,6 +86,7 @@ Item {
             photoCards: view.photoCards
             filesScreen: view.filesScreen
             pairingCube: view.pairingCube
+            phoneCube: view.phoneCube
             photoLiftController: view.photoLiftController
             deletionPrompt: view.deletionPrompt
             badgeMenuOpen: view.badgeMenuOpen

@@ -115,6 +115,7 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     QObject::connect(&environment, &ui::Environment::changed, &following_,
                      [this, &environment] { root_.setReduceMotion(environment.reduceMotion()); });
     followCubeLinks(environment);
+    makePhoneCube(environment);
     root_.setReduceMotion(environment.reduceMotion());
     followRoot();
     followFilesTab();
@@ -218,33 +219,55 @@ void WindowModels::followRoot() {
     demo_.setPresented(root_.pixelTransferDemoPresented());
     footer_.setPairingShown(inputs.cubePresented || inputs.phonePairingOpen);
     badge_.setInputs(inputs);
-    if (inputs.phonePairingClosing) {
-        closePhonePairingView();
-    } else if (root_.cube().phone().shownCubeGone()) {
-        endDepartedPhonePairingView();
+    phoneCube_->refresh();
+}
+
+// The phone pairing view: shown in the mode the root's phone flow gives, with its actions.
+void WindowModels::makePhoneCube(ui::Environment& environment) {
+    PhonePeer* phone = root_.phone();
+    if (phone) {
+        phoneCubePairing_ = std::make_unique<cube::PeerPhoneCubePairing>(phone->pairing());
+    } else {
+        phoneCubePairing_ = std::make_unique<cube::PhoneCubeTable>();
     }
-}
-
-// The phone pairing view is not drawn yet (the cube screen's veil stands in for it): its closing
-// presentation takes no time, so on the next turn it ends as the view would, declining the offer it
-// was opened for or withdrawing the parked one, then ending the mode.
-void WindowModels::closePhonePairingView() {
-    QMetaObject::invokeMethod(&following_, [this] { root_.cube().phone().finishUndrawnClosing(); },
-                              Qt::QueuedConnection);
-}
-
-// The same stand-in, once the cube the view showed has gone: the view would play the departure and end,
-// so the mode ends on the next turn, unless something else ended or closed it meanwhile.
-void WindowModels::endDepartedPhonePairingView() {
-    QMetaObject::invokeMethod(
-        &following_,
-        [this] {
-            PhoneCubeFlow& phone = root_.cube().phone();
-            if (phone.shownCubeGone()) {
-                phone.dismissPhonePairing();
-            }
+    PhoneCubeFlow& flow = root_.cube().phone();
+    cube::PhoneCubeHooks hooks{
+        [this] { return surfaces_.phoneModel().controls(); },
+        [&environment] { return environment.reduceMotion(); },
+        [&flow] { flow.closePresentation(); },
+        [&flow] { flow.dismissPhonePairing(); },
+        [this] { root_.closePairing(); },
+        [this, &flow](const QByteArray& id, QPointF center, double width, double angle) {
+            flow.incomingRelease(id, center, width, angle, phoneCube_->frame());
         },
-        Qt::QueuedConnection);
+        [&flow](const QByteArray& id) -> std::optional<cube::PhoneCubeHooks::Position> {
+            const auto taken = flow.abortPhoneCubeFlight(id);
+            if (!taken) {
+                return std::nullopt;
+            }
+            return cube::PhoneCubeHooks::Position{taken->center, taken->width, taken->angle};
+        },
+        [&flow](const QByteArray& id, QPointF center, double width, double angle) {
+            return flow.outgoingReturn(id, center, width, angle);
+        }};
+    phoneCube_ = std::make_unique<cube::PhonePeerCubeScreen>(cube::PhonePeerCubeScreen::Services{
+        root_.scheduler(), surfaces_.frames(), *phoneCubePairing_, [this] { return phoneCubeInputs(); },
+        std::move(hooks), root_.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt,
+        cube::kPhoneCubeAspect});
+    QObject::connect(&environment, &ui::Environment::changed, &following_, [this, &environment] {
+        phoneCube_->setSceneActive(environment.scenePhase() == ui::Environment::ScenePhase::Active);
+    });
+}
+
+std::optional<cube::PhonePeerCube::Inputs> WindowModels::phoneCubeInputs() {
+    const PhoneCubeFlow& flow = root_.cube().phone();
+    const auto mode = flow.shownMode();
+    if (!mode) {
+        return std::nullopt;
+    }
+    return cube::PhonePeerCube::Inputs{
+        *mode == PhonePairingMode::Sending ? cube::PhoneCubeMode::Sending : cube::PhoneCubeMode::Receiving,
+        flow.closing(), flow.heldPreview(), flow.allowsIncomingGrip()};
 }
 
 } // namespace tavrin::app

@@ -18,6 +18,7 @@
 #include "app/cube/RootCubeScreen.h"
 #include "cube/ui/PairingCubeScreen.h"
 #include "demo/ui/PixelTransferDemoScreen.h"
+#include "cube/ui/PhonePeerCubeScreen.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -99,6 +100,8 @@ public:
     QObject* photoCards() { return cards_.get(); }
     cube::PairingCubeScreen& pairingCube() { return cubeScreen_; }
     demo::PixelTransferDemoScreen& pixelTransferDemo() { return demo_; }
+    // The cube passed between two phones.
+    cube::PhonePeerCubeScreen& phoneCube() { return *phoneCube_; }
     QObject* photoLiftController() { return lift_ ? &lift_->controller() : nullptr; }
     // The Files tab's model (a filestab::FilesScreen); null without the file library.
     QObject* filesScreen() { return files_ ? &files_->screen() : nullptr; }
@@ -112,8 +115,8 @@ private:
     void landArrivals();
     void followFilesTab();
     void takeCapture();
-    void closePhonePairingView();
-    void endDepartedPhonePairingView();
+    void makePhoneCube(ui::Environment& environment);
+    std::optional<cube::PhonePeerCube::Inputs> phoneCubeInputs();
 
     RootState& root_;
     ui::Environment& environment_;
@@ -140,6 +143,9 @@ private:
     cube::PairingCubeScreen cubeScreen_;
     // The pixel-transfer demonstration, presented over everything while the root asks for it.
     demo::PixelTransferDemoScreen demo_;
+    // The cube passed between two phones, over the phone pairing model and the phone edge.
+    std::unique_ptr<cube::PhoneCubePairing> phoneCubePairing_;
+    std::unique_ptr<cube::PhonePeerCubeScreen> phoneCube_;
     // After the gallery: it hands the gallery its holds and taps.
     std::unique_ptr<PhotosTabLift> lift_;
     // After the lift: pulled-back cards fly into the tiles it keeps.

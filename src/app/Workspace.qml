@@ -39,6 +39,8 @@ Item {
     property QtObject filesScreen: null
     // The pairing cube screen; none where it is not drawn.
     property PairingCubeScreen pairingCube: null
+    // The cube passed between two phones; none where it is not drawn.
+    property PhonePeerCubeScreen phoneCube: null
     // The lift's controller (its "Couldn’t Delete" text) and the photo library's deletion prompt.
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
@@ -209,12 +211,22 @@ Item {
     PairingCubeView {
         anchors.fill: parent
         z: 2
-        // Also the phone pairing view's stand-in while that view is not drawn.
-        visible: workspace.tabs.pairingCovers
+        visible: workspace.pairingCube !== null && workspace.pairingCube.presented
         environment: workspace.darkEnvironment
         screen: workspace.pairingCube
         macLights: workspace.macSurface.lights
         phoneLights: workspace.phoneSurface.lights
+    }
+
+    Loader {
+        anchors.fill: parent
+        z: 2
+        active: workspace.phoneCube !== null && workspace.phoneCube.presented
+        sourceComponent: PhonePeerCubeView {
+            environment: workspace.darkEnvironment
+            screen: workspace.phoneCube
+            phoneLights: workspace.phoneSurface.lights
+        }
     }
 
     Item {

@@ -76,4 +76,48 @@ private:
     pairing::PhonePeerPairing& pairing_;
 };
 
+// The pairing model as plain values: it shows what is set here, and requests change nothing (they are
+// taken, answered true, only with `takesRequests`). Left empty it stands in where there is no
+// phone-to-phone pairing (the view over it still covers what lies beneath while its mode is set); the
+// screenshot tool sets what a shot shows.
+class PhoneCubeTable : public PhoneCubePairing {
+public:
+    const std::vector<pairing::Offer>& offers() const override { return offerList; }
+    const std::optional<pairing::ParkedOffer>& parking() const override { return parked; }
+    const std::optional<pairing::OutgoingOffer>& outgoing() const override { return aimed; }
+    bool completing() const override { return isCompleting; }
+    const std::optional<double>& remotePull() const override { return pull; }
+    const std::optional<QString>& issue() const override { return problem; }
+    const std::optional<pairing::CubeReceipt>& receivedCube() const override { return receipt; }
+    const std::optional<pairing::Departure>& departure() const override { return departed; }
+    const std::vector<pairing::NearbyPhone>& nearbyChoices() const override { return choices; }
+    const std::optional<pairing::Offer>& pullingOffer() const override { return pulling; }
+
+    void setVisibleOffer(std::optional<QByteArray>) override {}
+    bool beginIncomingPull(const pairing::Offer& offer) override {
+        if (takesRequests) {
+            pulling = offer;
+        }
+        return takesRequests;
+    }
+    void trackIncomingPull(double) override {}
+    void cancelIncomingPull() override {}
+    bool accept(const pairing::Offer&, std::optional<link::TavrinFilePreview::Pose>) override { return takesRequests; }
+    bool decline(const pairing::Offer&) override { return takesRequests; }
+    void withdrawOffer(const std::optional<QByteArray>&) override {}
+    bool chooseNearbyPhone(const pairing::NearbyPhone&) override { return takesRequests; }
+
+    std::vector<pairing::Offer> offerList;
+    std::optional<pairing::ParkedOffer> parked;
+    std::optional<pairing::OutgoingOffer> aimed;
+    bool isCompleting = false;
+    std::optional<double> pull;
+    std::optional<QString> problem;
+    std::optional<pairing::CubeReceipt> receipt;
+    std::optional<pairing::Departure> departed;
+    std::vector<pairing::NearbyPhone> choices;
+    std::optional<pairing::Offer> pulling;
+    bool takesRequests = false;
+};
+
 } // namespace tavrin::cube

@@ -145,6 +145,8 @@ public:
     std::optional<pairing::Departure> activeDeparture() const;
     std::optional<double> tavrinPull() const;
     bool gripping() const { return drag_.has_value(); }
+    // How far the held cube has been moved from where it was gripped.
+    QPointF dragOffset(double time) const { return offset(time); }
     const std::optional<QByteArray>& revealedIncoming() const { return revealedIncoming_; }
     const std::optional<QByteArray>& releasedOffer() const { return releasedOffer_; }
     bool senderCubeAway() const { return senderCubeAway_; }

@@ -74,7 +74,6 @@ public:
         calls_.push_back("phone preview " + number(pull) + (pose ? " " + number(pose->y) : std::string(" none")));
     }
     void dismissPresentation() override { calls_.push_back("phone dismiss"); }
-    void showOffer(const QByteArray& key) override { calls_.push_back("phone show " + key.left(1).toStdString()); }
     void clearVisibleOffer() override { calls_.push_back("phone clear visible"); }
     std::vector<pairing::Offer> offers() const override { return offerList; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return held; }
@@ -603,29 +602,6 @@ TEST_F(CubeFlowsTest, AReceivedCubeWaitsForPhotosAndLandsOnceTheyAreBack) {
         setPhotos(AuthorizationStatus::Authorized);
         EXPECT_EQ(tabs.photoArrivals().size() + tabs.queuedArrivals().size(), 1u) << "landed again";
     }
-}
-
-// The view's cube is gone when the offer it was opened for leaves the list, or when the offer this phone
-// parked ends; not while the offer stands, nor while the view is closing.
-TEST_F(CubeFlowsTest, TheShownCubeIsGoneOnceItsOfferIs) {
-    const double later = scheduler.clock().unixTime() + 30;
-    phone.offerList = {offerOf('a', later), offerOf('b', later)};
-    phoneFlow.presentIncomingPhoneInvitation();
-    ASSERT_EQ(flows.state().phonePairingMode, PhonePairingMode::Receiving);
-    phone.offerList.erase(phone.offerList.begin() + 1);
-    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "another offer went";
-    phone.offerList = {offerOf('b', later)};
-    EXPECT_TRUE(phoneFlow.shownCubeGone()) << "its offer went";
-    flows.closePairing();
-    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "closing";
-    phoneFlow.dismissPhonePairing();
-    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "no view";
-
-    phone.offerList.clear();
-    ASSERT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.2), 0.8, std::nullopt));
-    EXPECT_FALSE(phoneFlow.shownCubeGone()) << "parked";
-    phone.offered.reset();
-    EXPECT_TRUE(phoneFlow.shownCubeGone()) << "the parked offer ended";
 }
 
 TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhenTheViewEnds) {

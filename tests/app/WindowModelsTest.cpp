@@ -371,7 +371,9 @@ TEST_F(WindowModelsTest, AnOpenPhonePairingViewCoversTheTabsAndTheBadgeClosesIt)
 
     models.badge().press();
     EXPECT_TRUE(cube.phonePairingClosing);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(models.phoneCube().presented()) << "the view plays its closing presentation";
+    scheduler.advance(0.5);
+    EXPECT_FALSE(models.phoneCube().presented());
     EXPECT_FALSE(cube.phonePairingMode);
     EXPECT_FALSE(cube.phonePairingClosing);
     EXPECT_FALSE(models.tabs().pairingCovers());

@@ -1,3 +1,4 @@
+#include "FakePhoneCubePairing.h"
 #include "cube/PhonePeerCube.h"
 #include "platform/crypto/X25519PrivateKey.h"
 
@@ -16,63 +17,6 @@ const QRectF kFrame(0, 0, 390, 844);
 const double kWidth = phoneCubeWidth(kFrame.size()); // 210.6
 // Past a deadline that sums several sleeps, whatever their rounding.
 constexpr double kStep = 1e-6;
-
-// The pairing model as a table the tests set, recording what the view asks of it.
-struct FakePairing final : PhoneCubePairing {
-    std::vector<Offer> offerList;
-    std::optional<pairing::ParkedOffer> parked;
-    std::optional<pairing::OutgoingOffer> aimed;
-    bool isCompleting = false;
-    std::optional<double> pull;
-    std::optional<QString> problem;
-    std::optional<pairing::CubeReceipt> receipt;
-    std::optional<pairing::Departure> departed;
-    std::vector<pairing::NearbyPhone> choices;
-    std::optional<Offer> pulling;
-    std::optional<QByteArray> visible;
-    std::vector<double> trackedPulls;
-    std::vector<std::string> calls;
-    bool accepts = true;
-    bool declines = true;
-    bool takesChoice = true;
-    std::optional<link::TavrinFilePreview::Pose> acceptedPose;
-
-    const std::vector<Offer>& offers() const override { return offerList; }
-    const std::optional<pairing::ParkedOffer>& parking() const override { return parked; }
-    const std::optional<pairing::OutgoingOffer>& outgoing() const override { return aimed; }
-    bool completing() const override { return isCompleting; }
-    const std::optional<double>& remotePull() const override { return pull; }
-    const std::optional<QString>& issue() const override { return problem; }
-    const std::optional<pairing::CubeReceipt>& receivedCube() const override { return receipt; }
-    const std::optional<pairing::Departure>& departure() const override { return departed; }
-    const std::vector<pairing::NearbyPhone>& nearbyChoices() const override { return choices; }
-    const std::optional<Offer>& pullingOffer() const override { return pulling; }
-    void setVisibleOffer(std::optional<QByteArray> key) override { visible = std::move(key); }
-    bool beginIncomingPull(const Offer& offer) override {
-        calls.push_back("begin pull");
-        pulling = offer;
-        return true;
-    }
-    void trackIncomingPull(double value) override { trackedPulls.push_back(value); }
-    void cancelIncomingPull() override {
-        calls.push_back("cancel pull");
-        pulling.reset();
-    }
-    bool accept(const Offer&, std::optional<link::TavrinFilePreview::Pose> pose) override {
-        calls.push_back("accept");
-        acceptedPose = pose;
-        return accepts;
-    }
-    bool decline(const Offer&) override {
-        calls.push_back("decline");
-        return declines;
-    }
-    void withdrawOffer(const std::optional<QByteArray>&) override { calls.push_back("withdraw"); }
-    bool chooseNearbyPhone(const pairing::NearbyPhone& phone) override {
-        calls.push_back("choose " + phone.name.toStdString());
-        return takesChoice;
-    }
-};
 
 // The phone surface's controls: what the view asked of them, in order.
 struct FakeSurface {
@@ -94,24 +38,6 @@ struct FakeSurface {
     }
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
 };
-
-Offer offer(const QString& name, char key, std::optional<Pose> pose = std::nullopt) {
-    Offer made;
-    made.record.name = name;
-    made.record.key = QByteArray(32, key);
-    made.record.height = 0.5;
-    made.record.pose = pose;
-    made.record.pull = 0.84;
-    made.record.supportsLivePull = true;
-    made.expiresAt = 1e12;
-    return made;
-}
-
-pairing::ParkedOffer parkedOffer() {
-    auto key = crypto::X25519PrivateKey::generate();
-    return pairing::ParkedOffer{QStringLiteral("service"), std::make_shared<const crypto::X25519PrivateKey>(std::move(*key)), 0.4,
-                                std::nullopt, 0.84, 0};
-}
 
 struct Fixture {
     ManualScheduler scheduler;

@@ -44,7 +44,8 @@ const QStringList& CubeModels::states() {
                                  QStringLiteral("pulled-mac"),  QStringLiteral("pulled-phone"),
                                  QStringLiteral("committed"),   QStringLiteral("chooser"),
                                  QStringLiteral("waiting"),     QStringLiteral("returning"),
-                                 QStringLiteral("hint-midway"), QStringLiteral("issue")};
+                                 QStringLiteral("hint-midway"), QStringLiteral("issue"),
+                                 QStringLiteral("chooser-many")};
     return all;
 }
 
@@ -79,13 +80,20 @@ void prepareCubeScreen(cube::PairingCubeScreen& screen, ManualScheduler& schedul
         cube.handleHold({GestureState::Ended, start - QPointF(size.width() * 0.4, 0), {}, {}}, frame, held);
         screen.refresh();
         scheduler.advance(0.09);
-    } else if (state == QLatin1String("chooser") || state == QLatin1String("waiting")) {
+    } else if (state == QLatin1String("chooser") || state == QLatin1String("chooser-many") ||
+               state == QLatin1String("waiting")) {
         link::PhoneTrial sent = link::PhoneTrial::freshCubePairing();
         sent.stage = link::PhoneTrial::Stage::Sending;
         root.trial = sent;
         if (state == QLatin1String("chooser")) {
             root.targets = {{QUuid::createUuid(), QStringLiteral("Studio desk")},
                             {QUuid::createUuid(), QStringLiteral("Attic workstation")}};
+        } else if (state == QLatin1String("chooser-many")) {
+            // More than the panel holds: the list scrolls and shows its indicator.
+            for (const char* name : {"Studio desk", "Attic workstation", "Library", "Front office", "Lab bench",
+                                     "Print room", "Garden shed"}) {
+                root.targets.push_back({QUuid::createUuid(), QString::fromUtf8(name)});
+            }
         }
         screen.refresh();
         scheduler.advance(1);

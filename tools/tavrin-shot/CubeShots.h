@@ -44,7 +44,8 @@ void prepareCubeScreen(cube::PairingCubeScreen& screen, ManualScheduler& schedul
 struct CubeModels {
     CubeModels(ui::Environment& environment, QSizeF size);
 
-    // rest, held, pulled-mac, pulled-phone, committed, chooser, waiting, returning, hint-midway, issue.
+    // rest, held, pulled-mac, pulled-phone, committed, chooser, waiting, returning, hint-midway, issue,
+    // chooser-many.
     void prepare(const QString& state);
     ui::ShotRequest request(double scale) const;
 

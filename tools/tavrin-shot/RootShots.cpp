@@ -152,6 +152,17 @@ void addPairingCubeShots(std::vector<NamedShot>& shots) {
     }
 }
 
+// The cube passed between two phones, on the giving and the receiving phone.
+void addPhoneCubeShots(std::vector<NamedShot>& shots) {
+    for (const QString& state : PhoneCubeModels::states()) {
+        shots.push_back({QStringLiteral("phone-cube"), state, [state](ShotModels& models) {
+                             models.phoneCube = std::make_unique<PhoneCubeModels>(models.environment,
+                                                                                  models.device.profile().windowSize);
+                             models.phoneCube->prepare(state);
+                         }});
+    }
+}
+
 const std::vector<NamedShot>& namedShots() {
     static const std::vector<NamedShot> all = [] {
     std::vector<NamedShot> shots{
@@ -274,7 +285,20 @@ const std::vector<NamedShot>& namedShots() {
              models.workspace.cubeState = QStringLiteral("pulled-phone");
          }},
         {QStringLiteral("workspace"), QStringLiteral("phone-pairing"),
-         [](ShotModels& models) { models.workspace.phonePairingOpen = true; }},
+         [](ShotModels& models) {
+             models.workspace.phonePairingOpen = true;
+             models.workspace.phoneCubeState = QStringLiteral("parked");
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("phone-pairing-grip-sending"),
+         [](ShotModels& models) {
+             models.workspace.phonePairingOpen = true;
+             models.workspace.phoneCubeState = QStringLiteral("grip-sending");
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("phone-pairing-grip-receiving"),
+         [](ShotModels& models) {
+             models.workspace.phonePairingOpen = true;
+             models.workspace.phoneCubeState = QStringLiteral("grip-receiving");
+         }},
         {QStringLiteral("workspace"), QStringLiteral("badge-menu"),
          [](ShotModels& models) {
              WorkspaceScenes::tab(models.workspace, Section::Files);
@@ -329,6 +353,7 @@ const std::vector<NamedShot>& namedShots() {
     addClipboardShots(shots);
     addCardsShots(shots);
     addPairingCubeShots(shots);
+    addPhoneCubeShots(shots);
     addShareSheetShots(shots);
     addPixelTransferDemoShots(shots);
     return shots;
@@ -349,6 +374,9 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     }
     if (shot.screen == QLatin1String("demo")) {
         return models.demo->request(scale);
+    }
+    if (shot.screen == QLatin1String("phone-cube")) {
+        return models.phoneCube->request(scale);
     }
     if (shot.screen == QLatin1String("clipboard")) {
         return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);

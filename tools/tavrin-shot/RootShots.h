@@ -7,6 +7,7 @@
 #include "EdgeShots.h"
 #include "FilesShots.h"
 #include "GalleryShots.h"
+#include "PhoneCubeShots.h"
 #include "ShareShots.h"
 #include "WorkspaceShots.h"
 #include "ui/DeviceProfile.h"
@@ -28,6 +29,7 @@ struct ShotModels {
     std::unique_ptr<ClipboardModels> clipboard;
     std::unique_ptr<CubeModels> cube;
     std::unique_ptr<DemoModels> demo;
+    std::unique_ptr<PhoneCubeModels> phoneCube;
     GalleryModels gallery;
     FilesModels files;
     // The transfer cards on their own, or over the Photos tab.

@@ -36,6 +36,7 @@ struct WorkspaceModels::Views {
     app::CameraCover camera;
     // The pairing cube screen, when the state shows it.
     std::unique_ptr<cube::PairingCubeScreen> cube;
+    std::unique_ptr<PhoneCubeModels> phoneCube;
     // The shot takes no photos: no store, no drafts folder.
     app::CaptureIntake captures{[] { return nullptr; }, QString()};
 };
@@ -80,6 +81,13 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
             [] { return false; }, app::kCubeArtwork, preview::PairingCubeFlight::kArtworkAspect});
         prepareCubeScreen(*views->cube, scheduler, cubeRoot, profile.windowSize, *cubeState);
     }
+    if (phoneCubeState) {
+        Views& shown = *views;
+        views->phoneCube = std::make_unique<PhoneCubeModels>(environment, profile.windowSize,
+                                                             [&shown] { return shown.phone.model().controls(); });
+        views->phoneCube->prepare(*phoneCubeState);
+        scheduler.advance(1.0); // the edge's pull settles
+    }
     return {QStringLiteral("tavrin.app"),
             QStringLiteral("Main"),
             {{QStringLiteral("device"), QVariant::fromValue(&views->device)},
@@ -95,7 +103,9 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
              {QStringLiteral("captures"), QVariant::fromValue(&views->captures)},
              {QStringLiteral("deletionPrompt"), QVariant::fromValue<QObject*>(&deletionPrompt)},
              {QStringLiteral("badgeMenuOpen"), menuOpen},
-             {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(views->cube.get())}},
+             {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(views->cube.get())},
+             {QStringLiteral("phoneCube"),
+              QVariant::fromValue<QObject*>(views->phoneCube ? &views->phoneCube->screen : nullptr)}},
             profile.windowSize.toSize(),
             scale};
 }

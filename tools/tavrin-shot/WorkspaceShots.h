@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CubeShots.h"
+#include "PhoneCubeShots.h"
 
 #include "app/BadgeView.h"
 #include "app/models/CameraRequest.h"
@@ -95,6 +96,9 @@ struct WorkspaceModels {
     // workspace's own edges (their light follows the held cube).
     std::optional<QString> cubeState;
     ShotCubeRoot cubeRoot;
+    // The phone pairing view over the workspace in this state of PhoneCubeModels::states(), on the
+    // workspace's phone edge.
+    std::optional<QString> phoneCubeState;
     // The photo library's confirmation before a deletion.
     app::PhotoDeletionPrompt deletionPrompt;
     // The access screen after a request while access is denied, showing what the settings say.

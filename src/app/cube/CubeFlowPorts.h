@@ -49,8 +49,6 @@ public:
     // stream ends, unless an offer is parked (a parked cube keeps its preview).
     virtual void updateOutgoingPreview(double pull, std::optional<link::TavrinFilePreview::Pose> pose) = 0;
     virtual void dismissPresentation() = 0;
-    // The offer the view shows, which its close declines.
-    virtual void showOffer(const QByteArray& key) = 0;
     virtual void clearVisibleOffer() = 0;
     // The offers aimed at this phone, in the model's order.
     virtual std::vector<pairing::Offer> offers() const = 0;

@@ -17,7 +17,6 @@ public:
     std::optional<QByteArray> offeredID() const override { return std::nullopt; }
     void updateOutgoingPreview(double, std::optional<link::TavrinFilePreview::Pose>) override {}
     void dismissPresentation() override {}
-    void showOffer(const QByteArray&) override {}
     void clearVisibleOffer() override {}
     std::vector<pairing::Offer> offers() const override { return {}; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return std::nullopt; }

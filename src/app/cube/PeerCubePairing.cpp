@@ -26,8 +26,6 @@ void PeerCubePairing::updateOutgoingPreview(double pull, std::optional<link::Tav
 
 void PeerCubePairing::dismissPresentation() { pairing_.dismissPresentation(); }
 
-void PeerCubePairing::showOffer(const QByteArray& key) { pairing_.setVisibleOffer(key); }
-
 void PeerCubePairing::clearVisibleOffer() { pairing_.setVisibleOffer(std::nullopt); }
 
 std::vector<pairing::Offer> PeerCubePairing::offers() const { return pairing_.offers(); }

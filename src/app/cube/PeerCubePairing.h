@@ -22,7 +22,6 @@ public:
     std::optional<QByteArray> offeredID() const override;
     void updateOutgoingPreview(double pull, std::optional<link::TavrinFilePreview::Pose> pose) override;
     void dismissPresentation() override;
-    void showOffer(const QByteArray& key) override;
     void clearVisibleOffer() override;
     std::vector<pairing::Offer> offers() const override;
     std::optional<pairing::HeldPreview> incomingPreview() const override;

@@ -74,7 +74,6 @@ void PhoneCubeFlow::presentIncomingPhoneInvitation() {
     if (!invitation) {
         return;
     }
-    presentedInvitation_ = std::move(invitation);
     const auto& env = flows_.environment();
     state().cubePresented = false;
     env.mac.cancelTrial();
@@ -86,7 +85,6 @@ void PhoneCubeFlow::presentIncomingPhoneInvitation() {
 void PhoneCubeFlow::dismissPhonePairing() {
     auto parked = std::move(state().parkedSource);
     state().parkedSource.reset();
-    presentedInvitation_.reset();
     flows_.environment().phone.clearVisibleOffer();
     state().phonePairingMode.reset();
     state().phonePairingClosing = false;
@@ -98,34 +96,6 @@ void PhoneCubeFlow::dismissPhonePairing() {
 }
 
 void PhoneCubeFlow::closePresentation() { flows_.environment().phone.dismissPresentation(); }
-
-void PhoneCubeFlow::finishUndrawnClosing() {
-    if (!state().phonePairingClosing) {
-        return;
-    }
-    if (presentedInvitation_) {
-        flows_.environment().phone.showOffer(*presentedInvitation_);
-    }
-    closePresentation();
-    dismissPhonePairing();
-}
-
-bool PhoneCubeFlow::shownCubeGone() const {
-    const auto& mode = state().phonePairingMode;
-    if (!mode || state().phonePairingClosing) {
-        return false;
-    }
-    const auto& phone = flows_.environment().phone;
-    if (*mode == PhonePairingMode::Sending) {
-        return !phone.offeredID();
-    }
-    if (!presentedInvitation_) {
-        return false;
-    }
-    const auto offers = phone.offers();
-    return std::none_of(offers.begin(), offers.end(),
-                        [this](const pairing::Offer& offer) { return offer.key() == *presentedInvitation_; });
-}
 
 void PhoneCubeFlow::incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds) {
     if (!flows_.hasCubeImage()) {

@@ -35,13 +35,8 @@ public:
     void dismissPhonePairing();
     // The view's close action: withdraws or declines what it showed.
     void closePresentation();
-    // Stands in for the view while it is not drawn, at the end of its closing presentation: the
-    // invitation it was opened for is the offer it showed, which its close declines; then the mode ends.
-    void finishUndrawnClosing();
-    // Whether the cube an open view showed is gone, while it is not closing: the offer the receiving view
-    // was opened for left the list, or the offer this phone parked ended (taken, declined, run out). The
-    // view would play that departure and end; while it is not drawn, its mode ends at once.
-    bool shownCubeGone() const;
+    // The view plays its closing presentation.
+    bool closing() const { return state().phonePairingClosing; }
     // The view released an incoming cube: its flight to the parking spot of `bounds`.
     void incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds);
     // Takes back the flight of the cube with this id: where it was, or none when no such flight runs.
@@ -70,9 +65,8 @@ private:
 
     PairingCubeFlows& flows_;
     Scheduler& scheduler_;
-    // The invitation the last look saw pending, and the one the receiving view was opened for.
+    // The invitation the last look saw pending.
     std::optional<QByteArray> observedInvitation_;
-    std::optional<QByteArray> presentedInvitation_;
     // The id of the receipt the received-cube task is to land now: none while Photos cannot be used, and
     // none for the receipt it already landed.
     std::optional<QByteArray> receiptToLand() const;

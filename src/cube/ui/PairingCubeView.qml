@@ -5,8 +5,7 @@ import tavrin.ui
 
 // The pairing cube screen over the workspace: the dimmed backdrop, the two edges' lights, the floating
 // cube with its cues, and while the desktop has the cube its departure, the chooser or the waiting text,
-// and the cube coming back at the left edge. Without a cube screen (the phone pairing view's stand-in)
-// it shows a resting cube on a dark veil.
+// and the cube coming back at the left edge.
 Item {
     id: view
 
@@ -32,43 +31,10 @@ Item {
     onScreenChanged: updateFrame()
     Component.onCompleted: updateFrame()
 
-    // A cube card: the artwork at a width, with its shadow, scaled and tilted about its centre.
-    component CubeCard: Item {
-        id: card
-        property point center
-        property real cardWidth
-        property real cardScale: 1
-        property real angle: 0
-        property real shadowOpacity: 0.21
-        property real shadowRadius: 13
-        x: center.x - width / 2
-        y: center.y - height / 2
-        width: cardWidth
-        height: cardWidth / view.screen.aspect
-        scale: cardScale
-        rotation: angle
-
-        ArtworkShadow {
-            x: -card.shadowRadius
-            y: -card.shadowRadius + 10
-            width: card.width + 2 * card.shadowRadius
-            height: card.height + 2 * card.shadowRadius
-            source: view.screen.artwork
-            radius: card.shadowRadius
-            opacity: card.shadowOpacity
-        }
-        Image {
-            anchors.fill: parent
-            source: view.screen.artwork
-            smooth: true
-            mipmap: true
-        }
-    }
-
     Rectangle {
         anchors.fill: parent
         color: "black"
-        opacity: view.showsCube ? view.screen.backdropOpacity : 0.82
+        opacity: view.showsCube ? view.screen.backdropOpacity : 0
         AccessibleTree.hidden: true
     }
     TavrinEffectsLight {
@@ -87,16 +53,6 @@ Item {
         anchors.fill: parent
         preventStealing: true
         AccessibleTree.hidden: true
-    }
-
-    SymbolIcon {
-        objectName: "pairingCubeStandIn"
-        visible: !view.showsCube
-        anchors.centerIn: parent
-        width: 215
-        height: 215
-        name: "TavrinCubeMenuGlyph"
-        color: "white"
     }
 
     // The floating cube and its cues, falling with it when it is thrown away.
@@ -132,6 +88,8 @@ Item {
 
         CubeCard {
             objectName: "pairingCube"
+            artwork: view.showsCube ? view.screen.artwork : ""
+            aspect: view.showsCube ? view.screen.aspect : 1
             visible: view.showsCube
             center: view.showsCube ? view.screen.cardCenter : Qt.point(0, 0)
             cardWidth: view.showsCube ? view.screen.cardWidth : 0
@@ -173,6 +131,8 @@ Item {
     }
 
     CubeCard {
+        artwork: view.showsCube ? view.screen.artwork : ""
+        aspect: view.showsCube ? view.screen.aspect : 1
         visible: view.content === PairingCubeScreen.Departure || view.content === PairingCubeScreen.EdgeCard
         center: view.showsCube ? view.screen.cardCenter : Qt.point(0, 0)
         cardWidth: view.showsCube ? view.screen.cardWidth : 0
@@ -200,77 +160,15 @@ Item {
             font.pixelSize: 20
             font.weight: Font.DemiBold
         }
-        Rectangle {
-            id: chooser
+        CubeChooser {
+            objectName: "macChooser"
             visible: view.showsCube && view.screen.targets.length > 0
             anchors.centerIn: parent
             width: Math.min(280, view.width - 32)
-            height: chooserColumn.implicitHeight + 32
-            radius: 22
-            color: view.environment.dark ? Qt.rgba(0.17, 0.17, 0.18, 0.92)
-                                                                      : Qt.rgba(0.96, 0.96, 0.97, 0.92)
-
-            Column {
-                id: chooserColumn
-                x: 16
-                y: 16
-                width: parent.width - 32
-                spacing: 12
-
-                Text {
-                    text: "Choose a Mac"
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
-                    color: view.environment.dark ? "white" : "black"
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                }
-                Flickable {
-                    width: parent.width
-                    height: Math.min(targetColumn.implicitHeight, 240)
-                    contentHeight: targetColumn.implicitHeight
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-
-                    Column {
-                        id: targetColumn
-                        x: 2
-                        width: parent.width - 4
-                        spacing: 8
-
-                        Repeater {
-                            model: view.showsCube ? view.screen.targets : []
-                            Rectangle {
-                                required property var modelData
-                                width: targetColumn.width
-                                height: Math.max(44, targetName.implicitHeight + 16)
-                                radius: height / 2
-                                color: targetArea.pressed ? Qt.rgba(0.0, 0.40, 0.85, 1) : Qt.rgba(0.0, 0.48, 1.0, 1)
-                                Accessible.role: Accessible.Button
-                                Accessible.name: modelData.name
-                                Accessible.onPressAction: view.screen.chooseTarget(modelData.id)
-
-                                Text {
-                                    id: targetName
-                                    anchors.centerIn: parent
-                                    width: parent.width - 24
-                                    horizontalAlignment: Text.AlignHCenter
-                                    elide: Text.ElideRight
-                                    text: parent.modelData.name
-                                    color: "white"
-                                    font.pixelSize: 17
-                                    font.weight: Font.DemiBold
-                                }
-                                MouseArea {
-                                    id: targetArea
-                                    anchors.fill: parent
-                                    onClicked: view.screen.chooseTarget(parent.modelData.id)
-                                }
-                            }
-                        }
-                    }
-                }
-            }
+            environment: view.environment
+            title: "Choose a Mac"
+            names: view.showsCube ? view.screen.targets.map(target => target.name) : []
+            onChosen: index => view.screen.chooseTarget(view.screen.targets[index].id)
         }
     }
 }

@@ -1,0 +1,117 @@
+#include "FakePhoneCubePairing.h"
+#include "cube/ui/PhonePeerCubeScreen.h"
+#include "support/GestureSteps.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::cube {
+namespace {
+
+using gestures::GestureStep;
+
+// The view 20 points down the window, 390 x 844.
+const QRectF kFrame(0, 20, 390, 844);
+
+surface::TavrinControls quietControls(int& lifts) {
+    surface::TavrinControls table;
+    table.liftFeedback = [&lifts] { ++lifts; };
+    table.trialLiftFeedback = [] {};
+    table.invitationThresholdFeedback = [] {};
+    table.trackInvitation = [](std::optional<double>, bool) {};
+    table.endInvitationDrag = [](bool) {};
+    table.trackHeldFile = [](QPointF, std::optional<surface::TavrinBottomTarget>) {};
+    table.endFileHold = [] {};
+    table.setFileDropReady = [](bool) {};
+    table.isOutsideFileDropZone = [](double) { return true; };
+    return table;
+}
+
+struct Fixture {
+    ManualScheduler scheduler;
+    animation::FrameClock frames{scheduler};
+    FakePairing pairing;
+    std::optional<PhonePeerCube::Inputs> inputs;
+    int lifts = 0;
+    std::vector<QPointF> released;
+    PhonePeerCubeScreen screen{{scheduler, frames, pairing, [this] { return inputs; },
+                                PhoneCubeHooks{[this] { return quietControls(lifts); }, [] { return true; }, {},
+                                               [this] {
+                                                   // The root ends the view from inside the model's call.
+                                                   inputs.reset();
+                                                   screen.refresh();
+                                               },
+                                               {},
+                                               [this](const QByteArray&, QPointF center, double, double) {
+                                                   released.push_back(center);
+                                               },
+                                               {}, {}},
+                                QStringLiteral(":/cube.png"), kPhoneCubeAspect}};
+
+    void show(PhoneCubeMode mode) {
+        screen.setFrame(kFrame);
+        inputs = PhonePeerCube::Inputs{mode, false, std::nullopt, true};
+        screen.refresh();
+        scheduler.runDue();
+        screen.draw(scheduler.now());
+    }
+};
+
+TEST(PhonePeerCubeScreen, ThePulledInCubeIsHandedOverInWindowCoordinatesThroughItsGrip) {
+    Fixture f;
+    f.pairing.offerList = {offer(QStringLiteral("Ana phone"), 'a', Pose{0.5, 0.5, 220, kPhoneCubeAspect, 0})};
+    f.show(PhoneCubeMode::Receiving);
+    ASSERT_TRUE(f.screen.presented());
+    EXPECT_FALSE(f.screen.sending());
+    EXPECT_EQ(f.screen.cubeCenter(), QPointF(390, 422)) << "half in at the right edge (reduced motion)";
+    const QRectF grip = f.screen.gripFrame();
+    ASSERT_FALSE(grip.isEmpty());
+    EXPECT_TRUE(grip.contains(f.screen.cubeCenter()));
+    EXPECT_EQ(f.screen.receivingHint()->shown(), true);
+
+    // The finger goes down on the cube (window coordinates) and pulls it 80 points in.
+    const double y = kFrame.top() + 422;
+    gestures::playSteps(f.screen.incomingTouches()->gestureSet(),
+                        {{GestureStep::Press, 0, 360, y}, {GestureStep::Move, 0.05, 320, y + 4},
+                         {GestureStep::Move, 0.1, 280, y + 6}, {GestureStep::Release, 0.15, 280, y + 6}});
+    EXPECT_EQ(f.pairing.calls.back(), "accept");
+    ASSERT_EQ(f.released.size(), 1u);
+    EXPECT_EQ(f.released.front(), QPointF(390 - 80, y + 6)) << "where the cube ended, in the window";
+    f.screen.draw(f.scheduler.now());
+    EXPECT_FALSE(f.screen.cubeShown()) << "the root flies it from there";
+}
+
+TEST(PhonePeerCubeScreen, TheSendersCubeMovesOnlyPastSevenPointsAndTheViewEndsFromInsideItsOwnCall) {
+    Fixture f;
+    f.pairing.parked = parkedOffer();
+    f.pairing.choices = {{QUuid::createUuid(), QStringLiteral("Bo phone"), QByteArray(32, 'b'), {}},
+                         {QUuid::createUuid(), QStringLiteral("Cy phone"), QByteArray(32, 'c'), {}}};
+    f.show(PhoneCubeMode::Sending);
+    ASSERT_TRUE(f.screen.sending());
+    EXPECT_TRUE(f.screen.chooserShown());
+    EXPECT_EQ(f.screen.chooserNames(), (QStringList{QStringLiteral("Bo phone"), QStringLiteral("Cy phone")}));
+    f.screen.chooseNearby(1);
+    EXPECT_EQ(f.pairing.calls.back(), "choose Cy phone");
+    f.pairing.choices.clear();
+    f.screen.refresh();
+
+    const QPointF on = f.screen.cubeCenter() + kFrame.topLeft();
+    auto& touches = f.screen.senderTouches()->gestureSet();
+    gestures::playSteps(touches, {{GestureStep::Press, 0, on.x(), on.y()}, {GestureStep::Move, 0.05, on.x() - 6, on.y()}});
+    EXPECT_EQ(f.lifts, 0) << "not yet a drag";
+    gestures::playSteps(touches, {{GestureStep::Move, 0.1, on.x() - 60, on.y()}, {GestureStep::Release, 0.15, on.x() - 60, on.y()}});
+    EXPECT_EQ(f.lifts, 1);
+    EXPECT_EQ(f.pairing.calls.back(), "withdraw");
+
+    // The withdrawn offer departs, its cube sinks, and the view ends: the root ends it at once.
+    f.pairing.departed = pairing::Departure{QUuid::createUuid(), f.pairing.parked->offerId(),
+                                            pairing::DepartureReason::Withdrawn, 0.4, 0, true, std::nullopt};
+    f.pairing.parked.reset();
+    f.screen.refresh();
+    f.scheduler.advance(1);
+    EXPECT_FALSE(f.screen.presented());
+    f.scheduler.runDue(); // the ended model goes at the end of the turn
+    EXPECT_FALSE(f.screen.cubeShown());
+}
+
+} // namespace
+} // namespace tavrin::cube
