@@ -257,6 +257,18 @@ double PhonePeerCube::scrimOpacity(double time) const {
     return (dark ? 0.87 : 0.62) * closingOpacity_.value(time);
 }
 
+std::optional<QPointF> PhonePeerCube::restingCenter() const {
+    if (const auto offer = incoming()) {
+        return offerLayout(*offer, std::nullopt).rect.center();
+    }
+    const auto height = pairing_.offeredHeight();
+    if (inputs_.mode != PhoneCubeMode::Sending || !height) {
+        return std::nullopt;
+    }
+    const Pose pose = pairing_.parking()->pose.value_or(defaultEdgePose(*height, cubeWidth()));
+    return edgeLayout(pose, size(), inputs_.mode, reduceMotion(), std::nullopt).rect.center();
+}
+
 bool PhonePeerCube::interactive() const { return !inputs_.closing && !pairing_.completing(); }
 
 bool PhonePeerCube::cubeAccessible() const {

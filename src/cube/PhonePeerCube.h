@@ -107,6 +107,8 @@ public:
     // Whether anything moves with time now, so that the view's frame clock must run.
     bool isAnimating(double time) const;
     double cubeWidth() const { return phoneCubeWidth(frame_.size()); }
+    // Where the cube at the edge rests, its bob aside: the shown incoming offer's, or the parked one's.
+    std::optional<QPointF> restingCenter() const;
 
     // The controls column: the offer picker's entries (at least two, with one shown), the issue text.
     struct PickerEntry {

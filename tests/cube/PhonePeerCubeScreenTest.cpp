@@ -68,11 +68,14 @@ TEST(PhonePeerCubeScreen, ThePulledInCubeIsHandedOverInWindowCoordinatesThroughI
     EXPECT_TRUE(grip.contains(f.screen.cubeCenter()));
     EXPECT_EQ(f.screen.receivingHint()->shown(), true);
 
-    // The finger goes down on the cube (window coordinates) and pulls it 80 points in.
+    // The finger goes down on the cube (window coordinates) and pulls it 80 points in. The touch area
+    // stays where it was gripped while the finger holds it: an area that went would end the touch.
     const double y = kFrame.top() + 422;
-    gestures::playSteps(f.screen.incomingTouches()->gestureSet(),
-                        {{GestureStep::Press, 0, 360, y}, {GestureStep::Move, 0.05, 320, y + 4},
-                         {GestureStep::Move, 0.1, 280, y + 6}, {GestureStep::Release, 0.15, 280, y + 6}});
+    auto& touches = f.screen.incomingTouches()->gestureSet();
+    gestures::playSteps(touches, {{GestureStep::Press, 0, 360, y}, {GestureStep::Move, 0.05, 320, y + 4}});
+    f.screen.draw(f.scheduler.now());
+    EXPECT_EQ(f.screen.gripFrame(), grip);
+    gestures::playSteps(touches, {{GestureStep::Move, 0.1, 280, y + 6}, {GestureStep::Release, 0.15, 280, y + 6}});
     EXPECT_EQ(f.pairing.calls.back(), "accept");
     ASSERT_EQ(f.released.size(), 1u);
     EXPECT_EQ(f.released.front(), QPointF(390 - 80, y + 6)) << "where the cube ended, in the window";

@@ -21,7 +21,8 @@ class Display:
 
     def __init__(self, lab, host):
         self.host = host
-        self.name = f":{400 + os.getpid() % 500}"
+        # One per host: the X servers of both hosts share the machine's socket folder.
+        self.name = f":{400 + (os.getpid() % 250) * 2 + (ord(host.letter) - ord('a'))}"
         lab.daemon(host, "xvfb", ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
         wait_until("the X server", lambda: self.run("xdotool", "getmouselocation", check=False).returncode == 0)
         self.window = None
@@ -94,10 +95,10 @@ def keep_graphics_driver(env):
     return env
 
 
-def application(host, display, app, photos, added=(), paired=True):
-    """tavrin-vask on `display`, paired by the shared code (or never paired), its library holding copies
-    of `added`."""
-    data = os.path.join(host.folder, "data")
+def application(host, display, app, photos, added=(), paired=True, name="Ana phone", folder="data"):
+    """tavrin-vask named `name` on `display`, paired by the shared code (or never paired), its library
+    holding copies of `added`, its data in the host's `folder`."""
+    data = os.path.join(host.folder, folder)
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     arguments = []
@@ -114,7 +115,8 @@ def application(host, display, app, photos, added=(), paired=True):
                        env=tool_env)
     env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
                                     XDG_RUNTIME_DIR=runtime))
-    return host.program("app", [app, "--data", data, "--name", "Ana phone", *arguments], env=env)
+    label = "app" if folder == "data" else f"app-{host.letter}-{folder}"
+    return host.program(label, [app, "--data", data, "--name", name, *arguments], env=env)
 
 
 APP_LOG = r"(?:local\.tavrin-vask\.App: )?"

@@ -3,6 +3,7 @@
 #include "platform/runtime/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::cube {
 
@@ -91,6 +92,8 @@ void PhonePeerCubeScreen::present(const PhonePeerCube::Inputs& inputs) {
         }
     };
     cube_ = std::make_unique<PhonePeerCube>(services_.scheduler, services_.pairing, std::move(hooks));
+    toldParked_ = false;
+    toldRevealed_.reset();
     cube_->onChanged = [this] { wake(); };
     log().info("Phone cube shown {}", sending() ? "sending" : "receiving");
     cube_->appear(inputs_, frame_);
@@ -108,6 +111,7 @@ void PhonePeerCubeScreen::retire() {
     retired_ = std::move(cube_);
     retire_ = services_.scheduler.after(0, [this] { retired_.reset(); });
     pose_.reset();
+    gripFrame_ = {};
     waiting_ = {};
     waitingExiting_.reset();
     receivingHint_.update(std::nullopt, 0, 0, false);
@@ -163,8 +167,30 @@ void PhonePeerCubeScreen::draw(double time) {
         return;
     }
     pose_ = cube_->cubePose(time);
+    if (!cube_->gripping()) {
+        gripFrame_ = cube_->incomingGripFrame();
+    }
+    tellWhereTheCubeRests();
     updateCues(time);
     Q_EMIT drawn();
+}
+
+// Once per parked cube, and once per revealed cube that may be gripped, where it rests in the window,
+// for whoever drives the window.
+void PhonePeerCubeScreen::tellWhereTheCubeRests() {
+    const auto rests = cube_->restingCenter();
+    if (!rests || frame_.isEmpty()) {
+        return;
+    }
+    const QPointF at = *rests + frame_.topLeft();
+    if (sending() && !toldParked_) {
+        toldParked_ = true;
+        log().info("Phone cube parked at {}, {}", int(std::lround(at.x())), int(std::lround(at.y())));
+    } else if (!sending() && cube_->revealedIncoming() && cube_->revealedIncoming() != toldRevealed_ &&
+               !cube_->incomingGripFrame().isEmpty()) {
+        toldRevealed_ = cube_->revealedIncoming();
+        log().info("Phone cube revealed at {}, {}", int(std::lround(at.x())), int(std::lround(at.y())));
+    }
 }
 
 void PhonePeerCubeScreen::updateCues(double time) {

@@ -100,7 +100,9 @@ public:
     bool cubeAccessible() const { return cube_ && cube_->cubeAccessible(); }
     QString cubeHint() const { return cube_ ? cube_->cubeHint() : QString(); }
     bool canReturnCube() const { return cube_ && cube_->canReturnCube(); }
-    QRectF gripFrame() const { return cube_ ? cube_->incomingGripFrame() : QRectF(); }
+    // Where a touch may grip the incoming cube; while it is held, where it was gripped, so that the
+    // touch area under the finger stays until the finger lifts.
+    QRectF gripFrame() const { return gripFrame_; }
     bool waitingShown() const { return waiting_.width > 0; }
     QPointF waitingCenter() const { return waiting_.center; }
     double waitingWidth() const { return waiting_.width; }
@@ -134,6 +136,7 @@ private:
     void retire();
     void incomingPan(gestures::GestureState state, QPointF translation);
     void senderPan(gestures::GestureState state, QPointF translation, QPointF location);
+    void tellWhereTheCubeRests();
     void updateCues(double time);
     bool isAnimating(double time) const;
     void wake() { frames_.wake(); }
@@ -156,6 +159,9 @@ private:
     animation::AnimatedValue waitingOpacity_;
     animation::FrameClock::Subscription frames_;
     double drawnAt_ = 0;
+    QRectF gripFrame_;
+    bool toldParked_ = false;
+    std::optional<QByteArray> toldRevealed_;
 };
 
 } // namespace tavrin::cube

@@ -38,14 +38,14 @@ public:
             waiter.resume();
         });
         registration_ = token_.onCancel([this, waiter] {
-            if (token_.isAbandoned()) {
-                // Its owner is going and there may be no next turn: unwind now. This awaiter goes with
-                // the frame, so nothing here may touch it after the resume.
-                waiter.resume();
-                return;
-            }
             // Replacing the handle disarms the pending wake-up.
             wake_ = scheduler_.after(0, [waiter] { waiter.resume(); });
+        });
+        abandonment_ = token_.onAbandon([this, waiter] {
+            // Its owner is going and there may be no next turn: unwind now. This awaiter goes with the
+            // frame, so nothing here may touch it after the resume.
+            wake_.cancel();
+            waiter.resume();
         });
     }
 
@@ -57,6 +57,7 @@ private:
     CancellationToken token_;
     ScheduledWork wake_;
     CancellationRegistration registration_;
+    CancellationRegistration abandonment_;
 };
 
 inline SleepAwaiter sleepFor(Scheduler& scheduler, double seconds, CancellationToken token = {}) {

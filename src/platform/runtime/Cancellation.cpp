@@ -14,16 +14,13 @@ CancellationRegistration& CancellationRegistration::operator=(CancellationRegist
 void CancellationRegistration::reset() {
     if (auto state = state_.lock()) {
         state->handlers.erase(id_);
+        state->abandonHandlers.erase(id_);
     }
     state_.reset();
 }
 
 bool CancellationToken::isCancelled() const {
     return state_ && state_->cancelled;
-}
-
-bool CancellationToken::isAbandoned() const {
-    return state_ && state_->abandoned;
 }
 
 void CancellationToken::checkCancellation() const {
@@ -45,6 +42,19 @@ CancellationRegistration CancellationToken::onCancel(std::function<void()> handl
     return CancellationRegistration(state_, id);
 }
 
+CancellationRegistration CancellationToken::onAbandon(std::function<void()> handler) const {
+    if (!state_) {
+        return {};
+    }
+    if (state_->abandoned) {
+        handler();
+        return {};
+    }
+    const auto id = state_->nextId++;
+    state_->abandonHandlers.emplace(id, std::move(handler));
+    return CancellationRegistration(state_, id);
+}
+
 CancellationSource::CancellationSource() : state_(std::make_shared<detail::CancellationState>()) {}
 
 void CancellationSource::cancel() {
@@ -63,10 +73,18 @@ void CancellationSource::cancel() {
 }
 
 void CancellationSource::abandon() {
-    if (!state_->cancelled) {
-        state_->abandoned = true;
+    // A handler may destroy this source: keep the state alive through the loop.
+    auto state = state_;
+    if (state->abandoned) {
+        return;
     }
+    state->abandoned = true;
     cancel();
+    auto handlers = std::move(state->abandonHandlers);
+    state->abandonHandlers.clear();
+    for (auto& [id, handler] : handlers) {
+        handler();
+    }
 }
 
 } // namespace tavrin

@@ -22,6 +22,7 @@ struct CancellationState {
     bool abandoned = false;
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, std::function<void()>> handlers;
+    std::map<std::uint64_t, std::function<void()>> abandonHandlers;
 };
 } // namespace detail
 
@@ -53,14 +54,14 @@ public:
     CancellationToken() = default;
 
     bool isCancelled() const;
-    // Cancelled by an owner that is going away (CancellationSource::abandon()).
-    bool isAbandoned() const;
     // Throws CancellationError once cancelled.
     void checkCancellation() const;
 
     // Runs `handler` once when the token is cancelled, or at once if it already is. The returned
     // registration removes the handler when it goes away.
     [[nodiscard]] CancellationRegistration onCancel(std::function<void()> handler) const;
+    // The same for the token's abandonment, which may come after its cancellation.
+    [[nodiscard]] CancellationRegistration onAbandon(std::function<void()> handler) const;
 
 private:
     friend class CancellationSource;
@@ -81,8 +82,11 @@ public:
     void cancel();
     // Cancels for an owner that is going away, perhaps with the application, after which no later turn
     // of the event loop may come: work asleep on the token unwinds inside this call rather than on the
-    // next turn. Only for work that does nothing after its cancellation but unwind.
+    // next turn, also when it was cancelled before and still waits for that turn. Only for work that
+    // does nothing after its cancellation but unwind. Idempotent.
     void abandon();
+    // Some token of this source is still held: work that took one may still be running.
+    bool inUse() const { return state_.use_count() > 1; }
 
 private:
     std::shared_ptr<detail::CancellationState> state_;

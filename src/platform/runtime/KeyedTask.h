@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -19,8 +20,9 @@ namespace tavrin {
 //
 // The body receives the key and its instance's token and must not touch anything after a co_await that
 // throws CancellationError. The owner of the KeyedTask must outlive every instance's use of its state:
-// destroying the KeyedTask abandons the running instance, which unwinds inside the destruction (a sleep
-// wakes there, not on a later turn that an ending application never has), so no frame is left behind.
+// destroying the KeyedTask abandons the running instance and those cancelled that have not unwound yet,
+// which unwind inside the destruction (a sleep wakes there, not on a later turn that an ending
+// application never has), so no frame is left behind.
 template <class Key> class KeyedTask {
 public:
     using Body = std::function<Task<>(Key key, CancellationToken token)>;
@@ -31,8 +33,10 @@ public:
     ~KeyedTask() {
         start_.cancel();
         if (running_) {
-            auto running = std::move(running_);
-            running->abandon();
+            cancelled_.push_back(std::move(running_));
+        }
+        for (const auto& instance : cancelled_) {
+            instance->abandon();
         }
     }
 
@@ -54,12 +58,17 @@ public:
         key_.reset();
     }
 
+    // Cancelled instances kept because they may not have unwound yet.
+    std::size_t unwindingCount() const { return cancelled_.size(); }
+
 private:
     void cancelRunning() {
         start_.cancel();
+        // Kept until they have unwound (on the next turn, as a rule), so that going away abandons them.
+        std::erase_if(cancelled_, [](const auto& instance) { return !instance->inUse(); });
         if (running_) {
             running_->cancel();
-            running_.reset();
+            cancelled_.push_back(std::move(running_));
         }
     }
 
@@ -67,6 +76,7 @@ private:
     Body body_;
     std::optional<Key> key_;
     std::shared_ptr<CancellationSource> running_;
+    std::vector<std::shared_ptr<CancellationSource>> cancelled_;
     ScheduledWork start_;
 };
 

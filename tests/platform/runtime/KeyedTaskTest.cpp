@@ -138,5 +138,44 @@ TEST(KeyedTask, AnInstanceAsleepWhenItsOwnerGoesUnwindsAtOnceWithoutAnotherTurn)
     EXPECT_EQ(scheduler.pendingCount(), 0u) << "nothing is left to wake";
 }
 
+// The same for an instance that a new key cancelled just before the owner went: its wake-up on the next
+// turn would never come either.
+TEST(KeyedTask, AnInstanceCancelledJustBeforeItsOwnerGoesUnwindsWithItsOwner) {
+    ManualScheduler scheduler;
+    std::vector<std::string> log;
+    std::vector<std::weak_ptr<int>> frames;
+    {
+        KeyedTask<int> task(scheduler, [&scheduler, &log, &frames](int, CancellationToken token) {
+            auto held = std::make_shared<int>(0);
+            frames.push_back(held);
+            return sleepHolding(scheduler, std::move(held), log, std::move(token));
+        });
+        task.update(1);
+        scheduler.runDue();
+        task.update(2); // cancels the first, whose wake-up waits for the next turn
+        task.disappear();
+        ASSERT_EQ(frames.size(), 1u);
+        ASSERT_FALSE(frames[0].expired()) << "still asleep, its wake-up not yet come";
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(frames[0].expired()) << "the cancelled instance's frame is gone with its owner";
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// Instances that ended are not held on to: a long-lived owner whose key keeps changing keeps nothing.
+TEST(KeyedTask, EndedInstancesAreLetGo) {
+    ManualScheduler scheduler;
+    std::vector<std::string> log;
+    KeyedTask<int> task(scheduler, [&scheduler, &log](int, CancellationToken token) {
+        return sleepHolding(scheduler, std::make_shared<int>(0), log, std::move(token));
+    });
+    for (int key = 0; key < 50; ++key) {
+        task.update(key);
+        scheduler.runDue();
+    }
+    EXPECT_EQ(log.size(), 49u) << "each replaced instance was cancelled and ended on its next turn";
+    EXPECT_LE(task.unwindingCount(), 1u) << "only what may still be running is kept";
+}
+
 } // namespace
 } // namespace tavrin

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The pairing cube passed between two phones through their windows, on two hosts with real Avahi:
+two tavrin-vask, never paired, each in a window on an X server of its own, show the pairing cube on
+their first start. On Ana's phone the user drags the cube into the right edge: it parks there as an offer
+to the only phone near it. On Ben's phone the cube comes in at the right edge; the user grips it and
+pulls it in, and lets go: both phones pair with one another. Two more pairs of phones: Ben's pushes the
+offered cube back out (declined on both), and Ana's drags her parked cube back (withdrawn on both).
+
+Usage: app_window_phone_cube.py TAVRIN_VASK TAVRIN_PHOTOS
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
+"""
+
+import os
+import shutil
+import signal
+import sys
+import time
+
+from lab import SKIPPED, Failure, log, main
+from link_peers import start_hosts
+from window import Display, application
+
+PREFIX = "tvphcube"
+LOG = r"(?:local\.tavrin-vask(?:\.ios)?\.[A-Za-z]+: )?"
+# The mid-size phone's window: the cube floats about its middle; the right edge takes it toward the
+# other phone. A cube at the right edge reaches past it: the finger goes down on its part inside.
+CUBE = (195, 425)
+RIGHT_EDGE = (384, 430)
+WIDTH = 390
+
+
+def on_cube(x, y):
+    """A point of the window on the cube resting at the right edge with its centre at (x, y)."""
+    return (min(x - 40, WIDTH - 15), y)
+
+
+def end(*processes):
+    for process in processes:
+        process.popen.send_signal(signal.SIGTERM)
+    for process in processes:
+        code = process.popen.wait(timeout=15)
+        if code != 0:
+            raise Failure(f"{process.label} ended with {code}")
+
+
+def phones(hosts, displays, run):
+    """Ana's and Ben's phones, never paired (data folders of their own for each run), each in a window on
+    its host's display: (ana, ben)."""
+    apps = [application(host, display, APP, PHOTOS, paired=False, name=name, folder=f"data-{run}")
+            for host, display, name in zip(hosts, displays, ("Ana phone", "Ben phone"))]
+    for app, display in zip(apps, displays):
+        app.expect(LOG + r"Pairing cube shown", timeout=60)
+        display.find_window()
+        app.expect(LOG + r"Pairing cube ready to be held", timeout=30)
+    return apps
+
+
+def offer(ana, ana_display, ben):
+    """Ana drags her cube into the right edge until Ben's phone shows it: where it rests on either window."""
+    for attempt in range(6):
+        ana_display.drag(CUBE, RIGHT_EDGE, steps=16, hold=0.6)
+        try:
+            released = ana.expect(LOG + r"Pairing cube released on the iPhone side, (taken|refused)", timeout=15)
+        except Failure:
+            log("the drag did not reach the phone side")
+            continue
+        if released.group(1) == "refused":
+            time.sleep(2.0)
+            continue
+        break
+    else:
+        raise Failure("the cube was never parked for the other phone")
+    # The parked cube's view was shown inside the release, before it was told.
+    parked = ana.expect(LOG + r"Phone cube parked at (\d+), (\d+)", timeout=20)
+    ben.expect(LOG + r"Phone cube shown receiving", timeout=40)
+    shown = ben.expect(LOG + r"Phone cube revealed at (\d+), (\d+)", timeout=20)
+    return (int(parked.group(1)), int(parked.group(2))), (int(shown.group(1)), int(shown.group(2)))
+
+
+def scenario(lab):
+    if not shutil.which("xdotool"):
+        log("xdotool is needed (scripts/bootstrap installs it)")
+        sys.exit(SKIPPED)
+    hosts = start_hosts(lab)
+    displays = [Display(lab, host) for host in hosts]
+    ana_display, ben_display = displays
+
+    # Withdrawn: Ana drags her parked cube back out of the edge.
+    ana, ben = phones(hosts, displays, 1)
+    parked, _shown = offer(ana, ana_display, ben)
+    start = on_cube(*parked)
+    ana_display.drag(start, (start[0] - 140, start[1]), steps=12, hold=0.2)
+    ana.expect(LOG + r"Phone cube view ended", timeout=20)
+    ben.expect(LOG + r"Phone cube view ended", timeout=40)
+    end(ana, ben)
+
+    # Taken: Ben grips the cube and pulls it well in; the phones pair with one another.
+    ana, ben = phones(hosts, displays, 2)
+    start = on_cube(*offer(ana, ana_display, ben)[1])
+    ben_display.drag(start, (start[0] - 140, start[1] + 10), steps=14, hold=0.2)
+    ben.expect(LOG + r"Incoming cube release \(.*accepted by gesture: true.*", timeout=15)
+    ana.expect(LOG + r"Phone pairing completed \(giving: true\)", timeout=60)
+    ben.expect(LOG + r"Phone pairing completed \(giving: false\)", timeout=60)
+    ana.expect(LOG + r"Phone cube view ended", timeout=20)
+    ben.expect(LOG + r"Phone cube view ended", timeout=20)
+    end(ana, ben)
+
+    # Declined: Ben grips the offered cube and pushes it back out.
+    ana, ben = phones(hosts, displays, 3)
+    start = on_cube(*offer(ana, ana_display, ben)[1])
+    ben_display.drag(start, (start[0] + 30, start[1]), steps=8, hold=0.2)
+    ben.expect(LOG + r"Incoming cube release \(final dx: [0-9.]+.*accepted by gesture: false.*", timeout=15)
+    ana.expect(LOG + r"Phone cube view ended", timeout=40)
+    ben.expect(LOG + r"Phone cube view ended", timeout=20)
+    end(ana, ben)
+
+
+if __name__ == "__main__":
+    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    PHOTOS = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    sys.exit(main(PREFIX, scenario, __doc__))
