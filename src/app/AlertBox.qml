@@ -19,6 +19,8 @@ Item {
     property string buttonTitle: "OK"
     // Empty: the cancel button alone, across the alert.
     property string actionTitle: ""
+    // The action destroys something (deletes photos, say): its title is drawn in the destructive red.
+    property bool actionDestructive: false
     // Something drawn over the alert, another alert say, hides it from assistive technologies.
     property bool covered: false
 
@@ -130,6 +132,7 @@ Item {
                 visible: alert.actionTitle !== ""
                 width: parent.width / 2 - 1
                 title: alert.actionTitle
+                destructive: alert.actionDestructive
                 onChosen: {
                     alert.actionChosen()
                     alert.dismissed()
@@ -143,6 +146,7 @@ Item {
 
         property string title
         property bool bold: false
+        property bool destructive: false
 
         signal chosen()
 
@@ -150,7 +154,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: title
-        color: colors.tint
+        color: destructive ? colors.destructive : colors.tint
         font.pixelSize: alert.environment.scaled(17)
         font.weight: bold ? Font.DemiBold : Font.Normal
         Accessible.role: Accessible.Button

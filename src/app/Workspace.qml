@@ -314,6 +314,7 @@ Item {
         message: workspace.deletionPrompt ? workspace.deletionPrompt.message : ""
         buttonTitle: "Cancel"
         actionTitle: "Delete"
+        actionDestructive: true
         onActionChosen: workspace.deletionPrompt.confirm()
         onDismissed: workspace.deletionPrompt.decline()
     }

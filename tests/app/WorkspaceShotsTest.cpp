@@ -137,6 +137,39 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
     EXPECT_EQ(inkIn(cover, QRect(0, 0, 393, 852), kBlack), 0) << "no camera: black over header, tabs and bar";
 }
 
+// Pixels in the rectangle near the colour, as anti-aliased text draws it.
+int inkOf(const QImage& image, QRect rect, QColor colour) {
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink += std::abs(c.red() - colour.red()) < 48 && std::abs(c.green() - colour.green()) < 48 &&
+                           std::abs(c.blue() - colour.blue()) < 48
+                       ? 1
+                       : 0;
+        }
+    }
+    return ink;
+}
+
+// The deletion's confirmation: "Cancel" in the tint on the left, "Delete" in the destructive red on the right.
+TEST(WorkspaceShotsTest, TheDeletionConfirmationDrawsDeleteInRed) {
+    const QImage prompt = render(QStringLiteral("workspace-burn-confirmation"), [](WorkspaceModels& models, ui::Environment&) {
+        WorkspaceScenes::burnConfirmation(models);
+    });
+    if (prompt.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QColor red(0xff, 0x3b, 0x30);
+    const QColor blue(0x00, 0x7a, 0xff);
+    const QRect leftButton(70, 400, 126, 80);
+    const QRect rightButton(197, 400, 126, 80);
+    EXPECT_GT(inkOf(prompt, rightButton, red), 20);
+    EXPECT_EQ(inkOf(prompt, rightButton, blue), 0);
+    EXPECT_GT(inkOf(prompt, leftButton, blue), 20);
+    EXPECT_EQ(inkOf(prompt, leftButton, red), 0);
+}
+
 // Pixels in the rectangle whose channels differ by more than a little: on a grey screen, the orange
 // and blue fringes of sub-pixel text.
 int colouredIn(const QImage& image, QRect rect) {

@@ -8,6 +8,8 @@
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cmath>
+
 Q_IMPORT_QML_PLUGIN(tavrin_viewerPlugin)
 Q_IMPORT_QML_PLUGIN(tavrin_uiPlugin)
 
@@ -102,6 +104,51 @@ TEST_F(ViewerScreen, APhotoItsZoomAndThreeSelected) {
     const QRectF crop = pager->current()->canvas()->cropRect();
     EXPECT_GT(crop.width(), 100);
     EXPECT_LT(crop.width(), 400);
+}
+
+// The numbered button alone, three times larger: the white digits stand in the middle of the blue disc.
+TEST_F(ViewerScreen, TheSelectionNumberIsCentredInTheDisc) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    for (const int number : {1, 11, 24}) {
+        QQmlEngine engine;
+        ui::ScreenShooter shooter(engine);
+        const auto shot = shooter.render({QStringLiteral("tavrin.viewer"),
+                                          QStringLiteral("PhotoSelectionButton"),
+                                          {{QStringLiteral("number"), number}},
+                                          QSize(44, 44),
+                                          3.0});
+        ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+        const QString name = QStringLiteral("viewer-selection-%1").arg(number);
+        if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+            ui::ScreenShooter::save(shot.image, QString::fromUtf8(folder), name);
+        }
+        // The ink of the digits: white pixels inside the disc (radius 16 points around the middle, 66, 66),
+        // its antialiased rim left out. The window around the button is white too.
+        int left = shot.image.width();
+        int right = -1;
+        int top = shot.image.height();
+        int bottom = -1;
+        for (int y = 0; y < shot.image.height(); ++y) {
+            for (int x = 0; x < shot.image.width(); ++x) {
+                const QColor pixel = shot.image.pixelColor(x, y);
+                const bool inDisc = std::hypot(x - 66, y - 66) < 16 * 3 - 4;
+                if (inDisc && pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_GE(right, 0) << "no digits drawn";
+        EXPECT_TRUE(near(shot.image.pixelColor(66, 66 - 36), QColor(10, 132, 255))); // the disc's top
+        EXPECT_NEAR((left + right) / 2.0, 66, 6);
+        EXPECT_NEAR((top + bottom) / 2.0, 66, 6);
+        EXPECT_LT(right - left, 32 * 3 - 24); // clear of the disc's edge
+    }
 }
 
 TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {

@@ -22,13 +22,25 @@ Item {
         border.width: button.number > 0 ? 0 : 2
         border.color: "white"
 
-        Text {
+        // The number with tabular digits: each character sits in a cell as wide as the widest digit of
+        // the locale, so the label keeps its width as the number changes, whatever the font's own figures.
+        Row {
+            objectName: "selectionNumber"
             anchors.centerIn: parent
             visible: button.number > 0
-            text: Number(button.number).toLocaleString(Qt.locale(), "f", 0)
-            color: "white"
-            font.pixelSize: 17
-            font.weight: Font.DemiBold
+
+            Repeater {
+                model: Number(button.number).toLocaleString(Qt.locale(), "f", 0).split("")
+
+                Text {
+                    required property string modelData
+                    width: Math.max(digits.widest, digits.advanceWidth(modelData))
+                    horizontalAlignment: Text.AlignHCenter
+                    text: modelData
+                    color: "white"
+                    font: digits.font
+                }
+            }
         }
     }
 
@@ -42,6 +54,23 @@ Item {
         radius: width / 2
         color: Qt.rgba(0, 0, 0, 0.25)
         opacity: 0.6
+    }
+
+    FontMetrics {
+        id: digits
+
+        // The advance of the locale's widest digit.
+        readonly property real widest: {
+            const zero = Qt.locale().zeroDigit.charCodeAt(0)
+            let width = 0
+            for (let i = 0; i < 10; ++i) {
+                width = Math.max(width, advanceWidth(String.fromCharCode(zero + i)))
+            }
+            return width
+        }
+
+        font.pixelSize: 17
+        font.weight: Font.DemiBold
     }
 
     MouseArea {
