@@ -6,8 +6,8 @@
 //
 //     card_frames [ROUNDS] [SECONDS]    (5 rounds of 2 s by default)
 
-#include "CpuTime.h"
 #include "Median.h"
+#include "WindowBench.h"
 #include "app/ScreenPlugins.h"
 #include "cards/CardPictures.h"
 #include "cards/PreviewOverlay.h"
@@ -18,14 +18,12 @@
 #include "platform/runtime/Scheduler.h"
 #include "ui/WindowFrameDriver.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,7 +31,9 @@
 namespace {
 
 using namespace tavrin;
+using bench::FrameCost;
 using bench::median;
+using bench::runFor;
 
 const char* const kScene = R"(
 import QtQuick
@@ -45,12 +45,6 @@ Item {
     TransferCards { anchors.fill: parent; cards: parent.cards }
 }
 )";
-
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QByteArray photo(int n) {
     QImage image(480, 640, QImage::Format_RGB32);
@@ -105,23 +99,12 @@ struct Screen {
     std::unique_ptr<QQuickItem> root;
 };
 
-struct Cost {
-    double cpu = 0;
-    int frames = 0;
-    double perFrameRatio() const { return frames ? cpu / frames / (1.0 / 60) : 0; }
-};
-
 // A window with `count` cards, let settle, then measured for `seconds`.
-Cost round(QQmlEngine& engine, Scheduler& scheduler, int count, double seconds) {
+FrameCost round(QQmlEngine& engine, Scheduler& scheduler, int count, double seconds) {
     animation::FrameClock frames(scheduler);
     Screen screen(engine, scheduler, frames, count);
     runFor(0.5); // pictures decoded, the first frames drawn
-    Cost cost;
-    auto counting = QObject::connect(&screen.window, &QQuickWindow::frameSwapped, [&] { ++cost.frames; });
-    const double before = bench::callingThreadCpuSeconds() + bench::namedThreadsCpuSeconds("QSGRenderThread");
-    runFor(seconds);
-    cost.cpu = bench::callingThreadCpuSeconds() + bench::namedThreadsCpuSeconds("QSGRenderThread") - before;
-    QObject::disconnect(counting);
+    const FrameCost cost = bench::measureFrames(screen.window, [seconds] { runFor(seconds); });
     if (int(screen.overlay.drawn().size()) != count) {
         std::fprintf(stderr, "card_frames: %zu cards drawn, not %d\n", screen.overlay.drawn().size(), count);
         std::exit(1);
@@ -132,7 +115,11 @@ Cost round(QQmlEngine& engine, Scheduler& scheduler, int count, double seconds) 
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::prepareWindowBench();
     QGuiApplication app(argc, argv);
+    if (!bench::hasWindowDisplay("card_frames")) {
+        return 2;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const double seconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 2.0;
     QQmlEngine engine;
@@ -140,8 +127,8 @@ int main(int argc, char** argv) {
     QtScheduler scheduler(clock);
     std::vector<double> one, many, ratios;
     for (int r = 0; r < rounds; ++r) {
-        const Cost a = round(engine, scheduler, 1, seconds);
-        const Cost b = round(engine, scheduler, 24, seconds);
+        const FrameCost a = round(engine, scheduler, 1, seconds);
+        const FrameCost b = round(engine, scheduler, 24, seconds);
         one.push_back(a.perFrameRatio());
         many.push_back(b.perFrameRatio());
         ratios.push_back(a.perFrameRatio() > 0 ? b.perFrameRatio() / a.perFrameRatio() : 0);

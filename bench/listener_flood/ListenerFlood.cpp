@@ -6,12 +6,12 @@
 // byte a second. Each flood's rounds are interleaved with rounds without it (A, B, A, B), and it reports
 // the median of the per-round ratios and the slowest connect under the flood.
 
+#include "CpuTime.h"
 #include "LinkBench.h"
 #include "Median.h"
 #include "link/pairing/PairingKey.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -136,27 +136,14 @@ private:
     std::thread worker_;
 };
 
-double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 // Serves the event loop for `seconds`, returning the highest resident size seen.
 double serveFor(double seconds) {
     QElapsedTimer timer;
     timer.start();
-    double peak = residentMiB();
+    double peak = bench::residentMiB();
     while (bench::seconds(timer) < seconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        peak = std::max(peak, residentMiB());
+        peak = std::max(peak, bench::residentMiB());
     }
     return peak;
 }

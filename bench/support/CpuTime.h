@@ -1,6 +1,7 @@
 #pragma once
 
-// CPU time of the process and of its threads, for benchmarks that report CPU per GiB.
+// CPU time of the process and of its threads, for benchmarks that report CPU per GiB or per frame, and
+// the process's resident memory.
 
 #include <set>
 #include <sys/types.h>
@@ -19,5 +20,8 @@ std::set<pid_t> currentThreads();
 double threadCpuSeconds(pid_t thread);
 // The summed CPU of the threads whose name is `name`, those that still run.
 double namedThreadsCpuSeconds(const char* name);
+
+// The process's resident memory now, in MiB; 0 when it cannot be read.
+double residentMiB();
 
 } // namespace tavrin::bench

@@ -1,11 +1,13 @@
 #include "WindowBench.h"
 
 #include "CpuTime.h"
+#include "LinkBench.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -25,10 +27,54 @@ bool hasWindowDisplay(const char* benchmark) {
     return true;
 }
 
+std::unique_ptr<QGuiApplication> startWindowBench(int& argc, char** argv, const char* benchmark) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    setProgramName(benchmark);
+    prepareWindowBench();
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    if (!hasWindowDisplay(benchmark)) {
+        return nullptr;
+    }
+    return app;
+}
+
 void runFor(double seconds) {
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void waitUntil(const std::function<bool()>& done, double limit) {
+    if (done()) {
+        return;
+    }
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > limit * 1000) {
+            loop.quit();
+        }
+    });
+    check.start(5);
+    loop.exec();
+}
+
+FrameCost measureFrames(QQuickWindow& window, const std::function<void()>& act) {
+    FrameCost cost;
+    auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, [&cost] { ++cost.frames; });
+    const double before = callingThreadCpuSeconds() + namedThreadsCpuSeconds("QSGRenderThread");
+    act();
+    cost.cpu = callingThreadCpuSeconds() + namedThreadsCpuSeconds("QSGRenderThread") - before;
+    QObject::disconnect(counting);
+    return cost;
+}
+
+void sendMouse(QQuickWindow& window, QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, at, window.mapToGlobal(at.toPoint()), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
 }
 
 WindowRound measureWindow(QQuickWindow& window, double seconds) {
