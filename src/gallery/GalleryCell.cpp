@@ -29,6 +29,7 @@ void GalleryCell::prepareForReuse() {
     asset.reset();
     image_ = QImage();
     artworkOpacity_ = 1;
+    artworkOpacityAnimates_ = false;
     look_ = {};
 }
 

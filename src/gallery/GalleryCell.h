@@ -23,6 +23,9 @@ class GalleryCell final : public ui::collection::CollectionCell {
     Q_PROPERTY(int background READ background NOTIFY changed)
     Q_PROPERTY(bool clips READ clips NOTIFY changed)
     Q_PROPERTY(double artworkOpacity READ artworkOpacity NOTIFY changed)
+    // The delegate eases the last change of the opacity over 0.18 s, from where it is, instead of
+    // setting it at once.
+    Q_PROPERTY(bool artworkOpacityAnimates READ artworkOpacityAnimates NOTIFY changed)
     Q_PROPERTY(bool contentHidden READ contentHidden NOTIFY changed)
     Q_PROPERTY(bool actionable READ actionable NOTIFY changed)
     Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
@@ -49,7 +52,11 @@ public:
     void show(const QImage& image);
     void setImage(const QImage& image) { image_ = image; }
     double artworkOpacity() const { return artworkOpacity_; }
-    void setArtworkOpacity(double opacity) { artworkOpacity_ = opacity; }
+    bool artworkOpacityAnimates() const { return artworkOpacityAnimates_; }
+    void setArtworkOpacity(double opacity, bool animated = false) {
+        artworkOpacity_ = opacity;
+        artworkOpacityAnimates_ = animated;
+    }
     bool contentHidden() const { return contentHidden_; }
     void setContentHidden(bool hidden) { contentHidden_ = hidden; }
     bool actionable() const { return actionable_; }
@@ -80,6 +87,7 @@ protected:
 private:
     QImage image_;
     double artworkOpacity_ = 1;
+    bool artworkOpacityAnimates_ = false;
     bool contentHidden_ = false;
     bool actionable_ = false;
     QString accessibleName_;

@@ -201,9 +201,11 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
     }
 }
 
-void GalleryGridController::setOpacity(GalleryCell& cell, double opacity, bool /*animating*/) {
+void GalleryGridController::setOpacity(GalleryCell& cell, double opacity, bool animating) {
     // The delegate eases a change it is told to animate; the value here is where it ends.
-    cell.setArtworkOpacity(opacity);
+    if (cell.artworkOpacity() != opacity) {
+        cell.setArtworkOpacity(opacity, animating);
+    }
 }
 
 // The item list.

@@ -61,8 +61,8 @@ void GalleryView::refreshLibrary() {
             }
             rebuild();
         });
-        connect(photos_.get(), &photos::TavrinPhotos::authorizationChanged, this, &GalleryView::rebuild);
-        connect(photos_.get(), &photos::TavrinPhotos::recentChanged, this, &GalleryView::rebuild);
+        connect(photos_.get(), &photos::TavrinPhotos::authorizationChanged, this, [this] { rebuild(); });
+        connect(photos_.get(), &photos::TavrinPhotos::recentChanged, this, [this] { rebuild(); });
         // Without a loader every tile says it has no picture: the recent cache's pictures and empty
         // tiles are drawn.
         thumbnails_ = services_.thumbnails ? services_.thumbnails(*photos_)
@@ -98,14 +98,14 @@ void GalleryView::freezeForViewer() {
     tiles_.stopScroll();
 }
 
-void GalleryView::setLift(std::optional<GalleryLift> lift) {
+void GalleryView::setLift(std::optional<GalleryLift> lift, bool animated) {
     lift_ = std::move(lift);
-    rebuild();
+    rebuild(animated);
 }
 
-void GalleryView::setReleasedTiles(QHash<QUuid, QString> released) {
+void GalleryView::setReleasedTiles(QHash<QUuid, QString> released, bool animated) {
     releasedTiles_ = std::move(released);
-    rebuild();
+    rebuild(animated);
 }
 
 void GalleryView::setDeletingAssets(QSet<QString> assets) {
@@ -216,7 +216,7 @@ GalleryGridInputs GalleryView::gridInputs() {
     return inputs;
 }
 
-void GalleryView::rebuild() {
+void GalleryView::rebuild(bool animated) {
     const GalleryGridPlan plan = GalleryGridPlan::of(state());
     const bool shownChanged = plan.overlay != plan_.overlay || plan.showsCells != plan_.showsCells;
     plan_ = plan;
@@ -234,7 +234,7 @@ void GalleryView::rebuild() {
             grid_->setScrollObserver([this] { placeHandle(); });
             Q_EMIT gridChanged();
         } else {
-            grid_->update(gridInputs(), false);
+            grid_->update(gridInputs(), animated);
         }
         photos_->setRecentCapacity(grid_->inputs().recentCapacity);
     }

@@ -66,8 +66,9 @@ public:
         setGeometry(QMarginsF(0, contentTop, 0, contentBottom), windowRect, scale);
     }
     // What the lift, the burn and the camera intake write of the tab's state.
-    void setLift(std::optional<GalleryLift> lift);
-    void setReleasedTiles(QHash<QUuid, QString> released);
+    // `animated`: the change comes with an animation, so the tiles it dims or brightens ease there.
+    void setLift(std::optional<GalleryLift> lift, bool animated = false);
+    void setReleasedTiles(QHash<QUuid, QString> released, bool animated = false);
     void setDeletingAssets(QSet<QString> assets);
     void setCaptureSlots(std::vector<GalleryCaptureSlot> slots);
     // What the viewer writes: whether it is open and the photo it shows (whose tile stays hidden).
@@ -122,7 +123,7 @@ Q_SIGNALS:
     void handleChanged();
 
 private:
-    void rebuild();
+    void rebuild(bool animated = false);
     GalleryGridState state() const;
     GalleryGridInputs gridInputs();
 

@@ -42,10 +42,20 @@ public:
     QRect rect() const override { return screenRectOf(*item()); }
 
     QStringList actionNames() const override {
-        const AccessibleAction* action = offered();
-        return action != nullptr ? action->offered() : QStringList{};
+        QStringList names;
+        if (pressable()) {
+            names.append(pressAction());
+        }
+        if (const AccessibleAction* action = offered()) {
+            names.append(action->offered());
+        }
+        return names;
     }
     void doAction(const QString& name) override {
+        if (name == pressAction() && pressable()) {
+            press();
+            return;
+        }
         AccessibleAction* action = offered();
         if (action == nullptr || !action->offered().contains(name)) {
             return;
@@ -65,6 +75,17 @@ private:
     AccessibleAction* offered() const {
         AccessibleAction* action = AccessibleAction::of(item());
         return action != nullptr && !action->name().isEmpty() && !isOutOfSight(*item()) ? action : nullptr;
+    }
+    // The item's own press (Accessible.onPressAction) before the named actions, while it is drawn.
+    bool pressable() const {
+        const AccessibleAction* action = AccessibleAction::of(item());
+        return action != nullptr && action->keepsPress() && !isOutOfSight(*item());
+    }
+    void press() const {
+        const QQmlProperty handler(item(), QStringLiteral("Accessible.onPressAction"), qmlContext(item()));
+        if (handler.isSignalProperty()) {
+            handler.method().invoke(handler.object());
+        }
     }
     // A property of Qt Quick's `Accessible` attached to the item.
     QVariant accessibleProperty(const char* name) const {
@@ -111,6 +132,14 @@ void AccessibleAction::setMore(const QStringList& more) {
         return;
     }
     more_ = more;
+    Q_EMIT nameChanged();
+}
+
+void AccessibleAction::setKeepsPress(bool keeps) {
+    if (keeps == keepsPress_) {
+        return;
+    }
+    keepsPress_ = keeps;
     Q_EMIT nameChanged();
 }
 

@@ -17,8 +17,9 @@ namespace tavrin::ui {
 //       AccessibleAction.onTriggered: send.cancel()
 //   }
 // Further actions follow it in `more` (AccessibleAction.more: ["Connect Mac"]), each reported by
-// `chosen` with its name. The element keeps the item's `Accessible.role` and `Accessible.name`; what lies
-// inside the item is not reached on its own. While the item is not drawn it offers no action. Main thread only.
+// `chosen` with its name. The element keeps the item's `Accessible.role` and `Accessible.name`, and with
+// `keepsPress` its press action (`Accessible.onPressAction`) before the named ones; what lies inside the
+// item is not reached on its own. While the item is not drawn it offers no action. Main thread only.
 class AccessibleAction : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,6 +27,7 @@ class AccessibleAction : public QObject {
     QML_UNCREATABLE("Attached to items")
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QStringList more READ more WRITE setMore NOTIFY nameChanged)
+    Q_PROPERTY(bool keepsPress READ keepsPress WRITE setKeepsPress NOTIFY nameChanged)
 
 public:
     explicit AccessibleAction(QObject* owner);
@@ -38,6 +40,8 @@ public:
     void setName(const QString& name);
     const QStringList& more() const { return more_; }
     void setMore(const QStringList& more);
+    bool keepsPress() const { return keepsPress_; }
+    void setKeepsPress(bool keeps);
     // Every offered action in order: the named one, then the further ones.
     QStringList offered() const;
 
@@ -52,6 +56,7 @@ private:
     QPointer<QQuickItem> item_;
     QString name_;
     QStringList more_;
+    bool keepsPress_ = false;
 };
 
 } // namespace tavrin::ui

@@ -37,10 +37,10 @@ struct Grid {
         return given;
     }
     GalleryGridInputs inputs() const { return controller.inputs(); }
-    void update(const std::function<void(GalleryGridInputs&)>& change) {
+    void update(const std::function<void(GalleryGridInputs&)>& change, bool animating = false) {
         GalleryGridInputs next = inputs();
         change(next);
-        controller.update(std::move(next), false);
+        controller.update(std::move(next), animating);
     }
     void run(double seconds = 0) {
         scheduler.advance(seconds);
@@ -140,6 +140,32 @@ TEST(GalleryGridController, ACaptureBringsTheGridBackToTheNewestEnd) {
     EXPECT_TRUE(grid.controller.followsNewest());
     EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
     EXPECT_EQ(grid.controller.view().numberOfItems(0), 301);
+}
+
+// A lifted photo's tile dims to 0.32 and back: eased when the change comes with an animation, at once
+// otherwise; a new list keeps it dimmed.
+TEST(GalleryGridController, DimmingEasesOnlyWhenTheChangeAnimates) {
+    Grid grid({.assets = test::library(numbered(9))});
+    grid.run(2);
+    GalleryCell* tile = grid.cellOf(u"P8"_s);
+    ASSERT_TRUE(tile);
+    EXPECT_DOUBLE_EQ(tile->artworkOpacity(), 1);
+
+    grid.update([](GalleryGridInputs& in) { in.dimmedAssets = {u"P8"_s}; }, true);
+    EXPECT_DOUBLE_EQ(tile->artworkOpacity(), GalleryGridController::dimmedOpacity);
+    EXPECT_TRUE(tile->artworkOpacityAnimates());
+    EXPECT_DOUBLE_EQ(grid.cellOf(u"P7"_s)->artworkOpacity(), 1);
+    EXPECT_FALSE(grid.cellOf(u"P7"_s)->artworkOpacityAnimates());
+
+    grid.update([](GalleryGridInputs& in) { in.dimmedAssets = {}; }, false);
+    EXPECT_DOUBLE_EQ(tile->artworkOpacity(), 1);
+    EXPECT_FALSE(tile->artworkOpacityAnimates());
+
+    grid.update([](GalleryGridInputs& in) { in.dimmedAssets = {u"P8"_s}; }, true);
+    grid.update([](GalleryGridInputs& in) { in.assets = test::library(numbered(10)); });
+    grid.run(1);
+    ASSERT_TRUE(grid.cellOf(u"P8"_s));
+    EXPECT_DOUBLE_EQ(grid.cellOf(u"P8"_s)->artworkOpacity(), GalleryGridController::dimmedOpacity);
 }
 
 TEST(GalleryGridController, ADeletingPhotoIgnoresTouchesAndIsReportedOnceGone) {

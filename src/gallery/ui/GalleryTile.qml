@@ -1,9 +1,11 @@
 import QtQuick
 import tavrin.gallery
+import tavrin.ui
 
 // One tile of the Photos grid, drawn from its GalleryCell: the background of its state, the picture
 // filling the square, the play badge of a video, dimmed through the artwork's opacity. The grid's own
-// gestures take every touch; assistive technologies activate the tile as a button.
+// gestures take every touch; assistive technologies activate the tile as a button or send its photo
+// to the desktop with its "Send to Mac" action.
 Item {
     id: tile
 
@@ -17,6 +19,9 @@ Item {
     Accessible.name: cell.accessibleName
     Accessible.ignored: !cell.actionable
     Accessible.onPressAction: cell.activate()
+    AccessibleAction.keepsPress: true
+    AccessibleAction.name: cell.actionable ? "Send to Mac" : ""
+    AccessibleAction.onTriggered: cell.sendToMac()
 
     // GalleryCellLook::Background: 0 clear, 1 black, 2 the empty fill.
     Rectangle {
@@ -24,9 +29,34 @@ Item {
         color: tile.cell.background === 1 ? "black" : tile.cell.background === 2 ? tile.emptyFill : "transparent"
     }
 
+    // The artwork, dimmed while its photo is lifted: the grid says whether a change is eased over
+    // 0.18 s from where it is, or set at once.
     Item {
+        id: artwork
+
+        readonly property real dimming: tile.cell.artworkOpacity
+
+        function follow() {
+            fade.stop()
+            if (tile.cell.artworkOpacityAnimates) {
+                fade.from = opacity
+                fade.to = dimming
+                fade.start()
+            } else {
+                opacity = dimming
+            }
+        }
+
         anchors.fill: parent
-        opacity: tile.cell.artworkOpacity
+        onDimmingChanged: follow()
+        Component.onCompleted: opacity = dimming
+
+        NumberAnimation {
+            id: fade
+            target: artwork
+            property: "opacity"
+            duration: 180
+        }
 
         GalleryTileImage {
             objectName: "tileImage"
