@@ -120,6 +120,7 @@ void ViewerPager::viewerChanged() {
 
 void ViewerPager::rebuild() {
     const auto& viewer = services_.presentation.viewer();
+    settlingTurn_ = 0;
     scroll_.set(0, std::nullopt);
     for (auto& page : pages_) {
         page.reset();
@@ -168,10 +169,20 @@ void ViewerPager::swipe(double translation) {
     if (!services_.presentation.isOpen()) {
         return;
     }
+    if (!swiping_) {
+        // A swipe that catches the pages still settling toward a neighbour turns that page first and
+        // starts from where the pages are, so a quick run of swipes pages once each.
+        const double at = scroll();
+        const int turning = settlingTurn_;
+        ++settleNumber_; // the settle's own completion now turns nothing
+        turnPage();
+        swipeOrigin_ = turning != 0 ? at + turning * pageStride() : at;
+    }
     swiping_ = true;
+    const double moved = swipeOrigin_ + translation;
     // No page beyond either end: the pages follow the finger at a third of its travel.
-    const bool blocked = (translation > 0 && !pages_[0]) || (translation < 0 && !pages_[2]);
-    scroll_.set(blocked ? translation / 3 : translation, std::nullopt);
+    const bool blocked = (moved > 0 && !pages_[0]) || (moved < 0 && !pages_[2]);
+    scroll_.set(blocked ? moved / 3 : moved, std::nullopt);
     frameTicks_.wake();
     Q_EMIT frameChanged();
 }
@@ -182,21 +193,31 @@ void ViewerPager::endSwipe(double translation, double velocity) {
     }
     swiping_ = false;
     const double stride = pageStride();
+    const double moved = swipeOrigin_ + translation;
+    swipeOrigin_ = 0;
     int direction = 0;
-    const bool far = std::abs(translation) > stride / 2;
-    const bool flicked = std::abs(translation) > stride / 10 && std::abs(velocity) > kFlickSpeed && translation * velocity > 0;
+    const bool far = std::abs(moved) > stride / 2;
+    const bool flicked = std::abs(moved) > stride / 10 && std::abs(velocity) > kFlickSpeed && moved * velocity > 0;
     if (far || flicked) {
-        direction = translation < 0 ? 1 : -1;
+        direction = moved < 0 ? 1 : -1;
     }
     if ((direction > 0 && !pages_[2]) || (direction < 0 && !pages_[0])) {
         direction = 0;
     }
-    scroll_.set(-direction * stride, kSettle, [this, direction] { settled(direction); });
+    settlingTurn_ = direction;
+    const int settle = ++settleNumber_;
+    scroll_.set(-direction * stride, kSettle, [this, settle] {
+        if (settle == settleNumber_) {
+            turnPage();
+        }
+    });
     frameTicks_.wake();
 }
 
-void ViewerPager::settled(int direction) {
+void ViewerPager::turnPage() {
     const auto& viewer = services_.presentation.viewer();
+    const int direction = settlingTurn_;
+    settlingTurn_ = 0;
     if (direction == 0 || !viewer || swiping_) {
         return;
     }

@@ -132,7 +132,8 @@ private:
     void rebuild();
     std::unique_ptr<ViewerPageModel> make(std::optional<ViewerPage> page);
     void placePages();
-    void settled(int direction);
+    // The pages settled toward the neighbour they were settling toward: it becomes the page shown.
+    void turnPage();
     ViewerMotion motion() const;
     double now() const { return services_.scheduler.clock().mediaTime(); }
     double pageStride() const { return window_.width() + kSpacing; }
@@ -146,6 +147,12 @@ private:
     double scale_ = 3;
     animation::AnimatedValue scroll_;
     bool swiping_ = false;
+    // Where the pages were when the swipe began, and the neighbour (-1 before, 1 after) they are
+    // settling toward once it ended, 0 for none.
+    double swipeOrigin_ = 0;
+    int settlingTurn_ = 0;
+    // Counts the settles, so that only the latest one's completion turns a page.
+    int settleNumber_ = 0;
     gestures::GestureSet set_;
     touches::PhotoTouches::Coordinator touches_;
     animation::FrameClock::Subscription frameTicks_;

@@ -106,6 +106,25 @@ TEST_F(ViewerScreen, APhotoItsZoomAndThreeSelected) {
     EXPECT_LT(crop.width(), 400);
 }
 
+// Swipes in quick succession page once each: a swipe that catches the pages settling toward the
+// photo before turns to it first and goes on from there, to the one before it.
+TEST_F(ViewerScreen, ASwipeWhileThePagesSettleTurnsTheirPageFirst) {
+    openStored(3, false);
+    const double stride = bounds.width() + ViewerPager::kSpacing;
+    pager->swipe(stride * 0.6);
+    pager->endSwipe(stride * 0.6, 0);
+    scheduler.advance(0.1);
+    ASSERT_EQ(pager->currentIndex(), 3u) << "still settling";
+    pager->swipe(0);
+    EXPECT_EQ(pager->currentIndex(), 2u);
+    EXPECT_NEAR(pager->scroll(), stride * 0.6 - stride, stride * 0.45) << "the pages go on from where they were";
+    pager->swipe(stride * 0.8);
+    pager->endSwipe(stride * 0.8, 0);
+    scheduler.advance(1.0);
+    EXPECT_EQ(pager->currentIndex(), 1u);
+    EXPECT_DOUBLE_EQ(pager->scroll(), 0);
+}
+
 // The numbered button alone, three times larger: the white digits stand in the middle of the blue disc.
 TEST_F(ViewerScreen, TheSelectionNumberIsCentredInTheDisc) {
     if (!ui::ScreenShooter::canRender()) {
