@@ -115,9 +115,8 @@ FrameCost round(QQmlEngine& engine, Scheduler& scheduler, int count, double seco
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::prepareWindowBench();
-    QGuiApplication app(argc, argv);
-    if (!bench::hasWindowDisplay("card_frames")) {
+    const auto app = bench::startWindowBench(argc, argv, "card_frames");
+    if (!app) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

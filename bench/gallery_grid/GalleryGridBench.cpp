@@ -1,42 +1,44 @@
-// The Photos grid over a library of 100,000 assets on the real Qt Quick item, under a display
-// (`xvfb-run -a gallery_grid`):
+// The Photos tab over a library of 100,000 photos with real image files, on the tab's own Qt Quick
+// items under a display (`xvfb-run -a gallery_grid`):
 //  1. A fling: a fast upward swipe and the glide after it. CPU time of the GUI and render threads per
 //     frame drawn, as a ratio of a frame's 1/60 s (goal: at most 0.5).
 //  2. A scrub through the whole library: press at the right edge, slide from the bottom of the track to
-//     its top and back over 4 s. The same ratio, and the growth of resident memory over the scrub.
+//     its top and back over 4 s. The same ratio, and the growth of resident memory over the scrub, which
+//     the grid's thumbnail cache holds to its cost limit (goal: at most 64 MiB).
 //  3. The time from making the tab to its grid's first frame (the tab told its first frame is ready)
 //     for the library with a recent-photo cache of its newest photos beside the same for an empty
 //     library, in interleaved rounds (A, B, A, B), with the median of the per-round ratios.
-// The grid has no thumbnail loader here: tiles draw the recent cache's pictures or none.
+//  4. Paging the photo viewer through 500 photos from the newest back, each page turned by a swipe
+//     across the whole page and counted once it has settled (the page's spring, about 0.5 s) with its
+//     photo drawn at full size, against a bare page in the same window: a Qt Quick Image decoding the
+//     same original at the page's size, one after another. In interleaved rounds of 100 pages: pages
+//     per second of each, the CPU of the process per page of each and the median of the per-round
+//     ratios, and the growth of resident memory over all 500 pages of each.
+// The originals are 16 JPEG pictures of 2048 x 1536, each hard-linked as the file of every 16th photo.
 //
 //     gallery_grid [ASSETS] [ROUNDS]    (100000 and 5 by default)
 
 #include "CpuTime.h"
+#include "LinkBench.h"
 #include "Median.h"
 #include "PhotoLibraryFill.h"
-#include "gallery/GalleryView.h"
-#include "gallery/NoGridThumbnails.h"
-#include "platform/animation/FrameClock.h"
-#include "platform/photostore/PhotoStore.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/Scheduler.h"
-#include "platform/settings/AppContainer.h"
+#include "PhotosTabScreen.h"
+#include "WindowBench.h"
 #include "app/ScreenPlugins.h"
-#include "ui/WindowFrameDriver.h"
-#include "ui/services/SymbolImageProvider.h"
+#include "photos/TavrinPhotos.h"
+#include "platform/photostore/PhotoStore.h"
+#include "platform/settings/AppContainer.h"
+#include "gallery/GridThumbnails.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,215 +49,239 @@ namespace {
 using namespace tavrin;
 using bench::median;
 
-const char* const kScene = R"(
+using bench::FrameCost;
+using bench::PhotosTabScreen;
+using bench::residentMiB;
+using bench::runFor;
+using bench::sendMouse;
+using bench::waitUntil;
+
+constexpr int kPagedPhotos = 500;
+
+// The bare page of the viewer's baseline: the original decoded at the page's size by a Qt Quick Image,
+// without the pixmap cache, over the whole window.
+const char* const kBarePage = R"(
 import QtQuick
-import tavrin.collection
-import tavrin.gallery
-Item {
+Rectangle {
     width: 390; height: 844
-    property QtObject gallery: null
-    Rectangle { anchors.fill: parent; color: "black" }
-    CollectionViewItem {
-        id: grid
-        anchors.fill: parent
-        view: parent.gallery ? parent.gallery.gridView : null
-        displayScale: 3
-        delegate: GalleryTile {}
+    color: "black"
+    property alias source: photo.source
+    readonly property bool ready: photo.status === Image.Ready
+    Image {
+        id: photo
+        anchors.centerIn: parent
+        width: 390; height: 292.5
+        sourceSize: Qt.size(1170, 877)
+        asynchronous: true
+        cache: false
     }
 }
 )";
-
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop (without spinning: it sleeps between events) until `done`, at most `limit` s.
-void waitUntil(const std::function<bool()>& done, double limit = 30) {
-    if (done()) {
-        return;
-    }
-    QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || timer.elapsed() > limit * 1000) {
-            loop.quit();
-        }
-    });
-    check.start(5);
-    loop.exec();
-}
-
-double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-        }
-    }
-    return 0;
-}
-
-// CPU of the GUI thread and the scene graph's render thread, and the frames drawn, while `act` runs.
-struct Cost {
-    double cpu = 0;
-    int frames = 0;
-    double perFrameRatio() const { return frames ? cpu / frames / (1.0 / 60) : 0; }
-};
-
-Cost measure(QQuickWindow& window, const std::function<void()>& act) {
-    Cost cost;
-    auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++cost.frames; });
-    const double before = bench::callingThreadCpuSeconds() + bench::namedThreadsCpuSeconds("QSGRenderThread");
-    act();
-    cost.cpu = bench::callingThreadCpuSeconds() + bench::namedThreadsCpuSeconds("QSGRenderThread") - before;
-    QObject::disconnect(counting);
-    return cost;
-}
-
-void mouse(QQuickWindow& window, QEvent::Type type, QPointF at) {
-    QMouseEvent event(type, at, at, window.mapToGlobal(at.toPoint()), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &event);
-}
-
-// One Photos grid in its own window over a store.
-struct Screen {
-    Screen(QQmlEngine& engine, Scheduler& scheduler, animation::FrameClock& frames, photostore::PhotoStore& store,
-           const AppContainer& container)
-        : driver(window, frames),
-          gallery(gallery::GalleryView::Services{scheduler, frames, [&store] { return &store; }, container,
-                                                 [&scheduler](photos::TavrinPhotos&) {
-                                                     return std::make_unique<gallery::NoGridThumbnails>(scheduler);
-                                                 }}) {
-        window.resize(390, 844);
-        gallery.setGeometry(QMarginsF(0, 100, 0, 34), QRectF(0, 0, 390, 844), 3);
-        QQmlComponent component(&engine);
-        component.setData(kScene, QUrl());
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        if (!root) {
-            std::fprintf(stderr, "scene: %s\n", qPrintable(component.errorString()));
-            std::exit(1);
-        }
-        root->setProperty("gallery", QVariant::fromValue<QObject*>(&gallery));
-        root->setParentItem(window.contentItem());
-    }
-
-    QQuickWindow window;
-    ui::WindowFrameDriver driver;
-    gallery::GalleryView gallery;
-    std::unique_ptr<QQuickItem> root;
-};
 
 std::unique_ptr<photostore::PhotoStore> openStore(const QString& folder) {
     return photostore::PhotoStore::openNow(folder, {});
 }
 
+// The viewer's page shows its photo at the page's size.
+bool pageShown(viewer::ViewerPager& pager, std::size_t index) {
+    auto* page = pager.current();
+    return pager.currentIndex() == index && page && page->canvas()->image().width() >= 1000;
+}
+
+// Opens the viewer with a tap on the newest photo's tile; the seconds until its photo shows.
+double openNewest(PhotosTabScreen& screen) {
+    gallery::GalleryView& gallery = screen.gallery();
+    const photos::PhotoAssets assets = gallery.photos()->assets();
+    const std::size_t newest = assets.count() - 1;
+    const auto tile = gallery.tiles().frame(assets[newest]->localIdentifier, QRectF(QPointF(0, 0), PhotosTabScreen::kWindow));
+    if (!tile) {
+        bench::fail("the newest photo has no tile on screen");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    sendMouse(screen.window(), QEvent::MouseButtonPress, tile->center());
+    runFor(0.05);
+    sendMouse(screen.window(), QEvent::MouseButtonRelease, tile->center());
+    waitUntil([&] { return pageShown(screen.tab()->pager(), newest); }, 60);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Pages per second, and the CPU of the whole process (decoding threads too) per page, in ms.
+struct Paging {
+    double rate = 0;
+    double cpuMs = 0;
+};
+
+// Turns `count` pages back toward older photos.
+Paging pageViewer(PhotosTabScreen& screen, int count) {
+    viewer::ViewerPager& pager = screen.tab()->pager();
+    const double stride = PhotosTabScreen::kWindow.width() + viewer::ViewerPager::kSpacing;
+    const double cpuBefore = bench::processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    for (int page = 0; page < count; ++page) {
+        const std::size_t to = pager.currentIndex() - 1;
+        pager.swipe(stride - 1);
+        pager.endSwipe(stride - 1, 600);
+        waitUntil([&] { return pageShown(pager, to); }, 10);
+        bool drawn = false;
+        auto swapped = QObject::connect(&screen.window(), &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        screen.window().update();
+        waitUntil([&drawn] { return drawn; }, 2);
+        QObject::disconnect(swapped);
+    }
+    return {count / (double(timer.nsecsElapsed()) / 1e9), (bench::processCpuSeconds() - cpuBefore) * 1000 / count};
+}
+
+// Shows `count` originals one after another on the bare page.
+Paging pageBare(QQuickItem& bare, QQuickWindow& window, const std::vector<QString>& originals, int first, int count) {
+    const double cpuBefore = bench::processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    for (int page = 0; page < count; ++page) {
+        const QString& original = originals[std::size_t(first + page) % originals.size()];
+        bare.setProperty("source", QUrl::fromLocalFile(original));
+        waitUntil([&bare] { return bare.property("ready").toBool(); }, 10);
+        bool drawn = false;
+        auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        window.update();
+        waitUntil([&drawn] { return drawn; }, 2);
+        QObject::disconnect(swapped);
+        bare.setProperty("source", QUrl());
+    }
+    return {count / (double(timer.nsecsElapsed()) / 1e9), (bench::processCpuSeconds() - cpuBefore) * 1000 / count};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("LP_NUM_THREADS", qgetenv("LP_NUM_THREADS").isEmpty() ? QByteArray("2") : qgetenv("LP_NUM_THREADS"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        std::fprintf(stderr, "gallery_grid needs a display: run it under xvfb-run -a\n");
+    const auto app = bench::startWindowBench(argc, argv, "gallery_grid");
+    if (!app) {
         return 2;
     }
-    const int assets = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int assets = argc > 1 ? std::max(kPagedPhotos + 1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     QTemporaryDir work;
     const QString full = work.filePath(QStringLiteral("full/PhotoLibrary"));
     const QString empty = work.filePath(QStringLiteral("empty/PhotoLibrary"));
     for (const QString& folder : {full, empty}) {
-        QDir().mkpath(folder);
-        auto owner = photostore::PhotoStore::openNow(folder, {.client = photostore::Client::Owner});
-        if (!owner) {
-            std::fprintf(stderr, "gallery_grid: cannot make a library\n");
-            return 1;
-        }
-        bool set = false;
-        owner->setAuthorizationStatus(photostore::AccessLevel::ReadWrite, photostore::AuthorizationStatus::Authorized,
-                                      [&set](auto) { set = true; });
-        waitUntil([&set] { return set; });
+        bench::makeAuthorizedLibrary(folder);
     }
-    if (!bench::fill(full, assets)) {
-        std::fprintf(stderr, "gallery_grid: cannot fill the library\n");
-        return 1;
+    const bench::Originals originals;
+    if (!bench::fill(full, assets, originals)) {
+        bench::fail("cannot fill the library");
+    }
+    std::vector<QString> pictures;
+    for (int kind = 0; kind < originals.kinds; ++kind) {
+        pictures.push_back(QFileInfo(full).dir().filePath(QStringLiteral("fill-pictures/kind-%1.jpg").arg(kind)));
     }
 
-    SystemClock clock;
-    QtScheduler scheduler(clock);
-    animation::FrameClock frames(scheduler);
-    QQmlEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
+    // The lift's desktop, for the tab's lift and viewer.
+    bench::LoopbackLinks links;
+    links.connect();
 
-    // 1 and 2: the full library on screen.
+    bench::ScreenRuntime runtime;
+
+    // 1, 2 and 4: the full library on screen.
     auto store = openStore(full);
     auto container = AppContainer::open(work.filePath(QStringLiteral("full/container")));
     if (!store || !container) {
-        std::fprintf(stderr, "gallery_grid: cannot open the library\n");
-        return 1;
+        bench::fail("cannot open the library");
     }
-    Screen screen(engine, scheduler, frames, *store, *container);
-    screen.window.show();
-    waitUntil([&] { return screen.gallery.plan().showsCells && screen.gallery.grid(); });
+    PhotosTabScreen screen({runtime, *store, *container, true, &links.phone()});
+    screen.window().show();
+    waitUntil([&] { return screen.gallery().plan().showsCells && screen.gallery().grid(); });
     runFor(1.0);
-    if (!screen.gallery.grid() || screen.gallery.grid()->view().numberOfItems(0) != assets) {
+    if (!screen.gallery().grid() || screen.gallery().grid()->view().numberOfItems(0) != assets) {
         std::fprintf(stderr, "gallery_grid: the grid shows %d of %d assets\n",
-                     screen.gallery.grid() ? screen.gallery.grid()->view().numberOfItems(0) : 0, assets);
+                     screen.gallery().grid() ? screen.gallery().grid()->view().numberOfItems(0) : 0, assets);
         return 1;
     }
-    auto& view = screen.gallery.grid()->view();
-
-    // The recent cache of the newest photos, as the grid of an earlier run left it.
-    const auto& listed = screen.gallery.photos()->assets();
-    QImage thumbnail(QSize(378, 378), QImage::Format_RGB32);
-    thumbnail.fill(Qt::darkCyan);
-    for (std::size_t i = listed.count() - std::min<std::size_t>(listed.count(), 27); i < listed.count(); ++i) {
-        screen.gallery.photos()->cacheThumbnail(thumbnail, *listed[i], 378);
-    }
+    auto& view = screen.gallery().grid()->view();
+    QQuickWindow& window = screen.window();
 
     std::vector<double> flingRatios, scrubRatios, growth;
     for (int round = 0; round < rounds; ++round) {
-        const Cost fling = measure(screen.window, [&] {
+        const FrameCost fling = bench::measureFrames(window, [&] {
             // 30 points every 8 ms upward, released at speed; then the glide to its rest.
             for (int i = 0; i < 16; ++i) {
                 const QPointF at(200, 700 - i * 30);
-                mouse(screen.window, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at);
+                sendMouse(window, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at);
                 runFor(0.008);
             }
-            mouse(screen.window, QEvent::MouseButtonRelease, QPointF(200, 220));
+            sendMouse(window, QEvent::MouseButtonRelease, QPointF(200, 220));
             waitUntil([&] { return !view.isDecelerating(); }, 10);
         });
         const double rssBefore = residentMiB();
-        const Cost scrub = measure(screen.window, [&] {
+        const FrameCost scrub = bench::measureFrames(window, [&] {
             const double top = 100 + 4, bottom = 844 - 96 - 4;
-            mouse(screen.window, QEvent::MouseButtonPress, QPointF(386, bottom - 1));
+            sendMouse(window, QEvent::MouseButtonPress, QPointF(386, bottom - 1));
             runFor(0.15);
             for (int step = 0; step <= 120; ++step) {
                 const double share = step <= 60 ? step / 60.0 : (120 - step) / 60.0;
-                mouse(screen.window, QEvent::MouseMove, QPointF(386, bottom - 1 - share * (bottom - 1 - top)));
+                sendMouse(window, QEvent::MouseMove, QPointF(386, bottom - 1 - share * (bottom - 1 - top)));
                 runFor(1.0 / 30);
             }
-            mouse(screen.window, QEvent::MouseButtonRelease, QPointF(386, bottom - 1));
+            sendMouse(window, QEvent::MouseButtonRelease, QPointF(386, bottom - 1));
         });
         growth.push_back(residentMiB() - rssBefore);
         flingRatios.push_back(fling.perFrameRatio());
         scrubRatios.push_back(scrub.perFrameRatio());
         std::printf("  round %d: fling %d frames %.3f; scrub %d frames %.3f; RSS %+.1f MiB\n", round + 1, fling.frames,
                     fling.perFrameRatio(), scrub.frames, scrub.perFrameRatio(), growth.back());
-        screen.gallery.tiles().scrollToNewest(false);
+        screen.gallery().tiles().scrollToNewest(false);
         runFor(0.3);
     }
-    std::printf("grid of %d assets, median of %d rounds\n", assets, rounds);
+    std::printf("grid of %d photos, median of %d rounds\n", assets, rounds);
     std::printf("  fling: CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(flingRatios));
     std::printf("  scrub: CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(scrubRatios));
-    std::printf("  scrub: resident memory growth: %.1f MiB (goal <= 64)\n", median(growth));
+    std::printf("  scrub: resident memory growth: %.1f MiB (goal <= 64; the thumbnail cache holds %lld MiB)\n",
+                median(growth), static_cast<long long>(gallery::GridThumbnails::costLimit / (1024 * 1024)));
+
+    // 4: the viewer paging back from the newest photo, against the bare page.
+    QQmlComponent bareComponent(&runtime.engine);
+    bareComponent.setData(kBarePage, QUrl());
+    std::unique_ptr<QQuickItem> bare(qobject_cast<QQuickItem*>(bareComponent.create()));
+    if (!bare) {
+        bench::fail("cannot make the bare page");
+    }
+    bare->setZ(100);
+    bare->setVisible(false);
+    bare->setParentItem(window.contentItem());
+    const double firstPhoto = openNewest(screen);
+    runFor(0.5);
+    const int pagesPerRound = kPagedPhotos / rounds;
+    std::vector<double> viewerRates, bareRates, viewerCpu, bareCpu, cpuRatios;
+    double viewerGrowth = 0, bareGrowth = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double before = residentMiB();
+        const Paging viewer = pageViewer(screen, pagesPerRound);
+        viewerGrowth += residentMiB() - before;
+        bare->setVisible(true);
+        before = residentMiB();
+        const Paging bareShown = pageBare(*bare, window, pictures, round * pagesPerRound, pagesPerRound);
+        bareGrowth += residentMiB() - before;
+        bare->setVisible(false);
+        viewerRates.push_back(viewer.rate);
+        bareRates.push_back(bareShown.rate);
+        viewerCpu.push_back(viewer.cpuMs);
+        bareCpu.push_back(bareShown.cpuMs);
+        cpuRatios.push_back(viewer.cpuMs / bareShown.cpuMs);
+        std::printf("  round %d: viewer %.1f pages/s, %.1f ms CPU a page; bare page %.1f pages/s, %.1f ms CPU a page\n",
+                    round + 1, viewer.rate, viewer.cpuMs, bareShown.rate, bareShown.cpuMs);
+    }
+    std::printf("viewer paging %d photos of %d back from the newest, %d rounds\n", pagesPerRound * rounds, assets,
+                rounds);
+    std::printf("  the viewer's first photo, opened just after the scrubs: %.2f s\n", firstPhoto);
+    std::printf("  viewer: %.1f pages/s (each waits for the page's settle); bare page: %.1f pages/s\n",
+                median(viewerRates), median(bareRates));
+    std::printf("  CPU a page: viewer %.1f ms, bare page %.1f ms; median of the rounds' ratios %.2f\n",
+                median(viewerCpu), median(bareCpu), median(cpuRatios));
+    std::printf("  resident memory growth over the pages: viewer %+.1f MiB, bare page %+.1f MiB\n", viewerGrowth,
+                bareGrowth);
+    screen.tab()->viewer().clear();
+    runFor(0.5);
 
     // 3: time to the first frame, a full library with its recent cache against an empty one.
     runFor(0.5); // the recent cache is saved
@@ -267,16 +293,16 @@ int main(int argc, char** argv) {
             auto opened = openStore(which == 0 ? full : empty);
             QElapsedTimer timer;
             timer.start();
-            Screen fresh(engine, scheduler, frames, *opened, which == 0 ? *container : *emptyContainer);
+            PhotosTabScreen fresh({runtime, *opened, which == 0 ? *container : *emptyContainer});
             // The first frame drawn with tiles: the recent cache's, before the library is fetched.
             std::optional<double> tilesDrawn;
-            QObject::connect(&fresh.window, &QQuickWindow::frameSwapped, &fresh.window, [&] {
-                if (!tilesDrawn && fresh.gallery.grid() && !fresh.gallery.grid()->visibleTiles().empty()) {
+            QObject::connect(&fresh.window(), &QQuickWindow::frameSwapped, &fresh.window(), [&] {
+                if (!tilesDrawn && fresh.gallery().grid() && !fresh.gallery().grid()->visibleTiles().empty()) {
                     tilesDrawn = double(timer.nsecsElapsed()) / 1e6;
                 }
             });
-            fresh.window.show();
-            waitUntil([&] { return fresh.gallery.plan().showsCells; });
+            fresh.window().show();
+            waitUntil([&] { return fresh.gallery().plan().showsCells; });
             ms[which] = double(timer.nsecsElapsed()) / 1e6;
             if (which == 0 && tilesDrawn) {
                 cachedDrawnMs.push_back(*tilesDrawn);
@@ -286,7 +312,7 @@ int main(int argc, char** argv) {
         emptyMs.push_back(ms[1]);
         ratios.push_back(ms[0] / ms[1]);
     }
-    std::printf("  first frame, %d assets with a recent cache: %.1f ms; empty library: %.1f ms; ratio %.2f\n", assets,
+    std::printf("  first frame, %d photos with a recent cache: %.1f ms; empty library: %.1f ms; ratio %.2f\n", assets,
                 median(fullMs), median(emptyMs), median(ratios));
     std::printf("  first frame drawn with the recent cache's tiles, before the list is fetched: %.1f ms\n",
                 median(cachedDrawnMs));

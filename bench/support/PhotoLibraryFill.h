@@ -5,7 +5,9 @@
 #include "Median.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -14,7 +16,17 @@ namespace tavrin::bench {
 // The catalog file of the library in `folder`.
 QByteArray catalogPath(const QString& folder);
 bool exec(sqlite3* database, const char* sql);
-// Rows written straight into a catalog the store made: an asset with one photo resource each.
-bool fill(const QString& folder, int assets);
+
+// Real pictures as the assets' originals: `kinds` different JPEG photos of `size` pixels, each written
+// once beside the library and hard-linked as the original of every `kinds`-th asset, so that 100,000
+// photos cost the disk `kinds` files while every asset decodes as a file of its own.
+struct Originals {
+    QSize size{2048, 1536};
+    int kinds = 16;
+};
+
+// Rows written straight into a catalog the store made: an asset with one photo resource each. Without
+// `originals` the resources have no files (a library whose pictures are all in the cloud, as it were).
+bool fill(const QString& folder, int assets, const std::optional<Originals>& originals = std::nullopt);
 
 } // namespace tavrin::bench

@@ -26,39 +26,52 @@ std::optional<gallery::GalleryLift> summary(const std::optional<lift::Lift>& lif
 
 } // namespace
 
-PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, gallery::GalleryView& gallery,
+PhotosTabParts photosTabParts(RootState& root, WorkspaceSurfaces& surfaces, std::function<bool()> reduceMotion) {
+    PhotosTabParts parts{root.scheduler(), surfaces.frames(), root.outgoing(), root.link(), root.outgoingLink(),
+                         [&surfaces] { return surfaces.macModel().controls(); }};
+    if (auto* peer = root.phone(); peer && root.phoneOutgoingLink()) {
+        parts.phone = &peer->link();
+        parts.phoneQueue = root.phoneOutgoingLink();
+        parts.phoneControls = [&surfaces] { return surfaces.phoneModel().controls(); };
+    }
+    parts.hooks.announce = [&root](const QString& text) { root.announce(text); };
+    parts.hooks.connectWithCube = [&root](preview::PairingCubeSide side, const link::TavrinFilePreview::Pose& pose,
+                                          double pull, std::optional<preview::PairingCubeDragSource> source) {
+        return root.cube().flows().connectWithCube(side, pose, pull, std::move(source));
+    };
+    parts.hooks.trackPairingPreview = [&root](std::optional<preview::PairingCubeSide> side, double pull,
+                                              std::optional<link::TavrinFilePreview::Pose> pose) {
+        root.cube().flows().trackPairingCubePreview(side, pull, pose);
+    };
+    parts.pairingCubeAssetID = root.settings().pairingCubeAssetID();
+    parts.chrome = [&root, reduceMotion = std::move(reduceMotion)](double opacity, double duration) {
+        root.tabs().updatePhotoChrome(opacity, duration, reduceMotion && reduceMotion());
+    };
+    parts.viewingPhoto = [&root](bool viewing) { root.tabs().setViewingPhoto(viewing); };
+    return parts;
+}
+
+PhotosTabLift::PhotosTabLift(PhotosTabParts parts, gallery::GalleryView& gallery,
                              std::function<photostore::PhotoStore*()> store, QSizeF window,
                              std::function<bool()> reduceMotion, std::function<bool()> tabActive,
                              std::function<bool()> savingCapture, QString temporaryFolder)
-    : gallery_(gallery), tiles_(gallery.tiles(), QRectF(QPointF(0, 0), window)),
+    : viewingPhoto_(std::move(parts.viewingPhoto)), gallery_(gallery), tiles_(gallery.tiles(), QRectF(QPointF(0, 0), window)),
       library_([&gallery] { return gallery.photos(); }, store),
-      macLink_(root.link()), macSend_(root.link()), videos_(store, std::move(temporaryFolder)) {
-    lift::LiftRoute mac{&macLink_, &root.outgoingLink(), &macSend_, [&surfaces] { return surfaces.macModel().controls(); },
-                        {}};
+      macLink_(parts.desk), macSend_(parts.desk), videos_(store, std::move(temporaryFolder)) {
+    lift::LiftRoute mac{&macLink_, &parts.deskQueue, &macSend_, std::move(parts.deskControls), {}};
     lift::LiftRoute phone = mac;
-    if (auto* peer = root.phone(); peer && root.phoneOutgoingLink()) {
-        phoneLink_ = std::make_unique<lift::TavrinLiftLink>(peer->link());
-        phoneSend_ = std::make_unique<photos::TavrinPhotoSendLink>(peer->link());
-        phone = {phoneLink_.get(), root.phoneOutgoingLink(), phoneSend_.get(),
-                 [&surfaces] { return surfaces.phoneModel().controls(); },
+    if (parts.phone && parts.phoneQueue) {
+        phoneLink_ = std::make_unique<lift::TavrinLiftLink>(*parts.phone);
+        phoneSend_ = std::make_unique<photos::TavrinPhotoSendLink>(*parts.phone);
+        phone = {phoneLink_.get(), parts.phoneQueue, phoneSend_.get(), std::move(parts.phoneControls),
                  // The phone pairing setup has no screen yet: the refusal returns the photos.
                  {}};
     }
-    lift::LiftHooks hooks;
-    hooks.announce = [&root](const QString& text) { root.announce(text); };
-    hooks.connectWithCube = [&root](preview::PairingCubeSide side, const link::TavrinFilePreview::Pose& pose,
-                                    double pull, std::optional<preview::PairingCubeDragSource> source) {
-        return root.cube().flows().connectWithCube(side, pose, pull, std::move(source));
-    };
-    hooks.trackPairingPreview = [&root](std::optional<preview::PairingCubeSide> side, double pull,
-                                        std::optional<link::TavrinFilePreview::Pose> pose) {
-        root.cube().flows().trackPairingCubePreview(side, pull, pose);
-    };
     controller_ = std::make_unique<lift::LiftController>(lift::LiftController::Environment{
-        root.scheduler(), library_, tiles_, root.outgoing(), encoder_, mac, phone, hooks,
-        root.settings().pairingCubeAssetID(), QImage(QStringLiteral(":/tavrin/app/Tavrin Cube.png")),
-        reduceMotion, [] { return 34.0; }, std::move(tabActive)});
-    layer_ = std::make_unique<lift::LiftLayer>(*controller_, surfaces.frames(),
+        parts.scheduler, library_, tiles_, parts.outgoing, encoder_, mac, phone, std::move(parts.hooks),
+        parts.pairingCubeAssetID, QImage(QStringLiteral(":/tavrin/app/Tavrin Cube.png")), reduceMotion,
+        [] { return 34.0; }, std::move(tabActive)});
+    layer_ = std::make_unique<lift::LiftLayer>(*controller_, parts.frames,
                                                [window] { return QRectF(QPointF(0, 0), window); });
     gallery_.setHoldHandler([this](const gallery::HoldSample& sample, const photostore::AssetRef& asset,
                                    const QImage& image, const QRectF& tile, const QRectF& bounds) {
@@ -72,14 +85,12 @@ PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, galle
     QObject::connect(controller_.get(), &lift::LiftController::changed, controller_.get(), [this] { follow(); });
 
     viewer_ = std::make_unique<viewer::ViewerPresentation>(viewer::ViewerPresentation::Environment{
-        root.scheduler(), surfaces.frames(), *controller_, tiles_, library_,
+        parts.scheduler, parts.frames, *controller_, tiles_, library_,
         [&gallery] { return gallery.photos() ? gallery.photos()->assets() : photos::PhotoAssets(); },
-        [&root, reduceMotion](double opacity, double duration) {
-            root.tabs().updatePhotoChrome(opacity, duration, reduceMotion && reduceMotion());
-        },
-        reduceMotion, std::move(savingCapture), [&gallery] { gallery.freezeForViewer(); }, &videos_});
+        std::move(parts.chrome), reduceMotion, std::move(savingCapture), [&gallery] { gallery.freezeForViewer(); },
+        &videos_});
     pager_ = std::make_unique<viewer::ViewerPager>(viewer::ViewerPager::Services{
-        root.scheduler(), surfaces.frames(), *viewer_, store, viewerDecoder_,
+        parts.scheduler, parts.frames, *viewer_, store, viewerDecoder_,
         [this](const touches::PhotoGestureEvent& event, const photostore::AssetRef& asset, const QImage& image,
                const QRectF& photo) {
             controller_->handleHold({event.state, event.location}, asset, image, photo, gallery_.bounds());
@@ -91,8 +102,10 @@ PhotosTabLift::PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, galle
             viewer_->openViewer(gallery_.photos()->assets(), position, asset, image, tile);
         }
     });
-    QObject::connect(viewer_.get(), &viewer::ViewerPresentation::changed, viewer_.get(), [this, &root] {
-        root.tabs().setViewingPhoto(viewer_->isOpen());
+    QObject::connect(viewer_.get(), &viewer::ViewerPresentation::changed, viewer_.get(), [this] {
+        if (viewingPhoto_) {
+            viewingPhoto_(viewer_->isOpen());
+        }
         followViewer();
     });
 }
@@ -110,12 +123,14 @@ void PhotosTabLift::followViewer() {
 
 void PhotosTabLift::follow() {
     const auto& state = controller_->state();
-    gallery_.setLift(summary(state.lift));
+    // Tiles the change dims or shows again ease there when the lift's change animates.
+    const bool animated = controller_->lastAnimation().has_value();
+    gallery_.setLift(summary(state.lift), animated);
     QHash<QUuid, QString> released;
     for (const auto& [card, asset] : state.releasedTiles) {
         released.insert(card, asset);
     }
-    gallery_.setReleasedTiles(std::move(released));
+    gallery_.setReleasedTiles(std::move(released), animated);
     gallery_.setDeletingAssets(state.deletingAssets);
 }
 

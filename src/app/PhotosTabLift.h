@@ -20,17 +20,40 @@ namespace tavrin::app {
 
 class RootState;
 
+// What the Photos tab's lift and viewer take from the application around them.
+struct PhotosTabParts {
+    Scheduler& scheduler;
+    animation::FrameClock& frames;
+    outgoing::PhoneOutgoingTransfer& outgoing;
+    // The desktop's route: its link, the queue's view of the same link, its edge's controls.
+    link::TavrinLink& desk;
+    outgoing::OutgoingLink& deskQueue;
+    std::function<surface::TavrinControls()> deskControls;
+    // The other phone's route, when there is a phone-peer link; without, lifts aim at the desktop's only.
+    link::TavrinLink* phone = nullptr;
+    outgoing::OutgoingLink* phoneQueue = nullptr;
+    std::function<surface::TavrinControls()> phoneControls;
+    lift::LiftHooks hooks;
+    QString pairingCubeAssetID;
+    // The root's fade of its chrome around the tab (opacity, seconds), and whether a photo is viewed.
+    std::function<void(double opacity, double duration)> chrome;
+    std::function<void(bool viewing)> viewingPhoto;
+};
+
+// The parts of the application's root: its links, queue, edges, cube pairing and announcements.
+PhotosTabParts photosTabParts(RootState& root, WorkspaceSurfaces& surfaces, std::function<bool()> reduceMotion);
+
 // The Photos tab's photo lift and photo viewer put together: the desktop's route (its link, queue link and left edge)
 // and the other phone's (right edge), the tab's library and tiles, the root's cube pairing and
-// announcements, and the lifted layer the tab draws. The tab's holds and taps go to the lift; the lift's
+// announcements (all of them the parts), and the lifted layer the tab draws. The tab's holds and taps go to the lift; the lift's
 // state goes back to the tab (what is lifted, which tiles are away, which are being deleted). A tapped tile
 // opens the viewer, whose chrome fades the root's; a hold in the viewer lifts as one in the grid. It lives
 // with the tab; nothing can be lifted before the tab's library has opened. Main thread.
 class PhotosTabLift {
 public:
-    PhotosTabLift(RootState& root, WorkspaceSurfaces& surfaces, gallery::GalleryView& gallery,
-                  std::function<photostore::PhotoStore*()> store, QSizeF window, std::function<bool()> reduceMotion,
-                  std::function<bool()> tabActive, std::function<bool()> savingCapture, QString temporaryFolder);
+    PhotosTabLift(PhotosTabParts parts, gallery::GalleryView& gallery, std::function<photostore::PhotoStore*()> store,
+                  QSizeF window, std::function<bool()> reduceMotion, std::function<bool()> tabActive,
+                  std::function<bool()> savingCapture, QString temporaryFolder);
     PhotosTabLift(const PhotosTabLift&) = delete;
     PhotosTabLift& operator=(const PhotosTabLift&) = delete;
     ~PhotosTabLift();
@@ -59,6 +82,7 @@ private:
     void follow();
     void followViewer();
 
+    std::function<void(bool)> viewingPhoto_;
     gallery::GalleryView& gallery_;
     Tiles tiles_;
     lift::PhotosLiftLibrary library_;

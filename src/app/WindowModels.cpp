@@ -60,7 +60,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
             root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,
             [](photos::TavrinPhotos& photos) { return std::make_unique<gallery::GridThumbnails>(photos); }});
         lift_ = std::make_unique<PhotosTabLift>(
-            root, surfaces_, *gallery_, services.captures.store, device.profile().windowSize,
+            photosTabParts(root, surfaces_, [&environment] { return environment.reduceMotion(); }), *gallery_,
+            services.captures.store, device.profile().windowSize,
             [&environment] { return environment.reduceMotion(); },
             [this, &environment] {
                 return tabsView_.selection() == int(Section::Photos) &&
