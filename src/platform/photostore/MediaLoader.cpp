@@ -65,6 +65,30 @@ std::variant<std::pair<QByteArray, QString>, PhotoError> MediaLoader::imageData(
     return std::pair{device->readAll(), resource->typeIdentifier};
 }
 
+QString CachingWishes::key(const QString& localIdentifier, QSize target, ContentMode mode) {
+    return QStringLiteral("%1|%2x%3|%4").arg(localIdentifier).arg(target.width()).arg(target.height()).arg(int(mode));
+}
+
+void CachingWishes::want(const QString& localIdentifier, QSize target, ContentMode mode) {
+    const std::lock_guard lock(mutex_);
+    wanted_.insert(key(localIdentifier, target, mode));
+}
+
+void CachingWishes::withdraw(const QString& localIdentifier, QSize target, ContentMode mode) {
+    const std::lock_guard lock(mutex_);
+    wanted_.remove(key(localIdentifier, target, mode));
+}
+
+void CachingWishes::withdrawAll() {
+    const std::lock_guard lock(mutex_);
+    wanted_.clear();
+}
+
+bool CachingWishes::wanted(const QString& localIdentifier, QSize target, ContentMode mode) const {
+    const std::lock_guard lock(mutex_);
+    return wanted_.contains(key(localIdentifier, target, mode));
+}
+
 void MediaLoader::startCaching(const Asset& asset, QSize target, ContentMode mode) {
     const AssetResource* resource = pictureResource(asset);
     if (resource == nullptr || cache_.contains(Key{resource->storageKey, target, mode})) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSet>
+#include <mutex>
+
 #include "Asset.h"
 #include "Catalog.h"
 #include "PhotoError.h"
@@ -11,6 +14,23 @@
 #include <variant>
 
 namespace tavrin::photostore {
+
+// The pre-caching asked for and not withdrawn since, by asset, size and mode. The main thread records a
+// start and a stop at once; the media worker decodes a pre-cache only while it is still wanted when the
+// worker comes to it, so a window of tiles that scrolled away costs no decoding. Thread-safe.
+class CachingWishes {
+public:
+    void want(const QString& localIdentifier, QSize target, ContentMode mode);
+    void withdraw(const QString& localIdentifier, QSize target, ContentMode mode);
+    void withdrawAll();
+    bool wanted(const QString& localIdentifier, QSize target, ContentMode mode) const;
+
+private:
+    static QString key(const QString& localIdentifier, QSize target, ContentMode mode);
+
+    mutable std::mutex mutex_;
+    QSet<QString> wanted_;
+};
 
 // The pixel side of a store: decodes images and poster frames of assets and keeps the pre-cached ones.
 // Runs only on the store's media worker.

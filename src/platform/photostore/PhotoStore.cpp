@@ -124,7 +124,8 @@ std::unique_ptr<PhotoStore> PhotoStore::open(const MemoryLibrary& library, Optio
     return store;
 }
 
-PhotoStore::PhotoStore(Options options) : options_(std::move(options)) {}
+PhotoStore::PhotoStore(Options options)
+    : options_(std::move(options)), cachingWishes_(std::make_shared<CachingWishes>()) {}
 
 void PhotoStore::start(std::unique_ptr<Catalog> catalog, LibraryContent content) {
     catalog_ = std::move(catalog);
@@ -339,14 +340,22 @@ void PhotoStore::startCachingImages(const std::vector<AssetRef>& assets, QSize t
     if (rules::readAccessError(*content_, options_.client)) {
         return;
     }
-    mediaWorker_.post([loader = loader_.get(), assets, targetSize, mode] {
+    for (const auto& asset : assets) {
+        cachingWishes_->want(asset->localIdentifier, targetSize, mode);
+    }
+    mediaWorker_.post([loader = loader_.get(), wishes = cachingWishes_, assets, targetSize, mode] {
         for (const auto& asset : assets) {
-            loader->startCaching(*asset, targetSize, mode);
+            if (wishes->wanted(asset->localIdentifier, targetSize, mode)) {
+                loader->startCaching(*asset, targetSize, mode);
+            }
         }
     });
 }
 
 void PhotoStore::stopCachingImages(const std::vector<AssetRef>& assets, QSize targetSize, ContentMode mode) {
+    for (const auto& asset : assets) {
+        cachingWishes_->withdraw(asset->localIdentifier, targetSize, mode);
+    }
     mediaWorker_.post([loader = loader_.get(), assets, targetSize, mode] {
         for (const auto& asset : assets) {
             loader->stopCaching(*asset, targetSize, mode);
@@ -355,6 +364,7 @@ void PhotoStore::stopCachingImages(const std::vector<AssetRef>& assets, QSize ta
 }
 
 void PhotoStore::stopCachingImagesForAllAssets() {
+    cachingWishes_->withdrawAll();
     mediaWorker_.post([loader = loader_.get()] { loader->stopCachingAll(); });
 }
 

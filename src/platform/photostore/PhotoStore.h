@@ -29,6 +29,7 @@ namespace tavrin::photostore {
 class Catalog;
 class CatalogWatch;
 class LibraryActor;
+class CachingWishes;
 class MediaLoader;
 struct CatalogEdit;
 struct LibraryContent;
@@ -187,6 +188,8 @@ private:
     std::shared_ptr<const LibraryContent> content_;
     std::unique_ptr<LibraryActor> actor_; // catalog worker only
     std::unique_ptr<MediaLoader> loader_; // media worker only
+    // What pre-caching is still wanted, read by the media worker before each decode ahead.
+    std::shared_ptr<CachingWishes> cachingWishes_;
 
     std::vector<ChangeObserver*> observers_;
     std::deque<std::shared_ptr<PendingChange>> changes_;
