@@ -93,6 +93,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         files_ = std::make_unique<FilesTabScreen>(
             root, surfaces_, *services.fileLibrary, files::ThumbnailDiskStore::directoryIn(services.container->caches()),
             services.urlOpener, [&environment] { return environment.reduceMotion(); });
+        fileCards_ = std::make_unique<FilesTabCards>(root, surfaces_, files_->screen(),
+                                                     [&environment] { return environment.reduceMotion(); });
         QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, [this] { followFilesTab(); });
         QObject::connect(&environment, &ui::Environment::changed, &following_, [this] { followFilesTab(); });
     }
@@ -143,7 +145,9 @@ void WindowModels::followCubeLinks(ui::Environment& environment) {
 void WindowModels::followFilesTab() {
     if (files_) {
         const bool sceneActive = environment_.scenePhase() == ui::Environment::ScenePhase::Active;
-        files_->follow(tabsView_.selection() == int(Section::Files) && sceneActive, sceneActive);
+        const bool tabActive = tabsView_.selection() == int(Section::Files) && sceneActive;
+        files_->follow(tabActive, sceneActive);
+        fileCards_->follow(tabActive);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "TabsView.h"
 #include "PhotosTabCards.h"
 #include "PhotosTabLift.h"
+#include "FilesTabCards.h"
 #include "FilesTabScreen.h"
 #include "WorkspaceSurfaces.h"
 #include "gallery/GalleryView.h"
@@ -152,6 +153,8 @@ private:
     std::unique_ptr<PhotosTabCards> cards_;
     std::unique_ptr<GalleryCaptureTiles> captureTiles_;
     std::unique_ptr<FilesTabScreen> files_;
+    // After the tab: its cards fly into the cells it keeps.
+    std::unique_ptr<FilesTabCards> fileCards_;
     PhotoDeletionPrompt* deletionPrompt_ = nullptr;
     // The context of this window's connections to the root and its link: last, so that they end first.
     QObject following_;

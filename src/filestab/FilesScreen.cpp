@@ -55,7 +55,7 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
              },
              [this](const TavrinFileEntry::ID& id) { return grid_.iconFrame(id); },
              [this](const TavrinFileEntry& entry) { return symbolImage(entry, grid_.displayScale()); },
-             [this] { return !importing_ && burns_.trashing().isEmpty(); },
+             [this] { return !importing_ && !returningCards_ && burns_.trashing().isEmpty(); },
              [this](std::vector<TavrinFileEntry> files) { burns_.queue(std::move(files)); }, services_.announce,
              services_.reduceMotion, [this] { return tabActive_ && sceneActive_; },
              [this] { return contentBottom_; }, [this] { updateGrid(); }}) {
@@ -235,8 +235,23 @@ bool FilesScreen::emptyShown() const {
     return services_.loadedEntries().has_value() && entries().empty();
 }
 
+void FilesScreen::setCardOverlays(QObject* mac, QObject* phone) {
+    macCards_ = mac;
+    phoneCards_ = phone;
+    Q_EMIT cardsChanged();
+}
+
+void FilesScreen::setReturningCards(bool returning) {
+    if (returning == returningCards_) {
+        return;
+    }
+    returningCards_ = returning;
+    grid_.setScrollable(!returning);
+    Q_EMIT changed();
+}
+
 bool FilesScreen::chooseEnabled() const {
-    return !importing_ && services_.outgoing.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle &&
+    return !importing_ && !returningCards_ && services_.outgoing.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle &&
            burns_.trashing().isEmpty() && !lift_.lift();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/services/DocumentPickerSession.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QUrl>
 #include <QVariantList>
@@ -45,6 +46,9 @@ class FilesScreen final : public QObject {
     // opacity and held.
     Q_PROPERTY(QVariantList liftCards READ liftCards NOTIFY changed)
     Q_PROPERTY(double liftShadowOpacity READ liftShadowOpacity NOTIFY changed)
+    // The transfer cards over the desktop's edge and the other phone's; none until the window made them.
+    Q_PROPERTY(QObject* macCards READ macCards NOTIFY cardsChanged)
+    Q_PROPERTY(QObject* phoneCards READ phoneCards NOTIFY cardsChanged)
 
 public:
     static constexpr double kFooterBand = 62;
@@ -91,6 +95,13 @@ public:
     Q_INVOKABLE void refresh();
 
     Q_INVOKABLE void chooseFile();
+    void setCardOverlays(QObject* mac, QObject* phone);
+    // Pulled-back cards fly home: the grid holds still, nothing is lifted or chosen meanwhile.
+    void setReturningCards(bool returning);
+    QObject* macCards() const { return macCards_; }
+    QObject* phoneCards() const { return phoneCards_; }
+    const QRectF& windowBounds() const { return bounds_; }
+    double contentBottom() const { return contentBottom_; }
     Q_INVOKABLE void unburn();
     Q_INVOKABLE void dismissIssue();
 
@@ -126,6 +137,7 @@ public:
 Q_SIGNALS:
     void changed();
     void countdownChanged();
+    void cardsChanged();
 
 private:
     void updateGrid();
@@ -152,6 +164,9 @@ private:
     bool tabActive_ = false;
     bool sceneActive_ = true;
     bool importing_ = false;
+    bool returningCards_ = false;
+    QPointer<QObject> macCards_;
+    QPointer<QObject> phoneCards_;
     bool showingImporter_ = false;
     bool initialGridShown_ = false;
     bool initialWaitExpired_ = false;

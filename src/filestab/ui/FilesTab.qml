@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import tavrin.cards
 import tavrin.collection
 import tavrin.preview
 import tavrin.services
@@ -70,6 +71,21 @@ Item {
         objectName: "loadingFiles"
         anchors.centerIn: parent
         visible: tab.screen !== null && tab.screen.loadingShown
+    }
+
+    // The transfer cards of the desktop's edge and of the other phone's, over the grid and below the
+    // lifted cards.
+    TransferCards {
+        objectName: "macCards"
+        anchors.fill: parent
+        z: 6
+        cards: tab.screen ? tab.screen.macCards : null
+    }
+    TransferCards {
+        objectName: "phoneCards"
+        anchors.fill: parent
+        z: 6
+        cards: tab.screen ? tab.screen.phoneCards : null
     }
 
     // The lifted cards over the grid, placed in window coordinates.
