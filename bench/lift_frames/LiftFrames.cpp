@@ -115,7 +115,9 @@ LiftRound liftRound(bench::PhotosTabScreen& screen, bench::LoopbackLinks& links)
         return std::pair(gallery.tiles().frame(id, bounds).value_or(QRectF()), gallery.tiles().image(id));
     };
     const std::size_t newest = assets.count() - 1;
-    const auto [heldFrame, heldImage] = tileOf(newest);
+    const auto held = tileOf(newest);
+    const auto heldFrame = held.first;
+    const auto heldImage = held.second;
     const auto hold = [&](gestures::GestureState state, QPointF at) {
         controller.handleHold({state, at}, assets[newest], heldImage, heldFrame, bounds);
     };

@@ -85,7 +85,7 @@ void PhonePeerCubeScreen::refresh() {
 void PhonePeerCubeScreen::present(const PhonePeerCube::Inputs& inputs) {
     inputs_ = inputs;
     PhoneCubeHooks hooks = services_.hooks;
-    hooks.dismiss = [this, dismiss = services_.hooks.dismiss] {
+    hooks.dismiss = [dismiss = services_.hooks.dismiss] {
         log().info("Phone cube view ended");
         if (dismiss) {
             dismiss();
