@@ -63,9 +63,8 @@ using bench::measureWindow;
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::prepareWindowBench();
-    QGuiApplication app(argc, argv);
-    if (!bench::hasWindowDisplay("share_sheet_idle")) {
+    const auto app = bench::startWindowBench(argc, argv, "share_sheet_idle");
+    if (!app) {
         return 2;
     }
     const double roundSeconds = argc > 1 ? std::atof(argv[1]) : 2.5;

@@ -110,9 +110,8 @@ using bench::measureWindow;
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::prepareWindowBench();
-    QGuiApplication app(argc, argv);
-    if (!bench::hasWindowDisplay("ui_idle")) {
+    const auto app = bench::startWindowBench(argc, argv, "ui_idle");
+    if (!app) {
         return 2;
     }
     const double roundSeconds = argc > 1 ? std::atof(argv[1]) : 2.5;
