@@ -4,9 +4,12 @@
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
 #include "support/RawPeer.h"
+#include "support/SendOutcome.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <array>
@@ -35,6 +38,36 @@ constexpr std::size_t kScenarios = 8;
 const QString kPin = QStringLiteral("0123456789abcdef01234567");
 // Rounds of one millisecond that an input which received a file waits for the disk worker's answer.
 constexpr int kDiskWorkerRounds = 5;
+// Rounds of one millisecond the link's file reader gets to hand the sent file to the connection.
+constexpr int kFileReaderRounds = 20;
+
+// The first byte of an input: the scenario in its low three bits; then which of the application
+// protocols the peer offers (0 all of them, as the peer's build would; n the n-th alone, so that older
+// protocols are negotiated too); the top bit makes the link send a file once it is connected, so the
+// peer's receipts are read.
+struct Opening {
+    std::size_t scenario;
+    int protocol;
+    bool sendsFile;
+
+    explicit Opening(std::uint8_t byte)
+        : scenario(byte % 8), protocol((byte >> 3) % 16), sendsFile((byte & 0x80) != 0) {}
+};
+
+// `settings` offering only its `choice`-th protocol (counted from 1, round the list); 0 leaves it as it is.
+TlsSettings offering(TlsSettings settings, int choice) {
+    if (choice > 0 && !settings.applicationProtocols.isEmpty()) {
+        const QString protocol =
+            settings.applicationProtocols.at((choice - 1) % settings.applicationProtocols.size());
+        settings.applicationProtocols = {protocol};
+    }
+    return settings;
+}
+
+// A send the link makes; the coroutine may outlive the input that started it.
+Task<> sendAndRecord(TavrinLink& link, FileSend request, std::shared_ptr<SendOutcome> outcome) {
+    co_await runSend(link, std::move(request), {}, *outcome);
+}
 
 // The devices, network and virtual clock of one scenario, which all its inputs share. Each input is one
 // connection of a fresh peer; the link it reaches is kept, as a real link outlives its connections, and
@@ -51,15 +84,21 @@ public:
         storePairings();
     }
 
-    void run(fuzz::FuzzInput& input) {
+    void run(const Opening& opening, fuzz::FuzzInput& input) {
+        protocol_ = opening.protocol;
         useLink();
         std::unique_ptr<RawPeer> peer = connectPeer(scenario_);
+        bool sending = false;
         while (peer && peer->isReady() && !input.atEnd()) {
             // A pause of up to 4 s after each piece, so time-outs and keep-alive run too (two pauses reach
             // the 7-second silence limit); longer ones would spend the run on idle ticks.
             const double pause = input.takeByte() / 64.0;
             peer->send(input.takeShortPiece());
             settle(pause);
+            if (opening.sendsFile && !sending && link_->status() == Status::Connected) {
+                sending = true;
+                sendFile();
+            }
         }
         settle(1.0);
         peer.reset();
@@ -97,14 +136,32 @@ public:
     }
 
 private:
+    // The link sends a small file; the input goes on once its bytes are with the connection, so what the
+    // peer sends next may be the receipt.
+    void sendFile() {
+        auto handed = std::make_shared<bool>(false);
+        FileSend request{sentFile_, QStringLiteral("notes.txt")};
+        request.onChunkProcessed = [handed](std::int64_t) { *handed = true; };
+        detach(sendAndRecord(*link_, std::move(request), std::make_shared<SendOutcome>()));
+        for (int round = 0; round < kFileReaderRounds && !*handed; ++round) {
+            QThread::msleep(1);
+            settle(0);
+        }
+    }
+
     void useLink() {
+        if (scenario_ == Scenario::Desktop && link_ && listenedWith_ != protocol_) {
+            // The desktop dials the peer's listener: a listener of the protocol this input offers.
+            dropLink();
+        }
         if (link_) {
             return;
         }
         const QString type = constants::text(constants::kServiceType);
         switch (scenario_) {
         case Scenario::Desktop:
-            listenAs({key.serviceName(), type, {}}, key.tlsSettings({}, phone.bundle()));
+            listenAs({key.serviceName(), type, {}}, offering(key.tlsSettings({}, phone.bundle()), protocol_));
+            listenedWith_ = protocol_;
             break;
         case Scenario::PinDesktop:
             listenAs({QStringLiteral("tavrin-vask-pair-") + pin.serviceDigits(), type, {}},
@@ -171,7 +228,8 @@ private:
         const auto dial = [&](const QString& name, ConnectionPurpose purpose, const Bundle& bundle,
                               const PairingKey& with) {
             auto peer = std::make_unique<RawPeer>(network, net::ServiceEndpoint{{name, type}, {}},
-                                                  with.tlsSettings(purpose, bundle), RawPeer::Reads::Nothing);
+                                                  offering(with.tlsSettings(purpose, bundle), protocol_),
+                                                  RawPeer::Reads::Nothing);
             settle(0);
             return peer;
         };
@@ -231,19 +289,30 @@ private:
     std::unique_ptr<RawPeer> accepted_;
     std::unique_ptr<TavrinLink> link_;
     const Scenario scenario_;
+    int protocol_ = 0;      // of the input running now
+    int listenedWith_ = 0;  // the protocol of the desktop scenario's listener
+    QTemporaryDir sentFolder_;
+    const QString sentFile_ = [this] {
+        const QString path = sentFolder_.filePath(QStringLiteral("notes.txt"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("hello, desk");
+        }
+        return path;
+    }();
 };
 
 } // namespace
 
-// The first byte picks the scenario; then pieces of what the peer sends, each behind a pause byte and a
-// length byte.
+// The first byte picks the scenario, the protocols the peer offers and whether the link sends a file; then
+// pieces of what the peer sends, each behind a pause byte and a length byte.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::array<std::unique_ptr<FrameBench>, kScenarios> benches;
     fuzz::FuzzInput input(data, size);
-    const std::size_t scenario = input.takeByte() % kScenarios;
-    if (!benches[scenario]) {
-        benches[scenario] = std::make_unique<FrameBench>(static_cast<Scenario>(scenario));
+    const Opening opening(input.takeByte());
+    if (!benches[opening.scenario]) {
+        benches[opening.scenario] = std::make_unique<FrameBench>(static_cast<Scenario>(opening.scenario));
     }
-    benches[scenario]->run(input);
+    benches[opening.scenario]->run(opening, input);
     return 0;
 }

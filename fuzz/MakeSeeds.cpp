@@ -24,7 +24,9 @@
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QtEndian>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 using namespace tavrin;
@@ -67,6 +69,14 @@ QByteArray peerSends(std::initializer_list<QByteArray> frames) {
         }
     }
     return pieces;
+}
+
+QByteArray bigEndianDouble(double value) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray bytes(8, '\0');
+    qToBigEndian(bits, bytes.data());
+    return bytes;
 }
 
 QByteArray fileHeaderFrame(const FileHeader& header) {
@@ -121,8 +131,10 @@ void addLinkMessages(Corpus& corpus) {
                byte(3) + *encodePreviewMessage(PreviewMessage::clear(kID)));
     corpus.add(target, QStringLiteral("4-trial-motion"),
                byte(4) + *encodeTrialMessage(trial::Motion{kID, 128, TrialEdgePose::of(0.5, 0.25)}));
-    corpus.add(target, QStringLiteral("5-phone-trial"),
-               byte(5) + *encodePhoneTrial(PhoneTrial::freshCubePairing()));
+    // A fresh cube with a fixed id, so that every run writes the same bytes.
+    PhoneTrial trial = PhoneTrial::freshCubePairing();
+    trial.id = kID;
+    corpus.add(target, QStringLiteral("5-phone-trial"), byte(5) + *encodePhoneTrial(trial));
     corpus.add(target, QStringLiteral("6-share-route"),
                byte(6) + *encodeShareRoute(ShareRoute{QStringLiteral("tavrin-vask-0123"),
                                                       QStringLiteral("fe80::1"), 50123, 7.5e8}));
@@ -302,11 +314,24 @@ void addCubeSessions(Corpus& corpus) {
         const QByteArray json = *encodeMacCubeMessage(message);
         return byte(2) + byte(static_cast<int>(json.size())) + json;
     };
-    corpus.add(QStringLiteral("cube_session"), QStringLiteral("preview-offer"),
-               sealed(cube::Preview{40, TrialEdgePose::of(0.5, 0.5)}) +
+    const QString target = QStringLiteral("cube_session");
+    // Mode 0: a bare desktop session.
+    corpus.add(target, QStringLiteral("preview-offer"),
+               byte(0) + sealed(cube::Preview{40, TrialEdgePose::of(0.5, 0.5)}) +
                    sealed(cube::Offer{220, std::nullopt}) + sealed(cube::Accepted{50123}));
-    corpus.add(QStringLiteral("cube_session"), QStringLiteral("plain-greeting"),
-               byte(1) + byte(5) + QByteArray("hello"));
+    corpus.add(target, QStringLiteral("plain-greeting"), byte(0) + byte(1) + byte(5) + QByteArray("hello"));
+    // Modes 1 (a desktop link) and 2 (a phone link): operations 0 preview, 1 offer, 2 motion, 3 return,
+    // 4 accepted, 5 received (8 adds an edge), 6 the link's user, 7 closing; the high nibble a pause.
+    const auto pause = [](int op, int quarters) { return byte(op | quarters << 4); };
+    corpus.add(target, QStringLiteral("desk-takes-and-returns"),
+               byte(1) + byte(0 | 8) + byte(120) + byte(128) + byte(64) + byte(1) + byte(200) +
+                   pause(6, 2) + byte(64) + byte(4) + byte(0xC3) + byte(0x50));
+    corpus.add(target, QStringLiteral("desk-offered-twice"), byte(1) + byte(1) + byte(90) + byte(1) + byte(90));
+    corpus.add(target, QStringLiteral("desk-accepted-unasked"), byte(1) + byte(4) + byte(0) + byte(0));
+    corpus.add(target, QStringLiteral("phone-received-and-returned"),
+               byte(2) + byte(5) + byte(2 | 8) + byte(200) + byte(10) + byte(240) + pause(3, 1) + byte(64));
+    corpus.add(target, QStringLiteral("phone-return-before-received"), byte(2) + byte(3) + byte(128));
+    corpus.add(target, QStringLiteral("phone-taken-back"), byte(2) + byte(5) + byte(6) + byte(0) + byte(7));
 }
 
 void addLinkFrames(Corpus& corpus) {
@@ -350,6 +375,38 @@ void addLinkFrames(Corpus& corpus) {
     corpus.add(target, QStringLiteral("7-destination"), byte(7) + peerSends({destination}));
     corpus.add(target, QStringLiteral("7-destination-messages"),
                byte(7) + peerSends({snapshot, destination, name, clock, snapshot}));
+    // Older protocols the peer offers alone: the opening byte's bits 3-6 count round the peer's list,
+    // newest first (for the phone role's peer 2 is the second newest, 10 the oldest file protocol, 11
+    // photos only, 12 bare pull bytes; the desktop's peer offers one newer protocol before them). Only
+    // the newer ones take the peer's name.
+    const auto opening = [](int scenario, int protocol, bool sendsFile) {
+        return byte(scenario | protocol << 3 | (sendsFile ? 0x80 : 0));
+    };
+    for (const int scenario : {0, 3}) {
+        for (const int protocol : {2, 6, 10, 11, 12, 13}) {
+            const QString seed = QString::number(scenario) + QStringLiteral("-connect-protocol-") + QString::number(protocol);
+            corpus.add(target, seed,
+                       opening(scenario, protocol, false) +
+                           (protocol == 2 ? peerSends({snapshot, name}) : peerSends({snapshot, snapshot})));
+        }
+    }
+    corpus.add(target, QStringLiteral("0-pull-bytes"), opening(0, 12, false) + peerSends({QByteArray("\x05\x40\xff")}));
+    // The link sends a file once connected; the peer answers with a timed receipt, an untimed one (older
+    // protocols have no time), or a failure.
+    const QByteArray timedReceipt = byte(static_cast<int>(FileMessage::FileSaved)) + bigEndianDouble(12.5);
+    const QByteArray receipt = byte(static_cast<int>(FileMessage::FileSaved));
+    const QByteArray failure = byte(static_cast<int>(FileMessage::FileSaveFailed));
+    for (const int scenario : {0, 1, 3, 7}) {
+        const QString prefix = QString::number(scenario) + QStringLiteral("-sent-file-");
+        corpus.add(target, prefix + QStringLiteral("saved"),
+                   opening(scenario, 0, true) + peerSends({snapshot, name, timedReceipt, snapshot}));
+        corpus.add(target, prefix + QStringLiteral("failed"),
+                   opening(scenario, 0, true) + peerSends({snapshot, name, failure}));
+    }
+    corpus.add(target, QStringLiteral("0-sent-file-saved-protocol-10"),
+               opening(0, 10, true) + peerSends({snapshot, receipt, snapshot}));
+    corpus.add(target, QStringLiteral("0-sent-file-receipt-not-finite"),
+               opening(0, 0, true) + peerSends({snapshot, name, receipt + QByteArray::fromHex("7ff8000000000000")}));
 }
 
 // A claim's control connection: this phone's part, then the other phone's pieces (pause 0) and the link's
@@ -399,6 +456,29 @@ void addOfferIntakes(Corpus& corpus) {
     corpus.add(target, QStringLiteral("crowd-then-silence"), crowd + byte(255) + byte(0) + byte(255) + byte(0));
 }
 
+// The giving phone at the pulling one's side: the offer's set-up byte (reverse-pull mode: 0 none, 1 first,
+// 2 as fallback; 4 confirms the pairing; 8 a dead route first), then operations (0 raw bytes, 1 a
+// challenge, 2 an honest acknowledgment, 3 dial the reverse listener, 11 with an honest tag, 4 a pull
+// byte, 5 commit, 6 send back, 7 close), each with a pause in its high bits.
+void addIncomingPulls(Corpus& corpus) {
+    const QString target = QStringLiteral("incoming_pull");
+    const QByteArray challenge = QByteArray::fromHex("c0c1c2c3c4c5c6c7c8c9cacbcccdcecf");
+    const QByteArray direct = byte(1) + challenge + byte(2) + byte(4) + byte(100) + byte(4) + byte(230);
+    const QByteArray longPause = byte(4 | (31 << 3)) + byte(0);
+    corpus.add(target, QStringLiteral("direct-commit"), byte(0) + direct + byte(5));
+    corpus.add(target, QStringLiteral("confirmed-after-dead-route"), byte(4 | 8) + longPause + direct + byte(5));
+    corpus.add(target, QStringLiteral("direct-sent-back"), byte(0) + direct + byte(6));
+    corpus.add(target, QStringLiteral("commit-before-acknowledgment"),
+               byte(4) + byte(1) + challenge + byte(5) + byte(2));
+    corpus.add(target, QStringLiteral("forged-acknowledgment"),
+               byte(0) + byte(1) + challenge + byte(0) + byte(32) + QByteArray(32, 'x') + byte(5));
+    corpus.add(target, QStringLiteral("reverse-commit"), byte(1) + byte(11) + byte(2) + byte(4) + byte(60) + byte(5));
+    corpus.add(target, QStringLiteral("reverse-forged-source"),
+               byte(1) + byte(3) + byte(0) + byte(32) + QByteArray(32, 'y') + longPause);
+    corpus.add(target, QStringLiteral("fallback-after-close"),
+               byte(2 | 4) + byte(7) + longPause + longPause + longPause + byte(11) + byte(2) + byte(5));
+}
+
 // Bookmarks as the references file keeps them: of a path that holds another file now (its folder is
 // searched), of one gone, of the root, and with fields missing or of the wrong kind.
 void addBookmarks(Corpus& corpus) {
@@ -446,6 +526,43 @@ void addPhotoCaches(Corpus& corpus) {
                photos::CameraDraftDisk::encodeDraft(kID, pictureBytes("JPEG")));
 }
 
+// A one-page PDF whose page has `mediaBox` and draws `content`, with a cross-reference table that
+// points at each object.
+QByteArray onePagePdf(const QByteArray& mediaBox, const QByteArray& content) {
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf("%PDF-1.4\n");
+    QByteArray table = "xref\n0 5\n0000000000 65535 f \n";
+    for (int i = 0; i < 4; ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + table + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
+// A peer's clipboard pictures and PDFs: the type byte (0 PNG, 1 JPEG, 5 PDF; 8 adds a text), then the bytes.
+void addClipboardCards(Corpus& corpus) {
+    const QString target = QStringLiteral("clipboard_cards");
+    QImage translucent(30, 20, QImage::Format_ARGB32);
+    translucent.fill(QColor(200, 40, 10, 90));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    translucent.save(&buffer, "PNG");
+    corpus.add(target, QStringLiteral("translucent-png"), byte(0) + png);
+    corpus.add(target, QStringLiteral("jpeg-with-text"), byte(1 | 8) + pictureBytes("JPEG"));
+    const QByteArray square = "0 0 1 rg 10 10 100 50 re f";
+    corpus.add(target, QStringLiteral("pdf"), byte(5) + onePagePdf("0 0 200 100", square));
+    corpus.add(target, QStringLiteral("pdf-thin-page"), byte(5) + onePagePdf("0 0 14400 1", square));
+    corpus.add(target, QStringLiteral("pdf-empty-page"), byte(5) + onePagePdf("0 0 0 0", square));
+    corpus.add(target, QStringLiteral("pdf-truncated"), byte(5) + onePagePdf("0 0 200 100", square).left(120));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
@@ -468,7 +585,9 @@ int main(int argc, char** argv) {
     addLinkFrames(corpus);
     addClaimExchanges(corpus);
     addOfferIntakes(corpus);
+    addIncomingPulls(corpus);
     addBookmarks(corpus);
     addPhotoCaches(corpus);
+    addClipboardCards(corpus);
     return corpus.failed() ? 1 : 0;
 }
