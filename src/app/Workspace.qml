@@ -111,6 +111,7 @@ Item {
                     visible: workspace.tabs.selection === 2
                     environment: workspace.environment
                     view: workspace.clipboard
+                    glass: workspace.floatingBar
                     surface: workspace.macSurface
                     contentTop: workspace.tabs.contentTop
                     contentBottom: workspace.tabs.contentBottom

@@ -101,8 +101,8 @@ bool BoardCardState::operator==(const BoardCardState& other) const {
            centerY == other.centerY && rotation == other.rotation && scale == other.scale &&
            opacity == other.opacity && cornerRadius == other.cornerRadius && dimmed == other.dimmed &&
            lifted == other.lifted && touchable == other.touchable && accessible == other.accessible &&
-           accessibleValue == other.accessibleValue && revealProgress == other.revealProgress &&
-           retirement == other.retirement && floatIndex == other.floatIndex &&
+           accessibleValue == other.accessibleValue && mask == other.mask &&
+           retirementOpacity == other.retirementOpacity && floatIndex == other.floatIndex &&
            sameTime(floatStart, other.floatStart) && sameTime(frozenAt, other.frozenAt);
 }
 
@@ -149,10 +149,12 @@ BoardScene boardScene(const ClipboardBoard& board, double time) {
     scene.current.touchable = !flags.toPhone;
     scene.current.accessible = !finger;
     if (revealed && !finger) {
-        scene.current.revealProgress = board.revealProgress(time);
+        const double progress = board.revealProgress(time);
+        scene.current.mask = PasteMask::at(progress, QSizeF(scene.current.width, scene.current.height),
+                                           scene.current.cornerRadius, PasteMask::kBoardBleed);
         if (reveal->previous) {
             scene.previous = phoneLayer(*reveal->previous);
-            scene.previous.retirement = board.revealProgress(time);
+            scene.previous.retirementOpacity = pasteRetirementOpacity(progress);
         }
     }
 

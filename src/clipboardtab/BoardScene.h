@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ClipboardBoard.h"
+#include "PasteMask.h"
 
 #include <QImage>
 #include <QString>
 #include <limits>
+#include <optional>
 
 namespace tavrin::clipboardtab {
 
@@ -31,8 +33,8 @@ struct BoardCardState {
     bool touchable = false;
     bool accessible = false;
     QString accessibleValue;
-    double revealProgress = -1; // the paste mask's progress, -1 without one
-    double retirement = 0;      // the paste reveal's progress for a card it retires
+    std::optional<PasteMask> mask; // while a paste reveal brings the card into view
+    double retirementOpacity = 1;  // of a card a paste reveal retires
     // How the card floats on the artwork clock (the shared held-artwork float): its place in the
     // float, since when it floats and when it stands still (NaN: not at all, not frozen).
     int floatIndex = 0;

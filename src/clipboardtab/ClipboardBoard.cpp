@@ -412,6 +412,7 @@ void ClipboardBoard::endDrag(Direction direction, std::optional<QPointF> locatio
     const QPointF released = finger_->center + stage.bounds.topLeft();
     finger_->parkedCenter = parkedCenter(*finger_, stage);
     finger_->phase = DragPhase::Waiting;
+    parkedPull_ = {};
     controls().clipboardRelease(released);
 }
 
@@ -790,10 +791,14 @@ QPointF ClipboardBoard::fingerCardCenter(double time) const {
         const double k = reduceMotion_ ? 1 : smoothstep((time - finger.startedAt) / kGripDuration);
         return rest + (target - rest) * k;
     }
+    QPointF drawn = rest;
     if (drawnX_.isAnimating(time) || drawnY_.isAnimating(time)) {
-        return {drawnX_.value(time), drawnY_.value(time)};
+        drawn = {drawnX_.value(time), drawnY_.value(time)};
     }
-    return rest;
+    if (finger.phase == DragPhase::Waiting) {
+        drawn.rx() += parkedPull_.offset(time);
+    }
+    return drawn;
 }
 
 std::optional<QString> ClipboardBoard::footerError() const {
@@ -822,7 +827,8 @@ bool ClipboardBoard::isAnimating(double time) const {
         return true;
     }
     return drawnX_.isAnimating(time) || drawnY_.isAnimating(time) || lift_.isAnimating(time) ||
-           (pasteReveal_ && revealProgress_.isAnimating(time));
+           (pasteReveal_ && revealProgress_.isAnimating(time)) ||
+           (finger_ && finger_->phase == DragPhase::Waiting && parkedPull_.settling(time));
 }
 
 } // namespace tavrin::clipboardtab

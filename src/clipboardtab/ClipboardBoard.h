@@ -9,6 +9,7 @@
 #include "platform/gestures/GestureRecognizer.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Scheduler.h"
+#include "preview/CancellationPull.h"
 #include "surface/SurfaceModel.h"
 
 #include <QObject>
@@ -116,6 +117,9 @@ public:
     // Whether the pending transfer can be cancelled now, and its cancel.
     bool canCancelPendingTransfer() const;
     void cancelPendingTransfer();
+    // The parked card pulled away to cancel: its touch layer moves this pull, which every parked card
+    // starts afresh; the card is drawn moved by it.
+    preview::CancellationPull& parkedPull() { return parkedPull_; }
 
     // What the board shows.
     const std::optional<Finger>& finger() const { return finger_; }
@@ -220,6 +224,7 @@ private:
     animation::AnimatedValue drawnY_;
     animation::AnimatedValue lift_;
     ScheduledWork motionEnd_;
+    preview::CancellationPull parkedPull_;
 
     std::shared_ptr<CancellationSource> loading_;
     bool showsLoadingIndicator_ = false;

@@ -32,4 +32,8 @@ double CancellationPull::offset(double time) const {
     return releasedOffset_ * (1 - animation::TimingCurve::easeOut().progress(std::max(fraction, 0.0)));
 }
 
+bool CancellationPull::settling(double time) const {
+    return !sample_ && releasedOffset_ != 0 && time < releasedAt_ + kResetDuration;
+}
+
 } // namespace tavrin::preview

@@ -32,6 +32,8 @@ public:
     const std::optional<Sample>& sample() const { return sample_; }
     // How far right the card is drawn at `time`.
     double offset(double time) const;
+    // Whether the card is easing back to its place at `time`.
+    bool settling(double time) const;
 
 private:
     std::optional<Sample> sample_;

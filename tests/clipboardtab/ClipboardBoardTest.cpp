@@ -5,6 +5,7 @@
 #include "link/clipboard/ClipboardContents.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/runtime/SerialExecutor.h"
+#include "preview/CancellationSwipe.h"
 #include "support/PairedLinks.h"
 
 #include <QBuffer>
@@ -211,6 +212,63 @@ TEST_F(ClipboardBoardTest, TheDesksCardPulledOutCopiesItsClipboardHere) {
 
 }
 
+TEST_F(ClipboardBoardTest, AParkedCardPulledAwayCancelsOrSettlesBackToWhereItWaits) {
+    desk.pasteboard().simulateOutsideChange({textItem(QStringLiteral("from the desk"))});
+    preview::CancellationSwipe swipe(board->parkedPull(), [this] { return scheduler.now(); },
+                                     [this] { board->cancelPendingTransfer(); }, [] {});
+    struct Case {
+        const char* what;
+        QPointF end;
+        double pulled; // how far right the card follows the finger
+        bool cancels;
+    };
+    const Case cases[] = {
+        {"60 right and 10 down", {60, 10}, 60, true},
+        {"60 right and 70 down", {60, 70}, 0, false},
+        {"40 right", {40, 0}, 40, false},
+    };
+    for (const Case& c : cases) {
+        scheduler.advance(ClipboardBoard::kRefreshInterval);
+        ASSERT_TRUE(board->shownMacOffer()) << c.what;
+        const ClipboardCard card = board->cardOf(board->shownMacOffer()->preview, nullptr);
+        const QPointF slot = kStage.position(card.size, false, true);
+        drag(CardSource::Mac, slot, {{132, 0}});
+        ASSERT_EQ(phase(), DragPhase::Waiting) << c.what;
+        ASSERT_TRUE(board->canCancelPendingTransfer()) << c.what;
+        const double parked = boardScene(*board, scheduler.now()).finger.centerX;
+        EXPECT_TRUE(boardScene(*board, scheduler.now()).finger.touchable) << c.what;
+
+        auto& set = swipe.gestureSet();
+        const QPointF at = slot + QPointF(132, 0);
+        set.handle({gestures::PointerPhase::Pressed, 0, at, scheduler.now()});
+        set.handle({gestures::PointerPhase::Moved, 0, at + c.end / 2, scheduler.now()});
+        set.handle({gestures::PointerPhase::Moved, 0, at + c.end, scheduler.now()});
+        EXPECT_DOUBLE_EQ(boardScene(*board, scheduler.now()).finger.centerX, parked + c.pulled)
+            << c.what << ": the card moves with the finger, right only";
+        set.handle({gestures::PointerPhase::Released, 0, at + c.end, scheduler.now()});
+
+        const double now = scheduler.now();
+        if (c.cancels) {
+            EXPECT_EQ(phase(), DragPhase::Returning) << c.what;
+            EXPECT_FALSE(clipboard().activity()) << c.what << ": the request is cancelled";
+            EXPECT_DOUBLE_EQ(boardScene(*board, now).finger.centerX, parked + c.pulled)
+                << c.what << ": the card flies back from where it was let go";
+        } else {
+            EXPECT_EQ(phase(), DragPhase::Waiting) << c.what;
+            EXPECT_EQ(clipboard().activity(), ClipboardActivity::CopyingFromMac) << c.what;
+            if (c.pulled > 0) {
+                const double midway = boardScene(*board, now + 0.09).finger.centerX;
+                EXPECT_GT(midway, parked) << c.what;
+                EXPECT_LT(midway, parked + c.pulled) << c.what;
+                EXPECT_TRUE(board->isAnimating(now + 0.09)) << c.what;
+            }
+            EXPECT_DOUBLE_EQ(boardScene(*board, now + 0.18).finger.centerX, parked) << c.what << ": back in 0.18 s";
+        }
+        scheduler.advance(1.0);
+        EXPECT_FALSE(board->finger()) << c.what;
+    }
+}
+
 TEST_F(ClipboardBoardTest, TheEmptyCardPastesOrReturns) {
     drag(CardSource::Placeholder, kPhoneCard, {{-200, 0}});
     EXPECT_EQ(phase(), DragPhase::Returning) << "an empty pasteboard: back at once";
@@ -244,6 +302,49 @@ TEST_F(ClipboardBoardTest, ASecondRevealOutlivesTheFirstsEnd) {
     EXPECT_EQ(board->pasteReveal()->target, second);
     scheduler.advance(0.2);
     EXPECT_FALSE(board->pasteReveal());
+}
+
+TEST_F(ClipboardBoardTest, APastedCardComesThroughItsSoftMaskWhileTheEmptyCardRetiresUnderIt) {
+    pasteText(QStringLiteral("fresh"));
+    const auto sceneAt = [this](double elapsed) {
+        scheduler.advance(elapsed);
+        return boardScene(*board, scheduler.now());
+    };
+    BoardScene scene = sceneAt(0);
+    ASSERT_TRUE(scene.current.mask);
+    EXPECT_EQ(scene.current.mask->size, QSizeF(2, 2)) << "a spot at the card's centre";
+    EXPECT_TRUE(scene.previous.visible && scene.previous.placeholder);
+    const QSizeF card(scene.current.width, scene.current.height);
+    const double radius = scene.current.cornerRadius;
+
+    // Eased in and out over 0.43 s: halfway through the time is halfway through the reveal.
+    scene = sceneAt(ClipboardBoard::kRevealDuration / 2);
+    ASSERT_TRUE(scene.current.mask);
+    const PasteMask halfway = PasteMask::at(0.5, card, radius, PasteMask::kBoardBleed);
+    EXPECT_NEAR(scene.current.mask->size.width(), halfway.size.width(), 1e-3);
+    EXPECT_NEAR(scene.current.mask->size.height(), halfway.size.height(), 1e-3);
+    EXPECT_NEAR(scene.current.mask->cornerRadius, halfway.cornerRadius, 1e-3);
+    EXPECT_DOUBLE_EQ(scene.current.mask->blur, 11);
+    EXPECT_LT(scene.current.mask->size.width(), card.width()) << "still growing";
+    EXPECT_EQ(scene.previous.retirementOpacity, 1);
+
+    scene = sceneAt(0.17);
+    ASSERT_TRUE(scene.current.mask);
+    EXPECT_GT(scene.current.mask->size.width(), card.width()) << "in its bleed";
+    EXPECT_GT(scene.previous.retirementOpacity, 0);
+    EXPECT_LT(scene.previous.retirementOpacity, 1) << "the empty card fades";
+
+    scene = sceneAt(0.05);
+    EXPECT_FALSE(scene.current.mask) << "the card stands unmasked once revealed";
+    EXPECT_FALSE(scene.previous.visible);
+
+    // A finger on the card mid-reveal sees the card whole.
+    pasteText(QStringLiteral("again"));
+    scheduler.advance(0.1);
+    drag(CardSource::Phone, kPhoneCard, {{-40, 0}}, true);
+    scene = sceneAt(0.1);
+    EXPECT_FALSE(scene.current.mask);
+    EXPECT_FALSE(scene.previous.visible);
 }
 
 TEST_F(ClipboardBoardTest, TheSpinnerShowsOnlyForALoadLongerThan022s) {

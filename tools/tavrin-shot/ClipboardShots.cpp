@@ -111,7 +111,12 @@ ClipboardModels::~ClipboardModels() {
     board.disappear();
 }
 
-void ClipboardScenes::prepare(ClipboardModels& models, const QString& state) {
+void ClipboardScenes::prepare(ClipboardModels& models, const QString& named) {
+    QString state = named;
+    if (state.endsWith(QLatin1String("-material"))) {
+        models.glass = false;
+        state.chop(int(qstrlen("-material")));
+    }
     models.view.setGeometry(kBoard, kContentTop, kContentBottom, 54);
     models.view.appear();
     if (state != QLatin1String("update")) {
@@ -127,11 +132,18 @@ void ClipboardScenes::prepare(ClipboardModels& models, const QString& state) {
         paste(models, {{QStringLiteral("public.png"), pngPicture()}});
     } else if (state == QLatin1String("document")) {
         paste(models, {{QStringLiteral("com.adobe.pdf"), pdfDocument()}});
-    } else if (state == QLatin1String("reveal")) {
-        models.pasteboard.simulateOutsideChange({{{kUtf8, QStringLiteral("Fresh from the clipboard")}}});
+    } else if (state == QLatin1String("reveal-image")) {
+        models.pasteboard.simulateOutsideChange({{{QStringLiteral("public.png"), pngPicture()}}});
         models.board.paste();
         waitForPaste(models);
         models.scheduler.advance(0.17);
+    } else if (state.startsWith(QLatin1String("reveal"))) {
+        models.pasteboard.simulateOutsideChange({{{kUtf8, QStringLiteral("Fresh from the clipboard")}}});
+        models.board.paste();
+        waitForPaste(models);
+        models.scheduler.advance(state == QLatin1String("reveal-start") ? 0.05
+                                 : state == QLatin1String("reveal")     ? 0.17
+                                                                        : 0.36);
     } else if (state == QLatin1String("error")) {
         models.pasteboard.simulateOutsideChange({});
         models.board.paste();
@@ -145,6 +157,21 @@ void ClipboardScenes::prepare(ClipboardModels& models, const QString& state) {
         models.board.touch(CardSource::Phone, GestureState::Ended, {-190, 0}, centre + QPointF(-190, 0));
         models.scheduler.advance(0.3);
     }
+    if (state == QLatin1String("pulled")) {
+        // The desktop's card pulled out and parked while its clipboard is copied; then taken by a finger
+        // and pulled 40 points right, not yet let go.
+        const auto offer = models.board.shownMacOffer();
+        const clipboardtab::ClipboardCard card = models.board.cardOf(offer->preview, nullptr);
+        const QPointF slot = models.board.stage()->position(card.size, card.hasPicture(), true);
+        models.board.touch(CardSource::Mac, GestureState::Began, {}, slot);
+        models.board.touch(CardSource::Mac, GestureState::Changed, {140, 0}, slot + QPointF(140, 0));
+        models.board.touch(CardSource::Mac, GestureState::Ended, {140, 0}, slot + QPointF(140, 0));
+        models.scheduler.advance(0.3);
+        auto& touches = models.view.parkedTouches()->gestureSet();
+        const QPointF at = models.board.fingerCardCenter(models.scheduler.now());
+        touches.handle({gestures::PointerPhase::Pressed, 0, at, models.scheduler.now()});
+        touches.handle({gestures::PointerPhase::Moved, 0, at + QPointF(40, 4), models.scheduler.now()});
+    }
 }
 
 ui::ShotRequest ClipboardScenes::request(ClipboardModels& models, ui::Environment& environment, QSize size,
@@ -156,7 +183,8 @@ ui::ShotRequest ClipboardScenes::request(ClipboardModels& models, ui::Environmen
              {QStringLiteral("contentTop"), kContentTop},
              {QStringLiteral("contentBottom"), kContentBottom},
              {QStringLiteral("screenTopInset"), kScreenTopInset},
-             {QStringLiteral("active"), true}},
+             {QStringLiteral("active"), true},
+             {QStringLiteral("glass"), models.glass}},
             size,
             scale};
 }

@@ -67,6 +67,8 @@ struct ClipboardModels {
     SerialExecutor worker{"clipboard-shot"};
     clipboardtab::ClipboardBoard board;
     clipboardtab::ClipboardTabView view;
+    // Cards and the status line on glass (newer systems), else on the material.
+    bool glass = true;
 };
 
 struct ClipboardScenes {
@@ -76,7 +78,9 @@ struct ClipboardScenes {
     static constexpr double kScreenTopInset = 59;
 
     // Sets the board up in `state` (its name without "-dark"): empty, text, link, image, document,
-    // dragging, reveal, status, error, update.
+    // dragging, reveal-start, reveal, reveal-bleed (the paste reveal early, midway, in its bleed),
+    // reveal-image, status, pulled (the desktop's card parked and pulled 40 points toward cancelling),
+    // error, update; any of them ending in "-material" as an older system draws it.
     static void prepare(ClipboardModels& models, const QString& state);
     static ui::ShotRequest request(ClipboardModels& models, ui::Environment& environment, QSize size, double scale);
 };

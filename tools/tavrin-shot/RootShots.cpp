@@ -67,8 +67,11 @@ ui::ShotRequest cubeRequest(const QString& state, QSizeF size, double scale) {
 void addClipboardShots(std::vector<NamedShot>& shots) {
     const QString states[] = {QStringLiteral("empty"), QStringLiteral("text"), QStringLiteral("link"),
                               QStringLiteral("image"), QStringLiteral("document"), QStringLiteral("dragging"),
-                              QStringLiteral("reveal"), QStringLiteral("status"), QStringLiteral("error"),
-                              QStringLiteral("update")};
+                              QStringLiteral("reveal-start"), QStringLiteral("reveal"),
+                              QStringLiteral("reveal-bleed"), QStringLiteral("reveal-image"), QStringLiteral("status"),
+                              QStringLiteral("pulled"), QStringLiteral("error"),
+                              QStringLiteral("update"), QStringLiteral("text-material"),
+                              QStringLiteral("image-material"), QStringLiteral("status-material")};
     for (const QString& state : states) {
         for (const bool isDark : {false, true}) {
             shots.push_back({QStringLiteral("clipboard"), isDark ? state + QStringLiteral("-dark") : state,

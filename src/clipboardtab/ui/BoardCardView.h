@@ -34,8 +34,15 @@ class BoardCardView : public QObject {
     Q_PROPERTY(bool touchable READ touchable NOTIFY changed)
     Q_PROPERTY(bool accessible READ accessible NOTIFY changed)
     Q_PROPERTY(QString accessibleValue READ accessibleValue NOTIFY changed)
-    Q_PROPERTY(double revealProgress READ revealProgress NOTIFY changed)
-    Q_PROPERTY(double retirement READ retirement NOTIFY changed)
+    // The paste reveal's mask, centred on the card: its size, corners and soft edge; how far beyond the
+    // card it may reach.
+    Q_PROPERTY(bool masked READ masked NOTIFY changed)
+    Q_PROPERTY(double maskWidth READ maskWidth NOTIFY changed)
+    Q_PROPERTY(double maskHeight READ maskHeight NOTIFY changed)
+    Q_PROPERTY(double maskRadius READ maskRadius NOTIFY changed)
+    Q_PROPERTY(double maskBlur READ maskBlur NOTIFY changed)
+    Q_PROPERTY(double maskBleed READ maskBleed CONSTANT)
+    Q_PROPERTY(double retirementOpacity READ retirementOpacity NOTIFY changed)
     Q_PROPERTY(int floatIndex READ floatIndex NOTIFY changed)
     Q_PROPERTY(double floatStart READ floatStart NOTIFY changed)
     Q_PROPERTY(double frozenAt READ frozenAt NOTIFY changed)
@@ -72,8 +79,13 @@ public:
     bool touchable() const { return state_.touchable; }
     bool accessible() const { return state_.accessible; }
     QString accessibleValue() const { return state_.accessibleValue; }
-    double revealProgress() const { return state_.revealProgress; }
-    double retirement() const { return state_.retirement; }
+    bool masked() const { return state_.mask.has_value(); }
+    double maskWidth() const { return state_.mask ? state_.mask->size.width() : 0; }
+    double maskHeight() const { return state_.mask ? state_.mask->size.height() : 0; }
+    double maskRadius() const { return state_.mask ? state_.mask->cornerRadius : 0; }
+    double maskBlur() const { return state_.mask ? state_.mask->blur : 0; }
+    double maskBleed() const { return PasteMask::kBoardBleed; }
+    double retirementOpacity() const { return state_.retirementOpacity; }
     int floatIndex() const { return state_.floatIndex; }
     double floatStart() const { return state_.floatStart; }
     double frozenAt() const { return state_.frozenAt; }

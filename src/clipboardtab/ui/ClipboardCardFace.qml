@@ -1,20 +1,23 @@
 import QtQuick
 import QtQuick.Controls
 import tavrin.clipboardtab
+import tavrin.preview
 import tavrin.touches
 import tavrin.ui
 
-// One card of the board as its view says: a label card (a glyph over the text or the kind's name),
-// a picture, or the empty card with its glyph or spinner; placed by its centre, tilted and scaled.
+// One card of the board as its view says: a label card (a glyph over the text or the kind's name) on
+// glass or, on older systems, on the material with its own shadow; a picture with its shadow; or the
+// empty card with its glyph or spinner; placed by its centre, tilted and scaled. A freshly pasted card
+// comes into view through its soft mask.
 Item {
     id: face
 
     required property BoardCardView card
     required property Environment environment
+    // Label cards on glass (newer systems), else on the material.
+    property bool glass: true
     // The artwork clock cards float by; NaN while it is off.
     property real artworkTime: NaN
-    // The paste reveal draws only a part of the card, growing from its centre.
-    readonly property real revealed: card.revealProgress < 0 ? 1 : Math.min(card.revealProgress / 0.72, 1)
     readonly property real glyphSize: Math.min(card.cardWidth * 0.32, 38, 48)
 
     visible: card.visible
@@ -25,9 +28,13 @@ Item {
     rotation: card.rotation + floating.tilt
     transform: Translate { x: floating.drift.x; y: floating.drift.y }
     scale: card.scale
-    opacity: card.opacity * (card.retirement < 0.72 ? 1 : 1 - Math.min((card.retirement - 0.72) / 0.28, 1))
+    opacity: card.opacity
     Behavior on opacity { NumberAnimation { duration: 180 } }
 
+    Palette {
+        id: colors
+        dark: face.environment.dark
+    }
     TavrinHeldArtwork {
         id: floating
         time: face.artworkTime
@@ -37,26 +44,38 @@ Item {
         frozenAt: face.card.frozenAt
     }
 
+    // The card and its shadow, reaching the mask's bleed beyond the card so the soft edge can leave it.
     Item {
-        id: mask
-        anchors.centerIn: parent
-        width: (face.width - 2) * face.revealed + 2
-        height: (face.height - 2) * face.revealed + 2
-        clip: face.card.revealProgress >= 0 && face.revealed < 1
+        id: masked
+        x: -face.card.maskBleed
+        y: -face.card.maskBleed
+        width: face.width + 2 * face.card.maskBleed
+        height: face.height + 2 * face.card.maskBleed
+        opacity: face.card.retirementOpacity
+        layer.enabled: face.card.masked
+        layer.effect: ShaderEffect {
+            property size areaSize: Qt.size(masked.width, masked.height)
+            property size maskSize: Qt.size(face.card.maskWidth, face.card.maskHeight)
+            property real cornerRadius: face.card.maskRadius
+            property real blur: face.card.maskBlur
+            fragmentShader: "qrc:/tavrin/shaders/pasteMask.frag.qsb"
+        }
 
         Item {
-            anchors.centerIn: parent
+            x: face.card.maskBleed
+            y: face.card.maskBleed
             width: face.width
             height: face.height
 
-            // Shadow of a picture, larger while lifted.
-            Rectangle {
-                visible: face.card.hasPicture && !face.card.dimmed
-                anchors.fill: parent
-                anchors.margins: face.card.lifted ? -3 : -1
-                anchors.topMargin: face.card.lifted ? 4 : 5
-                radius: face.card.cornerRadius + 2
-                color: Qt.rgba(0, 0, 0, face.card.lifted ? 0.22 : 0.16)
+            // A picture's shadow, larger while lifted.
+            LiftShadow {
+                visible: face.card.hasPicture
+                anchors.centerIn: parent
+                width: parent.width + 2 * blur
+                height: parent.height + 2 * blur
+                blur: face.card.lifted ? 47 : 40
+                cornerRadius: face.card.cornerRadius
+                opacity: face.card.dimmed ? 0.24 : 1
             }
             CardPicture {
                 visible: face.card.hasPicture
@@ -78,18 +97,41 @@ Item {
                 color: Qt.rgba(0.2, 0.2, 0.2, 0.8)
             }
 
-            // The label card and the empty card.
-            Rectangle {
+            // The label card and the empty card: greyed while dimmed, else on glass or the material.
+            Item {
                 visible: !face.card.hasPicture
                 anchors.fill: parent
-                radius: face.card.cornerRadius
-                color: face.card.dimmed
-                       ? (face.environment.dark ? Qt.rgba(0, 0, 0, 0.5) : Qt.rgba(0.949, 0.949, 0.969, 0.5))
-                       : (face.environment.dark ? Qt.rgba(0.17, 0.17, 0.18, 0.94) : Qt.rgba(1, 1, 1, 0.94))
-                border.width: 1
-                border.color: face.card.dimmed
-                              ? (face.environment.dark ? "#48484a" : "#c7c7cc")
-                              : (face.environment.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0, 0, 0.06))
+
+                Rectangle {
+                    visible: face.card.dimmed
+                    anchors.fill: parent
+                    radius: face.card.cornerRadius
+                    color: face.environment.dark ? Qt.rgba(0, 0, 0, 0.5) : Qt.rgba(0.949, 0.949, 0.969, 0.5)
+                    border.width: 1
+                    border.color: face.environment.dark ? "#48484a" : "#c7c7cc"
+                }
+                ClipboardGlass {
+                    visible: !face.card.dimmed && face.glass
+                    anchors.fill: parent
+                    radius: face.card.cornerRadius
+                    dark: face.environment.dark
+                }
+                LiftShadow {
+                    visible: !face.card.dimmed && !face.glass
+                    anchors.centerIn: parent
+                    width: parent.width + 2 * blur
+                    height: parent.height + 2 * blur
+                    darkness: 0.14
+                    blur: face.card.lifted ? 38 : 31
+                    drop: 5
+                    cornerRadius: face.card.cornerRadius
+                }
+                Rectangle {
+                    visible: !face.card.dimmed && !face.glass
+                    anchors.fill: parent
+                    radius: face.card.cornerRadius
+                    color: colors.material
+                }
 
                 Column {
                     anchors.centerIn: parent

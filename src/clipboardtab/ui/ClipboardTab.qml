@@ -19,6 +19,8 @@ Item {
     // The top safe inset without the header.
     property real screenTopInset: 0
     property bool active: false
+    // Cards and the status line on glass (newer systems), else on the material.
+    property bool glass: true
     // The surface's artwork clock, which the resting and held cards float by.
     readonly property real artworkTime: surface && surface.artworkTime !== undefined ? surface.artworkTime : NaN
 
@@ -38,10 +40,15 @@ Item {
     onContentBottomChanged: report()
     Component.onCompleted: report()
 
+    Palette {
+        id: colors
+        dark: tab.environment.dark
+    }
+
     // The ruled paper.
     Rectangle {
         anchors.fill: parent
-        color: tab.environment.dark ? "black" : "#f2f2f7"
+        color: colors.groupedBackground
     }
     ClipboardGridLines {
         anchors.fill: parent
@@ -80,6 +87,7 @@ Item {
                 z: 1
                 card: tab.view.previousCard
                 environment: tab.environment
+                glass: tab.glass
                 artworkTime: tab.artworkTime
             }
             ClipboardCardFace {
@@ -87,6 +95,7 @@ Item {
                 z: 1.5
                 card: tab.view.phoneCard
                 environment: tab.environment
+                glass: tab.glass
                 artworkTime: tab.artworkTime
                 Accessible.role: card.placeholder ? Accessible.Button : Accessible.StaticText
                 Accessible.name: "iPhone clipboard"
@@ -107,6 +116,7 @@ Item {
                 z: 0.5
                 card: tab.view.macCard
                 environment: tab.environment
+                glass: tab.glass
                 artworkTime: tab.artworkTime
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "Mac clipboard"
@@ -125,12 +135,20 @@ Item {
                 z: 3
                 card: tab.view.fingerCard
                 environment: tab.environment
+                glass: tab.glass
                 artworkTime: tab.artworkTime
 
-                DragHandler {
+                // Parked and waiting: pulled away to the right, it cancels.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: fingerCard.card.accessibleValue
+                AccessibleAction.name: fingerCard.card.touchable ? "Cancel transfer" : ""
+                AccessibleAction.onTriggered: tab.view.cancelPendingTransfer()
+                AccessibleTree.hidden: !fingerCard.card.accessible
+
+                GestureArea {
+                    anchors.fill: parent
                     enabled: fingerCard.card.touchable
-                    target: null
-                    onActiveChanged: if (!active) tab.view.cancelPendingTransfer()
+                    handler: tab.view.parkedTouches
                 }
             }
         }
@@ -175,16 +193,30 @@ Item {
             }
 
             // The status line: what the exchange with the desktop is doing, or why it failed.
-            Rectangle {
+            Item {
                 id: statusLine
                 visible: tab.view && tab.view.showsStatusLine
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(statusRow.implicitWidth + 28, tab.width - 32)
                 height: Math.max(44, statusRow.implicitHeight + 16)
-                radius: height / 2
-                color: tab.environment.dark ? Qt.rgba(0.16, 0.16, 0.18, 0.86) : Qt.rgba(0.97, 0.97, 0.98, 0.86)
-                border.width: 1
-                border.color: tab.environment.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.08)
+                transform: Translate { x: tab.view ? tab.view.statusOffset : 0 }
+                Accessible.role: Accessible.StaticText
+                Accessible.name: tab.view ? (tab.view.activityText !== "" ? tab.view.activityText : tab.view.errorText) : ""
+                AccessibleAction.name: tab.view && tab.view.canCancel ? "Cancel transfer" : ""
+                AccessibleAction.onTriggered: tab.view.cancelPendingTransfer()
+
+                ClipboardGlass {
+                    visible: tab.glass
+                    anchors.fill: parent
+                    radius: height / 2
+                    dark: tab.environment.dark
+                }
+                Rectangle {
+                    visible: !tab.glass
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: colors.material
+                }
 
                 Row {
                     id: statusRow
@@ -217,10 +249,11 @@ Item {
                         text: tab.view ? (tab.view.activityText !== "" ? tab.view.activityText : tab.view.errorText) : ""
                     }
                 }
-                DragHandler {
+                // Pulled away to the right, it cancels what it tells of.
+                GestureArea {
+                    anchors.fill: parent
                     enabled: tab.view && tab.view.canCancel
-                    target: null
-                    onActiveChanged: if (!active) tab.view.cancelPendingTransfer()
+                    handler: tab.view ? tab.view.statusTouches : null
                 }
             }
 

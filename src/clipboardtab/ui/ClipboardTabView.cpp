@@ -28,10 +28,12 @@ ClipboardTabView::ClipboardTabView(ClipboardBoard& board, animation::FrameClock&
                                    ui::Environment& environment, QObject* parent)
     : QObject(parent), board_(board), scheduler_(scheduler), environment_(environment),
       phoneTouches_(CardSource::Phone, board, scheduler), placeholderTouches_(CardSource::Placeholder, board, scheduler),
-      macTouches_(CardSource::Mac, board, scheduler) {
+      macTouches_(CardSource::Mac, board, scheduler),
+      parkedTouches_(board.parkedPull(), scheduler, [&board] { board.cancelPendingTransfer(); }, [this] { redraw(); }),
+      statusTouches_(statusPull_, scheduler, [&board] { board.cancelPendingTransfer(); }, [this] { redraw(); }) {
     subscription_ = frames.subscribe(0, [this](double now) {
         draw(now);
-        return board_.isAnimating(now);
+        return isAnimating(now);
     });
     connect(&board_, &ClipboardBoard::changed, this, &ClipboardTabView::boardChanged);
     connect(&environment_, &ui::Environment::changed, this, &ClipboardTabView::followEnvironment);
@@ -49,12 +51,20 @@ void ClipboardTabView::setGeometry(QRectF bounds, double top, double bottom, dou
 }
 
 void ClipboardTabView::boardChanged() {
+    redraw();
+    Q_EMIT footerChanged();
+}
+
+void ClipboardTabView::redraw() {
     const double now = scheduler_.clock().mediaTime();
     draw(now);
-    if (board_.isAnimating(now)) {
+    if (isAnimating(now)) {
         subscription_.wake();
     }
-    Q_EMIT footerChanged();
+}
+
+bool ClipboardTabView::isAnimating(double now) const {
+    return board_.isAnimating(now) || statusPull_.settling(now);
 }
 
 void ClipboardTabView::draw(double now) {
@@ -63,6 +73,10 @@ void ClipboardTabView::draw(double now) {
     current_.set(scene_.current);
     mac_.set(scene_.mac);
     finger_.set(scene_.finger);
+    if (const double offset = statusPull_.offset(now); offset != statusOffset_) {
+        statusOffset_ = offset;
+        Q_EMIT statusMoved();
+    }
 }
 
 QString ClipboardTabView::activityText() const {

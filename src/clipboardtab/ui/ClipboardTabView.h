@@ -4,6 +4,7 @@
 #include "clipboardtab/CardTouchGestures.h"
 #include "clipboardtab/ClipboardBoard.h"
 #include "platform/animation/FrameClock.h"
+#include "preview/ui/CancellationTouches.h"
 #include "ui/Environment.h"
 #include "ui/GestureHandler.h"
 
@@ -46,6 +47,11 @@ class ClipboardTabView : public QObject {
     Q_PROPERTY(tavrin::ui::GestureHandler* phoneTouches READ phoneTouches CONSTANT)
     Q_PROPERTY(tavrin::ui::GestureHandler* placeholderTouches READ placeholderTouches CONSTANT)
     Q_PROPERTY(tavrin::ui::GestureHandler* macTouches READ macTouches CONSTANT)
+    // The parked card's and the status line's touches: pulled away to the right, they cancel.
+    Q_PROPERTY(tavrin::ui::GestureHandler* parkedTouches READ parkedTouches CONSTANT)
+    Q_PROPERTY(tavrin::ui::GestureHandler* statusTouches READ statusTouches CONSTANT)
+    // How far right the status line is pulled.
+    Q_PROPERTY(double statusOffset READ statusOffset NOTIFY statusMoved)
     Q_PROPERTY(QString activityText READ activityText NOTIFY footerChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY footerChanged)
     Q_PROPERTY(bool showsStatusLine READ showsStatusLine NOTIFY footerChanged)
@@ -66,6 +72,9 @@ public:
     ui::GestureHandler* phoneTouches() { return &phoneTouches_; }
     ui::GestureHandler* placeholderTouches() { return &placeholderTouches_; }
     ui::GestureHandler* macTouches() { return &macTouches_; }
+    ui::GestureHandler* parkedTouches() { return &parkedTouches_; }
+    ui::GestureHandler* statusTouches() { return &statusTouches_; }
+    double statusOffset() const { return statusOffset_; }
 
     QString activityText() const;
     QString errorText() const { return board_.footerError().value_or(QString()); }
@@ -89,9 +98,13 @@ public:
 
 Q_SIGNALS:
     void footerChanged();
+    void statusMoved();
 
 private:
     void boardChanged();
+    // Draws the board and the footer now, and keeps drawing while anything moves.
+    void redraw();
+    bool isAnimating(double now) const;
     void followEnvironment();
     void draw(double now);
 
@@ -105,6 +118,10 @@ private:
     CardTouches phoneTouches_;
     CardTouches placeholderTouches_;
     CardTouches macTouches_;
+    preview::CancellationTouches parkedTouches_;
+    preview::CancellationPull statusPull_;
+    preview::CancellationTouches statusTouches_;
+    double statusOffset_ = 0;
     BoardScene scene_;
     animation::FrameClock::Subscription subscription_;
 };

@@ -30,19 +30,20 @@ QImage LiftShadow::shape(QSizeF card, double radius, double blur) {
 }
 
 void LiftShadow::paint(QPainter* painter) {
-    const double alpha = opacity(strength_, preservesHDR_);
-    if (alpha <= 0 || width() <= 2 * kBlur || height() <= 2 * kBlur) {
+    const double alpha = opacity(strength_, preservesHDR_, darkness_);
+    if (alpha <= 0 || width() <= 2 * blur_ || height() <= 2 * blur_) {
         return;
     }
-    const QSizeF card(width() - 2 * kBlur, height() - 2 * kBlur);
-    if (card != cachedFor_ || cornerRadius_ != cachedRadius_) {
-        cached_ = shape(card, cornerRadius_, kBlur);
+    const QSizeF card(width() - 2 * blur_, height() - 2 * blur_);
+    if (card != cachedFor_ || cornerRadius_ != cachedRadius_ || blur_ != cachedBlur_) {
+        cached_ = shape(card, cornerRadius_, blur_);
         cachedFor_ = card;
         cachedRadius_ = cornerRadius_;
+        cachedBlur_ = blur_;
     }
     painter->setOpacity(alpha);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(0, kDrop, width(), height()), cached_);
+    painter->drawImage(QRectF(0, drop_, width(), height()), cached_);
 }
 
 } // namespace tavrin::preview
