@@ -25,6 +25,7 @@ const vec2 maxOffset = vec2(26.0, 18.0);
 
 void main() {
     vec2 point = layerBounds.xy + qt_TexCoord0 * layerBounds.zw;
+    vec2 tile = layerBounds.zw + 2.0 * layerBounds.xy; // the tile's size: the layer less its padding
     vec2 inSurface = placement.xy + point;
     vec2 surface = max(placement.zw, vec2(1.0));
     bool onBottom = bottomEdge > 0.5;
@@ -36,13 +37,20 @@ void main() {
     float drift = falloff * 5.0 * cos(phase + (onBottom ? inSurface.x : inSurface.y) * 0.03);
     vec2 offset = onBottom ? vec2(drift, push) : vec2(-push, drift);
     offset = clamp(offset, -maxOffset, maxOffset);
-    vec2 sampleAt = (point + offset - layerBounds.xy) / layerBounds.zw;
+    vec2 sampled = point + offset;
+    if (transparentMargin < 0.5) {
+        // Content without a margin ends at the tile's edge, where the glass mirrors it.
+        sampled = tile - abs(tile - abs(sampled));
+    }
+    vec2 sampleAt = (sampled - layerBounds.xy) / layerBounds.zw;
     vec4 colour = texture(source, sampleAt);
     // Light caught in the glass, tinted by the drop zone.
     vec3 glint = mix(vec3(0.55, 0.7, 1.0), vec3(0.8, 0.55, 1.0), clamp(prism.w, 0.0, 1.0));
     colour.rgb += glint * colour.a * 0.12 * falloff * max(wave, 0.0);
     if (transparentMargin > 0.5) {
-        colour *= step(0.004, texture(source, qt_TexCoord0).a);
+        // The margin around the tile stays clear; inside, the glass may show what lies beyond its edge.
+        vec2 inside = step(vec2(0.0), point) * step(point, tile);
+        colour *= inside.x * inside.y;
     }
     fragColor = colour * qt_Opacity;
 }

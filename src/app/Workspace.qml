@@ -89,6 +89,7 @@ Item {
                     safeTop: workspace.tabs.topInset
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
+                    ripple: workspace.macSurface.ripple
                     cameraEnabled: !workspace.captures.saving
                     onRequestCamera: workspace.camera.requestCamera()
                     onVisibleChanged: visible ? workspace.tabs.tabShown(0) : workspace.tabs.tabHidden(0)

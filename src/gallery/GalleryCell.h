@@ -20,6 +20,9 @@ class GalleryCell final : public ui::collection::CollectionCell {
     Q_PROPERTY(bool imageShown READ imageShown NOTIFY changed)
     Q_PROPERTY(bool videoBadgeShown READ videoBadgeShown NOTIFY changed)
     Q_PROPERTY(bool refractionShown READ refractionShown NOTIFY changed)
+    // What the refraction draws of the tile: its picture (else the empty fill) and a video's badge.
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
+    Q_PROPERTY(bool video READ isVideo NOTIFY changed)
     Q_PROPERTY(int background READ background NOTIFY changed)
     Q_PROPERTY(bool clips READ clips NOTIFY changed)
     Q_PROPERTY(double artworkOpacity READ artworkOpacity NOTIFY changed)
@@ -48,6 +51,8 @@ public:
     std::function<bool()> sendHandler;
 
     const QImage& image() const { return image_; }
+    bool hasImage() const { return !image_.isNull(); }
+    bool isVideo() const { return asset && asset->mediaType == photostore::MediaType::Video; }
     // Shows `image` unless it is the very picture shown already.
     void show(const QImage& image);
     void setImage(const QImage& image) { image_ = image; }

@@ -195,10 +195,16 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
                 cell->identifier && source_.deletingAssets.contains(items_.assetKey(*cell->identifier));
             const bool dimmed = cell->asset && source_.dimmedAssets.contains(cell->asset->localIdentifier);
             setOpacity(*cell, dimmed ? dimmedOpacity : 1, animating);
-            cell->refracted = surface::refracts(source_.ripple, view_->windowFrame(*cell).value_or(QRectF()));
+            cell->refracted = isRefracted(*cell);
             cell->updatePresentation();
         }
     }
+}
+
+bool GalleryGridController::isRefracted(const GalleryCell& cell) const {
+    // A cell out of any window is never reached by the light.
+    const std::optional<QRectF> frame = view_->windowFrame(cell);
+    return frame && surface::refracts(source_.ripple, *frame);
 }
 
 void GalleryGridController::setOpacity(GalleryCell& cell, double opacity, bool animating) {
@@ -344,7 +350,7 @@ void GalleryGridController::refresh(GalleryCell& cell, bool visible) {
     cell.setContentHidden(cached.isNull() && !source_.showsCells);
     cell.hiddenAssets = source_.hiddenAssets;
     cell.deleting = source_.deletingAssets.contains(key);
-    cell.refracted = surface::refracts(source_.ripple, view_->windowFrame(cell).value_or(QRectF()));
+    cell.refracted = isRefracted(cell);
     const photostore::AssetRef asset = items_.asset(item);
     if (!asset) {
         // A placeholder, or a cached stand-in before the list is fetched: nothing to request.

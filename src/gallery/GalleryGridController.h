@@ -90,6 +90,8 @@ private:
                                              const ui::collection::IndexPath& indexPath, const QString& item);
     void refresh(GalleryCell& cell, bool visible);
     void refreshVisible();
+    // The edge light reaches the cell where it lies in the window.
+    bool isRefracted(const GalleryCell& cell) const;
     void setOpacity(GalleryCell& cell, double opacity, bool animating);
     bool tap(GalleryCell& cell);
     bool sendAction(GalleryCell& cell);

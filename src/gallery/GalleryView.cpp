@@ -3,6 +3,7 @@
 #include "BottomAlignedGridLayout.h"
 #include "GridGeometry.h"
 #include "NoGridThumbnails.h"
+#include "surface/ui/FollowedObject.h"
 
 #include <QLoggingCategory>
 
@@ -132,6 +133,17 @@ void GalleryView::setReturningCards(bool returning) {
     rebuild();
 }
 
+void GalleryView::setRipple(surface::TavrinRippleState* ripple) {
+    const bool followed = surface::followObject(*this, ripple_, ripple, [this](surface::TavrinRippleState& next) {
+        connect(&next, &surface::TavrinRippleState::changed, this, [this] { rebuild(); });
+    });
+    if (!followed) {
+        return;
+    }
+    rebuild();
+    Q_EMIT rippleChanged();
+}
+
 GalleryGridState GalleryView::state() const {
     GalleryGridState state;
     if (photos_) {
@@ -170,6 +182,7 @@ GalleryGridInputs GalleryView::gridInputs() {
     inputs.hiddenAssets = plan_.hiddenAssets;
     inputs.dimmedAssets = plan_.dimmedAssets;
     inputs.deletingAssets = deletingAssets_;
+    inputs.ripple = ripple_ ? ripple_->ripple() : surface::PhoneTavrinRipple{};
     inputs.captureSlots = captureSlots_;
     inputs.canAddToDrag = canAddToStack(lift_);
     inputs.arrivingAssets = plan_.arrivingAssets;

@@ -35,6 +35,8 @@ class GalleryView final : public QObject {
     // The scrub handle, in the grid item's coordinates, while the user scrubs.
     Q_PROPERTY(bool handleShown READ handleShown NOTIFY handleChanged)
     Q_PROPERTY(QRectF handleFrame READ handleFrame NOTIFY handleChanged)
+    // The edge light the tiles refract by: the surface's ripple while the tab shows, else none.
+    Q_PROPERTY(tavrin::surface::TavrinRippleState* ripple READ ripple WRITE setRipple NOTIFY rippleChanged)
 
 public:
     // A hold on a tile: every sample, the photo, its picture, the tile's window frame at the start of
@@ -80,6 +82,8 @@ public:
     void setIncoming(std::vector<link::PreviewArrival> arrivals, QHash<QUuid, cards::PhotoLanding> landings);
     // Pulled-back cards fly home: the grid holds still.
     void setReturningCards(bool returning);
+    surface::TavrinRippleState* ripple() const { return ripple_; }
+    void setRipple(surface::TavrinRippleState* ripple);
 
     // Who hears holds; until the lift is built, they are logged.
     void setHoldHandler(HoldHandler handler) { hold_ = std::move(handler); }
@@ -118,6 +122,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void rippleChanged();
     // A new grid was made (or the last one went).
     void gridChanged();
     void handleChanged();
@@ -146,6 +151,7 @@ private:
     std::vector<link::PreviewArrival> arrivals_;
     QHash<QUuid, cards::PhotoLanding> landings_;
     bool returningCards_ = false;
+    QPointer<surface::TavrinRippleState> ripple_;
     GalleryGridPlan plan_;
     HoldHandler hold_;
     StackHandler addToStack_;

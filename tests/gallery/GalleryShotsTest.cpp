@@ -1,4 +1,5 @@
 #include "GalleryShots.h"
+#include "ShotSurface.h"
 #include "app/ScreenPlugins.h"
 #include "gallery/BottomAlignedGridLayout.h"
 #include "ui/services/SymbolImageProvider.h"
@@ -124,6 +125,34 @@ TEST(GalleryShots, CachedPicturesEmptyTilesAndTheScrubHandle) {
         }
     }
     EXPECT_GT(ink, 100) << "the empty library's note";
+}
+
+// The side light at full strength: the tiles within reach of the left edge are drawn through its
+// ripple, the column beyond the reach (left side at 261 > 1 + 0.64 x 390) as it is.
+TEST(GalleryShots, TheLitEdgeBendsOnlyTheTilesWithinItsReach) {
+    surface::TavrinRippleState ripple;
+    ripple.publish(shotRipple(QRectF(0, 0, 390, 844), false));
+    GalleryScene scene;
+    scene.ripple = &ripple;
+    const QImage shot = render(QStringLiteral("gallery-rippling"), scene);
+    if (shot.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    int bent = 0;
+    for (int item = 0; item < 10; ++item) {
+        const QRectF frame = frameOf(item, 10);
+        // Just inside the left side, where the glass has moved the picture over.
+        const QPoint inside = (frame.topLeft() + QPointF(2, frame.height() / 2)).toPoint();
+        const bool same = near(shot.pixelColor(inside), galleryShotColor(item));
+        if (frame.left() > 1 + 0.64 * 390) {
+            EXPECT_TRUE(same) << "item " << item << " is beyond the reach";
+            EXPECT_TRUE(near(shot.pixelColor(frame.center().toPoint()), galleryShotColor(item))) << item;
+        } else if (frame.left() < 10) {
+            EXPECT_FALSE(same) << "item " << item << " lies at the lit edge";
+            ++bent;
+        }
+    }
+    EXPECT_EQ(bent, 3); // the left column of the table's three full rows
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 namespace tavrin::gallery {
 namespace {
 
@@ -106,6 +109,59 @@ TEST_F(GalleryViewTest, AHoldOnATileReachesTheHoldHandler) {
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].second, cell->asset->localIdentifier);
     EXPECT_EQ(bounds, QRectF(0, 0, 390, 844));
+}
+
+// The tiles follow the surface's ripple while the tab is given it: those within reach of the lit edge
+// are drawn through it, the others, and all of them once the light goes or the tab hides, are not.
+TEST_F(GalleryViewTest, TilesWithinReachOfTheLitEdgeAreRefractedWhileTheTabFollowsTheRipple) {
+    allow();
+    addPhotos(6);
+    open();
+    showGrid(*view);
+    surface::TavrinRippleState ripple;
+    view->setRipple(&ripple);
+    auto refracted = [this] {
+        std::map<double, bool> byColumn; // a tile's left side in the window -> refracted
+        for (GalleryCell* cell : view->grid()->visibleTiles()) {
+            const double left = view->grid()->view().windowFrame(*cell)->left();
+            const auto placed = byColumn.emplace(left, cell->refractionShown());
+            EXPECT_EQ(placed.first->second, cell->refractionShown()) << "tiles of one column differ";
+        }
+        return byColumn;
+    };
+    EXPECT_EQ(refracted().size(), 3u);
+    for (const auto& [left, shown] : refracted()) {
+        EXPECT_FALSE(shown) << left;
+    }
+
+    surface::EffectFrame frame;
+    frame.geometry.w = 0.9F;
+    ripple.publish(surface::rippleOf(QRectF(0, 0, 390, 844), 0.8F, frame, false, false));
+    // The reach is 1 + 0.64 x 390 = 250.6 points from the left side: two columns of three.
+    std::vector<bool> columns;
+    for (const auto& [left, shown] : refracted()) {
+        columns.push_back(shown);
+    }
+    EXPECT_EQ(columns, (std::vector<bool>{true, true, false}));
+
+    // Out of any window no tile is within reach, whatever its frame.
+    host->setWindowOrigin(std::nullopt);
+    frame.geometry.w = 0.8F;
+    ripple.publish(surface::rippleOf(QRectF(0, 0, 390, 844), 0.8F, frame, false, false));
+    for (GalleryCell* cell : view->grid()->visibleTiles()) {
+        EXPECT_FALSE(cell->refractionShown());
+    }
+    host->setWindowOrigin(QPointF(0, 0));
+
+    view->setRipple(nullptr);
+    for (const auto& [left, shown] : refracted()) {
+        EXPECT_FALSE(shown) << "no ripple: " << left;
+    }
+    view->setRipple(&ripple);
+    ripple.publish(surface::PhoneTavrinRipple{});
+    for (const auto& [left, shown] : refracted()) {
+        EXPECT_FALSE(shown) << "dark: " << left;
+    }
 }
 
 } // namespace

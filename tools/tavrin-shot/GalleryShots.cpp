@@ -192,6 +192,8 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
             view.grid()->scrub(gestures::GestureState::Changed, *scene.scrubTo);
             view.grid()->view().layoutIfNeeded();
         }
+        // The tiles learn whether the light reaches them where the grid lies now.
+        view.setRipple(scene.ripple);
         if (scene.cards) {
             cards = scene.cards(QRectF(QPointF(0, 0), size), [&parts, &view](int position) {
                 return view.tiles().settledFrame(parts.ids[parts.ids.size() - 1 - position]);
@@ -204,7 +206,9 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
              {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(cards)},
              {QStringLiteral("gallery"), QVariant::fromValue<QObject*>(&view)},
              {QStringLiteral("contentTop"), scene.contentTop},
-             {QStringLiteral("contentBottom"), scene.contentBottom}},
+             {QStringLiteral("contentBottom"), scene.contentBottom},
+             {QStringLiteral("ripple"), QVariant::fromValue(scene.ripple)},
+             {QStringLiteral("active"), scene.ripple != nullptr}},
             size,
             scale};
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
+#include "surface/ui/TavrinRipple.h"
 
 #include <QColor>
 #include <QSet>
@@ -34,6 +35,8 @@ struct GalleryScene {
     // overlays); `tile` gives the window frame of the newest photos, 0 the newest.
     using Cards = std::function<QObject*(QRectF bounds, std::function<std::optional<QRectF>(int position)> tile)>;
     Cards cards;
+    // The edge's ripple the tab follows, as the active tab does; none: the tab follows none.
+    surface::TavrinRippleState* ripple = nullptr;
 };
 
 // The colour of the photo at `position` in the library.

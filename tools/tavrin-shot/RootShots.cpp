@@ -61,6 +61,15 @@ ui::ShotRequest cubeRequest(const QString& state, QSizeF size, double scale) {
             scale};
 }
 
+// Lights the desktop edge's ripple over the whole window for the Photos, Files or Clipboard tab.
+void lightTabs(ShotModels& models, bool bottom, int photos = 0) {
+    models.ripple.publish(shotRipple(QRectF(QPointF(0, 0), models.device.profile().windowSize), bottom));
+    models.gallery.scene.ripple = &models.ripple;
+    if (photos > 0) {
+        models.gallery.scene.photos = photos;
+    }
+}
+
 } // namespace
 
 // The Clipboard tab in each of its states, light and dark.
@@ -83,6 +92,18 @@ void addClipboardShots(std::vector<NamedShot>& shots) {
                                  ClipboardScenes::prepare(*models.clipboard, state);
                              }});
         }
+    }
+    // The ruled paper bending with the desktop edge's light.
+    for (const bool isDark : {false, true}) {
+        shots.push_back({QStringLiteral("clipboard"), isDark ? QStringLiteral("rippling-dark") : QStringLiteral("rippling"),
+                         [isDark](ShotModels& models) {
+                             if (isDark) {
+                                 dark(models);
+                             }
+                             models.clipboard = std::make_unique<ClipboardModels>(models.environment);
+                             ClipboardScenes::prepare(*models.clipboard, QStringLiteral("text"));
+                             lightTabs(models, false);
+                         }});
     }
 }
 
@@ -215,6 +236,18 @@ const std::vector<NamedShot>& namedShots() {
              models.gallery.scene.photos = 600;
              models.gallery.scene.scrubTo = 400;
          }},
+        // The light of the desktop's edge at full strength: the tiles and cells within its reach seen
+        // through its ripple, from the side edge and from the bottom one.
+        {QStringLiteral("gallery"), QStringLiteral("rippling"), [](ShotModels& models) { lightTabs(models, false, 60); }},
+        {QStringLiteral("gallery"), QStringLiteral("rippling-bottom"),
+         [](ShotModels& models) { lightTabs(models, true, 60); }},
+        {QStringLiteral("files"), QStringLiteral("rippling"), [](ShotModels& models) { lightTabs(models, false); }},
+        {QStringLiteral("files"), QStringLiteral("rippling-dark"),
+         [](ShotModels& models) {
+             lightTabs(models, false);
+             models.files.scene.dark = true;
+         }},
+        {QStringLiteral("files"), QStringLiteral("rippling-bottom"), [](ShotModels& models) { lightTabs(models, true); }},
         {QStringLiteral("gallery"), QStringLiteral("light-window"),
          [](ShotModels& models) { models.environment.setColorScheme(Environment::ColorScheme::Light); }},
         {QStringLiteral("window"), QStringLiteral("connected"),
@@ -381,8 +414,16 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
     if (shot.screen == QLatin1String("phone-cube")) {
         return models.phoneCube->request(scale);
     }
+    // The Files and Clipboard tabs follow the edge's ripple when a state lit it (the Photos tab's
+    // model takes it while its grid is laid out).
+    const auto lit = [&models](ui::ShotRequest request) {
+        if (models.ripple.lit()) {
+            request.properties.insert(QStringLiteral("ripple"), QVariant::fromValue(&models.ripple));
+        }
+        return request;
+    };
     if (shot.screen == QLatin1String("clipboard")) {
-        return ClipboardScenes::request(*models.clipboard, models.environment, size, scale);
+        return lit(ClipboardScenes::request(*models.clipboard, models.environment, size, scale));
     }
     if (shot.screen == QLatin1String("share-sheet")) {
         return models.share->request(scale);
@@ -394,7 +435,7 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
         return models.gallery.request(models.environment, scale);
     }
     if (shot.screen == QLatin1String("files")) {
-        return models.files.request(models.environment, scale);
+        return lit(models.files.request(models.environment, scale));
     }
     if (shot.screen == QLatin1String("edge")) {
         return EdgeScenes::request(models.edge, size, scale);

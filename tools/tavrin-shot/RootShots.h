@@ -10,6 +10,7 @@
 #include "PhoneCubeShots.h"
 #include "ShareShots.h"
 #include "WorkspaceShots.h"
+#include "surface/ui/TavrinRipple.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
@@ -36,6 +37,8 @@ struct ShotModels {
     std::unique_ptr<CardsScene> cards;
     // The share tool's sheet.
     std::unique_ptr<ShareScene> share;
+    // The desktop edge's ripple the tabs' content refracts by; dark unless a state lights it.
+    surface::TavrinRippleState ripple;
 };
 
 struct NamedShot {

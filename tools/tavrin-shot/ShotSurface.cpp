@@ -5,6 +5,15 @@
 
 namespace tavrin::shot {
 
+surface::PhoneTavrinRipple shotRipple(const QRectF& bounds, bool bottom) {
+    surface::EffectFrame frame;
+    frame.geometry.w = 1;
+    frame.pulsePhase = 1.2F;
+    frame.gradient = {0.2F, 0.4F, 0.6F, 0.5F};
+    frame.motion.x = 0.8F;
+    return surface::rippleOf(bounds, 0.85F, frame, bottom, false);
+}
+
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();

@@ -15,6 +15,10 @@
 
 namespace tavrin::shot {
 
+// The desktop edge's light in full as the tiles of a surface over `bounds` see it: mid-pulse, the pull
+// at the drop boundary, on the side edge or the bottom one.
+surface::PhoneTavrinRipple shotRipple(const QRectF& bounds, bool bottom);
+
 // Runs the event loop until `done`, at most 10 s; whether it is done.
 bool runUntil(const std::function<bool()>& done);
 

@@ -14,6 +14,8 @@ Item {
     property ClipboardTabView view: null
     // The desktop edge's surface, which draws the bottom prompt.
     property SurfaceView surface: null
+    // The ripple of that edge's light.
+    property TavrinRippleState ripple: surface ? surface.ripple : null
     property real contentTop: 0
     property real contentBottom: 0
     // The top safe inset without the header.
@@ -45,26 +47,33 @@ Item {
         dark: tab.environment.dark
     }
 
-    // The ruled paper.
-    Rectangle {
+    // The ruled paper, bending as a whole with the edge light's ripple while the tab is active.
+    TavrinRefracted {
+        objectName: "paperRefraction"
         anchors.fill: parent
-        color: colors.groupedBackground
-    }
-    ClipboardGridLines {
-        anchors.fill: parent
-        major: false
-        displayScale: tab.environment.displayScale
-        screenTopInset: tab.screenTopInset
-        lineWidth: 1 / tab.environment.displayScale
-        color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.11 : 0.09)
-    }
-    ClipboardGridLines {
-        anchors.fill: parent
-        major: true
-        displayScale: tab.environment.displayScale
-        screenTopInset: tab.screenTopInset
-        lineWidth: 0.5
-        color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.34 : 0.26)
+        ripple: tab.ripple
+        active: tab.active
+
+        Rectangle {
+            anchors.fill: parent
+            color: colors.groupedBackground
+        }
+        ClipboardGridLines {
+            anchors.fill: parent
+            major: false
+            displayScale: tab.environment.displayScale
+            screenTopInset: tab.screenTopInset
+            lineWidth: 1 / tab.environment.displayScale
+            color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.11 : 0.09)
+        }
+        ClipboardGridLines {
+            anchors.fill: parent
+            major: true
+            displayScale: tab.environment.displayScale
+            screenTopInset: tab.screenTopInset
+            lineWidth: 0.5
+            color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.34 : 0.26)
+        }
     }
 
     Item {

@@ -18,6 +18,8 @@ Item {
     property QtObject screen: null
     // The desktop edge's surface, which draws the burn prompt.
     property QtObject surface: null
+    // The ripple of that edge's light, which the cells near it refract by while the tab is active.
+    property TavrinRippleState ripple: surface ? surface.ripple : null
     property real contentTop: 0
     property real contentBottom: 0
     property bool active: false
@@ -54,6 +56,8 @@ Item {
         indicatorColor: tab.environment.dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0, 0, 0, 0.35)
         delegate: FileTile {
             dark: tab.environment.dark
+            ripple: tab.ripple
+            rippleActive: tab.active
         }
     }
 

@@ -28,6 +28,9 @@ Item {
     property real safeTop: 0
     property real contentBottom: 0
     property bool active: false
+    // The surface's ripple (SurfaceView.ripple), which the tiles near the lit edge refract by while
+    // the tab is active.
+    property TavrinRippleState ripple: null
     // False while a camera photo is being saved.
     property bool cameraEnabled: true
 
@@ -46,6 +49,13 @@ Item {
     onGalleryChanged: placeGallery()
     Component.onCompleted: placeGallery()
 
+    Binding {
+        target: tab.gallery
+        when: tab.gallery !== null
+        property: "ripple"
+        value: tab.active ? tab.ripple : null
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "black"
@@ -60,7 +70,9 @@ Item {
         AccessibleTree.hidden: !enabled
         displayScale: tab.environment.displayScale
         indicatorColor: Qt.rgba(1, 1, 1, 0.45)
-        delegate: GalleryTile {}
+        delegate: GalleryTile {
+            ripple: tab.gallery ? tab.gallery.ripple : null
+        }
     }
 
     // The scrub handle: the label colour at 0.78 over the grid's right edge.

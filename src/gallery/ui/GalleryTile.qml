@@ -1,15 +1,20 @@
 import QtQuick
 import tavrin.gallery
+import tavrin.surface
 import tavrin.ui
 
 // One tile of the Photos grid, drawn from its GalleryCell: the background of its state, the picture
-// filling the square, the play badge of a video, dimmed through the artwork's opacity. The grid's own
+// filling the square, the play badge of a video, dimmed through the artwork's opacity; while the edge
+// light reaches the tile, picture and badge are drawn through its ripple, beyond the tile's bounds
+// (the refraction's transparent margin). The grid's own
 // gestures take every touch; assistive technologies activate the tile as a button or send its photo
 // to the desktop with its "Send to Mac" action.
 Item {
     id: tile
 
     required property QtObject cell
+    // The surface's ripple the grid follows (GalleryView.ripple); none while the tab hides.
+    property TavrinRippleState ripple: null
     // The empty fill of a tile without a picture.
     property color emptyFill: Qt.rgba(0.46, 0.46, 0.5, 0.24)
 
@@ -58,28 +63,41 @@ Item {
             duration: 180
         }
 
-        GalleryTileImage {
-            objectName: "tileImage"
+        TavrinRefracted {
+            objectName: "tileRefraction"
             anchors.fill: parent
-            cell: tile.cell
-            visible: tile.cell.imageShown
-        }
+            ripple: tile.ripple
+            refractable: tile.cell.refractionShown
+            hasTransparentMargin: true
 
-        Rectangle {
-            objectName: "videoBadge"
-            visible: tile.cell.videoBadgeShown
-            x: parent.width - 25
-            y: parent.height - 25
-            width: 20
-            height: 20
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.55)
+            Rectangle {
+                anchors.fill: parent
+                visible: tile.cell.refractionShown && !tile.cell.hasImage
+                color: tile.emptyFill
+            }
+            GalleryTileImage {
+                objectName: "tileImage"
+                anchors.fill: parent
+                cell: tile.cell
+                visible: tile.cell.imageShown || tile.cell.refractionShown
+            }
 
-            Image {
-                anchors.centerIn: parent
-                // Loaded only for a tile that shows the badge.
-                source: parent.visible ? "image://symbol/play.fill?color=white" : ""
-                sourceSize: Qt.size(11, 11)
+            Rectangle {
+                objectName: "videoBadge"
+                visible: tile.cell.videoBadgeShown || (tile.cell.refractionShown && tile.cell.video)
+                x: parent.width - 25
+                y: parent.height - 25
+                width: 20
+                height: 20
+                radius: 10
+                color: Qt.rgba(0, 0, 0, 0.55)
+
+                Image {
+                    anchors.centerIn: parent
+                    // Loaded only for a tile that shows the badge.
+                    source: parent.visible ? "image://symbol/play.fill?color=white" : ""
+                    sourceSize: Qt.size(11, 11)
+                }
             }
         }
     }

@@ -16,8 +16,12 @@ PhoneTavrinRipple rippleOf(const QRectF& bounds, float pull, const EffectFrame& 
     return {bounds, pull, reduceMotion ? 0.0f : frame.geometry.w, frame.pulsePhase, frame.gradient, bottom, frame.motion.x};
 }
 
+bool isLit(const PhoneTavrinRipple& ripple) {
+    return ripple.strength > kVisibleStrength;
+}
+
 bool refracts(const PhoneTavrinRipple& ripple, const QRectF& tile) {
-    if (!(ripple.strength > kVisibleStrength)) {
+    if (!isLit(ripple)) {
         return false;
     }
     const QRectF& bounds = ripple.bounds;
@@ -27,12 +31,20 @@ bool refracts(const PhoneTavrinRipple& ripple, const QRectF& tile) {
     return tile.left() - bounds.left() < 1 + kReachShare * bounds.width();
 }
 
+bool TavrinRippleState::lit() const {
+    return isLit(ripple_);
+}
+
 void TavrinRippleState::publish(const PhoneTavrinRipple& ripple) {
     if (ripple == ripple_) {
         return;
     }
+    const bool wasLit = lit();
     ripple_ = ripple;
     Q_EMIT changed();
+    if (lit() != wasLit) {
+        Q_EMIT litChanged();
+    }
 }
 
 void TavrinRefraction::setState(TavrinRippleState* state) {

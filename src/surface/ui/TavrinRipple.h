@@ -31,6 +31,9 @@ struct PhoneTavrinRipple {
 // The ripple of a frame the surface just composed.
 PhoneTavrinRipple rippleOf(const QRectF& bounds, float pull, const EffectFrame& frame, bool bottom, bool reduceMotion);
 
+// Whether the light shows at all.
+bool isLit(const PhoneTavrinRipple& ripple);
+
 // Whether a tile (global coordinates) is refracted: the light shows and the tile is within reach of
 // the lit edge.
 bool refracts(const PhoneTavrinRipple& ripple, const QRectF& tile);
@@ -43,24 +46,28 @@ class TavrinRippleState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("published by the surface")
+    // The light shows (strength above 0.001): only then may a tile be refracted. It changes only when
+    // the light comes or goes, so content that waits for it costs nothing while the edge is dark.
+    Q_PROPERTY(bool lit READ lit NOTIFY litChanged)
 
 public:
     using QObject::QObject;
 
     const PhoneTavrinRipple& ripple() const { return ripple_; }
+    bool lit() const;
     // Tiles update only when the value changes.
     void publish(const PhoneTavrinRipple& ripple);
 
 Q_SIGNALS:
     void changed();
+    void litChanged();
 
 private:
     PhoneTavrinRipple ripple_;
 };
 
-// One tile's refraction: whether its layer effect is on and the shader's arguments. A tile uses it as
-// `layer.enabled: refraction.enabled`, `layer.sourceRect: refraction.layerRect` and
-// `layer.effect: TavrinRipple { refraction: refraction }`.
+// One tile's refraction: whether its effect is on and the shader's arguments. TavrinRefracted draws
+// its content through it.
 class TavrinRefraction : public QObject {
     Q_OBJECT
     QML_ELEMENT

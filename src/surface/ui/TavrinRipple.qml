@@ -1,11 +1,12 @@
 import QtQuick
 import tavrin.surface
 
-// The refraction of one tile, used as its layer's effect; the tile's layer is padded by
-// refraction.layerRect so the shader may sample up to (26, 18) points beyond the tile. The layer makes
-// this effect before it hands over `refraction`, hence the defaults.
+// The refraction of one tile, drawn over refraction.layerRect: the tile padded so the shader may draw
+// up to (26, 18) points beyond it. `source` holds the tile's pixels over that rectangle
+// (TavrinRefracted makes it).
 ShaderEffect {
     required property TavrinRefraction refraction
+    property var source: null
 
     property vector4d layerBounds: refraction?.layerBounds ?? Qt.vector4d(0, 0, 0, 0)
     property vector4d placement: refraction?.placement ?? Qt.vector4d(0, 0, 0, 0)

@@ -7,6 +7,7 @@
 #include "ui/ScreenShooter.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QMap>
@@ -297,61 +298,107 @@ TEST(TavrinHeaderLight, LinesUpWithTheSurfaceWhereverTheHeaderPlacesItAndLightsO
     }
 }
 
-// A striped tile at the surface's left edge, refracted through its layer when the ripple reaches it.
+// A striped tile at the surface's left edge, drawn through the ripple while it reaches the tile.
 const char* const kStripedTile = R"(
 import QtQuick
 import tavrin.surface
 Rectangle {
     width: 120; height: 200; color: "black"
-    property alias refraction: refraction
-    Row {
+    property alias tile: tile
+    TavrinRefracted {
         id: tile
         width: 100; height: 100
-        Repeater { model: 10; Rectangle { width: 10; height: 100; color: index % 2 ? "white" : "red" } }
-        TavrinRefraction { id: refraction; tileFrame: Qt.rect(0, 0, 100, 100) }
-        layer.enabled: refraction.enabled
-        layer.sourceRect: refraction.layerRect
-        layer.effect: TavrinRipple { refraction: refraction }
+        Row {
+            Repeater { model: 10; Rectangle { width: 10; height: 100; color: index % 2 ? "white" : "red" } }
+        }
     }
 }
 )";
 
-TEST(TavrinRipple, ALitEdgeBendsTheTileAndNoLightLeavesItAsItIs) {
-    SKIP_WITHOUT_DISPLAY();
+struct StripedTileWindow {
     QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kStripedTile, QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* refraction = qobject_cast<TavrinRefraction*>(root->property("refraction").value<QObject*>());
+    std::unique_ptr<QObject> root;
+    QQuickItem* tile = nullptr;
     TavrinRippleState state;
-    refraction->setState(&state);
-
     QQuickWindow window;
-    window.resize(120, 200);
-    qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QImage plain = window.grabWindow();
+
+    StripedTileWindow() {
+        QQmlComponent component(&engine);
+        component.setData(kStripedTile, QUrl());
+        root.reset(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        tile = root->property("tile").value<QQuickItem*>();
+        tile->setProperty("ripple", QVariant::fromValue(&state));
+        window.resize(120, 200);
+        qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void light() {
+        EffectFrame frame;
+        frame.geometry.w = 1;
+        frame.pulsePhase = 0.7F;
+        state.publish(rippleOf(QRectF(0, 0, 120, 200), 1, frame, false, false));
+    }
+    // What the tile draws beyond its content: the ripple's shader over its offscreen pass.
+    int effectItems() const {
+        int count = 0;
+        for (const QQuickItem* item : tile->findChildren<QQuickItem*>()) {
+            count += item->inherits("QQuickShaderEffect") ? 1 : 0;
+        }
+        return count;
+    }
+    bool refracting() const { return tile->property("refracting").toBool(); }
+};
+
+TEST(TavrinRefracted, ALitEdgeBendsTheTileAndNoLightLeavesItAsItIsWithoutAnExtraPass) {
+    SKIP_WITHOUT_DISPLAY();
+    StripedTileWindow w;
+    const QImage plain = w.window.grabWindow();
     EXPECT_EQ(plain.pixelColor(5, 50), QColor(Qt::red));
     EXPECT_EQ(plain.pixelColor(15, 50), QColor(Qt::white));
+    EXPECT_EQ(w.effectItems(), 0);
 
-    EffectFrame frame;
-    frame.geometry.w = 1;
-    frame.pulsePhase = 0.7F;
-    state.publish(rippleOf(QRectF(0, 0, 120, 200), 1, frame, false, false));
-    ASSERT_TRUE(refraction->enabled());
-    const QImage bent = window.grabWindow();
+    w.light();
+    ASSERT_TRUE(w.refracting());
+    EXPECT_EQ(w.effectItems(), 1);
+    const QImage bent = w.window.grabWindow();
     int moved = 0;
     for (int x = 0; x < 100; ++x) {
         moved += bent.pixelColor(x, 50) != plain.pixelColor(x, 50) ? 1 : 0;
     }
     EXPECT_GT(moved, 5);
-    // Below the tile nothing is drawn by the effect.
+    // The tile keeps its place and size: its far side is still its own stripes, and far below it
+    // nothing is drawn.
+    EXPECT_EQ(bent.pixelColor(95, 50), plain.pixelColor(95, 50));
     EXPECT_EQ(bent.pixelColor(50, 150), QColor(Qt::black));
 
-    state.publish(PhoneTavrinRipple{});
-    EXPECT_EQ(window.grabWindow(), plain);
+    w.state.publish(PhoneTavrinRipple{});
+    EXPECT_FALSE(w.refracting());
+    // The effect goes as the loader lets go of it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.effectItems(), 0);
+    EXPECT_EQ(w.window.grabWindow(), plain);
+}
+
+TEST(TavrinRefracted, AnInactiveTabIsNeverRefractedAndFollowsNoFrames) {
+    SKIP_WITHOUT_DISPLAY();
+    StripedTileWindow w;
+    const QImage plain = w.window.grabWindow();
+    w.tile->setProperty("active", false);
+    w.light();
+    EXPECT_FALSE(w.refracting());
+    EXPECT_EQ(w.effectItems(), 0);
+    EXPECT_EQ(w.window.grabWindow(), plain);
+    // Nothing of the tile listens to the light's frames.
+    auto* refraction = w.tile->findChild<TavrinRefraction*>();
+    ASSERT_NE(refraction, nullptr);
+    EXPECT_EQ(refraction->state(), nullptr);
+
+    w.tile->setProperty("active", true);
+    EXPECT_TRUE(w.refracting());
+    EXPECT_NE(w.window.grabWindow(), plain);
 }
 
 } // namespace

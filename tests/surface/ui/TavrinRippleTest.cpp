@@ -66,6 +66,7 @@ TEST(TavrinRipple, EveryLaneCountsInEqualityAndTheStateSignalsOnlyChanges) {
 
     TavrinRippleState state;
     QSignalSpy changes(&state, &TavrinRippleState::changed);
+    QSignalSpy lighting(&state, &TavrinRippleState::litChanged);
     state.publish(PhoneTavrinRipple{});
     EXPECT_EQ(changes.count(), 0);
     state.publish(lit());
@@ -73,6 +74,15 @@ TEST(TavrinRipple, EveryLaneCountsInEqualityAndTheStateSignalsOnlyChanges) {
     EXPECT_EQ(changes.count(), 1);
     state.publish(later);
     EXPECT_EQ(changes.count(), 2);
+    // The light came once; its frames do not count as coming again.
+    EXPECT_EQ(lighting.count(), 1);
+    EXPECT_TRUE(state.lit());
+
+    PhoneTavrinRipple faint = lit();
+    faint.strength = 0.001F;
+    state.publish(faint);
+    EXPECT_FALSE(state.lit());
+    EXPECT_EQ(lighting.count(), 2);
 }
 
 TEST(TavrinRefraction, GivesTheShaderTheTilesPlaceAndAPaddedLayer) {
