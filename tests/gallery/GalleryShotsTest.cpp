@@ -153,6 +153,16 @@ TEST(GalleryShots, TheLitEdgeBendsOnlyTheTilesWithinItsReach) {
         }
     }
     EXPECT_EQ(bent, 3); // the left column of the table's three full rows
+
+    // The same light while another tab is shown: the tab lets go of it, and every tile is as it is.
+    scene.active = false;
+    const QImage hidden = render(QStringLiteral("gallery-rippling-inactive"), scene);
+    for (int item = 0; item < 10; ++item) {
+        const QRectF frame = frameOf(item, 10);
+        EXPECT_TRUE(near(hidden.pixelColor((frame.topLeft() + QPointF(2, frame.height() / 2)).toPoint()),
+                         galleryShotColor(item)))
+            << "item " << item;
+    }
 }
 
 } // namespace

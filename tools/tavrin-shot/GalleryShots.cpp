@@ -208,7 +208,7 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
              {QStringLiteral("contentTop"), scene.contentTop},
              {QStringLiteral("contentBottom"), scene.contentBottom},
              {QStringLiteral("ripple"), QVariant::fromValue(scene.ripple)},
-             {QStringLiteral("active"), scene.ripple != nullptr}},
+             {QStringLiteral("active"), scene.active}},
             size,
             scale};
 }

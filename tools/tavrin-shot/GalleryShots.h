@@ -35,8 +35,9 @@ struct GalleryScene {
     // overlays); `tile` gives the window frame of the newest photos, 0 the newest.
     using Cards = std::function<QObject*(QRectF bounds, std::function<std::optional<QRectF>(int position)> tile)>;
     Cards cards;
-    // The edge's ripple the tab follows, as the active tab does; none: the tab follows none.
+    // The edge's ripple; the tab follows it while it is the active tab.
     surface::TavrinRippleState* ripple = nullptr;
+    bool active = true;
 };
 
 // The colour of the photo at `position` in the library.

@@ -1,0 +1,105 @@
+#include "ClipboardShots.h"
+#include "FilesShots.h"
+#include "ShotSurface.h"
+#include "app/ScreenPlugins.h"
+#include "surface/ui/TavrinRipple.h"
+#include "ui/services/SymbolImageProvider.h"
+
+#include "support/ShotProbes.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+namespace tavrin::shot {
+namespace {
+
+using tavrin::test::inkIn;
+
+const QSize kWindow(393, 852);
+
+// Renders a tab's request as tavrin-shot does (scale 1), following `ripple` when given, and keeps it
+// as NAME.png in the shots folder under CTest; null without a display.
+QImage render(const QString& name, ui::ShotRequest request, surface::TavrinRippleState* ripple) {
+    if (ripple) {
+        request.properties.insert(QStringLiteral("ripple"), QVariant::fromValue(ripple));
+    }
+    QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
+    ui::ScreenShooter shooter(engine);
+    const auto shot = shooter.render(request);
+    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
+        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
+    }
+    return shot.image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of `area` that differ between two shots.
+int changedIn(const QImage& a, const QImage& b, QRect area) {
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+struct LitEdge {
+    surface::TavrinRippleState ripple;
+    LitEdge() { ripple.publish(shotRipple(QRectF(QPointF(0, 0), kWindow), false)); }
+};
+
+// The side light at full strength over the Files tab: the cells whose left side lies within
+// 1 + 0.64 x 393 points of the edge are drawn through its ripple, each within its own bounds; the far
+// column is drawn as it is.
+TEST(TabRefraction, TheFilesCellsNearTheLitEdgeBendAndTheFarColumnStays) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    ui::Environment environment;
+    FilesModels still;
+    const QImage plain = render(QStringLiteral("refraction-files-still"), still.request(environment, 1), nullptr);
+    FilesModels lit;
+    LitEdge edge;
+    const QImage bent = render(QStringLiteral("refraction-files-lit"), lit.request(environment, 1), &edge.ripple);
+    ASSERT_EQ(plain.size(), bent.size());
+    EXPECT_GT(changedIn(plain, bent, QRect(0, 100, 130, 600)), 500) << "the column at the edge";
+    EXPECT_EQ(changedIn(plain, bent, QRect(270, 0, plain.width() - 270, plain.height())), 0) << "the far column";
+}
+
+// The same light over the Clipboard tab: the ruled paper bends as a whole, the cards over it do not.
+TEST(TabRefraction, TheRuledPaperBendsWithTheLightAndTheCardsOverItDoNot) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    ui::Environment environment;
+    ClipboardModels still(environment);
+    ClipboardScenes::prepare(still, QStringLiteral("text"));
+    const QImage plain = render(QStringLiteral("refraction-clipboard-still"),
+                                ClipboardScenes::request(still, environment, kWindow, 1), nullptr);
+    ClipboardModels lit(environment);
+    ClipboardScenes::prepare(lit, QStringLiteral("text"));
+    LitEdge edge;
+    const QImage bent = render(QStringLiteral("refraction-clipboard-lit"),
+                               ClipboardScenes::request(lit, environment, kWindow, 1), &edge.ripple);
+    ASSERT_EQ(plain.size(), bent.size());
+    // The paper's lines near the edge, below the desktop's card.
+    EXPECT_GT(changedIn(plain, bent, QRect(0, 600, 80, 90)), 20);
+    // This device's card lies over the paper (on glass, so the paper shows through it faintly): its
+    // text stays where it was, stroke for stroke.
+    const QRect text(110, 410, 175, 40);
+    const int stillInk = inkIn(plain, text, Qt::white);
+    EXPECT_GT(stillInk, 100);
+    int moved = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y) {
+        for (int x = text.left(); x <= text.right(); ++x) {
+            moved += (plain.pixelColor(x, y).lightness() < 128) != (bent.pixelColor(x, y).lightness() < 128) ? 1 : 0;
+        }
+    }
+    EXPECT_LT(moved, stillInk / 20);
+}
+
+} // namespace
+} // namespace tavrin::shot
