@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -58,9 +59,32 @@ struct BatchShape {
 };
 constexpr BatchShape kSmallFiles{"batch", 1000, 4 * 1024, 0.8};
 constexpr BatchShape kPhotos{"photos", 24, 3 * kMiB, 0.9};
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;
 // The batch is short and the disk's sync times swing, so each round measures it several times.
 constexpr int kBatchPairsPerRound = 2;
+
+// "min / median / max" of per-round ratios.
+std::string spreadText(const std::vector<double>& ratios) {
+    const bench::Spread rounds = bench::spread(ratios);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f (min / median / max)", rounds.min, rounds.median,
+                  rounds.max);
+    return text;
+}
+
+// The medians over the rounds of how the desktop's bytes came over from its I/O thread.
+std::string deliveryText(const std::vector<bench::Delivery>& rounds) {
+    std::vector<double> handOffs, medians, p99s;
+    for (const bench::Delivery& round : rounds) {
+        handOffs.push_back(round.handOffsPerGiB);
+        medians.push_back(round.medianMicroseconds);
+        p99s.push_back(round.p99Microseconds);
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "%6.0f hand-offs/GiB, hand-off to reader %.0f us median, %.0f us p99",
+                  bench::median(handOffs), bench::median(medians), bench::median(p99s));
+    return text;
+}
 
 void writeFile(const QString& path, const QByteArray& block, qint64 size) {
     QFile file(path);
@@ -472,15 +496,19 @@ int main(int argc, char** argv) {
     // swap places every round, so neither always runs after the other's files were removed. What arrived
     // is checked, then removed or moved aside, so every round publishes under free names.
     std::vector<double> rawStreamSeconds, largeFloorSeconds, layerStreamSeconds, linkLargeSeconds;
-    std::vector<double> largeRatios, largeRawRatios, largeLayerRatios;
+    std::vector<double> largeRatios, largeRawRatios, largeLayerRatios, layerToRawRatios;
     std::vector<double> receiverCpu, mainThreadCpu, floorReceiverCpu;
+    // How the desktop's received bytes came over from its I/O thread, per round.
+    std::vector<bench::Delivery> linkDeliveries, layerDeliveries;
     QTemporaryDir floorFolder;
     QTemporaryDir receivedBatches;
     const auto linkLarge = [&] {
         const double receiverBefore =
             bench::threadCpuSeconds(links.macIoThread()) + bench::namedThreadsCpuSeconds("incoming-file");
         const double mainBefore = bench::threadCpuSeconds(::getpid());
+        const net::DeliveryStats deliveredBefore = links.macNetwork().deliveryStats();
         linkLargeSeconds.push_back(throughLinks(phoneLink, {large}));
+        linkDeliveries.push_back(bench::deliverySince(links.macNetwork(), deliveredBefore));
         receiverCpu.push_back((bench::threadCpuSeconds(links.macIoThread()) +
                                bench::namedThreadsCpuSeconds("incoming-file") - receiverBefore) /
                               kLargeGibibytes);
@@ -545,11 +573,14 @@ int main(int argc, char** argv) {
         if (measureLarge) {
             rawStreamSeconds.push_back(
                 bench::offMainThread([] { return bench::RawTlsPair().stream(kLargeSize, kChunk); }));
+            const net::DeliveryStats deliveredBefore = links.macNetwork().deliveryStats();
             layerStreamSeconds.push_back(rawStream(links, *tls, kLargeSize));
+            layerDeliveries.push_back(bench::deliverySince(links.macNetwork(), deliveredBefore));
             inTurn(round, largeFloor, linkLarge);
             largeRatios.push_back(largeFloorSeconds.back() / linkLargeSeconds.back());
             largeRawRatios.push_back(rawStreamSeconds.back() / linkLargeSeconds.back());
             largeLayerRatios.push_back(layerStreamSeconds.back() / linkLargeSeconds.back());
+            layerToRawRatios.push_back(rawStreamSeconds.back() / layerStreamSeconds.back());
         }
         for (BatchRuns& runs : batches) {
             const BatchShape& shape = runs.shape;
@@ -582,11 +613,15 @@ int main(int argc, char** argv) {
                     megabytesPerSecond(rawStreamSeconds));
         std::printf("  %-40s %8.0f MB/s\n", "floor: raw OpenSSL stream + file work",
                     megabytesPerSecond(largeFloorSeconds));
-        std::printf("  %-40s %8.0f MB/s\n", "network layer's TLS stream",
-                    megabytesPerSecond(layerStreamSeconds));
-        std::printf("  %-40s %8.0f MB/s  %.2f of the floor (goal 0.9); %.2f of the raw stream, %.2f of the "
-                    "layer's, neither touching the disk\n",
-                    "links, phone -> mac", megabytesPerSecond(linkLargeSeconds), median(largeRatios),
+        std::printf("  %-40s %8.0f MB/s  %s\n", "network layer's TLS stream",
+                    megabytesPerSecond(layerStreamSeconds), deliveryText(layerDeliveries).c_str());
+        std::printf("  %-40s %8.0f MB/s  %s\n", "links, phone -> mac", megabytesPerSecond(linkLargeSeconds),
+                    deliveryText(linkDeliveries).c_str());
+        std::printf("  links / floor:                 %s (goal 0.9, worst round 0.85)\n",
+                    spreadText(largeRatios).c_str());
+        std::printf("  layer's stream / raw stream:   %s (goal 0.9, worst round 0.85)\n",
+                    spreadText(layerToRawRatios).c_str());
+        std::printf("  links / raw stream %.2f, links / layer's stream %.2f (neither touching the disk)\n",
                     median(largeRawRatios), median(largeLayerRatios));
         std::printf(
             "  receiver's own threads (I/O, disk writer) %.2f CPU s/GiB; the main thread both links share "

@@ -34,6 +34,7 @@
 namespace {
 
 using namespace tavrin::net;
+using tavrin::bench::Delivery;
 
 constexpr qsizetype kChunk = 64 * 1024;
 constexpr qint64 kTotal = 512LL * 1024 * 1024;
@@ -90,41 +91,12 @@ double bareAsio() {
 
 // `receivesInFlight` 1 reads as the link does, each receive asked for when the previous one is done; the
 // layer's read-ahead is what keeps that from waiting for the I/O thread every 64 KiB.
-// How the receiving end's bytes came over from its I/O thread, in the last run.
-struct Delivery {
-    double handOffsPerGiB = 0;
-    double medianMicroseconds = 0;
-    double p99Microseconds = 0;
-};
-
 double throughLayer(Network& sending, Network& receiving, const Parameters& parameters,
                     int receivesInFlight, Delivery& delivery) {
-    auto created = Listener::create(receiving, parameters, 0);
-    auto listener = std::get<std::unique_ptr<Listener>>(std::move(created));
-    std::unique_ptr<Connection> server;
+    tavrin::bench::RawPair pair = tavrin::bench::connectRaw(sending, receiving, parameters);
+    Connection& client = *pair.client;
+    Connection& server = *pair.server;
     QEventLoop loop;
-    listener->setNewConnectionHandler([&](std::unique_ptr<Connection> connection) {
-        server = std::move(connection);
-        server->setStateHandler([&](Connection::State state, std::optional<Error>) {
-            if (state == Connection::State::Ready) {
-                loop.quit();
-            }
-        });
-        server->start();
-    });
-    listener->start();
-    Connection client(sending, HostPort{*IPv4Address::parse(QStringLiteral("127.0.0.1")), listener->port()},
-                      parameters);
-    bool clientReady = false;
-    client.setStateHandler([&](Connection::State state, std::optional<Error>) {
-        clientReady = clientReady || state == Connection::State::Ready;
-    });
-    client.start();
-    loop.exec();
-    while (!clientReady) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-
     const QByteArray chunk(kChunk, 'x');
     qint64 sent = 0;
     qint64 asked = 0;
@@ -139,7 +111,7 @@ double throughLayer(Network& sending, Network& receiving, const Parameters& para
     };
     std::function<void()> receiveNext = [&] {
         ++asked;
-        server->receive(kChunk, [&](QByteArray data, bool, std::optional<Error> error) {
+        server.receive(kChunk, [&](QByteArray data, bool, std::optional<Error> error) {
             if (error || data.size() != kChunk) {
                 std::fprintf(stderr, "receive failed\n");
                 loop.quit();
@@ -150,6 +122,7 @@ double throughLayer(Network& sending, Network& receiving, const Parameters& para
             }
         });
     };
+    const DeliveryStats deliveredBefore = receiving.deliveryStats();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kSendsInFlight; ++i) {
@@ -160,10 +133,7 @@ double throughLayer(Network& sending, Network& receiving, const Parameters& para
     }
     loop.exec();
     const qint64 elapsed = timer.nsecsElapsed();
-    const DeliveryStats& stats = server->deliveryStats();
-    delivery.handOffsPerGiB = static_cast<double>(stats.handOffs()) * double(1LL << 30) / double(kTotal);
-    delivery.medianMicroseconds = static_cast<double>(stats.delayQuantile(0.5).count()) / 1e3;
-    delivery.p99Microseconds = static_cast<double>(stats.delayQuantile(0.99).count()) / 1e3;
+    delivery = tavrin::bench::deliverySince(receiving, deliveredBefore);
     return megabytesPerSecond(elapsed);
 }
 
@@ -205,9 +175,9 @@ struct Series {
 
 // "min–median–max" of per-round ratios.
 void printRatios(const char* name, const std::vector<double>& ratios) {
-    std::printf("%-52s %.2f / %.2f / %.2f (min / median / max, goal 0.9)\n", name,
-                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                *std::max_element(ratios.begin(), ratios.end()));
+    const tavrin::bench::Spread rounds = tavrin::bench::spread(ratios);
+    std::printf("%-52s %.2f / %.2f / %.2f (min / median / max, goal 0.9)\n", name, rounds.min, rounds.median,
+                rounds.max);
 }
 
 } // namespace
@@ -219,11 +189,7 @@ int main(int argc, char** argv) {
     Network receiving;
     Parameters tcp = Parameters::tcp();
     tcp.setNoDelay(true);
-    auto tls = Parameters::tls({cipher_suite::kPskWithAes128GcmSha256,
-                                QByteArray(32, 'k'),
-                                QByteArrayLiteral("tavrin-vask-v1"),
-                                {}});
-    tls->setNoDelay(true);
+    const Parameters tls = tavrin::bench::benchTlsParameters();
 
     Series bare, rawTls, plain, secured, plainOneAtATime, securedOneAtATime;
     std::vector<double> plainRatios, securedRatios, plainOneRatios, securedOneRatios, floorPerGiB;
@@ -238,11 +204,11 @@ int main(int argc, char** argv) {
         Delivery delivery;
         plain.add(measured([&] { return throughLayer(sending, receiving, tcp, kSendsInFlight, delivery); }),
                   delivery);
-        secured.add(measured([&] { return throughLayer(sending, receiving, *tls, kSendsInFlight, delivery); }),
+        secured.add(measured([&] { return throughLayer(sending, receiving, tls, kSendsInFlight, delivery); }),
                     delivery);
         plainOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tcp, 1, delivery); }),
                             delivery);
-        securedOneAtATime.add(measured([&] { return throughLayer(sending, receiving, *tls, 1, delivery); }),
+        securedOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tls, 1, delivery); }),
                               delivery);
         floorPerGiB.push_back(tavrin::bench::aesGcmSealAndOpenSeconds(1LL << 30));
 

@@ -143,6 +143,16 @@ RawPair connectRaw(net::Network& clientNetwork, net::Network& serverNetwork, con
     return pair;
 }
 
+Delivery deliverySince(const net::Network& network, const net::DeliveryStats& before) {
+    const net::DeliveryStats run = network.deliveryStats().since(before);
+    if (run.bytes() == 0) {
+        return {};
+    }
+    const auto microseconds = [](std::chrono::nanoseconds delay) { return static_cast<double>(delay.count()) / 1e3; };
+    return {static_cast<double>(run.handOffs()) * double(1LL << 30) / static_cast<double>(run.bytes()),
+            microseconds(run.delayQuantile(0.5)), microseconds(run.delayQuantile(0.99))};
+}
+
 net::Parameters benchTlsParameters() {
     auto tls = net::Parameters::tls({net::cipher_suite::kPskWithAes128GcmSha256,
                                      QByteArray(32, 'k'),

@@ -111,6 +111,17 @@ struct RawPair {
 // The client dials from `clientNetwork` to a listener on `serverNetwork`.
 RawPair connectRaw(net::Network& clientNetwork, net::Network& serverNetwork, const net::Parameters& parameters);
 
+// How a network's received bytes came over from its I/O thread in one run: hand-offs per GiB, and the
+// median and p99 of the delay from a buffer's hand-off until the main thread took it up.
+struct Delivery {
+    double handOffsPerGiB = 0;
+    double medianMicroseconds = 0;
+    double p99Microseconds = 0;
+};
+
+// What `network` received since `before`, a copy of its statistics taken when the run began.
+Delivery deliverySince(const net::Network& network, const net::DeliveryStats& before);
+
 // The layer's TLS-PSK parameters with the link's cipher suite.
 net::Parameters benchTlsParameters();
 

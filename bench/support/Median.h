@@ -1,6 +1,7 @@
 #pragma once
 
-// The one statistic every benchmark reports: the median of its rounds (of timings, rates or ratios).
+// The statistics every benchmark reports: the median of its rounds (of timings, rates or ratios), and
+// their spread.
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +16,21 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// How far a benchmark's rounds spread: the smallest, the median and the largest.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread spread(const std::vector<double>& values) {
+    if (values.empty()) {
+        return {};
+    }
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {*low, bench::median(values), *high};
 }
 
 } // namespace tavrin::bench

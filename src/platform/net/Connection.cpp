@@ -48,7 +48,7 @@ Connection::Connection(Network& network, Endpoint endpoint, std::shared_ptr<io::
         [this](QByteArray data, bool endOfStream, std::optional<Error> error,
                std::chrono::steady_clock::time_point handedOffAt) {
             if (!data.isEmpty()) {
-                deliveryStats_.record(static_cast<std::size_t>(data.size()),
+                network_.deliveryStats_.record(static_cast<std::size_t>(data.size()),
                                       std::chrono::steady_clock::now() - handedOffAt);
             }
             onData(std::move(data), endOfStream, error);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/net/DeliveryStats.h"
 #include "platform/net/Endpoint.h"
 #include "platform/net/Error.h"
 #include "platform/net/HandshakeProgress.h"
@@ -82,8 +81,6 @@ public:
     const std::optional<Endpoint>& remoteEndpoint() const { return remoteEndpoint_; }
     // How far an accepted connection's handshake has come; nothing for a dialled one.
     HandshakeProgress handshakeProgress() const;
-    // How the bytes read so far came over from the I/O thread.
-    const DeliveryStats& deliveryStats() const { return deliveryStats_; }
 
 private:
     friend class Listener;
@@ -138,8 +135,6 @@ private:
     std::optional<Error> streamError_;
     bool serving_ = false;
     bool servingScheduled_ = false;
-
-    DeliveryStats deliveryStats_;
 
     Lifetime lifetime_;
 };

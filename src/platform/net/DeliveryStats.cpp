@@ -13,6 +13,16 @@ void DeliveryStats::record(std::size_t bytes, std::chrono::nanoseconds delay) {
     ++counts_[static_cast<std::size_t>(std::clamp(bucket, 0, kBuckets))];
 }
 
+DeliveryStats DeliveryStats::since(const DeliveryStats& earlier) const {
+    DeliveryStats later = *this;
+    later.handOffs_ -= earlier.handOffs_;
+    later.bytes_ -= earlier.bytes_;
+    for (std::size_t bucket = 0; bucket < counts_.size(); ++bucket) {
+        later.counts_[bucket] -= earlier.counts_[bucket];
+    }
+    return later;
+}
+
 std::chrono::nanoseconds DeliveryStats::delayQuantile(double q) const {
     if (handOffs_ == 0) {
         return std::chrono::nanoseconds(0);

@@ -19,6 +19,8 @@ public:
     // The delay below which the fraction `q` of the hand-offs came (the upper edge of its bucket, or
     // about 105 ms for those beyond); 0 without any.
     std::chrono::nanoseconds delayQuantile(double q) const;
+    // What was recorded after `earlier`, a copy of these statistics taken before.
+    DeliveryStats since(const DeliveryStats& earlier) const;
 
 private:
     static constexpr int kStepsPerOctave = 8;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/DeliveryStats.h"
+
 #include <memory>
 
 namespace tavrin::dnssd {
@@ -27,6 +29,8 @@ public:
     Network& operator=(const Network&) = delete;
 
     dnssd::Backend* discovery() const { return discovery_; }
+    // How the bytes every connection of this network read came over from its I/O thread, so far.
+    const DeliveryStats& deliveryStats() const { return deliveryStats_; }
 
 private:
     friend class Connection;
@@ -35,6 +39,7 @@ private:
 
     dnssd::Backend* discovery_;
     std::unique_ptr<io::IoThread> io_;
+    DeliveryStats deliveryStats_; // written by its connections, on the main thread
 };
 
 } // namespace tavrin::net

@@ -35,5 +35,22 @@ TEST(DeliveryStats, CountsHandOffsAndReadsDelaysToWithinABucket) {
     }
 }
 
+TEST(DeliveryStats, SinceHoldsOnlyWhatCameAfterTheCopy) {
+    DeliveryStats stats;
+    for (int i = 0; i < 10; ++i) {
+        stats.record(500, nanoseconds(1'000'000));
+    }
+    const DeliveryStats earlier = stats;
+    for (int i = 0; i < 5; ++i) {
+        stats.record(2000, nanoseconds(50'000));
+    }
+    const DeliveryStats later = stats.since(earlier);
+    EXPECT_EQ(later.handOffs(), 5u);
+    EXPECT_EQ(later.bytes(), 10'000u);
+    // Every one of the later hand-offs was quick; the slow ones before the copy are gone.
+    EXPECT_LE(later.delayQuantile(1.0).count(), 55'000);
+    EXPECT_EQ(stats.handOffs(), 15u) << "the statistics themselves are unchanged";
+}
+
 } // namespace
 } // namespace tavrin::net
