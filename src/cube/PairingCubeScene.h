@@ -25,10 +25,12 @@ struct CubeCard {
     double shadowRadius = 13;
 };
 
-// A cue hint with the part of the screen it may show in (its mask, screen coordinates).
+// A cue hint with the part of the screen it may show in (its mask, screen coordinates), and whether it
+// is being dismissed (it runs off, and fades when it curves down).
 struct CueHint {
     TrialHintShape shape;
     QRectF mask;
+    bool exiting = false;
 };
 
 // What the cube screen shows, by the try-out's stage.

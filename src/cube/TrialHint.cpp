@@ -57,13 +57,23 @@ double displayedTravel(const TrialHintShape& hint, double travel, double width, 
 }
 
 HintTravel::HintTravel(Scheduler& scheduler, bool rightward)
-    : scheduler_(scheduler), rightward_(rightward), travel_(scheduler, 0) {}
+    : scheduler_(scheduler), rightward_(rightward), travel_(scheduler, 0), opacity_(scheduler, 1) {}
+
+std::optional<animation::Animation> HintTravel::exitAnimation(bool reduceMotion) const {
+    if (reduceMotion) {
+        return std::nullopt;
+    }
+    return rightward_ ? animation::Animation::easeInOut(0.42) : animation::Animation::easeIn(0.2);
+}
 
 void HintTravel::springIn(bool reduceMotion) {
     travel_.set(1, reduceMotion ? std::nullopt : std::optional(kShowSpring));
 }
 
 void HintTravel::show(bool reduceMotion) {
+    if (exiting_) {
+        opacity_.set(1, exitAnimation(reduceMotion));
+    }
     exiting_ = false;
     pause_.cancel();
     const double now = scheduler_.clock().mediaTime();
@@ -80,17 +90,18 @@ void HintTravel::hide() {
     exiting_ = false;
     pause_.cancel();
     travel_.set(0, std::nullopt);
+    opacity_.set(1, std::nullopt);
 }
 
-void HintTravel::exit(double exitTravel, bool reduceMotion) {
+void HintTravel::exit(double exitTravel, bool fades, bool reduceMotion) {
     exiting_ = true;
     pause_.cancel();
     const double now = scheduler_.clock().mediaTime();
-    std::optional<animation::Animation> animation;
-    if (!reduceMotion && travel_.value(now) != 0) {
-        animation = rightward_ ? animation::Animation::easeInOut(0.42) : animation::Animation::easeIn(0.2);
+    // A hint not drawn yet has nowhere to run from: it is at once where an exit leaves it.
+    travel_.set(exitTravel, travel_.value(now) != 0 ? exitAnimation(reduceMotion) : std::nullopt);
+    if (fades) {
+        opacity_.set(0, exitAnimation(reduceMotion));
     }
-    travel_.set(exitTravel, animation);
 }
 
 } // namespace tavrin::cube

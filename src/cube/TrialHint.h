@@ -54,7 +54,9 @@ inline constexpr double kFurthestPullTravel = 1.539996398818526;
 // The animated travel of one hint: 0 hidden, 1 shown, above 1 gone past the edge. It springs in when
 // shown, runs off the edge when it exits (eased in and out over 0.42 s toward the right edge, eased in
 // over 0.2 s toward the left), and a hint shown again after an exit starts from 0 after a short pause
-// rather than from beyond the edge. A pure function of media time.
+// rather than from beyond the edge. A hint that fades as it exits (one curving down, which runs out
+// along its arc rather than past an edge) loses its opacity with the same easing, and regains it when
+// shown again. A pure function of media time.
 class HintTravel {
 public:
     static constexpr double kReturnPause = 0.24;
@@ -65,19 +67,25 @@ public:
     void show(bool reduceMotion);
     // The hint is no longer drawn: shown again, it starts from nothing.
     void hide();
-    // The hint leaves past its edge at `exitTravel`.
-    void exit(double exitTravel, bool reduceMotion);
+    // The hint leaves past its edge at `exitTravel`, fading out as it goes when it `fades`.
+    void exit(double exitTravel, bool fades, bool reduceMotion);
     bool exiting() const { return exiting_; }
     double travel(double time) const { return travel_.value(time); }
-    bool isAnimating(double time) const { return travel_.isAnimating(time) || pause_.isScheduled(); }
+    double opacity(double time) const { return opacity_.value(time); }
+    bool isAnimating(double time) const {
+        return travel_.isAnimating(time) || opacity_.isAnimating(time) || pause_.isScheduled();
+    }
 
 private:
     void springIn(bool reduceMotion);
+    // How a change between shown and exiting moves: none under reduced motion.
+    std::optional<animation::Animation> exitAnimation(bool reduceMotion) const;
 
     Scheduler& scheduler_;
     bool rightward_;
     bool exiting_ = false;
     animation::AnimatedValue travel_;
+    animation::AnimatedValue opacity_;
     ScheduledWork pause_;
 };
 

@@ -32,9 +32,10 @@ struct Fixture {
     FakePairing pairing;
     std::optional<PhonePeerCube::Inputs> inputs;
     int lifts = 0;
+    bool reduceMotion = true;
     std::vector<QPointF> released;
     PhonePeerCubeScreen screen{{scheduler, frames, pairing, [this] { return inputs; },
-                                PhoneCubeHooks{[this] { return quietControls(lifts); }, [] { return true; }, {},
+                                PhoneCubeHooks{[this] { return quietControls(lifts); }, [this] { return reduceMotion; }, {},
                                                [this] {
                                                    // The root ends the view from inside the model's call.
                                                    inputs.reset();
@@ -81,6 +82,42 @@ TEST(PhonePeerCubeScreen, ThePulledInCubeIsHandedOverInWindowCoordinatesThroughI
     EXPECT_EQ(f.released.front(), QPointF(390 - 80, y + 6)) << "where the cube ended, in the window";
     f.screen.draw(f.scheduler.now());
     EXPECT_FALSE(f.screen.cubeShown()) << "the root flies it from there";
+}
+
+TEST(PhonePeerCubeScreen, TheGiversHintRunsOnAlongItsArcAndFadesOnceThePairingCompletes) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "with motion");
+        Fixture f;
+        f.reduceMotion = reduced;
+        f.pairing.offerList = {offer(QStringLiteral("Ana phone"), 'a', Pose{0.5, 0.5, 220, kPhoneCubeAspect, 0})};
+        f.show(PhoneCubeMode::Receiving);
+        f.scheduler.advance(3); // revealed, the hint sprung in
+        f.screen.draw(f.scheduler.now());
+        const TrialHintView& hint = *f.screen.receivingHint();
+        ASSERT_TRUE(hint.shown());
+        EXPECT_NEAR(hint.displayedTravel(), 1, 1e-3);
+        EXPECT_EQ(hint.opacity(), 1);
+
+        f.pairing.isCompleting = true;
+        f.screen.refresh();
+        f.screen.draw(f.scheduler.now());
+        if (!reduced) {
+            // Eased in over 0.2 s: half way it has run part of its way on and kept most of its ink.
+            f.scheduler.advance(0.1);
+            f.screen.draw(f.scheduler.now());
+            EXPECT_TRUE(hint.shown());
+            EXPECT_GT(hint.displayedTravel(), 1.01);
+            EXPECT_LT(hint.displayedTravel(), kFurthestPullTravel - 0.01);
+            EXPECT_GT(hint.opacity(), 0.5);
+            EXPECT_LT(hint.opacity(), 0.99);
+            f.scheduler.advance(0.1);
+            f.screen.draw(f.scheduler.now());
+        }
+        EXPECT_NEAR(hint.displayedTravel(), kFurthestPullTravel, 1e-9);
+        EXPECT_EQ(hint.opacity(), 0);
+        EXPECT_FALSE(hint.shown());
+        EXPECT_FALSE(hint.isAnimating(f.scheduler.now()));
+    }
 }
 
 TEST(PhonePeerCubeScreen, TheSendersCubeMovesOnlyPastSevenPointsAndTheViewEndsFromInsideItsOwnCall) {

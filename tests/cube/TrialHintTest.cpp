@@ -71,19 +71,24 @@ TEST(HintTravel, SpringsInAndComesBackFromNothingAfterAnExit) {
     scheduler.advance(3);
     EXPECT_NEAR(travel.travel(scheduler.now()), 1, 1e-3);
 
-    travel.exit(1.8, false);
+    travel.exit(1.8, true, false);
     scheduler.advance(0.21);
     EXPECT_GT(travel.travel(scheduler.now()), 1);
+    EXPECT_NEAR(travel.opacity(scheduler.now()), 0.5, 1e-6) << "eased in and out, half way";
     scheduler.advance(0.21);
     EXPECT_NEAR(travel.travel(scheduler.now()), 1.8, 1e-9);
+    EXPECT_EQ(travel.opacity(scheduler.now()), 0);
 
     travel.show(false);
     EXPECT_EQ(travel.travel(scheduler.now()), 0);
+    EXPECT_EQ(travel.opacity(scheduler.now()), 0) << "the ink comes back with the same easing";
     scheduler.advance(HintTravel::kReturnPause - 0.001);
     EXPECT_EQ(travel.travel(scheduler.now()), 0);
     scheduler.advance(0.05);
     EXPECT_GT(travel.travel(scheduler.now()), 0);
     EXPECT_LT(travel.travel(scheduler.now()), 1);
+    scheduler.advance(0.42);
+    EXPECT_EQ(travel.opacity(scheduler.now()), 1);
 }
 
 TEST(HintTravel, UnderReducedMotionJumps) {
@@ -91,13 +96,13 @@ TEST(HintTravel, UnderReducedMotionJumps) {
     HintTravel travel(scheduler, false);
     travel.show(true);
     EXPECT_EQ(travel.travel(scheduler.now()), 1);
-    travel.exit(1.5, true);
+    travel.exit(1.5, false, true);
     EXPECT_EQ(travel.travel(scheduler.now()), 1.5);
     travel.show(true);
     EXPECT_EQ(travel.travel(scheduler.now()), 1);
     // A hidden hint that was never shown exits without moving.
     HintTravel hidden(scheduler, false);
-    hidden.exit(1.5, false);
+    hidden.exit(1.5, false, false);
     EXPECT_EQ(hidden.travel(scheduler.now()), 1.5);
 }
 

@@ -53,7 +53,7 @@ const QStringList& PhoneCubeModels::states() {
     static const QStringList all{QStringLiteral("parked"),        QStringLiteral("revealed"),
                                  QStringLiteral("grip-receiving"), QStringLiteral("grip-sending"),
                                  QStringLiteral("confirmation"),  QStringLiteral("departure"),
-                                 QStringLiteral("chooser")};
+                                 QStringLiteral("chooser"),       QStringLiteral("hint-exiting")};
     return all;
 }
 
@@ -97,6 +97,12 @@ void PhoneCubeModels::prepare(const QString& state) {
             screen.refresh();
             scheduler.advance(0.12);
         }
+    } else if (state == QLatin1String("hint-exiting")) {
+        // The pairing completes while the cube rests: half way through, the hint runs on and fades.
+        pairing.isCompleting = true;
+        screen.refresh();
+        screen.draw(scheduler.now());
+        scheduler.advance(0.1);
     } else if (state == QLatin1String("grip-sending")) {
         pairing.pull = 0.5;
         screen.refresh();

@@ -206,9 +206,8 @@ void PhonePeerCubeScreen::updateCues(double time) {
         shape.curvesDown = true;
         shape.motion = HintMotion{HintMotion::Kind::AlongPullArc,
                                   std::clamp(-cube_->dragOffset(time).x() / kHintPullTravel, 0.0, 1.0)};
-        if (!cue->exiting) {
-            hint = CueHint{shape, QRectF(QPointF(0, 0), frame_.size())};
-        }
+        // Once pairing completes the hint runs on along its arc and fades.
+        hint = CueHint{shape, QRectF(QPointF(0, 0), frame_.size()), cue->exiting};
     }
     receivingHint_.update(hint, frame_.width(), time, reduceMotion());
 

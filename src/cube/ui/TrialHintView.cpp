@@ -38,12 +38,17 @@ void TrialHintView::update(const std::optional<CueHint>& hint, double width, dou
         }
         return;
     }
-    if (!hint_) {
-        travel_.show(reduceMotion);
-    }
+    const bool appears = !hint_;
     hint_ = hint;
     const TrialHintShape& shape = hint->shape;
-    displayed_ = cube::displayedTravel(shape, travel_.travel(time), width, labels_.metrics().lineHeight);
+    const double lineHeight = labels_.metrics().lineHeight;
+    if (hint->exiting && (appears || !travel_.exiting())) {
+        travel_.exit(cube::exitTravel(shape, width, lineHeight), shape.curvesDown, reduceMotion);
+    } else if (!hint->exiting && (appears || travel_.exiting())) {
+        travel_.show(reduceMotion);
+    }
+    opacity_ = travel_.opacity(time);
+    displayed_ = cube::displayedTravel(shape, travel_.travel(time), width, lineHeight);
     std::vector<const CueLabel*> lines;
     for (const QString& line : shape.lines) {
         lines.push_back(&labels_.label(line));

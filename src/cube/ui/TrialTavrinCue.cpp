@@ -30,6 +30,7 @@ void TrialTavrinCue::paint(QPainter* painter) {
     const CueDrawing& drawing = hint_->drawing();
     const QColor color = hint_->color();
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(hint_->opacity());
     QPen pen(color, drawing.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter->setPen(pen);
