@@ -13,18 +13,16 @@ Usage: app_cube_pairing.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS TAVRIN_CUBE_APP
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
-import hashlib
 import os
 import re
 import shutil
-import signal
 import sys
 import time
 
 from cube_pairing import peer as cube_peer
 from lab import SKIPPED, Failure, log, main
 from link_peers import CODE, peer_env, start_hosts
-from window import Display, application
+from window import Display, application, digest, end, hand_over_cube
 
 PREFIX = "tvappcube"
 LOG = r"(?:local\.tavrin-vask\.[A-Za-z]+: )?"
@@ -32,11 +30,6 @@ ARTWORK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 # The mid-size phone's window: the cube floats about its middle; the left edge takes it.
 CUBE = (195, 425)
 LEFT_EDGE = (6, 430)
-
-
-def digest(path):
-    with open(path, "rb") as file:
-        return hashlib.sha256(file.read()).digest()
 
 
 def saved_copies(folder):
@@ -49,15 +42,6 @@ def saved_copies(folder):
             if os.path.getsize(path) == os.path.getsize(ARTWORK) and digest(path) == wanted:
                 found.append(path)
     return found
-
-
-def end(*processes):
-    for process in processes:
-        process.popen.send_signal(signal.SIGTERM)
-    for process in processes:
-        code = process.popen.wait(timeout=15)
-        if code != 0:
-            raise Failure(f"{process.label} ended with {code}")
 
 
 def fingerprints(process, pattern):
@@ -80,27 +64,21 @@ def scenario(lab):
     display.find_window()
     app.expect(LOG + r"Pairing cube ready to be held", timeout=30)
 
-    # Hold the cube, drag it into the left edge and let go. A desktop not found yet refuses the cube,
-    # which springs back; a hold a busy machine cut short never took it; and a hand-over the desktop
-    # could not complete ("Couldn’t connect. Try again.") gives the phone a fresh cube: the user tries
-    # again each time.
-    for attempt in range(6):
-        display.drag(CUBE, LEFT_EDGE, steps=16, hold=0.6)
-        try:
-            released = app.expect(LOG + r"Pairing cube released on the Mac side, (taken|refused)", timeout=15)
-        except Failure:
-            log("the drag did not reach the desktop side")
-            continue
-        if released.group(1) == "refused":
-            time.sleep(2.0)
-            continue
+    # Hold the cube, drag it into the left edge and let go, until the desktop received it: a hand-over
+    # the desktop could not complete ("Couldn’t connect. Try again.") gives the phone a fresh cube, and
+    # the user tries again.
+    handed_over = None
+
+    def received():
+        nonlocal handed_over
         # The link may connect before or after the cube has landed.
         handed_over = app.cursor
         if desk.expect(r"cube: received|cube issue: .*", timeout=40).group(0) == "cube: received":
-            break
+            return True
         time.sleep(3.0)
-    else:
-        raise Failure("the desktop never received the cube")
+        return False
+
+    hand_over_cube(display, app, CUBE, LEFT_EDGE, "Mac", taken=received)
 
     desk.expect(r"cube: handed back")
     # Whether the desktop saw the held cube's pull live depends on how soon its preview session opened

@@ -3,8 +3,10 @@
 two tavrin-vask, never paired, each in a window on an X server of its own, show the pairing cube on
 their first start. On Ana's phone the user drags the cube into the right edge: it parks there as an offer
 to the only phone near it. On Ben's phone the cube comes in at the right edge; the user grips it and
-pulls it in, and lets go: both phones pair with one another. Two more pairs of phones: Ben's pushes the
-offered cube back out (declined on both), and Ana's drags her parked cube back (withdrawn on both).
+pulls it in, and lets go: both phones pair with one another; then Ana holds a photo of her library,
+drags it into the right edge toward Ben's phone and lets go, and its original lands in Ben's library.
+Two more pairs of phones: Ben's pushes the offered cube back out (declined on both), and Ana's drags her
+parked cube back (withdrawn on both).
 
 Usage: app_window_phone_cube.py TAVRIN_VASK TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -12,13 +14,12 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or 
 
 import os
 import shutil
-import signal
 import sys
 import time
 
-from lab import SKIPPED, Failure, log, main
+from lab import SKIPPED, Failure, log, main, wait_until
 from link_peers import start_hosts
-from window import Display, application
+from window import Display, application, digest, end, hand_over_cube, picture
 
 PREFIX = "tvphcube"
 LOG = r"(?:local\.tavrin-vask(?:\.ios)?\.[A-Za-z]+: )?"
@@ -27,6 +28,9 @@ LOG = r"(?:local\.tavrin-vask(?:\.ios)?\.[A-Za-z]+: )?"
 CUBE = (195, 425)
 RIGHT_EDGE = (384, 430)
 WIDTH = 390
+# The one photo's tile at the Photos grid's newest end, and the right edge beside it.
+TILE = (328, 627)
+RIGHT_OF_TILE = (384, 611)
 
 
 def on_cube(x, y):
@@ -34,20 +38,11 @@ def on_cube(x, y):
     return (min(x - 40, WIDTH - 15), y)
 
 
-def end(*processes):
-    for process in processes:
-        process.popen.send_signal(signal.SIGTERM)
-    for process in processes:
-        code = process.popen.wait(timeout=15)
-        if code != 0:
-            raise Failure(f"{process.label} ended with {code}")
-
-
-def phones(hosts, displays, run):
+def phones(hosts, displays, run, ana_photos=()):
     """Ana's and Ben's phones, never paired (data folders of their own for each run), each in a window on
-    its host's display: (ana, ben)."""
-    apps = [application(host, display, APP, PHOTOS, paired=False, name=name, folder=f"data-{run}")
-            for host, display, name in zip(hosts, displays, ("Ana phone", "Ben phone"))]
+    its host's display, Ana's library holding copies of `ana_photos`: (ana, ben)."""
+    apps = [application(host, display, APP, PHOTOS, added=added, paired=False, name=name, folder=f"data-{run}")
+            for host, display, name, added in zip(hosts, displays, ("Ana phone", "Ben phone"), (ana_photos, ()))]
     for app, display in zip(apps, displays):
         app.expect(LOG + r"Pairing cube shown", timeout=60)
         display.find_window()
@@ -57,24 +52,36 @@ def phones(hosts, displays, run):
 
 def offer(ana, ana_display, ben):
     """Ana drags her cube into the right edge until Ben's phone shows it: where it rests on either window."""
-    for attempt in range(6):
-        ana_display.drag(CUBE, RIGHT_EDGE, steps=16, hold=0.6)
-        try:
-            released = ana.expect(LOG + r"Pairing cube released on the iPhone side, (taken|refused)", timeout=15)
-        except Failure:
-            log("the drag did not reach the phone side")
-            continue
-        if released.group(1) == "refused":
-            time.sleep(2.0)
-            continue
-        break
-    else:
-        raise Failure("the cube was never parked for the other phone")
+    hand_over_cube(ana_display, ana, CUBE, RIGHT_EDGE, "iPhone")
     # The parked cube's view was shown inside the release, before it was told.
     parked = ana.expect(LOG + r"Phone cube parked at (\d+), (\d+)", timeout=20)
     ben.expect(LOG + r"Phone cube shown receiving", timeout=40)
     shown = ben.expect(LOG + r"Phone cube revealed at (\d+), (\d+)", timeout=20)
     return (int(parked.group(1)), int(parked.group(2))), (int(shown.group(1)), int(shown.group(2)))
+
+
+def holds(folder, original):
+    """Whether some file under `folder` has the bytes of `original`."""
+    wanted = digest(original)
+    return any(digest(os.path.join(root, name)) == wanted
+               for root, _dirs, names in os.walk(folder) for name in names
+               if os.path.getsize(os.path.join(root, name)) == os.path.getsize(original))
+
+
+def send_photo(ana, ana_display, photo, ben_folder):
+    """Ana holds her photo's tile, drags it into the right edge and lets go, until it was sent: a link that
+    has not connected yet since the pairing returns the photo, and the user tries again."""
+    for _attempt in range(6):
+        ana_display.drag(TILE, RIGHT_OF_TILE, steps=16, hold=0.4)
+        try:
+            ana.expect(LOG + r"Announcement: Photo sent to iPhone", timeout=20)
+            break
+        except Failure:
+            log("the photo did not go")
+            time.sleep(2.0)
+    else:
+        raise Failure("Ana's photo was never sent to Ben's phone")
+    wait_until("the photo in Ben's library", lambda: holds(ben_folder, photo))
 
 
 def scenario(lab):
@@ -94,8 +101,12 @@ def scenario(lab):
     ben.expect(LOG + r"Phone cube view ended", timeout=40)
     end(ana, ben)
 
-    # Taken: Ben grips the cube and pulls it well in; the phones pair with one another.
-    ana, ben = phones(hosts, displays, 2)
+    # Taken: Ben grips the cube and pulls it well in; the phones pair with one another, and a photo goes
+    # from Ana's phone to Ben's through the right edge.
+    photo = os.path.join(hosts[0].folder, "beach.png")
+    with open(photo, "wb") as file:
+        file.write(picture(400, 300, lambda x, y: (x * 255 // 400, y * 255 // 300, 128)))
+    ana, ben = phones(hosts, displays, 2, ana_photos=[photo])
     start = on_cube(*offer(ana, ana_display, ben)[1])
     ben_display.drag(start, (start[0] - 140, start[1] + 10), steps=14, hold=0.2)
     ben.expect(LOG + r"Incoming cube release \(.*accepted by gesture: true.*", timeout=15)
@@ -103,6 +114,7 @@ def scenario(lab):
     ben.expect(LOG + r"Phone pairing completed \(giving: false\)", timeout=60)
     ana.expect(LOG + r"Phone cube view ended", timeout=20)
     ben.expect(LOG + r"Phone cube view ended", timeout=20)
+    send_photo(ana, ana_display, photo, os.path.join(hosts[1].folder, "data-2"))
     end(ana, ben)
 
     # Declined: Ben grips the offered cube and pushes it back out.

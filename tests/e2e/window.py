@@ -6,6 +6,7 @@ on it, and small PNG pictures made here.
 import hashlib
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -120,6 +121,39 @@ def application(host, display, app, photos, added=(), paired=True, name="Ana pho
 
 
 APP_LOG = r"(?:local\.tavrin-vask\.App: )?"
+# Any of the application's categories.
+ANY_LOG = r"(?:local\.tavrin-vask(?:\.ios)?\.[A-Za-z]+: )?"
+
+
+def hand_over_cube(display, app, start, edge, side, taken=lambda: True, attempts=6):
+    """Holds the pairing cube at `start`, drags it into the `edge` of `side` ("Mac" or "iPhone") and lets
+    go, again as the user would, until that side took it and `taken()` agrees that the hand-over went
+    through. A side not found yet refuses the cube, which springs back; a hold a busy machine cut short
+    never took it."""
+    for _attempt in range(attempts):
+        display.drag(start, edge, steps=16, hold=0.6)
+        try:
+            released = app.expect(ANY_LOG + rf"Pairing cube released on the {side} side, (taken|refused)",
+                                  timeout=15)
+        except Failure:
+            log(f"the drag did not reach the {side} side")
+            continue
+        if released.group(1) == "refused":
+            time.sleep(2.0)
+            continue
+        if taken():
+            return
+    raise Failure(f"the {side} side never took the cube")
+
+
+def end(*processes):
+    """Ends the programs as the session would and checks that each ended cleanly."""
+    for process in processes:
+        process.popen.send_signal(signal.SIGTERM)
+    for process in processes:
+        code = process.popen.wait(timeout=15)
+        if code != 0:
+            raise Failure(f"{process.label} ended with {code}")
 
 
 def phone_and_desk(lab, app, photos, peer_program, added):
