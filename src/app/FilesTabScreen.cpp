@@ -1,5 +1,6 @@
 #include "FilesTabScreen.h"
 
+#include "app/cube/RootCube.h"
 #include "app/models/PhonePeer.h"
 #include "app/models/RootState.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
@@ -56,6 +57,18 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
     if (auto* peer = root.phone()) {
         QObject::connect(&peer->link(), &link::TavrinLink::receptionEvent, &following_, received(peer->link()));
     }
+    // The saved pairing cube's file, lifted toward a side not paired yet, goes to the root's cube flow.
+    screen_->lift().setCubeHooks(filestab::FileCubeHooks{
+        [&root](const files::TavrinFileEntry::ID& id) {
+            return isPairingCube(id, root.settings().pairingCubeFile(), root.cube().saver().photoKnownVisible());
+        },
+        [&root](std::optional<preview::PairingCubeSide> side, double pull, std::optional<TavrinFilePreview::Pose> pose) {
+            root.cube().flows().trackPairingCubePreview(side, pull, pose);
+        },
+        [&root](preview::PairingCubeSide side, const TavrinFilePreview::Pose& pose, double pull,
+                std::optional<preview::PairingCubeDragSource> source) {
+            return root.cube().flows().connectWithCube(side, pose, pull, std::move(source));
+        }});
     screen_->refresh();
 }
 

@@ -153,6 +153,7 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
     const bool burning = drag::isBurning(pull);
     surface::TavrinControls mac = services_.mac.controls();
     if (burning) {
+        endCubePreview(*lift_);
         updateDragEdge(false);
         mac = services_.mac.controls();
         if (mac.trackHeldFile) {
@@ -201,14 +202,23 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
         controls.setFileDropReady(ready && !ended);
     }
     const TavrinFilePreview::Pose pose = previewPose(*lift_, bounds, toPhone);
-    if (sidePull > 0) {
-        trackPreview(*lift_, pose, aimed);
-    } else if (aimed.link) {
-        aimed.link->clearFilePreview(true);
+    const bool cubeHandOver = isCubeHandOver(*lift_, aimed);
+    if (cubeHandOver && sidePull > 0) {
+        // The cube's own preview goes to the device on that side, not a file's.
+        trackCube(toPhone ? preview::PairingCubeSide::Phone : preview::PairingCubeSide::Mac, sidePull, pose);
+    } else {
+        endCubePreview(*lift_);
+        if (sidePull > 0) {
+            trackPreview(*lift_, pose, aimed);
+        } else if (aimed.link) {
+            aimed.link->clearFilePreview(true);
+        }
     }
     if (ended) {
         const FileLiftState released = *lift_;
-        if (ready && maySend(aimed, toPhone) && send(released, finger, bounds, toPhone)) {
+        // A cube the cube flow declines is sent as a file.
+        if (ready && ((cubeHandOver && handOverCube(released, toPhone, pose, sidePull)) ||
+                      (maySend(aimed, toPhone) && send(released, finger, bounds, toPhone)))) {
             lift_.reset();
         } else {
             cancel(true);
@@ -258,6 +268,7 @@ bool FileLift::activate(const TavrinFileEntry& file, const QImage& image) {
     const QUuid leadID = lift_->lead.id;
     const QUuid cardID = QUuid::createUuid();
     lift_->stack.push_back({cardID, now(), file, image, *icon, false, std::nullopt});
+    endCubePreview(*lift_);
     // The card flies from its cell into its place in the stack on the next turn.
     settle_ = services_.scheduler.after(0, [this, leadID] {
         if (lift_ && lift_->lead.id == leadID && !lift_->returning) {
@@ -435,11 +446,14 @@ bool FileLift::send(const FileLiftState& lift, QPointF point, const QRectF& boun
 }
 
 void FileLift::sendToMac(const TavrinFileEntry& file, const QImage& image, const QRectF& bounds) {
-    if (!file.isAvailable || !canLift() || !maySend(services_.mac, false)) {
+    if (!file.isAvailable || !canLift()) {
         return;
     }
     const auto icon = services_.iconFrame(file.id);
     const QRectF frame = icon.value_or(bounds);
+    if (sendsCubeToMac(file, frame, bounds) || !maySend(services_.mac, false)) {
+        return;
+    }
     const QPointF point(bounds.left() + 24, frame.center().y());
     FileLiftState one{DraggedFile{QUuid::createUuid(), now(), file, image,
                                   icon.value_or(QRectF(point, QSizeF(1, 1))), false, std::nullopt}};
@@ -458,6 +472,66 @@ void FileLift::sendToMac(const TavrinFileEntry& file, const QImage& image, const
         }
     }
     changed();
+}
+
+// The pairing cube.
+
+bool FileLift::isCubeHandOver(const FileLiftState& lift, const FileRoute& aimed) const {
+    return lift.stack.empty() && aimed.link && !aimed.link->hasPairing() && isCube(lift.lead.file.id);
+}
+
+void FileLift::trackCube(std::optional<preview::PairingCubeSide> side, double pull,
+                         std::optional<TavrinFilePreview::Pose> pose) const {
+    if (cube_.trackPairingPreview) {
+        cube_.trackPairingPreview(side, pull, pose);
+    }
+}
+
+void FileLift::endCubePreview(const FileLiftState& lift) const {
+    if (isCube(lift.lead.file.id)) {
+        trackCube(std::nullopt, 0, std::nullopt);
+    }
+}
+
+bool FileLift::handOverCube(const FileLiftState& lift, bool toPhone, const TavrinFilePreview::Pose& pose, double pull) {
+    if (!cube_.connectWithCube) {
+        return false;
+    }
+    std::optional<preview::PairingCubeDragSource> source;
+    const QUuid leadID = lift.lead.id;
+    if (toPhone) {
+        // This tab draws no flight of the cube back into its cell: the cube view plays its own ending, and
+        // the cell, dimmed while the cube is away, shows again once the cube flow is done with it.
+        source = preview::PairingCubeDragSource{{}, lifetime_.guard([this, leadID] { revealReleasedTiles({leadID}); })};
+        releasedTiles_.insert_or_assign(leadID, lift.lead.file.id);
+    }
+    const auto side = toPhone ? preview::PairingCubeSide::Phone : preview::PairingCubeSide::Mac;
+    if (!cube_.connectWithCube(side, pose, pull, std::move(source))) {
+        releasedTiles_.erase(leadID);
+        return false;
+    }
+    const surface::TavrinControls controls = route(toPhone).controls();
+    if (controls.cancel) {
+        controls.cancel();
+    }
+    if (controls.endInvitationDrag) {
+        controls.endInvitationDrag(true);
+    }
+    return true;
+}
+
+// The accessible send of the cube to a desktop not paired yet starts the cube flow instead, the cube
+// resting in the middle of the edge at the file's height.
+bool FileLift::sendsCubeToMac(const TavrinFileEntry& file, const QRectF& frame, const QRectF& bounds) {
+    if (!cube_.connectWithCube || !services_.mac.link || services_.mac.link->hasPairing() || !isCube(file.id)) {
+        return false;
+    }
+    const double rise = frame.center().y() - bounds.top();
+    TavrinFilePreview::Pose pose;
+    pose.y = std::clamp(bounds.height() < 1 ? rise : rise / bounds.height(), 0.0, 1.0);
+    pose.width = 215;
+    pose.aspect = preview::PairingCubeFlight::kArtworkAspect;
+    return cube_.connectWithCube(preview::PairingCubeSide::Mac, pose, 0.84, std::nullopt);
 }
 
 void FileLift::trash(const FileLiftState& dropped, QPointF point, const surface::TavrinBottomTarget& target) {
@@ -502,6 +576,7 @@ void FileLift::cancel(bool returning, bool restoringBurn) {
         return;
     }
     trashPull_ = 0;
+    endCubePreview(*lift_);
     if (lift_->consuming && !restoringBurn) {
         if (!returning) {
             lift_.reset();

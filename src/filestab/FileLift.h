@@ -9,6 +9,7 @@
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Scheduler.h"
+#include "preview/PairingCubeFlights.h"
 #include "surface/SurfaceModel.h"
 #include "ui/touches/PhotoTouches.h"
 
@@ -62,6 +63,20 @@ struct FileRoute {
     std::function<void()> openSetup;
 };
 
+// The saved pairing cube among the files, and the root's cube flow that takes a lifted cube, instead of
+// a send, while the side it goes to is not paired yet.
+struct FileCubeHooks {
+    std::function<bool(const files::TavrinFileEntry::ID&)> isPairingCube;
+    // The held cube's side, pull and pose, mirrored to the device on that side; no side ends it.
+    std::function<void(std::optional<preview::PairingCubeSide>, double pull,
+                       std::optional<link::TavrinFilePreview::Pose>)>
+        trackPairingPreview;
+    // Starts pairing with the dropped cube; whether the cube flow took it.
+    std::function<bool(preview::PairingCubeSide, const link::TavrinFilePreview::Pose&, double pull,
+                       std::optional<preview::PairingCubeDragSource>)>
+        connectWithCube;
+};
+
 // The lift of the Files tab: a hold lifts a file as a card that follows the finger, taps stack more
 // files behind it, a sideways drag opens the edge it aims at and keeps that peer's live preview current,
 // a release into a ready edge queues one batch send, a release over the bottom target burns the files,
@@ -101,6 +116,9 @@ public:
     explicit FileLift(Services services);
     FileLift(const FileLift&) = delete;
     FileLift& operator=(const FileLift&) = delete;
+
+    // The cube flow a lifted pairing cube goes to; without one the cube file is sent as any other.
+    void setCubeHooks(FileCubeHooks hooks) { cube_ = std::move(hooks); }
 
     const std::optional<FileLiftState>& lift() const { return lift_; }
     bool dragToPhone() const { return dragToPhone_; }
@@ -142,6 +160,15 @@ private:
     bool send(const FileLiftState& lift, QPointF point, const QRectF& bounds, bool toPhone);
     void trash(const FileLiftState& lift, QPointF point, const surface::TavrinBottomTarget& target);
     QImage cardImage(const DraggedFile& card) const;
+    bool isCube(const files::TavrinFileEntry::ID& file) const { return cube_.isPairingCube && cube_.isPairingCube(file); }
+    // A lone cube toward a side not paired yet goes to the cube flow rather than being sent.
+    bool isCubeHandOver(const FileLiftState& lift, const FileRoute& aimed) const;
+    void trackCube(std::optional<preview::PairingCubeSide> side, double pull,
+                   std::optional<link::TavrinFilePreview::Pose> pose) const;
+    // A lifted cube that is no hand-over (any more) mirrors nothing.
+    void endCubePreview(const FileLiftState& lift) const;
+    bool handOverCube(const FileLiftState& lift, bool toPhone, const link::TavrinFilePreview::Pose& pose, double pull);
+    bool sendsCubeToMac(const files::TavrinFileEntry& file, const QRectF& frame, const QRectF& bounds);
     bool reduceMotion() const { return services_.reduceMotion && services_.reduceMotion(); }
     double now() const { return services_.scheduler.clock().mediaTime(); }
     void changed() const {
@@ -151,6 +178,7 @@ private:
     }
 
     Services services_;
+    FileCubeHooks cube_;
     std::optional<FileLiftState> lift_;
     bool dragToPhone_ = false;
     double trashPull_ = 0;

@@ -196,5 +196,107 @@ TEST_F(FileLiftFixture, RefusedReleasesReturnTheCards) {
     }
 }
 
+// File 9 is the saved pairing cube.
+TEST_F(FileLiftFixture, TheCubeFileAloneTowardAnUnpairedSideGoesToTheCubeFlow) {
+    using preview::PairingCubeSide;
+    struct Case {
+        const char* what;
+        bool toPhone;
+        bool paired;
+        bool stacked;
+        bool taken;
+        bool toCube;
+        int phoneSetups;
+        std::size_t jobs;
+    };
+    const Case cases[] = {
+        {"to the other phone, taken", true, false, false, true, true, 0, 0},
+        {"to the desktop, taken", false, false, false, true, true, 0, 0},
+        {"declined: sent as a file, which the unpaired phone meets with its setup", true, false, false, false, true, 1, 0},
+        {"toward a paired side: an ordinary file", true, true, false, true, false, 0, 1},
+        {"with a stack: ordinary files", true, false, true, true, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::optional<PairingCubeSide>> mirrored;
+        std::vector<PairingCubeSide> offered;
+        std::optional<preview::PairingCubeDragSource> source;
+        lift->setCubeHooks({[this](const TavrinFileEntry::ID& id) { return id == files[9].id; },
+                            [&mirrored](std::optional<PairingCubeSide> side, double, std::optional<link::TavrinFilePreview::Pose>) {
+                                mirrored.push_back(side);
+                            },
+                            [&](PairingCubeSide side, const link::TavrinFilePreview::Pose&, double pull,
+                                std::optional<preview::PairingCubeDragSource> given) {
+                                EXPECT_GE(pull, 0.75);
+                                offered.push_back(side);
+                                source = std::move(given);
+                                return c.taken;
+                            }});
+        FakeLiftLink& link = c.toPhone ? phoneLink : macLink;
+        FakeSide& side = c.toPhone ? phoneSide : macSide;
+        link.paired = c.paired;
+        phoneSetups = 0;
+        side.calls.clear();
+        hold(9);
+        if (c.stacked) {
+            lift->activate(files[10], QImage());
+        }
+        move({c.toPhone ? 200.0 : -200.0, 0});
+        const auto towards = c.toPhone ? PairingCubeSide::Phone : PairingCubeSide::Mac;
+        ASSERT_FALSE(mirrored.empty());
+        EXPECT_EQ(mirrored.back(), c.toCube ? std::optional(towards) : std::nullopt);
+        if (c.toCube) {
+            EXPECT_FALSE(link.preview) << "the cube's own preview, not a file's";
+        }
+
+        move({c.toPhone ? 200.0 : -200.0, 0}, GestureState::Ended);
+        EXPECT_EQ(offered, c.toCube ? std::vector{towards} : std::vector<PairingCubeSide>{});
+        EXPECT_EQ(phoneSetups, c.phoneSetups);
+        EXPECT_EQ(outgoing->jobs().size(), c.jobs);
+        if (c.toCube && c.taken) {
+            EXPECT_FALSE(lift->lift());
+            EXPECT_EQ(side.count("invitation done"), 1);
+            EXPECT_EQ(source.has_value(), c.toPhone) << "only the other phone's cube can come back";
+        } else {
+            EXPECT_EQ(mirrored.back(), std::nullopt);
+        }
+        if (source && c.taken) {
+            EXPECT_EQ(lift->liftedFiles(), QSet{files[9].id}) << "dimmed while the cube is away";
+            EXPECT_FALSE(source->returnToTile) << "no flight back into its cell: the cube view plays its ending";
+            source->finish();
+            EXPECT_TRUE(lift->liftedFiles().isEmpty());
+        }
+        while (!outgoing->jobs().empty()) {
+            outgoing->cancel(std::nullopt);
+            scheduler.advance(1);
+        }
+        scheduler.advance(1); // the returning cards land
+        macLink.paired = phoneLink.paired = true;
+    }
+}
+
+TEST_F(FileLiftFixture, TheAccessibleSendOfTheCubeToAnUnpairedDesktopStartsTheCubeFlow) {
+    std::optional<link::TavrinFilePreview::Pose> given;
+    double pull = 0;
+    bool withSource = true;
+    lift->setCubeHooks({[this](const TavrinFileEntry::ID& id) { return id == files[9].id; }, {},
+                        [&](preview::PairingCubeSide side, const link::TavrinFilePreview::Pose& pose, double at,
+                            std::optional<preview::PairingCubeDragSource> source) {
+                            EXPECT_EQ(side, preview::PairingCubeSide::Mac);
+                            given = pose;
+                            pull = at;
+                            withSource = source.has_value();
+                            return true;
+                        }});
+    macLink.paired = false;
+    lift->sendToMac(files[9], QImage(), bounds);
+    ASSERT_TRUE(given);
+    // Its icon's centre is 350 points down the 800-point tab; the cube rests in the middle of the edge.
+    EXPECT_EQ(*given, (link::TavrinFilePreview::Pose{350.0 / 800, 0, 215, 1.1487179487179486, 0}));
+    EXPECT_EQ(pull, 0.84);
+    EXPECT_FALSE(withSource);
+    EXPECT_TRUE(outgoing->jobs().empty());
+}
+
 } // namespace
 } // namespace tavrin::filestab

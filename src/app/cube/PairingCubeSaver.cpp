@@ -91,6 +91,11 @@ Task<bool> PairingCubeSaver::photoIsVisible() {
     co_return co_await env_.photos.shows(id);
 }
 
+bool PairingCubeSaver::photoKnownVisible() const {
+    return !env_.settings.pairingCubeAssetID().isEmpty() &&
+           env_.photos.authorization() == AuthorizationStatus::Authorized;
+}
+
 std::optional<QString> PairingCubeSaver::savedFile() const {
     const auto stored = decodePairingCubeFile(env_.settings.pairingCubeFile());
     if (!stored || !isPlainName(stored->name)) {

@@ -47,6 +47,10 @@ public:
     Task<std::optional<SavedPairingCube>> save(std::optional<QString> artwork, CancellationToken caller = {});
     // Whether the saved cube picture can be seen in Photos now.
     Task<bool> photoIsVisible();
+    // The same as far as can be told without asking the library: with full access a remembered picture
+    // is one the last look found (a save forgets one found gone); with limited access it may lie
+    // outside the selection, and counts as not shown.
+    bool photoKnownVisible() const;
     bool saving() const { return flight_ != nullptr; }
     // A completed pairing owes its cube save until one succeeds, also across launches.
     void markPending();
