@@ -479,6 +479,21 @@ void addIncomingPulls(Corpus& corpus) {
                byte(2 | 4) + byte(7) + longPause + longPause + longPause + byte(11) + byte(2) + byte(5));
 }
 
+// The giving phone on the connection that brings a decline: how the receiving phone declines (0 the cube
+// view's decline, 1 dismissing the view), then operations (0 bytes, 1 a challenge, 2 a reply byte, 3 a
+// close), each with a pause in its high bits.
+void addDeclines(Corpus& corpus) {
+    const QString target = QStringLiteral("phone_decline");
+    const QByteArray challenge = byte(1) + QByteArray::fromHex("c0c1c2c3c4c5c6c7c8c9cacbcccdcecf");
+    const QByteArray pausedClose = byte(3 | 63 << 2);
+    corpus.add(target, QStringLiteral("answered"), byte(0) + challenge + byte(2) + byte(1));
+    corpus.add(target, QStringLiteral("dismissed-then-closed"), byte(1) + challenge + byte(3));
+    corpus.add(target, QStringLiteral("silent-after-challenge"), byte(0) + challenge + byte(0 | 63 << 2) + byte(0));
+    corpus.add(target, QStringLiteral("short-challenge-then-close"), byte(0) + byte(0) + byte(5) + QByteArray("abcde") + pausedClose);
+    corpus.add(target, QStringLiteral("challenge-in-pieces"),
+               byte(0) + byte(0) + byte(7) + QByteArray("1234567") + byte(0) + byte(20) + QByteArray(20, 'z') + byte(2) + byte(9));
+}
+
 // Bookmarks as the references file keeps them: of a path that holds another file now (its folder is
 // searched), of one gone, of the root, and with fields missing or of the wrong kind.
 void addBookmarks(Corpus& corpus) {
@@ -586,6 +601,7 @@ int main(int argc, char** argv) {
     addClaimExchanges(corpus);
     addOfferIntakes(corpus);
     addIncomingPulls(corpus);
+    addDeclines(corpus);
     addBookmarks(corpus);
     addPhotoCaches(corpus);
     addClipboardCards(corpus);

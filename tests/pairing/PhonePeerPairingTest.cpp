@@ -7,45 +7,13 @@
 namespace tavrin::pairing {
 namespace {
 
-using FakeLink = FakePeerLink;
-
-struct FakePhotos final : link::PhotoAccess {
-    bool granted = true;
-    bool hasInteractiveAccess() const override { return granted; }
-};
-
-// Records the connections that reach an aimed offer; the claim exchange itself lives elsewhere.
-struct RecordingIntake final : OfferTransport {
-    std::vector<std::shared_ptr<link::LinkConnection>> accepted;
-    std::vector<ReverseDial> dials;
-    int resets = 0;
-    bool busy() const override { return false; }
-    void dialBack(const OutgoingOffer&, const PairingProof&, ReverseDial dial) override { dials.push_back(std::move(dial)); }
-    void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer&) override {
-        accepted.push_back(std::move(connection));
-    }
-    void reset() override { ++resets; }
-};
-
-struct Phone {
-    FakeLink link;
-    FakePhotos photos;
-    RecordingIntake intake;
-    PhonePeerPairing pairing;
-
-    Phone(link::LinkNetwork& network, Scheduler& scheduler, const QString& name)
-        : pairing({network, scheduler, link, photos, QUuid::createUuid(), name}) {
-        pairing.setOfferTransport(&intake);
-    }
-};
-
 class PhonePeerPairingTest : public ::testing::Test {
 protected:
     ManualScheduler scheduler;
     link::test::MemoryNetwork network{scheduler};
-    std::deque<Phone> phones;
+    std::deque<RecordingPhone> phones;
 
-    Phone& addPhone(const QString& name, bool discovering = true) {
+    RecordingPhone& addPhone(const QString& name, bool discovering = true) {
         auto& phone = phones.emplace_back(network, scheduler, name);
         if (discovering) {
             phone.pairing.setDiscoveryActive(true, true);
@@ -55,7 +23,7 @@ protected:
     void settle() { scheduler.advance(0.001); }
 
     // Anna parks a cube, it goes to Ben, the only phone near her, and Ben's cube view shows it.
-    std::pair<Phone*, Phone*> offerShownOnBen() {
+    std::pair<RecordingPhone*, RecordingPhone*> offerShownOnBen() {
         auto& anna = addPhone(QStringLiteral("Anna"));
         auto& ben = addPhone(QStringLiteral("Ben"));
         settle();
@@ -68,7 +36,7 @@ protected:
     }
 
     // What Anna's side derives from the offer she aimed at Ben.
-    static PairingProof givingProof(const Phone& anna) {
+    static PairingProof givingProof(const RecordingPhone& anna) {
         const auto& parked = *anna.pairing.outgoing();
         return *PairingProof::derive(*parked.parking.key, parked.target.key, parked.parking.offerId(),
                                      parked.target.key);
@@ -78,8 +46,8 @@ protected:
     // took, acknowledges the pull and then says nothing more, so Ben waits for her listener's reply with
     // the confirmation exchange begun.
     struct Taken {
-        Phone* anna;
-        Phone* ben;
+        RecordingPhone* anna;
+        RecordingPhone* ben;
         Offer offer;
     };
     Taken takenByBen() {

@@ -101,6 +101,38 @@ struct Granted final : link::PhotoAccess {
     bool hasInteractiveAccess() const override { return true; }
 };
 
+// Photos access a test grants or takes away; granted at first.
+struct FakePhotos final : link::PhotoAccess {
+    bool granted = true;
+    bool hasInteractiveAccess() const override { return granted; }
+};
+
+// Records the connections that reach an aimed offer; the claim exchange itself lives elsewhere.
+struct RecordingIntake final : OfferTransport {
+    std::vector<std::shared_ptr<link::LinkConnection>> accepted;
+    std::vector<ReverseDial> dials;
+    int resets = 0;
+    bool busy() const override { return false; }
+    void dialBack(const OutgoingOffer&, const PairingProof&, ReverseDial dial) override { dials.push_back(std::move(dial)); }
+    void accept(std::shared_ptr<link::LinkConnection> connection, const OutgoingOffer&) override {
+        accepted.push_back(std::move(connection));
+    }
+    void reset() override { ++resets; }
+};
+
+// One phone's controller with a fake link, on any network, its offer's connections recorded.
+struct RecordingPhone {
+    FakePeerLink link;
+    FakePhotos photos;
+    RecordingIntake intake;
+    PhonePeerPairing pairing;
+
+    RecordingPhone(link::LinkNetwork& network, Scheduler& scheduler, const QString& name)
+        : pairing({network, scheduler, link, photos, QUuid::createUuid(), name}) {
+        pairing.setOfferTransport(&intake);
+    }
+};
+
 // One phone's controller on the scripted network.
 struct ScriptedPhone {
     ManualScheduler scheduler;
