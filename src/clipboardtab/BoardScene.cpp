@@ -100,7 +100,7 @@ bool BoardCardState::operator==(const BoardCardState& other) const {
            width == other.width && height == other.height && centerX == other.centerX &&
            centerY == other.centerY && rotation == other.rotation && scale == other.scale &&
            opacity == other.opacity && cornerRadius == other.cornerRadius && dimmed == other.dimmed &&
-           lifted == other.lifted && touchable == other.touchable && accessible == other.accessible &&
+           lifted == other.lifted && held == other.held && touchable == other.touchable && accessible == other.accessible &&
            accessibleValue == other.accessibleValue && mask == other.mask &&
            retirementOpacity == other.retirementOpacity && floatIndex == other.floatIndex &&
            sameTime(floatStart, other.floatStart) && sameTime(frozenAt, other.frozenAt);
@@ -190,6 +190,7 @@ BoardScene boardScene(const ClipboardBoard& board, double time) {
         state.width = size.width();
         state.height = size.height();
         state.lifted = flags.isLifted;
+        state.held = flags.held;
         if (!finger->source) {
             state.rotation = -7;
         } else if ((flags.confirmed || !flags.toPhone) && !finger->macLanding) {

@@ -30,6 +30,7 @@ struct BoardCardState {
     double cornerRadius = 0;
     bool dimmed = false;
     bool lifted = false;
+    bool held = false; // under a holding finger: a picture shows its exposure boost
     bool touchable = false;
     bool accessible = false;
     QString accessibleValue;

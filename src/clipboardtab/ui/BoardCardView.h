@@ -31,6 +31,7 @@ class BoardCardView : public QObject {
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
     Q_PROPERTY(bool dimmed READ dimmed NOTIFY changed)
     Q_PROPERTY(bool lifted READ lifted NOTIFY changed)
+    Q_PROPERTY(bool held READ held NOTIFY changed)
     Q_PROPERTY(bool touchable READ touchable NOTIFY changed)
     Q_PROPERTY(bool accessible READ accessible NOTIFY changed)
     Q_PROPERTY(QString accessibleValue READ accessibleValue NOTIFY changed)
@@ -76,6 +77,7 @@ public:
     double cornerRadius() const { return state_.cornerRadius; }
     bool dimmed() const { return state_.dimmed; }
     bool lifted() const { return state_.lifted; }
+    bool held() const { return state_.held; }
     bool touchable() const { return state_.touchable; }
     bool accessible() const { return state_.accessible; }
     QString accessibleValue() const { return state_.accessibleValue; }

@@ -77,24 +77,28 @@ Item {
                 cornerRadius: face.card.cornerRadius
                 opacity: face.card.dimmed ? 0.24 : 1
             }
-            CardPicture {
-                visible: face.card.hasPicture
+            PhotoCard {
+                visible: face.card.hasPicture && face.card.photo
                 anchors.fill: parent
                 image: face.card.picture
-                radius: face.card.cornerRadius
+                cornerRadius: face.card.cornerRadius
+                cropped: false
+                quickCorners: false
+                clearBackground: false
+                held: face.card.held
+                boostsSDR: true
                 grayscale: face.card.dimmed
                 opacity: face.card.dimmed ? 0.24 : 1
             }
-            // A file thumbnail's type symbol.
-            SymbolIcon {
+            FileThumbnailCard {
                 visible: face.card.hasPicture && !face.card.photo
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: 6
-                width: 18
-                height: 18
-                name: face.card.symbol
-                color: Qt.rgba(0.2, 0.2, 0.2, 0.8)
+                anchors.fill: parent
+                image: face.card.picture
+                symbol: face.card.symbol
+                displayScale: face.environment.displayScale
+                held: face.card.held
+                grayscale: face.card.dimmed
+                opacity: face.card.dimmed ? 0.24 : 1
             }
 
             // The label card and the empty card: greyed while dimmed, else on glass or the material.

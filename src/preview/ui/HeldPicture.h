@@ -9,13 +9,14 @@
 namespace tavrin::preview {
 
 // What the preview views share: a picture that, while held, shows its exposure boost once that is made
-// (only where the system shows extended range). Main thread.
+// (only where the system shows extended range), and in grey where a screen greys it out. Main thread.
 class HeldPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
     Q_PROPERTY(bool extendedRange READ extendedRange WRITE setExtendedRange NOTIFY heldChanged)
+    Q_PROPERTY(bool grayscale READ grayscale WRITE setGrayscale NOTIFY appearanceChanged)
 
 public:
     explicit HeldPicture(QQuickItem* parent = nullptr);
@@ -26,9 +27,13 @@ public:
     void setHeld(bool held);
     bool extendedRange() const { return extendedRange_; }
     void setExtendedRange(bool extended);
+    bool grayscale() const { return grayscale_; }
+    void setGrayscale(bool grayscale);
 
-    // The picture drawn now: the boost while held and made, else the picture.
+    // The picture drawn now: the boost while held and made, else the picture; in grey while greyed out.
     QImage shownImage() const;
+    // `image` in grey, its transparency kept.
+    static QImage greyed(const QImage& image);
 
 Q_SIGNALS:
     void imageChanged();
@@ -44,7 +49,11 @@ private:
     QImage image_;
     bool held_ = false;
     bool extendedRange_ = true;
+    bool grayscale_ = false;
     HeldBoost boost_;
+    // The grey copy of the picture last shown in grey.
+    mutable QImage grey_;
+    mutable qint64 greyOf_ = 0;
 };
 
 } // namespace tavrin::preview

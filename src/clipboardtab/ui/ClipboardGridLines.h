@@ -1,40 +1,10 @@
 #pragma once
 
-#include <QImage>
+#include <QColor>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavrin::clipboardtab {
-
-// A card's picture filling the item with rounded corners, in grey while `grayscale`.
-class CardPicture : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY changed)
-    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
-    Q_PROPERTY(bool grayscale READ grayscale WRITE setGrayscale NOTIFY changed)
-
-public:
-    explicit CardPicture(QQuickItem* parent = nullptr);
-
-    QImage image() const { return image_; }
-    void setImage(const QImage& image);
-    double radius() const { return radius_; }
-    void setRadius(double radius);
-    bool grayscale() const { return grayscale_; }
-    void setGrayscale(bool grayscale);
-
-    void paint(QPainter* painter) override;
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    QImage image_;
-    QImage grey_;
-    double radius_ = 0;
-    bool grayscale_ = false;
-};
 
 // The ruled paper's minor or major lines, stroked in a colour at a width.
 class ClipboardGridLines : public QQuickPaintedItem {

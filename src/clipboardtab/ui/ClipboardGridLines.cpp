@@ -1,4 +1,4 @@
-#include "CardPicture.h"
+#include "ClipboardGridLines.h"
 
 #include "clipboardtab/ClipboardGrid.h"
 
@@ -6,46 +6,6 @@
 #include <QPainterPath>
 
 namespace tavrin::clipboardtab {
-
-CardPicture::CardPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &CardPicture::changed, this, [this] { update(); });
-}
-
-void CardPicture::setImage(const QImage& image) {
-    if (image_ != image) {
-        image_ = image;
-        grey_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_Grayscale8);
-        Q_EMIT changed();
-    }
-}
-
-void CardPicture::setRadius(double radius) {
-    if (radius_ != radius) {
-        radius_ = radius;
-        Q_EMIT changed();
-    }
-}
-
-void CardPicture::setGrayscale(bool grayscale) {
-    if (grayscale_ != grayscale) {
-        grayscale_ = grayscale;
-        Q_EMIT changed();
-    }
-}
-
-void CardPicture::paint(QPainter* painter) {
-    if (image_.isNull()) {
-        return;
-    }
-    const QRectF bounds = boundingRect();
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, radius_, radius_);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setClipPath(shape);
-    painter->drawImage(bounds, grayscale_ ? grey_ : image_);
-}
 
 ClipboardGridLines::ClipboardGridLines(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
