@@ -15,15 +15,8 @@
 #include "demo/DemoState.h"
 #include "demo/ui/TavrinDemoView.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <algorithm>
 #include <chrono>
@@ -38,27 +31,15 @@ Q_IMPORT_QML_PLUGIN(tavrin_demoPlugin)
 namespace {
 
 using namespace tavrin::demo;
-using tavrin::bench::drawOnce;
 using tavrin::bench::median;
 using Clock = std::chrono::steady_clock;
 
-constexpr QSize kPhonePoints(393, 852);
-constexpr double kPhoneScale = 3;
+using tavrin::bench::kPhonePoints;
+using tavrin::bench::kPhoneScale;
 constexpr double kFrameInterval = 1.0 / 120;
 constexpr int kMathsFrames = 240;
 constexpr int kRenderFrames = 200;
 constexpr double kReleasedAt = 10;
-
-const char* const kScene = R"(
-import QtQuick
-import tavrin.demo
-Item {
-    property alias demo: demo
-    property alias quad: quad
-    Image { id: quad; anchors.fill: parent; visible: false; smooth: true }
-    TavrinDemoView { id: demo; anchors.fill: parent; visible: false }
-}
-)";
 
 // The cube let go fully in at 10 s, for the default 4.8 s.
 DemoState transferring() {
@@ -122,9 +103,7 @@ void measureMaths(const DemoState& state, const DemoChips& chips, int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    tavrin::bench::prepareWindowBench();
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(kPhoneScale));
-    qputenv("QSG_RENDER_LOOP", "basic");
+    tavrin::bench::preparePhoneWindowBench();
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
@@ -137,57 +116,24 @@ int main(int argc, char** argv) {
     if (!tavrin::bench::hasWindowDisplay("demo_frames")) {
         return 2;
     }
-    QTemporaryDir folder;
-    const QString picturePath = folder.filePath(QStringLiteral("quad.png"));
-    tavrin::bench::saveDetailedPicture(picturePath, kPhonePoints * kPhoneScale);
-
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl());
-    std::unique_ptr<QObject> scene(component.create());
-    if (!scene) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    DemoSceneFeed feed;
+    const auto bench = tavrin::bench::EffectBesideQuad::make(QStringLiteral("tavrin.demo"), QStringLiteral("TavrinDemoView"));
+    if (!bench) {
         return 1;
     }
-    auto* root = qobject_cast<QQuickItem*>(scene.get());
-    auto* demo = qobject_cast<TavrinDemoView*>(scene->property("demo").value<QObject*>());
-    auto* quad = scene->property("quad").value<QQuickItem*>();
-    quad->setProperty("source", QUrl::fromLocalFile(picturePath));
-    DemoSceneFeed feed;
+    auto* demo = qobject_cast<TavrinDemoView*>(&bench->effect());
     demo->setArtwork(artwork);
     demo->setFeed(&feed);
+    bench->show();
 
-    QQuickWindow window;
-    window.resize(kPhonePoints);
-    root->setParentItem(window.contentItem());
-    root->setSize(kPhonePoints);
-    window.show();
-    drawOnce(window);
-    std::printf("window %dx%d points at scale %.0f, LP_NUM_THREADS=%s, %d frames per round\n", kPhonePoints.width(),
-                kPhonePoints.height(), window.devicePixelRatio(), qgetenv("LP_NUM_THREADS").constData(), kRenderFrames);
-
-    std::vector<double> ratios;
-    std::vector<double> demoTimes;
-    std::vector<double> quadTimes;
-    for (int round = 0; round < rounds; ++round) {
-        demo->setVisible(true);
-        ArtworkFragments fragments;
-        const int drawsBefore = demo->drawCount();
-        const double demoMs = tavrin::bench::millisecondsPerFrame(window, kRenderFrames, [&](int i) { feed.show(frameAt(state, fragments, chips, i)); });
-        const int draws = demo->drawCount() - drawsBefore;
-        demo->setVisible(false);
-
-        quad->setVisible(true);
-        const double quadMs = tavrin::bench::millisecondsPerFrame(window, kRenderFrames, [&](int i) { quad->setOpacity(i % 2 ? 0.999 : 1.0); });
-        quad->setVisible(false);
-
-        demoTimes.push_back(demoMs);
-        quadTimes.push_back(quadMs);
-        ratios.push_back(demoMs / quadMs);
-        std::printf("round %d: demo %.2f ms/frame (%d draws), quad %.2f ms/frame, ratio %.2f\n", round + 1, demoMs, draws,
-                    quadMs, demoMs / quadMs);
-    }
+    std::unique_ptr<ArtworkFragments> fragments;
+    const auto frame = bench->compare("demo", rounds, kRenderFrames, [&](int i) {
+        if (i == 0) {
+            fragments = std::make_unique<ArtworkFragments>();
+        }
+        feed.show(frameAt(state, *fragments, chips, i));
+    });
     std::printf("rendered frame: demo %.2f ms/frame, textured quad %.2f ms/frame, median ratio %.2f (goal <= 3)\n",
-                median(demoTimes), median(quadTimes), median(ratios));
+                frame.effectMs, frame.quadMs, frame.ratio);
     return 0;
 }

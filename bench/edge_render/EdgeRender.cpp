@@ -12,23 +12,14 @@
 #include "WindowBench.h"
 #include "surface/ui/TavrinLight.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
 Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 
@@ -37,22 +28,8 @@ namespace {
 using namespace tavrin::surface;
 
 constexpr int kFrames = 300;
-constexpr QSize kPhonePoints(393, 852);
-constexpr double kPhoneScale = 3;
-
-const char* const kScene = R"(
-import QtQuick
-import tavrin.surface
-Item {
-    property alias light: light
-    property alias quad: quad
-    Image { id: quad; anchors.fill: parent; visible: false; smooth: true }
-    TavrinLight { id: light; anchors.fill: parent; pass: TavrinLight.Combined; visible: false }
-}
-)";
-
 using tavrin::bench::drawOnce;
-using tavrin::bench::median;
+using tavrin::bench::kPhonePoints;
 
 // Frame i of a drag from the edge into the drop zone during a transfer stream.
 EffectFrame dragFrame(int i) {
@@ -72,75 +49,30 @@ EffectFrame dragFrame(int i) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // llvmpipe uses every core by default; pin it so the figures do not depend on the machine's size.
-    qputenv("LP_NUM_THREADS", qgetenv("LP_NUM_THREADS").isEmpty() ? QByteArray("2") : qgetenv("LP_NUM_THREADS"));
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(kPhoneScale));
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    tavrin::bench::preparePhoneWindowBench();
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        std::fprintf(stderr, "edge_render needs a display: run it under xvfb-run\n");
+    if (!tavrin::bench::hasWindowDisplay("edge_render")) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    // The quad's texture: a full-window picture with detail, so sampling is not trivially cached.
-    QTemporaryDir folder;
-    const QString picturePath = folder.filePath(QStringLiteral("quad.png"));
-    tavrin::bench::saveDetailedPicture(picturePath, kPhonePoints * kPhoneScale);
-
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl());
-    std::unique_ptr<QObject> scene(component.create());
-    if (!scene) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    EffectFrameFeed feed;
+    const auto bench = tavrin::bench::EffectBesideQuad::make(QStringLiteral("tavrin.surface"), QStringLiteral("TavrinLight"),
+                                                              QStringLiteral("pass: TavrinLight.Combined"));
+    if (!bench) {
         return 1;
     }
-    auto* root = qobject_cast<QQuickItem*>(scene.get());
-    auto* light = qobject_cast<TavrinLight*>(scene->property("light").value<QObject*>());
-    auto* quad = scene->property("quad").value<QQuickItem*>();
-    quad->setProperty("source", QUrl::fromLocalFile(picturePath));
-    EffectFrameFeed feed;
+    auto* light = qobject_cast<TavrinLight*>(&bench->effect());
     light->setFeed(&feed);
+    bench->show();
+    QQuickWindow& window = bench->window();
 
-    QQuickWindow window;
-    window.resize(kPhonePoints);
-    root->setParentItem(window.contentItem());
-    root->setSize(kPhonePoints);
-    window.show();
-    drawOnce(window);
-    std::printf("window %dx%d points at scale %.0f (%dx%d pixels), LP_NUM_THREADS=%s, %d frames per round\n",
-                kPhonePoints.width(), kPhonePoints.height(), window.devicePixelRatio(),
-                int(kPhonePoints.width() * window.devicePixelRatio()), int(kPhonePoints.height() * window.devicePixelRatio()),
-                qgetenv("LP_NUM_THREADS").constData(), kFrames);
-
-    std::vector<double> ratios;
-    std::vector<double> lightTimes;
-    std::vector<double> quadTimes;
-    for (int round = 0; round < rounds; ++round) {
-        light->setVisible(true);
-        const int drawsBefore = light->drawCount();
-        const double lightMs = tavrin::bench::millisecondsPerFrame(window, kFrames, [&](int i) { feed.show(dragFrame(i)); });
-        const int lightDraws = light->drawCount() - drawsBefore;
+    const auto drag = bench->compare("light", rounds, kFrames, [&](int i) { feed.show(dragFrame(i)); }, [&] {
         feed.show(idleEffectFrame());
         drawOnce(window);
-        light->setVisible(false);
-
-        quad->setVisible(true);
-        // A change of opacity redraws the quad each frame.
-        const double quadMs =
-            tavrin::bench::millisecondsPerFrame(window, kFrames, [&](int i) { quad->setOpacity(i % 2 ? 0.999 : 1.0); });
-        quad->setVisible(false);
-
-        lightTimes.push_back(lightMs);
-        quadTimes.push_back(quadMs);
-        ratios.push_back(lightMs / quadMs);
-        std::printf("round %d: light %.2f ms/frame (%d draws), quad %.2f ms/frame, ratio %.2f\n", round + 1, lightMs,
-                    lightDraws, quadMs, lightMs / quadMs);
-    }
-    std::printf("drag: light %.2f ms/frame, textured quad %.2f ms/frame, median ratio %.2f (goal <= 3)\n",
-                median(lightTimes), median(quadTimes), median(ratios));
+    });
+    std::printf("drag: light %.2f ms/frame, textured quad %.2f ms/frame, median ratio %.2f (goal <= 3)\n", drag.effectMs,
+                drag.quadMs, drag.ratio);
 
     // Idle: the surface keeps handing over unlit frames at 60 Hz; nothing should be drawn.
     light->setVisible(true);

@@ -2,13 +2,18 @@
 
 #include "CpuTime.h"
 #include "LinkBench.h"
+#include "Median.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -129,6 +134,94 @@ bool saveDetailedPicture(const QString& path, QSize pixels) {
         }
     }
     return picture.save(path);
+}
+
+void preparePhoneWindowBench() {
+    prepareWindowBench();
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(kPhoneScale));
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
+std::unique_ptr<EffectBesideQuad> EffectBesideQuad::make(const QString& module, const QString& effectType,
+                                                         const QString& properties) {
+    std::unique_ptr<EffectBesideQuad> bench(new EffectBesideQuad);
+    bench->folder_ = std::make_unique<QTemporaryDir>();
+    const QString picturePath = bench->folder_->filePath(QStringLiteral("quad.png"));
+    if (!saveDetailedPicture(picturePath, kPhonePoints * kPhoneScale)) {
+        std::fprintf(stderr, "could not save the quad's picture as %s\n", qPrintable(picturePath));
+        return nullptr;
+    }
+    const QString scene = QStringLiteral("import QtQuick\nimport %1\nItem {\n"
+                                         "    property alias effect: effect\n"
+                                         "    property alias quad: quad\n"
+                                         "    Image { id: quad; anchors.fill: parent; visible: false; smooth: true }\n"
+                                         "    %2 { id: effect; anchors.fill: parent; visible: false; %3 }\n"
+                                         "}\n")
+                              .arg(module, effectType, properties);
+    bench->engine_ = std::make_unique<QQmlEngine>();
+    QQmlComponent component(bench->engine_.get());
+    component.setData(scene.toUtf8(), QUrl());
+    bench->scene_.reset(component.create());
+    if (!bench->scene_) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    bench->effect_ = bench->scene_->property("effect").value<QObject*>();
+    bench->quad_ = bench->scene_->property("quad").value<QQuickItem*>();
+    bench->quad_->setProperty("source", QUrl::fromLocalFile(picturePath));
+    bench->window_ = std::make_unique<QQuickWindow>();
+    bench->window_->resize(kPhonePoints);
+    auto* root = qobject_cast<QQuickItem*>(bench->scene_.get());
+    root->setParentItem(bench->window_->contentItem());
+    root->setSize(kPhonePoints);
+    return bench;
+}
+
+// The window goes first, while the items it shows still exist, then the scene and its engine.
+EffectBesideQuad::~EffectBesideQuad() {
+    window_.reset();
+    scene_.reset();
+    engine_.reset();
+}
+
+void EffectBesideQuad::show() {
+    window_->show();
+    drawOnce(*window_);
+}
+
+EffectBesideQuad::Comparison EffectBesideQuad::compare(const char* name, int rounds, int frames,
+                                                       const std::function<void(int)>& step,
+                                                       const std::function<void()>& settle) {
+    const double scale = window_->devicePixelRatio();
+    std::printf("window %dx%d points at scale %.0f (%dx%d pixels), LP_NUM_THREADS=%s, %d frames per round\n",
+                kPhonePoints.width(), kPhonePoints.height(), scale, int(kPhonePoints.width() * scale),
+                int(kPhonePoints.height() * scale), qgetenv("LP_NUM_THREADS").constData(), frames);
+    auto* effectItem = qobject_cast<QQuickItem*>(effect_);
+    std::vector<double> effectTimes;
+    std::vector<double> quadTimes;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        effectItem->setVisible(true);
+        const int drawsBefore = effect_->property("drawCount").toInt();
+        const double effectMs = millisecondsPerFrame(*window_, frames, step);
+        const int draws = effect_->property("drawCount").toInt() - drawsBefore;
+        if (settle) {
+            settle();
+        }
+        effectItem->setVisible(false);
+
+        quad_->setVisible(true);
+        // A change of opacity redraws the quad each frame.
+        const double quadMs = millisecondsPerFrame(*window_, frames, [this](int i) { quad_->setOpacity(i % 2 ? 0.999 : 1.0); });
+        quad_->setVisible(false);
+
+        effectTimes.push_back(effectMs);
+        quadTimes.push_back(quadMs);
+        ratios.push_back(effectMs / quadMs);
+        std::printf("round %d: %s %.2f ms/frame (%d draws), quad %.2f ms/frame, ratio %.2f\n", round + 1, name, effectMs,
+                    draws, quadMs, effectMs / quadMs);
+    }
+    return {median(effectTimes), median(quadTimes), median(ratios)};
 }
 
 } // namespace tavrin::bench

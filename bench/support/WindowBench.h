@@ -5,6 +5,7 @@
 // happened, the CPU a window's frames cost, and mouse input sent to a window.
 
 #include <QEvent>
+#include <QObject>
 #include <QPointF>
 #include <QSize>
 #include <QString>
@@ -13,7 +14,10 @@
 #include <vector>
 
 class QGuiApplication;
+class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
+class QTemporaryDir;
 
 namespace tavrin::bench {
 
@@ -68,5 +72,51 @@ double millisecondsPerFrame(QQuickWindow& window, int frames, const std::functio
 // Saves, as `path`, a picture of `pixels` with detail everywhere, so that a textured quad of it is not
 // trivially cached: the floor of a full-window effect.
 bool saveDetailedPicture(const QString& path, QSize pixels);
+
+// The phone window the full-window effects are measured in: its size in points and its display scale.
+inline constexpr QSize kPhonePoints(393, 852);
+inline constexpr double kPhoneScale = 3;
+
+// Before the QGuiApplication of a benchmark in the phone window: prepareWindowBench, the phone's display
+// scale, and the basic render loop, which draws each frame on the GUI thread when asked.
+void preparePhoneWindowBench();
+
+// A phone window holding a full-window effect and a full-window textured quad of a detailed picture (the
+// floor of any full-window effect), one shown at a time, and the rounds that compare the two. What the
+// effect is fed must outlive this window: declare it first.
+class EffectBesideQuad {
+public:
+    // The effect is `effectType` of QML module `module`, with further `properties` ("name: value; ...").
+    // None, having said why, when the scene does not load.
+    static std::unique_ptr<EffectBesideQuad> make(const QString& module, const QString& effectType,
+                                                  const QString& properties = QString());
+    ~EffectBesideQuad();
+
+    QObject& effect() { return *effect_; }
+    QQuickWindow& window() { return *window_; }
+    // Shows the window and draws its first frame.
+    void show();
+
+    // Medians of interleaved rounds (effect, quad, effect, quad, ...).
+    struct Comparison {
+        double effectMs = 0;
+        double quadMs = 0;
+        double ratio = 0; // of the per-round ratios effect / quad
+    };
+    // `rounds` rounds of `frames` frames each: the effect with `step(i)` before frame i, then `settle`,
+    // then the quad redrawn as often; prints each round's line, the effect named `name`.
+    Comparison compare(const char* name, int rounds, int frames, const std::function<void(int)>& step,
+                       const std::function<void()>& settle = {});
+
+private:
+    EffectBesideQuad() = default;
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QObject> scene_;
+    QObject* effect_ = nullptr;
+    QQuickItem* quad_ = nullptr;
+    std::unique_ptr<QQuickWindow> window_;
+};
 
 } // namespace tavrin::bench

@@ -105,6 +105,20 @@ TEST(TavrinDemoView, TheStageIsItsDarkGridAndEachOpeningLightsItsOwnEdge) {
     // The right opening is the left one turned over.
     EXPECT_NEAR(brightness(rightLit, kWidth - 1, kHeight / 2), leftEdge, 6);
     EXPECT_LT(darkestAround(rightLit, 0, kHeight / 2), leftEdge / 3);
+
+    // Both lit at once: each edge as bright as when it glows alone, the middle, which both reach,
+    // brighter than with either alone.
+    DemoScene both = stage();
+    both.left = lit();
+    both.right = lit();
+    const QImage bothLit = w.show(both);
+    for (int x : {0, 10, kWidth - 11, kWidth - 1}) {
+        const int alone = std::max(brightness(leftLit, x, kHeight / 2), brightness(rightLit, x, kHeight / 2));
+        EXPECT_NEAR(brightness(bothLit, x, kHeight / 2), alone, 12) << x;
+    }
+    const int middle = kWidth / 2;
+    EXPECT_GT(brightness(bothLit, middle, kHeight / 2),
+              std::max(brightness(leftLit, middle, kHeight / 2), brightness(rightLit, middle, kHeight / 2)) + 20);
 }
 
 TEST(TavrinDemoView, CardsShowTheArtworkAndDissolveWithTheirProgress) {
