@@ -5,14 +5,13 @@
 #include "app/models/RootState.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
 #include "link/core/TavrinLink.h"
-#include "platform/urls/UrlOpener.h"
 
 namespace tavrin::app {
 
 using link::TavrinFilePreview;
 
 FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, files::TavrinFileLibrary& library,
-                               QString thumbnailFolder, urls::UrlOpener& opener, std::function<bool()> reduceMotion)
+                               QString thumbnailFolder, std::function<bool()> reduceMotion)
     : root_(root), library_(library), renderer_(library), thumbnails_(renderer_, std::move(thumbnailFolder)),
       gridThumbnails_(thumbnails_), macLink_(root.link()), macBatch_(root.link()) {
     filestab::FileRoute mac{&macLink_, &macBatch_, &root.outgoingLink(),
@@ -38,10 +37,14 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
             return edge == TavrinFilePreview::Edge::Right ? surfaces.phoneModel().controls()
                                                           : surfaces.macModel().controls();
         },
-        [this, &opener](files::FileAccessPtr access) {
-            shownFile_ = access;
-            opener.open(QUrl::fromLocalFile(access->path()));
+        [this](files::FileAccessPtr access) {
+            if (!fileOpener_.open(QUrl::fromLocalFile(access->path()))) {
+                return false;
+            }
+            shownFile_ = std::move(access);
+            return true;
         },
+        previewReader_, presenters_,
         [&root](const QString& text) { root.announce(text); }, std::move(reduceMotion)});
     // A file saved from either link comes into the list: the landing reads it when it draws the card.
     const auto received = [this](link::TavrinLink& from) {
@@ -74,7 +77,10 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
 
 FilesTabScreen::~FilesTabScreen() = default;
 
-void FilesTabScreen::follow(bool tabActive, bool sceneActive) {
+void FilesTabScreen::follow(bool tabActive, bool sceneActive, bool sceneInBackground) {
+    if (sceneInBackground) {
+        screen_->enterBackground();
+    }
     screen_->setActive(tabActive, sceneActive);
 }
 

@@ -9,14 +9,11 @@
 #include "files/thumbnails/ThumbnailRenderer.h"
 #include "lift/LiftLink.h"
 #include "lift/WorkerPreviewEncoder.h"
+#include "platform/urls/UrlOpener.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
-
-namespace tavrin::urls {
-class UrlOpener;
-}
 
 namespace tavrin::app {
 
@@ -24,19 +21,19 @@ class RootState;
 
 // The Files tab put together: the file library and its thumbnails, the root's file list, issue and
 // arrivals, the desktop's route (its link, queue link and left edge) and the other phone's (right edge),
-// and the receptions of both links. A tapped file opens in the desktop's application for it. It lives
-// with the window. Main thread.
+// and the receptions of both links. A tapped file opens in the tab's own preview, or in the desktop's
+// application for it when the preview cannot show its kind. It lives with the window. Main thread.
 class FilesTabScreen {
 public:
     FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, files::TavrinFileLibrary& library,
-                   QString thumbnailFolder, urls::UrlOpener& opener, std::function<bool()> reduceMotion);
+                   QString thumbnailFolder, std::function<bool()> reduceMotion);
     FilesTabScreen(const FilesTabScreen&) = delete;
     FilesTabScreen& operator=(const FilesTabScreen&) = delete;
     ~FilesTabScreen();
 
     filestab::FilesScreen& screen() { return *screen_; }
     // The root changed: its list, its arrivals, the tab shown, the scene.
-    void follow(bool tabActive, bool sceneActive);
+    void follow(bool tabActive, bool sceneActive, bool sceneInBackground);
 
 private:
     RootState& root_;
@@ -49,8 +46,11 @@ private:
     filestab::TavrinFileBatchLink macBatch_;
     std::unique_ptr<lift::TavrinLiftLink> phoneLink_;
     std::unique_ptr<filestab::TavrinFileBatchLink> phoneBatch_;
+    urls::DesktopFileOpener fileOpener_;
     // The file the desktop's application shows keeps its access while the window lives.
     files::FileAccessPtr shownFile_;
+    filestab::WorkerFilePreviewReader previewReader_;
+    surface::PresentedFiles presenters_;
     std::unique_ptr<filestab::FilesScreen> screen_;
     QObject following_;
 };

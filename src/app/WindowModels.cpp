@@ -92,7 +92,7 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     if (services.container && services.fileLibrary) {
         files_ = std::make_unique<FilesTabScreen>(
             root, surfaces_, *services.fileLibrary, files::ThumbnailDiskStore::directoryIn(services.container->caches()),
-            services.urlOpener, [&environment] { return environment.reduceMotion(); });
+            [&environment] { return environment.reduceMotion(); });
         fileCards_ = std::make_unique<FilesTabCards>(root, surfaces_, files_->screen(),
                                                      [&environment] { return environment.reduceMotion(); });
         QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, [this] { followFilesTab(); });
@@ -146,7 +146,8 @@ void WindowModels::followFilesTab() {
     if (files_) {
         const bool sceneActive = environment_.scenePhase() == ui::Environment::ScenePhase::Active;
         const bool tabActive = tabsView_.selection() == int(Section::Files) && sceneActive;
-        files_->follow(tabActive, sceneActive);
+        files_->follow(tabActive, sceneActive,
+                       environment_.scenePhase() == ui::Environment::ScenePhase::Background);
         fileCards_->follow(tabActive);
     }
 }

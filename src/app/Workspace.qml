@@ -102,6 +102,7 @@ Item {
                     screen: workspace.filesScreen
                     surface: workspace.macSurface
                     contentTop: workspace.tabs.contentTop
+                    safeTop: workspace.tabs.topInset
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
                     onVisibleChanged: visible ? workspace.tabs.tabShown(1) : workspace.tabs.tabHidden(1)

@@ -65,6 +65,25 @@ void FilesGrid::installGestures() {
             handlers_.activate(*found, picture ? picture->image() : QImage());
         }
     };
+    // While a hold is taken another finger scrolls the grid under the lifted stack.
+    auto& stackPan = set.add<gestures::PanRecognizer>(ui::collection::ScrollView::kPanHysteresis);
+    stackPan.shouldReceive = [this](QPointF) { return panBeforeHold_.has_value(); };
+    stackPan.onAction = [this](const gestures::GestureRecognizer& pan) {
+        scrollDraggedStack(pan.state(), pan.location().y() - pan.startLocation().y());
+    };
+    set.allowSimultaneous(stackPan, hold);
+    set.allowSimultaneous(stackPan, view_->panGesture());
+}
+
+void FilesGrid::scrollDraggedStack(gestures::GestureState state, double translationY) {
+    if (!panBeforeHold_) {
+        stackScroll_.reset();
+        return;
+    }
+    const auto clamp = [this](double y) { return std::clamp(y, view_->minimumOffsetY(), view_->maximumOffsetY()); };
+    if (const auto y = stackScroll_.follow(state, translationY, view_->contentOffset().y(), clamp)) {
+        view_->setContentOffset(QPointF(view_->contentOffset().x(), *y), false);
+    }
 }
 
 // While a hold is taken the grid's own pan is off, so the finger drags the lifted file, not the grid.
@@ -91,6 +110,7 @@ void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
             }
             view_->setPanEnabled(*panBeforeHold_);
             panBeforeHold_.reset();
+            stackScroll_.reset();
         }
         break;
     case GestureState::Possible:
@@ -98,7 +118,7 @@ void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
     }
 }
 
-void FilesGrid::update(Inputs inputs) {
+void FilesGrid::update(Inputs inputs, bool animated, std::function<void()> moved) {
     const bool sameItems = std::equal(inputs.entries.begin(), inputs.entries.end(), inputs_.entries.begin(),
                                       inputs_.entries.end(),
                                       [](const TavrinFileEntry& a, const TavrinFileEntry& b) { return a.id == b.id; });
@@ -111,8 +131,10 @@ void FilesGrid::update(Inputs inputs) {
             ids.push_back(each.id);
         }
         snapshot.appendItems(ids);
-        dataSource_->apply(std::move(snapshot), false);
+        dataSource_->apply(std::move(snapshot), animated, std::move(moved));
         view_->invalidateLayout();
+    } else if (moved) {
+        moved();
     }
     refreshVisible();
 }
@@ -309,6 +331,14 @@ void FilesGrid::stored(const ThumbnailPtr& thumbnail) {
     shownThumbnails_.insert(file.id, thumbnail);
     placeholderWaits_.remove(file.id);
     configure(*shown, *current);
+    retryLater(thumbnail);
+    if (handlers_.laidOut) {
+        handlers_.laidOut();
+    }
+}
+
+void FilesGrid::retryLater(const ThumbnailPtr& thumbnail) {
+    const TavrinFileEntry& file = thumbnail->key().file;
     const ThumbnailKey key = thumbnail->key();
     const bool archive = file.type.conforms(UTType::archive());
     if (thumbnail->usesSystemIcon() && file.isAvailable && !archive && inputs_.sceneActive && !retried_.contains(key)) {
@@ -321,8 +351,27 @@ void FilesGrid::stored(const ThumbnailPtr& thumbnail) {
             }
         }));
     }
-    if (handlers_.laidOut) {
-        handlers_.laidOut();
+}
+
+void FilesGrid::finishRefresh() {
+    pull_.finish();
+    retried_.clear();
+    for (const ThumbnailPtr& shown : shownThumbnails_) {
+        retryLater(shown);
+    }
+    if (handlers_.pullChanged) {
+        handlers_.pullChanged();
+    }
+}
+
+void FilesGrid::scrollViewDidScroll(ui::collection::ScrollView& view) {
+    const double before = pull_.progress();
+    const bool started = pull_.scrolled(view);
+    if (pull_.progress() != before && handlers_.pullChanged) {
+        handlers_.pullChanged();
+    }
+    if (started && handlers_.pulledToRefresh) {
+        handlers_.pulledToRefresh();
     }
 }
 

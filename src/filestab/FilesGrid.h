@@ -8,7 +8,9 @@
 #include "platform/runtime/Lifetime.h"
 #include "ui/collection/CollectionView.h"
 #include "ui/collection/DiffableDataSource.h"
+#include "ui/collection/PullToRefresh.h"
 #include "ui/touches/PhotoTouches.h"
+#include "ui/touches/StackScroll.h"
 
 #include <QHash>
 #include <QSet>
@@ -71,6 +73,11 @@ public:
         std::function<void(const files::TavrinFileEntry&, const QImage&)> send;
         // The cells were laid out again (a scroll, a resize, new entries, a new picture).
         std::function<void()> laidOut;
+        // The user pulled the grid down past its first row; the grid shows it refreshing until
+        // finishRefresh().
+        std::function<void()> pulledToRefresh;
+        // The pull's progress or the refreshing changed.
+        std::function<void()> pullChanged;
     };
 
     FilesGrid(Scheduler& scheduler, animation::FrameClock& frames, FileThumbnails& thumbnails, double captionHeight,
@@ -82,13 +89,19 @@ public:
     ui::collection::CollectionView& view() { return *view_; }
     const FileGridCollectionLayout& layout() const { return *layout_; }
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
-    void update(Inputs inputs);
+    // With `animated`, cells that stay move to their new places over the view's update animation, and
+    // `moved` runs once they are there (at once when the entries did not change).
+    void update(Inputs inputs, bool animated = false, std::function<void()> moved = {});
     const Inputs& inputs() const { return inputs_; }
     // The top and bottom insets of the scroll content (the safe area and the footer band).
     void setInsets(double top, double bottom);
     void setDisplayScale(double scale);
     // While cards fly back to their tiles the grid holds still.
     void setScrollable(bool scrollable);
+
+    // A refresh the user pulled for is over: type icons shown may be tried once more.
+    void finishRefresh();
+    const ui::collection::PullToRefresh& pull() const { return pull_; }
 
     void scrollToBottom(bool animated);
     // Scrolls the cell of `id` onto the screen, its bottom at the visible bottom.
@@ -113,13 +126,17 @@ private:
     FileCell* cell(const files::TavrinFileEntry::ID& id) const;
     void load(const files::TavrinFileEntry& entry, bool retrySystemIcon);
     void stored(const files::ThumbnailPtr& thumbnail);
+    // A type icon of an available file other than an archive is tried once more, 2 s later.
+    void retryLater(const files::ThumbnailPtr& thumbnail);
     void primaryChanged(const touches::PhotoGestureEvent& event);
+    void scrollDraggedStack(gestures::GestureState state, double translationY);
 
     void willDisplay(ui::collection::CollectionView&, ui::collection::CollectionCell&,
                      const ui::collection::IndexPath&) override;
     void didEndDisplaying(ui::collection::CollectionView&, ui::collection::CollectionCell&,
                           const ui::collection::IndexPath&) override;
     void didLayout(ui::collection::CollectionView&) override;
+    void scrollViewDidScroll(ui::collection::ScrollView&) override;
     void scrollViewWillBeginDragging(ui::collection::ScrollView&) override;
     void scrollViewDidEndDragging(ui::collection::ScrollView&, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ui::collection::ScrollView&) override;
@@ -136,6 +153,8 @@ private:
     std::unique_ptr<touches::PhotoTouches::Coordinator> press_;
     // The pan's state before the hold that switched it off; set exactly while a hold is active.
     std::optional<bool> panBeforeHold_;
+    touches::StackScroll stackScroll_;
+    ui::collection::PullToRefresh pull_;
     // The grid keeps its newest row in view until the user scrolls away from it.
     bool followsBottom_ = true;
     QHash<files::TavrinFileEntry::ID, files::ThumbnailPtr> shownThumbnails_;

@@ -5,6 +5,7 @@
 #include "files/thumbnails/TypeIcons.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::filestab {
 
@@ -44,7 +45,7 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                       return thumbnail ? std::optional(thumbnail->image()) : std::nullopt;
                   },
                   [this](const TavrinFileEntry& entry) { return symbolImage(entry, grid_.displayScale()); },
-                  [] { return false; }},
+                  [this] { return reflowing(); }},
                  [this] { return grid_.layout().grid(); },
                  services_.arrivals, services_.controls,
                  [this](CancellationToken token) { return refreshFiles(std::move(token)); },
@@ -58,7 +59,11 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
              [this] { return !importing_ && !returningCards_ && burns_.trashing().isEmpty(); },
              [this](std::vector<TavrinFileEntry> files) { burns_.queue(std::move(files)); }, services_.announce,
              services_.reduceMotion, [this] { return tabActive_ && sceneActive_; },
-             [this] { return contentBottom_; }, [this] { updateGrid(); }}) {
+             [this] { return contentBottom_; }, [this] { updateGrid(); }}),
+      preview_(services_.previewReader, [this](const QString& text) {
+          services_.setIssue(text);
+          Q_EMIT changed();
+      }) {
     burns_.onChanged = [this] {
         updateGrid();
         if (burns_.pending()) {
@@ -88,7 +93,8 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                        [this] {
                            checkFirstLoad();
                            reportNewest();
-                       }});
+                       },
+                       [this] { detach(refreshFromPull()); }, [this] { Q_EMIT pullChanged(); }});
     countdownFrames_ = services_.frames.subscribe(0, [this](double now) { return onFrame(now); });
     updateGrid();
 }
@@ -131,6 +137,13 @@ void FilesScreen::setActive(bool tabActive, bool sceneActive) {
     follow();
 }
 
+void FilesScreen::enterBackground() {
+    if (preparing_) {
+        preparing_->cancel();
+    }
+    preview_.close();
+}
+
 void FilesScreen::follow() {
     landings_.follow(tabActive_);
     updateGrid();
@@ -156,9 +169,29 @@ Task<> FilesScreen::refreshFiles(CancellationToken token) {
     co_await std::move(refreshing);
 }
 
+// A pulled refresh reads the list, then lets the grid try its type icons once more.
+Task<> FilesScreen::refreshFromPull() {
+    const auto alive = lifetime_.watch();
+    auto refreshing = refresh_.refresh();
+    co_await std::move(refreshing);
+    if (alive.alive()) {
+        grid_.finishRefresh();
+    }
+}
+
+// New files move the shown ones aside over the grid's update animation while the tab is on screen;
+// removals, renames, the first list and lists applied off screen or under reduced motion take their
+// places at once.
 void FilesScreen::apply(std::vector<TavrinFileEntry> entries) {
+    const auto& before = services_.loadedEntries();
+    const bool reduce = services_.reduceMotion && services_.reduceMotion();
+    const bool grows = before && entries.size() > before->size();
+    const bool animated = tabActive_ && initialGridShown_ && !reduce && !grid_.inputs().entries.empty() && grows;
     services_.setLoadedEntries(std::move(entries));
-    updateGrid();
+    if (animated) {
+        reflow_ = QUuid::createUuid();
+    }
+    updateGrid(animated);
 }
 
 std::vector<TavrinFileEntry> FilesScreen::entries() const {
@@ -173,7 +206,7 @@ std::vector<TavrinFileEntry> FilesScreen::entries() const {
     return shown;
 }
 
-void FilesScreen::updateGrid() {
+void FilesScreen::updateGrid(bool animated) {
     FilesGrid::Inputs inputs;
     inputs.entries = entries();
     inputs.hidden = burns_.trashing();
@@ -182,7 +215,16 @@ void FilesScreen::updateGrid() {
     inputs.dimmed = lift_.liftedFiles();
     inputs.sceneActive = sceneActive_;
     const bool wasEmpty = grid_.inputs().entries.empty();
-    grid_.update(std::move(inputs));
+    std::function<void()> moved;
+    if (animated) {
+        moved = lifetime_.guard([this, token = *reflow_] {
+            if (reflow_ == token) {
+                reflow_.reset();
+                Q_EMIT changed();
+            }
+        });
+    }
+    grid_.update(std::move(inputs), animated, std::move(moved));
     if (wasEmpty && !grid_.inputs().entries.empty()) {
         grid_.scrollToBottom(false);
     }
@@ -375,9 +417,20 @@ Task<> FilesScreen::prepareFile(TavrinFileEntry file, CancellationToken token) {
         Q_EMIT changed();
         co_return;
     }
-    if (services_.showFile) {
-        services_.showFile(std::move(*outcome.value));
+    if (FilePreview::canShow(file.type)) {
+        preview_.show(file, std::make_unique<surface::FilePreviewLease>(std::move(*outcome.value), services_.presenters),
+                      previewPixels());
+    } else if (!services_.showFile || !services_.showFile(std::move(*outcome.value))) {
+        services_.setIssue(FilePreview::cannotPreviewText());
+        Q_EMIT changed();
     }
+}
+
+// Pictures and pages as sharp as the window's longer side, and never larger than a big screen.
+int FilesScreen::previewPixels() const {
+    constexpr int kLargest = 4096;
+    const double side = std::max(bounds_.width(), bounds_.height()) * grid_.displayScale();
+    return std::clamp(int(std::ceil(side)), 1, kLargest);
 }
 
 QVariantList FilesScreen::liftCards() const {
@@ -421,9 +474,9 @@ QVariantList FilesScreen::liftCards() const {
     return cards;
 }
 
-double FilesScreen::liftShadowOpacity() const {
+double FilesScreen::liftShadowStrength() const {
     const auto& lift = lift_.lift();
-    return lift && lift->expanded && !lift->consuming ? 0.36 : 0;
+    return lift && lift->expanded && !lift->consuming ? 1 : 0;
 }
 
 } // namespace tavrin::filestab

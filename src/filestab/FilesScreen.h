@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileBurnQueue.h"
+#include "FilePreview.h"
 #include "FileLandings.h"
 #include "FileLift.h"
 #include "FileListRefresh.h"
@@ -45,10 +46,16 @@ class FilesScreen final : public QObject {
     // The lifted cards, back to front: maps with x, y, width, height (window), angle, image, symbol,
     // opacity and held.
     Q_PROPERTY(QVariantList liftCards READ liftCards NOTIFY changed)
-    Q_PROPERTY(double liftShadowOpacity READ liftShadowOpacity NOTIFY changed)
+    // The drag shadow under the lifted cards: 1 while they are held up, 0 as they return or burn.
+    Q_PROPERTY(double liftShadowStrength READ liftShadowStrength NOTIFY changed)
     // The transfer cards over the desktop's edge and the other phone's; none until the window made them.
     Q_PROPERTY(QObject* macCards READ macCards NOTIFY cardsChanged)
     Q_PROPERTY(QObject* phoneCards READ phoneCards NOTIFY cardsChanged)
+    // Pull-to-refresh: how far the grid is pulled toward a refresh (0 to 1), and a pulled refresh running.
+    Q_PROPERTY(double pullProgress READ pullProgress NOTIFY pullChanged)
+    Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY pullChanged)
+    // The in-app preview of a tapped file.
+    Q_PROPERTY(QObject* preview READ preview CONSTANT)
 
 public:
     static constexpr double kFooterBand = 62;
@@ -73,8 +80,11 @@ public:
         std::function<const std::vector<link::PreviewArrival>&()> arrivals;
         std::function<void(const std::vector<QUuid>&)> landed;
         std::function<surface::TavrinControls(link::TavrinFilePreview::Edge)> controls;
-        // Shows an opened file; the access must stay alive while it is shown.
-        std::function<void(files::FileAccessPtr)> showFile;
+        // Shows an opened file the in-app preview cannot show; the access must stay alive while it is
+        // shown. False when nothing could show it.
+        std::function<bool(files::FileAccessPtr)> showFile;
+        FilePreviewReader& previewReader;
+        surface::FilePresenters& presenters;
         std::function<void(const QString&)> announce;
         std::function<bool()> reduceMotion;
     };
@@ -86,6 +96,8 @@ public:
     Q_INVOKABLE void place(QRectF windowRect, double contentTop, double contentBottom, double scale);
     // The tab is the visible one and the scene is active.
     void setActive(bool tabActive, bool sceneActive);
+    // The scene went into the background: a file being opened is not shown, a shown one closes.
+    void enterBackground();
     // The root's list, arrivals or link states changed.
     void follow();
     // A file was saved into the library by a reception on either link: the list is read again, unless
@@ -106,6 +118,12 @@ public:
     Q_INVOKABLE void dismissIssue();
 
     QObject* gridView() { return &grid_.view(); }
+    double pullProgress() const { return grid_.pull().progress(); }
+    bool pullRefreshing() const { return grid_.pull().refreshing(); }
+    // An animated insertion of new files into the grid is running.
+    bool reflowing() const { return reflow_.has_value(); }
+    FilePreview& filePreview() { return preview_; }
+    QObject* preview() { return &preview_; }
     bool ready() const;
     bool loadingShown() const { return !ready() && initialWaitExpired_; }
     bool emptyShown() const;
@@ -122,7 +140,7 @@ public:
     bool unburnTappable() const;
     QString issue() const;
     QVariantList liftCards() const;
-    double liftShadowOpacity() const;
+    double liftShadowStrength() const;
 
     // The entries the grid shows: the root's list without waiting and trashing burns.
     std::vector<files::TavrinFileEntry> entries() const;
@@ -137,14 +155,17 @@ public:
 Q_SIGNALS:
     void changed();
     void countdownChanged();
+    void pullChanged();
     void cardsChanged();
 
 private:
-    void updateGrid();
+    void updateGrid(bool animated = false);
     void apply(std::vector<files::TavrinFileEntry> entries);
     Task<> refreshFiles(CancellationToken token);
+    Task<> refreshFromPull();
     Task<> importFile(QUrl url);
     Task<> prepareFile(files::TavrinFileEntry file, CancellationToken token);
+    int previewPixels() const;
     void checkFirstLoad();
     bool onFrame(double now);
     void reportNewest();
@@ -156,6 +177,7 @@ private:
     FileBurnQueue burns_;
     FileLandings landings_;
     FileLift lift_;
+    FilePreview preview_;
     // One session per showing of the chooser.
     std::unique_ptr<ui::DocumentPickerSession> picker_;
     QRectF bounds_;
@@ -171,6 +193,8 @@ private:
     bool initialGridShown_ = false;
     bool initialWaitExpired_ = false;
     std::optional<files::TavrinFileEntry::ID> selectedFile_;
+    // The running animated insertion; a later one takes over.
+    std::optional<QUuid> reflow_;
     std::optional<CancellationSource> refreshing_;
     std::optional<CancellationSource> preparing_;
     ScheduledWork firstLoadWait_;

@@ -622,7 +622,7 @@ void GalleryGridController::loadVisible() {
 
 void GalleryGridController::scrollViewDidScroll(ui::collection::ScrollView& view) {
     const bool programmatic =
-        !view.isDragging() && !view.isDecelerating() && !scrub_.active() && !stackScrollOffset_;
+        !view.isDragging() && !view.isDecelerating() && !scrub_.active() && !stackScrollOffset_.active();
     if (!programmatic) {
         followsNewest_ = view.contentOffset().y() >= bottomOffset() - followSlack;
     }
@@ -806,23 +806,9 @@ void GalleryGridController::scrollWhileDragging(GestureState state, double trans
         stackScrollOffset_.reset();
         return;
     }
-    switch (state) {
-    case GestureState::Began:
-        stackScrollOffset_ = view_->contentOffset().y();
-        break;
-    case GestureState::Changed:
-    case GestureState::Ended:
-        if (stackScrollOffset_) {
-            const double y = scrollState().clampedOffset(*stackScrollOffset_ - translationY);
-            view_->setContentOffset(QPointF(view_->contentOffset().x(), y), false);
-        }
-        if (state == GestureState::Ended) {
-            stackScrollOffset_.reset();
-        }
-        break;
-    default:
-        stackScrollOffset_.reset();
-        break;
+    if (const auto y = stackScrollOffset_.follow(state, translationY, view_->contentOffset().y(),
+                                                 [this](double offset) { return scrollState().clampedOffset(offset); })) {
+        view_->setContentOffset(QPointF(view_->contentOffset().x(), *y), false);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "TileLocations.h"
 #include "ui/collection/CollectionView.h"
 #include "ui/collection/DiffableDataSource.h"
+#include "ui/touches/StackScroll.h"
 
 #include <QSize>
 #include <functional>
@@ -151,7 +152,7 @@ private:
     gestures::PanRecognizer* stackScroll_ = nullptr;
 
     std::optional<HeldTile> activeDrag_;
-    std::optional<double> stackScrollOffset_;
+    touches::StackScroll stackScrollOffset_;
     IndicatorScrub scrub_;
     bool applyingSnapshot_ = false;
     bool needsBottom_ = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Files tab through the application's real window: tavrin-vask (the phone, in a window on an X
 server of its own) with a text file in its Documents, and tavrin-peer (the desktop) on another host with
-real Avahi, paired through the same code file. The user opens the Files tab, holds the file's cell,
+real Avahi, paired through the same code file. The user opens the Files tab, taps the file to preview it in the window and closes
+the preview, holds the file's cell,
 drags it onto the desktop's tavrin at the left edge and lets go: the desktop shows the live preview and
 the file arrives in its Downloads byte for byte. Then the desktop sends two files as one batch: both
 land in the grid (each card flies into its cell) and are kept in the phone's Documents byte for byte.
@@ -53,6 +54,11 @@ def scenario(lab):
     shown = app.expect(LOG + r"newest file notes\.txt at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=30)
     x, y, width, height = (int(value) for value in shown.groups())
     centre = (x + width // 2, y + height // 2)
+    # A tap previews the text inside the window; Escape closes the preview.
+    display.click(centre)
+    app.expect(LOG + r"previewing notes\.txt as text", timeout=20)
+    display.run("xdotool", "key", "--window", display.window, "Escape")
+    app.expect(LOG + r"preview of notes\.txt closed", timeout=20)
     display.drag(centre, (6, centre[1]), steps=16, hold=0.4)
     desk.expect(r"peer drag: \S+ at y ([0-9.]+), fraction (-?[0-9.]+)")
     name = desk.expect(r"received: (\S+\.txt)", timeout=40).group(1)

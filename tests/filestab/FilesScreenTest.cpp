@@ -12,10 +12,59 @@ using files::TavrinFileEntry;
 using files::ThumbnailKey;
 using files::ThumbnailPtr;
 
+// Reads that take 0.1 s each and answer what the test set for each path ("" for a picture that does not
+// decode, a PDF without pages, a file that is not text).
+class FakePreviewReader final : public FilePreviewReader {
+public:
+    explicit FakePreviewReader(ManualScheduler& scheduler) : scheduler_(scheduler) {}
+
+    Task<QImage> picture(QString path, int pixelLimit) override {
+        co_await sleepFor(scheduler_, 0.1);
+        limits.push_back(pixelLimit);
+        co_return decodes(path) ? filled(QSize(60, 40)) : QImage();
+    }
+    Task<Pages> pages(QString path, int) override {
+        co_await sleepFor(scheduler_, 0.1);
+        Pages pages;
+        if (decodes(path)) {
+            pages = {pageCount, filled(QSize(30, 40))};
+        }
+        co_return pages;
+    }
+    Task<QImage> page(QString, int index, int) override {
+        co_await sleepFor(scheduler_, 0.1);
+        drawnPages.push_back(index);
+        co_return filled(QSize(30, 40));
+    }
+    Task<std::optional<QString>> text(QString path) override {
+        co_await sleepFor(scheduler_, 0.1);
+        std::optional<QString> text;
+        if (decodes(path)) {
+            text = QStringLiteral("text of ") + path;
+        }
+        co_return text;
+    }
+
+    QSet<QString> broken;
+    int pageCount = 20;
+    std::vector<int> limits;
+    std::vector<int> drawnPages;
+
+private:
+    bool decodes(const QString& path) const { return !broken.contains(path); }
+    static QImage filled(QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }
+    ManualScheduler& scheduler_;
+};
+
 // A library of a given list whose listing takes 0.1 s; thumbnails that take `thumbnailDelay`.
 class ScreenFixture : public ::testing::Test, public FilesLibrary, public FileThumbnails {
 public:
     Task<std::vector<TavrinFileEntry>> files(CancellationToken token) override {
+        ++listings;
         co_await sleepFor(scheduler, 0.1, token);
         // A copy: QCoro's co_return takes a named member as its own and moves it away.
         std::vector<TavrinFileEntry> copy = listed;
@@ -25,8 +74,10 @@ public:
         TavrinFileEntry first = listed.front();
         co_return first;
     }
-    Task<files::FileAccessPtr> preparePreview(TavrinFileEntry::ID, CancellationToken) override {
-        co_return files::FileAccessPtr();
+    Task<files::FileAccessPtr> preparePreview(TavrinFileEntry::ID id, CancellationToken) override {
+        files::FileAccessPtr access = files::TavrinFileAccess::document(id.documentPath(), {});
+        opened.push_back(access);
+        co_return access;
     }
     Task<files::TransferSourcePtr> prepareTransfer(TavrinFileEntry::ID, CancellationToken) override {
         co_return files::TransferSourcePtr();
@@ -34,11 +85,13 @@ public:
     Task<files::FileBurner::Result> trash(std::vector<TavrinFileEntry>) override { co_return {}; }
 
     ThumbnailPtr cached(const ThumbnailKey& key) override { return made.value(key); }
-    Task<ThumbnailPtr> load(ThumbnailKey key, bool) override {
+    Task<ThumbnailPtr> load(ThumbnailKey key, bool retrySystemIcon) override {
+        retriedIcons += retrySystemIcon ? 1 : 0;
         co_await sleepFor(scheduler, thumbnailDelay);
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::green);
-        auto thumbnail = std::make_shared<const files::TavrinFileThumbnail>(key, image, false);
+        const bool icon = typeIcons.contains(key.file.name);
+        auto thumbnail = std::make_shared<const files::TavrinFileThumbnail>(key, image, icon);
         made.insert(key, thumbnail);
         co_return thumbnail;
     }
@@ -52,7 +105,12 @@ public:
             [this](std::vector<TavrinFileEntry> list) { loaded = std::move(list); }, [this] { return issue; },
             [this](std::optional<QString> text) { issue = std::move(text); },
             [this]() -> const std::vector<link::PreviewArrival>& { return arrivals; }, [](const std::vector<QUuid>&) {},
-            [this](link::TavrinFilePreview::Edge) { return macSide.controls(); }, {}, {}, [] { return false; }});
+            [this](link::TavrinFilePreview::Edge) { return macSide.controls(); },
+            [this](files::FileAccessPtr access) {
+                shownOnDesktop.push_back(access->path());
+                return desktopOpens;
+            },
+            previewReader, presenters, {}, [this] { return reduceMotion; }});
         screen->place(QRectF(0, 0, 393, 852), 118, 83, 2);
         return screen;
     }
@@ -73,6 +131,15 @@ public:
     std::optional<std::vector<TavrinFileEntry>> loaded;
     std::optional<QString> issue;
     std::vector<link::PreviewArrival> arrivals;
+    FakePreviewReader previewReader{scheduler};
+    surface::PresentedFiles presenters;
+    std::vector<std::weak_ptr<files::TavrinFileAccess>> opened;
+    std::vector<QString> shownOnDesktop;
+    bool desktopOpens = true;
+    bool reduceMotion = false;
+    int listings = 0;
+    QSet<QString> typeIcons;
+    int retriedIcons = 0;
 };
 
 TEST_F(ScreenFixture, TheGridWaitsForItsFirstScreenfulOfThumbnails) {
@@ -153,6 +220,227 @@ TEST_F(ScreenFixture, BurnedFilesLeaveTheGridAndUnburnBringsThemBack) {
     screen->unburn();
     EXPECT_EQ(screen->entries(), listed);
     EXPECT_FALSE(screen->unburnShown());
+}
+
+// A refresh that brings new files while the grid is on screen moves the shown cells aside over 0.3 s
+// (and the landings wait for it); any other list takes its place at once.
+TEST_F(ScreenFixture, NewFilesReflowTheGridOnlyWhileItIsOnScreen) {
+    struct Case {
+        const char* what;
+        int added;
+        bool tabActive;
+        bool reduceMotion;
+        bool animates;
+    };
+    const Case cases[] = {
+        {"a new file on screen", 1, true, false, true},
+        {"a removed file", -1, true, false, false},
+        {"a new file off screen", 1, false, false, false},
+        {"a new file under reduced motion", 1, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listed = filetest::entries({"a.txt", "b.pdf", "c.png", "d.zip"});
+        reduceMotion = c.reduceMotion;
+        auto screen = makeScreen();
+        ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
+        screen->setActive(true, true);
+        screen->refresh();
+        scheduler.advance(0.3);
+        ASSERT_TRUE(screen->ready());
+        screen->setActive(c.tabActive, true);
+        if (c.added > 0) {
+            listed.insert(listed.begin(), filetest::entry("new.txt"));
+        } else {
+            listed.pop_back();
+        }
+        screen->refresh();
+        scheduler.advance(0.1);
+        EXPECT_EQ(screen->reflowing(), c.animates);
+        EXPECT_EQ(screen->grid().view().isAnimatingUpdate(), c.animates);
+        EXPECT_EQ(screen->entries(), listed);
+        scheduler.advance(0.31);
+        EXPECT_FALSE(screen->reflowing());
+    }
+}
+
+// A drag that pulls the grid down past its first row reads the library again once, shows it refreshing
+// until the list came, and lets a type icon be tried once more; a short pull does nothing.
+TEST_F(ScreenFixture, PullingTheGridDownRefreshesItAndRetriesTypeIcons) {
+    listed = filetest::entries({"a.txt", "b.pdf", "c.png", "d.dat"});
+    typeIcons = {QStringLiteral("d.dat")};
+    auto screen = makeScreen();
+    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.3);
+    auto& view = screen->grid().view();
+    view.layoutIfNeeded();
+    scheduler.advance(5);
+    ASSERT_EQ(retriedIcons, 1) << "one retry of the type icon";
+    const int before = listings;
+    const auto drag = [&](double by) {
+        view.handlePointer({gestures::PointerPhase::Pressed, 0, QPointF(200, 300), scheduler.now()});
+        for (int step = 1; step <= 10; ++step) {
+            scheduler.advance(0.016);
+            view.handlePointer({gestures::PointerPhase::Moved, 0, QPointF(200, 300 + by * step / 10), scheduler.now()});
+        }
+        view.handlePointer({gestures::PointerPhase::Released, 0, QPointF(200, 300 + by), scheduler.now()});
+    };
+    drag(40);
+    EXPECT_FALSE(screen->pullRefreshing());
+    EXPECT_EQ(listings, before) << "a short pull refreshes nothing";
+    scheduler.advance(1);
+
+    drag(500);
+    EXPECT_TRUE(screen->pullRefreshing());
+    EXPECT_EQ(listings, before + 1);
+    scheduler.advance(0.1);
+    EXPECT_FALSE(screen->pullRefreshing()) << "the list came";
+    scheduler.advance(2.5);
+    EXPECT_EQ(retriedIcons, 2) << "the refresh allowed one more retry";
+    EXPECT_EQ(listings, before + 1) << "one pull, one refresh";
+}
+
+// During a hold the grid's own pan is off; another finger scrolls the grid under the stack, within its
+// content, and only while the hold lasts.
+TEST_F(ScreenFixture, AnotherFingerScrollsTheGridUnderAHeldStack) {
+    listed.clear();
+    for (int i = 0; i < 30; ++i) {
+        listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
+    }
+    auto screen = makeScreen();
+    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.3);
+    auto& view = screen->grid().view();
+    view.layoutIfNeeded();
+    const double bottom = view.contentOffset().y();
+    ASSERT_GT(bottom, view.minimumOffsetY() + 300) << "the grid can scroll";
+    const auto pointer = [&](gestures::PointerPhase phase, QPointF at, int id) {
+        view.handlePointer({phase, id, at, scheduler.now()});
+    };
+    const QPointF held = screen->grid().iconFrame(listed.back().id)->center();
+    pointer(gestures::PointerPhase::Pressed, held, 0);
+    scheduler.advance(0.2);
+    ASSERT_TRUE(screen->lift().lift()) << "the hold lifted the file";
+
+    pointer(gestures::PointerPhase::Pressed, QPointF(100, 300), 1);
+    for (double y = 300; y <= 500; y += 20) {
+        scheduler.advance(0.016);
+        pointer(gestures::PointerPhase::Moved, QPointF(100, y), 1);
+    }
+    EXPECT_NEAR(view.contentOffset().y(), bottom - 200, 0.5) << "the content follows the finger";
+    pointer(gestures::PointerPhase::Moved, QPointF(100, 100000), 1);
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), view.minimumOffsetY()) << "never above the first row";
+    pointer(gestures::PointerPhase::Moved, QPointF(100, -100000), 1);
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), view.maximumOffsetY()) << "never below the last row";
+
+    pointer(gestures::PointerPhase::Released, held, 0);
+    const double afterHold = view.contentOffset().y();
+    pointer(gestures::PointerPhase::Moved, QPointF(100, 400), 1);
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), afterHold) << "the hold ended, and with it the stack's scroll";
+    pointer(gestures::PointerPhase::Released, QPointF(100, 400), 1);
+}
+
+// Images, PDFs and texts open in the tab's own preview; other kinds go to the desktop's application, and
+// a file nothing could open or that does not decode says so.
+TEST_F(ScreenFixture, ATappedFileOpensInThePreviewThatCanShowIt) {
+    struct Case {
+        const char* name;
+        bool broken;
+        bool desktopOpens;
+        const char* kind;
+        bool onDesktop;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"photo.png", false, true, "image", false, false},  {"plan.pdf", false, true, "pdf", false, false},
+        {"notes.txt", false, true, "text", false, false},   {"archive.zip", false, true, "", true, false},
+        {"archive.zip", false, false, "", true, true},      {"broken.png", true, true, "", false, true},
+        {"empty.pdf", true, true, "", false, true},         {"binary.txt", true, true, "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = makeScreen();
+        const TavrinFileEntry file = filetest::entry(c.name);
+        previewReader.broken = {};
+        if (c.broken) {
+            previewReader.broken.insert(QStringLiteral("/docs/") + QString::fromUtf8(c.name));
+        }
+        desktopOpens = c.desktopOpens;
+        shownOnDesktop.clear();
+        issue.reset();
+        screen->openFile(file);
+        scheduler.advance(0.3);
+        EXPECT_EQ(screen->filePreview().kind(), QString::fromUtf8(c.kind));
+        EXPECT_EQ(screen->filePreview().shown(), *c.kind != 0);
+        EXPECT_EQ(screen->filePreview().loading(), false);
+        EXPECT_EQ(shownOnDesktop.size(), c.onDesktop ? 1u : 0u);
+        EXPECT_EQ(issue, c.failed ? std::optional(FilePreview::cannotPreviewText()) : std::nullopt);
+        if (c.failed) {
+            EXPECT_TRUE(opened.back().expired()) << "a failed preview lets the file go";
+        }
+    }
+}
+
+TEST_F(ScreenFixture, TheLastTappedFileIsTheOneShownAndClosingLetsItGo) {
+    auto screen = makeScreen();
+    screen->openFile(filetest::entry("first.txt"));
+    scheduler.advance(0.05);
+    screen->openFile(filetest::entry("second.txt"));
+    scheduler.advance(0.3);
+    FilePreview& preview = screen->filePreview();
+    EXPECT_EQ(preview.name(), QStringLiteral("second.txt"));
+    EXPECT_EQ(preview.text(), QStringLiteral("text of /docs/second.txt"));
+    // The preview of a 393 x 852 window at scale 2 is as sharp as its longer side.
+    screen->openFile(filetest::entry("photo.png"));
+    scheduler.advance(0.3);
+    EXPECT_EQ(preview.name(), QStringLiteral("photo.png"));
+    EXPECT_EQ(previewReader.limits, std::vector<int>{1704});
+    EXPECT_FALSE(preview.picture().isNull());
+    ASSERT_FALSE(opened.empty());
+    EXPECT_FALSE(opened.back().expired()) << "the shown file stays readable";
+    EXPECT_TRUE(opened.front().expired()) << "a replaced file is let go";
+    preview.close();
+    EXPECT_FALSE(preview.shown());
+    EXPECT_TRUE(opened.back().expired());
+}
+
+TEST_F(ScreenFixture, GoingIntoTheBackgroundClosesThePreviewAndDropsOneBeingOpened) {
+    auto screen = makeScreen();
+    screen->openFile(filetest::entry("notes.txt"));
+    scheduler.advance(0.3);
+    ASSERT_TRUE(screen->filePreview().shown());
+    screen->enterBackground();
+    EXPECT_FALSE(screen->filePreview().shown());
+    EXPECT_TRUE(opened.back().expired());
+    screen->openFile(filetest::entry("plan.pdf"));
+    screen->enterBackground();
+    scheduler.advance(0.3);
+    EXPECT_FALSE(screen->filePreview().shown()) << "a file being opened as the scene left is not shown";
+}
+
+TEST_F(ScreenFixture, APdfDrawsThePagesAskedForAndKeepsOnlyTheNearest) {
+    auto screen = makeScreen();
+    screen->openFile(filetest::entry("plan.pdf"));
+    scheduler.advance(0.3);
+    FilePreview& preview = screen->filePreview();
+    ASSERT_EQ(preview.pageCount(), 20);
+    EXPECT_FALSE(preview.page(0).isNull()) << "the first page comes with the document";
+    EXPECT_TRUE(preview.page(20).isNull());
+    EXPECT_TRUE(preview.page(-1).isNull());
+    for (int index = 1; index < 12; ++index) {
+        EXPECT_TRUE(preview.page(index).isNull());
+        EXPECT_TRUE(preview.page(index).isNull()) << "asked twice, drawn once";
+    }
+    scheduler.advance(2);
+    EXPECT_EQ(previewReader.drawnPages.size(), 11u);
+    // Page 11 was asked for last: the eight pages nearest to it stay drawn.
+    for (int index = 0; index < 12; ++index) {
+        EXPECT_EQ(preview.page(index).isNull(), index < 4) << index;
+    }
 }
 
 } // namespace

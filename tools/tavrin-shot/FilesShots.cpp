@@ -123,6 +123,8 @@ struct FilesModels::Parts {
     std::optional<std::vector<files::TavrinFileEntry>> loaded;
     std::optional<QString> issue;
     std::vector<link::PreviewArrival> arrivals;
+    filestab::WorkerFilePreviewReader previewReader;
+    surface::PresentedFiles presenters;
     std::unique_ptr<filestab::FilesScreen> screen;
     ui::Environment environment;
 };
@@ -164,7 +166,7 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
             return edge == link::TavrinFilePreview::Edge::Right ? parts.phoneSurface->model().controls()
                                                                 : parts.macSurface->model().controls();
         },
-        {}, {}, [] { return false; }});
+        [](files::FileAccessPtr) { return false; }, parts.previewReader, parts.presenters, {}, [] { return false; }});
     filestab::FilesScreen& screen = *parts.screen;
     screen.place(window, contentTop, contentBottom, scale);
     screen.setActive(true, true);
@@ -208,6 +210,18 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
             parts.scheduler.advance(1.5);
         }
         screen.grid().view().layoutIfNeeded();
+        if (!scene.previewed.isEmpty()) {
+            for (const auto& entry : shown) {
+                if (entry.name == scene.previewed) {
+                    screen.openFile(entry);
+                }
+            }
+            runUntil([&screen] { return screen.filePreview().shown() && !screen.filePreview().loading(); });
+            // The pages in view are drawn before the shot.
+            for (int page = 0; page < std::min(3, screen.filePreview().pageCount()); ++page) {
+                runUntil([&screen, page] { return !screen.filePreview().page(page).isNull(); });
+            }
+        }
     }
     return {QStringLiteral("tavrin.filestab"),
             QStringLiteral("FilesTab"),
@@ -215,6 +229,7 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
              {QStringLiteral("screen"), QVariant::fromValue<QObject*>(&screen)},
              {QStringLiteral("surface"), QVariant::fromValue<QObject*>(&parts.macSurface->view())},
              {QStringLiteral("contentTop"), contentTop},
+             {QStringLiteral("safeTop"), 59.0},
              {QStringLiteral("contentBottom"), contentBottom},
              {QStringLiteral("active"), true}},
             size,

@@ -3,6 +3,7 @@
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
 
+#include <QString>
 #include <memory>
 
 namespace tavrin::shot {
@@ -16,6 +17,8 @@ struct FilesScene {
     int lifted = 0;
     // Files burned, their Unburn control up.
     int burned = 0;
+    // The file of this name open in the tab's preview.
+    QString previewed;
 };
 
 // The Files tab over a real file library in a temporary folder, with real thumbnails.

@@ -213,6 +213,15 @@ const std::vector<NamedShot>& namedShots() {
              models.files.scene.burned = 2;
              models.files.scene.dark = true;
          }},
+        {QStringLiteral("files"), QStringLiteral("preview-image"),
+         [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Harbour.png"); }},
+        {QStringLiteral("files"), QStringLiteral("preview-pdf"),
+         [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Quarterly plan.pdf"); }},
+        {QStringLiteral("files"), QStringLiteral("preview-text-dark"),
+         [](ShotModels& models) {
+             models.files.scene.previewed = QStringLiteral("Recipe.md");
+             models.files.scene.dark = true;
+         }},
         {QStringLiteral("gallery"), QStringLiteral("fetched"), [](ShotModels&) {}},
         {QStringLiteral("gallery"), QStringLiteral("many"), [](ShotModels& models) { models.gallery.scene.photos = 60; }},
         {QStringLiteral("gallery"), QStringLiteral("cached"),

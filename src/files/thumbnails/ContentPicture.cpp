@@ -7,18 +7,34 @@
 
 namespace tavrin::files {
 
-QImage contentPicture(const QString& path, const UTType& type, int pixelLimit) {
+ContentKind contentKind(const UTType& type) {
     if (type.conforms(UTType::pdf())) {
-        return pdfFirstPage(path, pixelLimit);
+        return ContentKind::Pdf;
     }
     if (type.conforms(UTType::image())) {
-        return decodeImage(path, pixelLimit).image;
+        return ContentKind::Image;
     }
     if (type.conforms(UTType::movie())) {
-        return videoFirstFrame(path, pixelLimit);
+        return ContentKind::Movie;
     }
     if (type.conforms(UTType::text())) {
+        return ContentKind::Text;
+    }
+    return ContentKind::None;
+}
+
+QImage contentPicture(const QString& path, const UTType& type, int pixelLimit) {
+    switch (contentKind(type)) {
+    case ContentKind::Pdf:
+        return pdfFirstPage(path, pixelLimit);
+    case ContentKind::Image:
+        return decodeImage(path, pixelLimit).image;
+    case ContentKind::Movie:
+        return videoFirstFrame(path, pixelLimit);
+    case ContentKind::Text:
         return textFirstPage(path, pixelLimit);
+    case ContentKind::None:
+        break;
     }
     return {};
 }

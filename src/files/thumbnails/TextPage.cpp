@@ -16,9 +16,7 @@ constexpr qint64 kReadLimit = 8192;
 constexpr int kLineCount = 28;
 constexpr double kPageAspect = 0.78;
 
-QStringList firstLines(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
+QStringList firstLines(QString text) {
     text.replace(QLatin1Char('\t'), QStringLiteral("    "));
     text.remove(QLatin1Char('\r'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -30,13 +28,22 @@ QStringList firstLines(const QByteArray& bytes) {
 
 } // namespace
 
-QImage textFirstPage(const QString& path, int pixelLimit) {
+std::optional<QString> readText(const QString& path, qint64 byteLimit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+        return std::nullopt;
     }
-    const QByteArray bytes = file.read(kReadLimit);
+    const QByteArray bytes = file.read(byteLimit);
     if (bytes.contains('\0')) {
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return QString(decoder(bytes));
+}
+
+QImage textFirstPage(const QString& path, int pixelLimit) {
+    const std::optional<QString> text = readText(path, kReadLimit);
+    if (!text) {
         return {};
     }
     const int height = std::max(16, pixelLimit);
@@ -55,7 +62,7 @@ QImage textFirstPage(const QString& path, int pixelLimit) {
     const QFontMetricsF metrics(font);
     double baseline = margin + metrics.ascent();
     painter.setClipRect(QRectF(margin, margin, width - 2 * margin, height - 2 * margin));
-    for (const QString& line : firstLines(bytes)) {
+    for (const QString& line : firstLines(*text)) {
         if (baseline > height - margin) {
             break;
         }

@@ -21,6 +21,8 @@ Item {
     // The ripple of that edge's light, which the cells near it refract by while the tab is active.
     property TavrinRippleState ripple: surface ? surface.ripple : null
     property real contentTop: 0
+    // The window's top inset, above the header.
+    property real safeTop: 0
     property real contentBottom: 0
     property bool active: false
 
@@ -71,6 +73,21 @@ Item {
         color: tab.environment.dark ? Qt.rgba(0.92, 0.92, 0.96, 0.6) : Qt.rgba(0.24, 0.24, 0.26, 0.6)
     }
 
+    // The pull-to-refresh spinner above the first row: it fades in with the pull and spins while the
+    // pulled refresh runs.
+    BusyIndicator {
+        objectName: "pullRefresh"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: tab.contentTop + 12
+        z: 1
+        readonly property bool refreshing: tab.screen !== null && tab.screen.pullRefreshing
+        visible: refreshing || opacity > 0
+        opacity: refreshing ? 1 : (tab.screen ? tab.screen.pullProgress : 0)
+        running: visible
+        width: 32
+        height: 32
+    }
+
     BusyIndicator {
         objectName: "loadingFiles"
         anchors.centerIn: parent
@@ -112,6 +129,16 @@ Item {
                 image: modelData.image
                 symbol: modelData.symbol
                 held: modelData.held
+                // The drag shadow of the stack, under each card.
+                LiftShadow {
+                    z: -1
+                    anchors.centerIn: parent
+                    width: parent.width + 2 * blur
+                    height: parent.height + 2 * blur
+                    cornerRadius: 4
+                    strength: tab.screen ? tab.screen.liftShadowStrength : 0
+                    visible: strength > 0 && parent.opacity > 0
+                }
                 Behavior on x { enabled: !tab.environment.reduceMotion; NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
                 Behavior on y { enabled: !tab.environment.reduceMotion; NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
             }
@@ -166,6 +193,25 @@ Item {
         progress: tab.screen ? tab.screen.unburnProgress : 0
         seconds: tab.screen ? tab.screen.unburnSeconds : 0
         onTriggered: tab.screen.unburn()
+    }
+
+    // The preview of a tapped file, over everything of the tab, covering the window from the tab's place
+    // in it as the lifted cards do.
+    Loader {
+        objectName: "filePreview"
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        width: tab.Window.width
+        height: tab.Window.height
+        z: 20
+        active: tab.screen !== null && tab.screen.preview.shown
+        onLoaded: item.forceActiveFocus()
+        sourceComponent: FilePreviewSheet {
+            environment: tab.environment
+            preview: tab.screen.preview
+            safeTop: tab.safeTop
+        }
     }
 
     // The file chooser while it is asked for.

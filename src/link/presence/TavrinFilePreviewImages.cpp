@@ -1,6 +1,7 @@
 // Preview pictures under the limits of preview messages: decoding what a peer sent, and encoding ours.
 
 #include "link/presence/TavrinFilePreview.h"
+#include "link/presence/PdfPagePicture.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -129,10 +130,14 @@ std::optional<QByteArray> TavrinFilePreview::artwork(const QImage& image, int pi
 }
 
 QImage TavrinFilePreview::pdfThumbnail(QPdfDocument* document, int pixelLimit) {
-    if (!document || document->pageCount() < 1 || pixelLimit < 1) {
+    return pdfPagePicture(document, 0, pixelLimit);
+}
+
+QImage pdfPagePicture(QPdfDocument* document, int page, int pixelLimit) {
+    if (!document || page < 0 || page >= document->pageCount() || pixelLimit < 1) {
         return {};
     }
-    const QSizeF points = document->pagePointSize(0);
+    const QSizeF points = document->pagePointSize(page);
     if (!(points.width() > 0 && points.height() > 0) || !std::isfinite(points.width()) ||
         !std::isfinite(points.height())) {
         return {};
@@ -141,11 +146,11 @@ QImage TavrinFilePreview::pdfThumbnail(QPdfDocument* document, int pixelLimit) {
     const double scale = pixelLimit / std::max(points.width(), points.height());
     const QSize pixels(std::max(1, static_cast<int>(std::lround(points.width() * scale))),
                        std::max(1, static_cast<int>(std::lround(points.height() * scale))));
-    const QImage page = document->render(0, pixels);
-    if (page.isNull()) {
+    const QImage drawn = document->render(page, pixels);
+    if (drawn.isNull()) {
         return {};
     }
-    return redrawn(page, page.size(), QImage::Format_ARGB32_Premultiplied, Qt::white);
+    return redrawn(drawn, drawn.size(), QImage::Format_ARGB32_Premultiplied, Qt::white);
 }
 
 } // namespace tavrin::link

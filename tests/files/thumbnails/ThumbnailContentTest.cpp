@@ -2,6 +2,8 @@
 #include "files/FileServices.h"
 #include "files/TavrinFileLibrary.h"
 #include "files/thumbnails/ImageDecoding.h"
+#include "files/thumbnails/PdfPicture.h"
+#include "files/thumbnails/TextPage.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
 #include "files/thumbnails/ThumbnailProvider.h"
 #include "files/thumbnails/VideoFrame.h"
@@ -191,6 +193,36 @@ TEST(VideoFrameTest, OnlyMovieContainersAreOpened) {
         writeBytes(path, bytes);
         EXPECT_TRUE(videoFirstFrame(path, 100).isNull());
     }
+}
+
+// What the in-app preview reads beyond a thumbnail: any page of a PDF, and the text itself.
+TEST(PreviewReadingTest, ReadsEveryPageOfAPdfAndTheTextUpToItsLimit) {
+    tavrin::test::TestFolder folder;
+    const QString pdf = folder.file(QStringLiteral("three.pdf"));
+    ASSERT_TRUE(samples::writePdf(pdf, 3));
+    EXPECT_EQ(pdfPageCount(pdf), 3);
+    const QImage last = pdfPage(pdf, 2, 200);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(std::max(last.width(), last.height()), 200);
+    EXPECT_TRUE(isDark(last.pixelColor(5, 5)));
+    EXPECT_TRUE(isWhite(last.pixelColor(last.width() - 5, last.height() - 5)));
+    for (const int missing : {3, -1}) {
+        EXPECT_TRUE(pdfPage(pdf, missing, 200).isNull()) << missing;
+    }
+    const QString notPdf = folder.file(QStringLiteral("fake.pdf"));
+    writeBytes(notPdf, "%PDF-1.4 not really");
+    EXPECT_EQ(pdfPageCount(notPdf), 0);
+    EXPECT_TRUE(pdfPage(notPdf, 0, 200).isNull());
+
+    const QString text = folder.file(QStringLiteral("long.txt"));
+    writeBytes(text, QByteArray("caf\xc3\xa9 ") + QByteArray(100, 'x'));
+    EXPECT_EQ(readText(text, 6), std::optional(QStringLiteral("café ")));
+    EXPECT_EQ(readText(text, 4), std::optional(QStringLiteral("caf"))) << "half a character is left out";
+    EXPECT_EQ(readText(text, 1000)->size(), 105);
+    const QString binary = folder.file(QStringLiteral("binary.txt"));
+    writeBytes(binary, QByteArray("text\x00with a NUL", 14));
+    EXPECT_EQ(readText(binary, 1000), std::nullopt);
+    EXPECT_EQ(readText(folder.file(QStringLiteral("absent.txt")), 1000), std::nullopt);
 }
 
 } // namespace
