@@ -23,7 +23,15 @@ constexpr double kLeadTilt = -8;
 LiftController::LiftController(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)),
       images_(env_.library, env_.encoder, env_.pairingCubeAssetID, env_.cubeArtwork), stack_(images_),
-      sender_(std::make_unique<LiftSender>(*this, images_)) {}
+      sender_(std::make_unique<LiftSender>(*this, images_)),
+      cubeReturn_(
+          env_.scheduler,
+          [this] {
+              if (state_.pairingCubeReturn) {
+                  revealReleasedTiles({state_.pairingCubeReturn->id});
+              }
+          },
+          [this] { finishPairingCubeReturn(); }) {}
 
 LiftController::~LiftController() = default;
 

@@ -178,6 +178,9 @@ private:
     ScheduledWork settle_;
     std::vector<ScheduledWork> joins_;
     ScheduledWork landing_;
+    // The cube photo's flight back into its tile: the tile shows when it lands and the return ends after
+    // its fade, whether or not a view draws it.
+    preview::TileReturnTimeline cubeReturn_;
 };
 
 } // namespace tavrin::lift

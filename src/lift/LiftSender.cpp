@@ -122,6 +122,7 @@ bool LiftSender::sendCube(const Lift& lift, const QRectF& bounds, double pull, b
                 }
                 gallery->state_.pairingCubeReturn = preview::PairingCubeTileReturn{
                     lift.id, image, center, width, angle, *tile, gallery->scheduler().clock().mediaTime()};
+                gallery->cubeReturn_.show(*gallery->state_.pairingCubeReturn, gallery->reduceMotion());
                 gallery->publish(std::nullopt);
                 return true;
             },

@@ -246,9 +246,13 @@ TEST_F(LiftSend, TheCubeAloneTowardAnUnpairedRouteGoesToCubePairing) {
             EXPECT_EQ(controller->state().pairingCubeReturn->destination, tile(0));
             source->finish();
             EXPECT_EQ(controller->state().releasedTiles.size(), 1u);
-            controller->finishPairingCubeReturn();
-            source->finish();
+            // The tile shows again when the flight lands, and the return ends after its fade, whether or
+            // not a view draws the flight.
+            scheduler.advance(preview::PairingCubeTileReturn::duration(false) + 0.01);
             EXPECT_TRUE(controller->state().releasedTiles.empty());
+            EXPECT_TRUE(controller->state().pairingCubeReturn);
+            scheduler.advance(preview::PairingCubeTileReturn::kFade);
+            EXPECT_FALSE(controller->state().pairingCubeReturn);
         }
         if (c.toCube && !c.taken) {
             EXPECT_EQ(phoneSetups, 1);
