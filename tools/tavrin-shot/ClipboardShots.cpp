@@ -128,7 +128,7 @@ void ClipboardScenes::prepare(ClipboardModels& models, const QString& named) {
         paste(models, {{kUtf8, QStringLiteral("The keys are in the blue bowl by the door.")}});
     } else if (state == QLatin1String("link")) {
         paste(models, {{kUtf8, QStringLiteral("https://example.com/tavrin/field-notes")}});
-    } else if (state == QLatin1String("image")) {
+    } else if (state == QLatin1String("image") || state == QLatin1String("copying")) {
         paste(models, {{QStringLiteral("public.png"), pngPicture()}});
     } else if (state == QLatin1String("document")) {
         paste(models, {{QStringLiteral("com.adobe.pdf"), pdfDocument()}});
@@ -155,6 +155,15 @@ void ClipboardScenes::prepare(ClipboardModels& models, const QString& named) {
         hold(models, {-190, 0});
         const QPointF centre = models.board.stage()->centre();
         models.board.touch(CardSource::Phone, GestureState::Ended, {-190, 0}, centre + QPointF(-190, 0));
+        models.scheduler.advance(0.3);
+    }
+    if (state == QLatin1String("copying")) {
+        // The desktop's card held out of the tavrin over the pasted picture, which greys out.
+        const auto offer = models.board.shownMacOffer();
+        const clipboardtab::ClipboardCard card = models.board.cardOf(offer->preview, nullptr);
+        const QPointF slot = models.board.stage()->position(card.size, card.hasPicture(), true);
+        models.board.touch(CardSource::Mac, GestureState::Began, {}, slot);
+        models.board.touch(CardSource::Mac, GestureState::Changed, {90, 60}, slot + QPointF(90, 60));
         models.scheduler.advance(0.3);
     }
     if (state == QLatin1String("pulled")) {

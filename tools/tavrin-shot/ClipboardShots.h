@@ -80,6 +80,7 @@ struct ClipboardScenes {
     // Sets the board up in `state` (its name without "-dark"): empty, text, link, image, document,
     // dragging, reveal-start, reveal, reveal-bleed (the paste reveal early, midway, in its bleed),
     // reveal-image, status, pulled (the desktop's card parked and pulled 40 points toward cancelling),
+    // copying (the desktop's card held out over a greyed picture),
     // error, update; any of them ending in "-material" as an older system draws it.
     static void prepare(ClipboardModels& models, const QString& state);
     static ui::ShotRequest request(ClipboardModels& models, ui::Environment& environment, QSize size, double scale);

@@ -78,7 +78,7 @@ void addClipboardShots(std::vector<NamedShot>& shots) {
                               QStringLiteral("image"), QStringLiteral("document"), QStringLiteral("dragging"),
                               QStringLiteral("reveal-start"), QStringLiteral("reveal"),
                               QStringLiteral("reveal-bleed"), QStringLiteral("reveal-image"), QStringLiteral("status"),
-                              QStringLiteral("pulled"), QStringLiteral("error"),
+                              QStringLiteral("pulled"), QStringLiteral("copying"), QStringLiteral("error"),
                               QStringLiteral("update"), QStringLiteral("text-material"),
                               QStringLiteral("image-material"), QStringLiteral("status-material")};
     for (const QString& state : states) {
