@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import tavrin.share
 import tavrin.ui
 
@@ -24,9 +25,13 @@ Item {
         dark: sheet.environment.dark
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: sheetColors.background
+    // The sheet's background is its window's own colour, which the window clears to before each frame:
+    // no full-window fill drawn again over it.
+    Binding {
+        target: sheet.Window.window
+        when: sheet.Window.window !== null
+        property: "color"
+        value: sheetColors.background
     }
     ShareParticlesView {
         anchors.fill: parent
