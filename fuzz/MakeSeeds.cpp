@@ -490,7 +490,7 @@ void addDeclines(Corpus& corpus) {
     corpus.add(target, QStringLiteral("dismissed-then-closed"), byte(1) + challenge + byte(3));
     corpus.add(target, QStringLiteral("silent-after-challenge"), byte(0) + challenge + byte(0 | 63 << 2) + byte(0));
     corpus.add(target, QStringLiteral("short-challenge-then-close"), byte(0) + byte(0) + byte(5) + QByteArray("abcde") + pausedClose);
-    corpus.add(target, QStringLiteral("challenge-in-pieces"),
+    corpus.add(target, QStringLiteral("challenge-split"),
                byte(0) + byte(0) + byte(7) + QByteArray("1234567") + byte(0) + byte(20) + QByteArray(20, 'z') + byte(2) + byte(9));
 }
 
