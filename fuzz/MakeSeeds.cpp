@@ -578,6 +578,20 @@ void addClipboardCards(Corpus& corpus) {
     corpus.add(target, QStringLiteral("pdf-truncated"), byte(5) + onePagePdf("0 0 200 100", square).left(120));
 }
 
+// The desktop chooser's answers: how the request ended, the code, the form of "uris", the URIs.
+void addChooserAnswers(Corpus& corpus) {
+    const QString target = QStringLiteral("chooser_answer");
+    corpus.add(target, QStringLiteral("picked"), byte(0) + byte(0) + byte(0) + QByteArray("file:///etc/hostname"));
+    corpus.add(target, QStringLiteral("picked-encoded-two"),
+               byte(0) + byte(0) + byte(0) + QByteArray("file:///tmp/a%20b%23c.pdf\nfile://localhost/etc/passwd"));
+    corpus.add(target, QStringLiteral("picked-web"), byte(0) + byte(0) + byte(0) + QByteArray("https://example.com/a"));
+    corpus.add(target, QStringLiteral("picked-host"), byte(0) + byte(0) + byte(0) + QByteArray("file://server/etc/hosts"));
+    corpus.add(target, QStringLiteral("picked-string"), byte(0) + byte(0) + byte(1) + QByteArray("file:///etc/hostname"));
+    corpus.add(target, QStringLiteral("cancelled"), byte(0) + byte(1) + byte(3));
+    corpus.add(target, QStringLiteral("ended"), byte(0) + byte(2) + byte(3));
+    corpus.add(target, QStringLiteral("malformed"), byte(3) + byte(0) + byte(0) + QByteArray("file:///etc/hostname"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
@@ -605,5 +619,6 @@ int main(int argc, char** argv) {
     addBookmarks(corpus);
     addPhotoCaches(corpus);
     addClipboardCards(corpus);
+    addChooserAnswers(corpus);
     return corpus.failed() ? 1 : 0;
 }

@@ -11,9 +11,10 @@ namespace tavrin::app {
 using link::TavrinFilePreview;
 
 FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, files::TavrinFileLibrary& library,
-                               QString thumbnailFolder, std::function<bool()> reduceMotion)
+                               ui::DocumentChooser& chooser, urls::FileOpener& fileOpener, QString thumbnailFolder,
+                               std::function<bool()> reduceMotion)
     : root_(root), library_(library), renderer_(library), thumbnails_(renderer_, std::move(thumbnailFolder)),
-      gridThumbnails_(thumbnails_), macLink_(root.link()), macBatch_(root.link()) {
+      gridThumbnails_(thumbnails_), macLink_(root.link()), macBatch_(root.link()), fileOpener_(fileOpener) {
     filestab::FileRoute mac{&macLink_, &macBatch_, &root.outgoingLink(),
                             [&surfaces] { return surfaces.macModel().controls(); }, {}};
     filestab::FileRoute phone;
@@ -37,14 +38,17 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
             return edge == TavrinFilePreview::Edge::Right ? surfaces.phoneModel().controls()
                                                           : surfaces.macModel().controls();
         },
-        [this](files::FileAccessPtr access) {
-            if (!fileOpener_.open(QUrl::fromLocalFile(access->path()))) {
-                return false;
-            }
-            shownFile_ = std::move(access);
-            return true;
+        [this](files::FileAccessPtr access, std::function<void(bool)> shown) {
+            const QString path = access->path();
+            fileOpener_.open(path, lifetime_.guard([this, access = std::move(access),
+                                                    shown = std::move(shown)](bool opened) mutable {
+                if (opened) {
+                    shownFile_ = std::move(access);
+                }
+                shown(opened);
+            }));
         },
-        previewReader_, presenters_,
+        chooser, previewReader_, presenters_,
         [&root](const QString& text) { root.announce(text); }, std::move(reduceMotion)});
     // A file saved from either link comes into the list: the landing reads it when it draws the card.
     const auto received = [this](link::TavrinLink& from) {

@@ -9,7 +9,9 @@
 #include "files/thumbnails/ThumbnailRenderer.h"
 #include "lift/LiftLink.h"
 #include "lift/WorkerPreviewEncoder.h"
-#include "platform/urls/UrlOpener.h"
+#include "platform/runtime/Lifetime.h"
+#include "platform/urls/FileOpener.h"
+#include "ui/services/DocumentChooser.h"
 
 #include <QObject>
 #include <functional>
@@ -26,7 +28,8 @@ class RootState;
 class FilesTabScreen {
 public:
     FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, files::TavrinFileLibrary& library,
-                   QString thumbnailFolder, std::function<bool()> reduceMotion);
+                   ui::DocumentChooser& chooser, urls::FileOpener& fileOpener, QString thumbnailFolder,
+                   std::function<bool()> reduceMotion);
     FilesTabScreen(const FilesTabScreen&) = delete;
     FilesTabScreen& operator=(const FilesTabScreen&) = delete;
     ~FilesTabScreen();
@@ -46,13 +49,14 @@ private:
     filestab::TavrinFileBatchLink macBatch_;
     std::unique_ptr<lift::TavrinLiftLink> phoneLink_;
     std::unique_ptr<filestab::TavrinFileBatchLink> phoneBatch_;
-    urls::DesktopFileOpener fileOpener_;
+    urls::FileOpener& fileOpener_;
     // The file the desktop's application shows keeps its access while the window lives.
     files::FileAccessPtr shownFile_;
     filestab::WorkerFilePreviewReader previewReader_;
     surface::PresentedFiles presenters_;
     std::unique_ptr<filestab::FilesScreen> screen_;
     QObject following_;
+    Lifetime lifetime_;
 };
 
 } // namespace tavrin::app

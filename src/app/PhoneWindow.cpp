@@ -14,10 +14,26 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "local.tavrin-vask.App")
 
+// How the desktop portal names a window its dialogs belong to: only X11 windows have a name it takes
+// without an exported handle.
+QString portalWindowHandle(const QWindow& window) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        return {};
+    }
+    return QStringLiteral("x11:") + QString::number(window.winId(), 16);
+}
+
 } // namespace
 
+WindowServices PhoneWindow::withFileServices(WindowServices services) {
+    services.documentChooser = &chooser_;
+    services.fileOpener = &fileOpener_;
+    return services;
+}
+
 PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnection bus, WindowServices services)
-    : device_(profile), models_(std::make_unique<WindowModels>(root, device_, environment_, services)) {
+    : chooser_(bus), fileOpener_(bus), device_(profile),
+      models_(std::make_unique<WindowModels>(root, device_, environment_, withFileServices(services))) {
     LinkStatusModel& status = *root.macStatus();
     // What the window shows, also in the log, for whoever runs it from a terminal or a script.
     QObject::connect(&status, &LinkStatusModel::changed, &root, [&status] {
@@ -56,6 +72,9 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
     }
     if (window_) {
+        const QString handle = portalWindowHandle(*window_);
+        chooser_.setParentWindow(handle);
+        fileOpener_.setParentWindow(handle);
         desktop_ = std::make_unique<ui::DesktopEnvironment>(environment_, *window_, std::move(bus));
         frameDriver_ = std::make_unique<ui::WindowFrameDriver>(*window_, models_->surfaces().frames());
     }

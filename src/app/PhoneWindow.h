@@ -1,10 +1,12 @@
 #pragma once
 
 #include "WindowModels.h"
+#include "platform/urls/FileOpener.h"
 #include "ui/DesktopEnvironment.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
 #include "ui/WindowFrameDriver.h"
+#include "ui/services/DocumentChooser.h"
 
 #include <QDBusConnection>
 #include <QPointer>
@@ -34,6 +36,11 @@ public:
     WindowModels& models() { return *models_; }
 
 private:
+    WindowServices withFileServices(WindowServices services);
+
+    // The Files tab's chooser and opener, through the desktop portal where one runs.
+    ui::PortalDocumentChooser chooser_;
+    urls::PortalFileOpener fileOpener_;
     ui::DeviceProfile device_;
     ui::Environment environment_;
     std::unique_ptr<WindowModels> models_;

@@ -89,9 +89,10 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, dropLiftWhenAway);
         QObject::connect(&environment, &ui::Environment::changed, &following_, dropLiftWhenAway);
     }
-    if (services.container && services.fileLibrary) {
+    if (services.container && services.fileLibrary && services.documentChooser && services.fileOpener) {
         files_ = std::make_unique<FilesTabScreen>(
-            root, surfaces_, *services.fileLibrary, files::ThumbnailDiskStore::directoryIn(services.container->caches()),
+            root, surfaces_, *services.fileLibrary, *services.documentChooser, *services.fileOpener,
+            files::ThumbnailDiskStore::directoryIn(services.container->caches()),
             [&environment] { return environment.reduceMotion(); });
         fileCards_ = std::make_unique<FilesTabCards>(root, surfaces_, files_->screen(),
                                                      [&environment] { return environment.reduceMotion(); });

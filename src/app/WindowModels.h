@@ -65,6 +65,10 @@ struct WindowServices {
     // Whether the program was started to show the pixel-transfer demonstration, which then plays its
     // scripted gesture.
     demo::DemoLaunch demoLaunch;
+    // The picker the Files tab's Choose File brings up and the opener of the files it does not preview
+    // (the window's own, over its session bus); without them the tab shows none.
+    ui::DocumentChooser* documentChooser = nullptr;
+    urls::FileOpener* fileOpener = nullptr;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,

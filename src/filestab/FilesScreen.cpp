@@ -2,6 +2,7 @@
 
 #include "FileDragRules.h"
 #include "TaskOutcome.h"
+#include "files/TavrinFileLibraryError.h"
 #include "files/thumbnails/TypeIcons.h"
 
 #include <algorithm>
@@ -340,18 +341,27 @@ void FilesScreen::dismissIssue() {
 }
 
 void FilesScreen::chooseFile() {
-    if (!chooseEnabled()) {
+    if (!chooseEnabled() || showingImporter_) {
         return;
     }
-    picker_ = std::make_unique<ui::DocumentPickerSession>(lifetime_.guard([this](std::optional<QUrl> url) {
+    picker_ = std::make_unique<ui::DocumentPickerSession>(lifetime_.guard([this](const ui::DocumentPick& pick) {
         showingImporter_ = false;
         Q_EMIT changed();
-        if (url) {
-            registerFile(*url);
+        switch (pick.kind) {
+        case ui::DocumentPick::Kind::File:
+            registerFile(pick.file);
+            break;
+        case ui::DocumentPick::Kind::Refused:
+            services_.setIssue(files::description(files::TavrinFileLibraryError::UnsupportedFile));
+            Q_EMIT changed();
+            break;
+        case ui::DocumentPick::Kind::Cancelled:
+            break;
         }
     }));
     showingImporter_ = true;
     Q_EMIT changed();
+    services_.chooser.present(*picker_);
 }
 
 void FilesScreen::registerFile(const QUrl& url) {
@@ -420,9 +430,13 @@ Task<> FilesScreen::prepareFile(TavrinFileEntry file, CancellationToken token) {
     if (FilePreview::canShow(file.type)) {
         preview_.show(file, std::make_unique<surface::FilePreviewLease>(std::move(*outcome.value), services_.presenters),
                       previewPixels());
-    } else if (!services_.showFile || !services_.showFile(std::move(*outcome.value))) {
-        services_.setIssue(FilePreview::cannotPreviewText());
-        Q_EMIT changed();
+    } else {
+        services_.showFile(std::move(*outcome.value), lifetime_.guard([this](bool shown) {
+            if (!shown) {
+                services_.setIssue(FilePreview::cannotPreviewText());
+                Q_EMIT changed();
+            }
+        }));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "FilesLibrary.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Log.h"
+#include "ui/services/DocumentChooser.h"
 #include "ui/services/DocumentPickerSession.h"
 
 #include <QObject>
@@ -81,8 +82,10 @@ public:
         std::function<void(const std::vector<QUuid>&)> landed;
         std::function<surface::TavrinControls(link::TavrinFilePreview::Edge)> controls;
         // Shows an opened file the in-app preview cannot show; the access must stay alive while it is
-        // shown. False when nothing could show it.
-        std::function<bool(files::FileAccessPtr)> showFile;
+        // shown. The answer (now or later) is false when nothing could show it.
+        std::function<void(files::FileAccessPtr, std::function<void(bool shown)>)> showFile;
+        // Brings up the picker that Choose File shows.
+        ui::DocumentChooser& chooser;
         FilePreviewReader& previewReader;
         surface::FilePresenters& presenters;
         std::function<void(const QString&)> announce;

@@ -1,6 +1,7 @@
 #include "../lift/LiftFixture.h"
 #include "FileTestEntries.h"
 #include "filestab/FilesScreen.h"
+#include "support/TestFolder.h"
 #include "ui/collection/HeadlessCollectionHost.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ public:
         std::vector<TavrinFileEntry> copy = listed;
         co_return copy;
     }
-    Task<TavrinFileEntry> registerFile(QUrl) override {
+    Task<TavrinFileEntry> registerFile(QUrl url) override {
+        registered.push_back(url);
         TavrinFileEntry first = listed.front();
         co_return first;
     }
@@ -106,11 +108,11 @@ public:
             [this](std::optional<QString> text) { issue = std::move(text); },
             [this]() -> const std::vector<link::PreviewArrival>& { return arrivals; }, [](const std::vector<QUuid>&) {},
             [this](link::TavrinFilePreview::Edge) { return macSide.controls(); },
-            [this](files::FileAccessPtr access) {
+            [this](files::FileAccessPtr access, const std::function<void(bool)>& shown) {
                 shownOnDesktop.push_back(access->path());
-                return desktopOpens;
+                shown(desktopOpens);
             },
-            previewReader, presenters, {}, [this] { return reduceMotion; }});
+            chooser, previewReader, presenters, {}, [this] { return reduceMotion; }});
         screen->place(QRectF(0, 0, 393, 852), 118, 83, 2);
         return screen;
     }
@@ -132,6 +134,12 @@ public:
     std::optional<QString> issue;
     std::vector<link::PreviewArrival> arrivals;
     FakePreviewReader previewReader{scheduler};
+    // Shows nothing: the test answers for the picker.
+    struct : ui::DocumentChooser {
+        void present(ui::DocumentPickerSession&) override { ++presented; }
+        int presented = 0;
+    } chooser;
+    std::vector<QUrl> registered;
     surface::PresentedFiles presenters;
     std::vector<std::weak_ptr<files::TavrinFileAccess>> opened;
     std::vector<QString> shownOnDesktop;
@@ -382,6 +390,45 @@ TEST_F(ScreenFixture, ATappedFileOpensInThePreviewThatCanShowIt) {
         if (c.failed) {
             EXPECT_TRUE(opened.back().expired()) << "a failed preview lets the file go";
         }
+    }
+}
+
+TEST_F(ScreenFixture, ChooseFileImportsWhatWasPickedAndSaysWhenThePickWasRefused) {
+    const test::TestFolder folder;
+    const QUrl report = QUrl::fromLocalFile(folder.write(QStringLiteral("report.pdf"), "%PDF"));
+    using Answer = std::function<void(ui::DocumentPickerSession&)>;
+    const struct {
+        const char* what;
+        Answer answer;
+        std::vector<QUrl> registered;
+        std::optional<QString> issue;
+    } cases[] = {
+        {"a file", [&](ui::DocumentPickerSession& session) { session.picked({report}); }, {report}, std::nullopt},
+        {"cancelled", [](ui::DocumentPickerSession& session) { session.cancelled(); }, {}, std::nullopt},
+        {"refused", [](ui::DocumentPickerSession& session) { session.refused(); }, {},
+         QStringLiteral("Tavrin couldn’t open this file.")},
+        {"a file gone since", [&](ui::DocumentPickerSession& session) {
+             session.picked({QUrl::fromLocalFile(folder.file(QStringLiteral("gone.pdf")))});
+         }, {}, QStringLiteral("Tavrin couldn’t open this file.")},
+    };
+    for (const auto& test : cases) {
+        auto screen = makeScreen();
+        scheduler.advance(0.3);
+        registered.clear();
+        issue.reset();
+        chooser.presented = 0;
+        screen->chooseFile();
+        screen->chooseFile();
+        EXPECT_EQ(chooser.presented, 1) << test.what << ": one chooser at a time";
+        EXPECT_TRUE(screen->showingImporter()) << test.what;
+        auto* session = qobject_cast<ui::DocumentPickerSession*>(screen->pickerSession());
+        ASSERT_NE(session, nullptr) << test.what;
+        test.answer(*session);
+        scheduler.advance(0.3);
+        EXPECT_FALSE(screen->showingImporter()) << test.what;
+        EXPECT_EQ(registered, test.registered) << test.what;
+        EXPECT_EQ(issue, test.issue) << test.what;
+        EXPECT_FALSE(screen->importing()) << test.what;
     }
 }
 

@@ -116,6 +116,7 @@ struct FilesModels::Parts {
     std::unique_ptr<filestab::ProviderThumbnails> gridThumbnails;
     lift::WorkerPreviewEncoder encoder;
     std::shared_ptr<outgoing::PhoneOutgoingTransfer> outgoing = outgoing::PhoneOutgoingTransfer::create(scheduler);
+    ui::DialogDocumentChooser chooser;
     ShotLiftLink macLink;
     ShotLiftLink phoneLink;
     std::unique_ptr<ShotSurface> macSurface;
@@ -166,7 +167,8 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
             return edge == link::TavrinFilePreview::Edge::Right ? parts.phoneSurface->model().controls()
                                                                 : parts.macSurface->model().controls();
         },
-        [](files::FileAccessPtr) { return false; }, parts.previewReader, parts.presenters, {}, [] { return false; }});
+        [](files::FileAccessPtr, const std::function<void(bool)>& shown) { shown(false); }, parts.chooser,
+        parts.previewReader, parts.presenters, {}, [] { return false; }});
     filestab::FilesScreen& screen = *parts.screen;
     screen.place(window, contentTop, contentBottom, scale);
     screen.setActive(true, true);

@@ -214,9 +214,10 @@ Item {
         }
     }
 
-    // The file chooser while it is asked for.
+    // The window's own file dialog, when the desktop's chooser does not serve.
     Loader {
-        active: tab.screen !== null && tab.screen.showingImporter
+        active: tab.screen !== null && tab.screen.showingImporter && tab.screen.pickerSession !== null
+                && tab.screen.pickerSession.dialogShown
         onLoaded: item.open()
         sourceComponent: DocumentPicker {
             session: tab.screen.pickerSession

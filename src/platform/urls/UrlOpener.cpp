@@ -46,16 +46,4 @@ bool DesktopUrlOpener::open(const QUrl& url) {
     return true;
 }
 
-bool DesktopFileOpener::open(const QUrl& url) {
-    if (!url.isLocalFile()) {
-        log().error("Refused to open a file URL with scheme \"{}\"", url.scheme());
-        return false;
-    }
-    if (!QDesktopServices::openUrl(url)) {
-        log().error("No program opened a file");
-        return false;
-    }
-    return true;
-}
-
 } // namespace tavrin::urls

@@ -31,12 +31,4 @@ private:
     std::function<void()> openSettings_;
 };
 
-// Opens a file the user chose on this device with the desktop's application for its type (Qt goes
-// through the desktop portal's OpenURI where the application runs sandboxed). Only local files: a URL
-// of any other scheme is refused. Never give it an address that came from a peer.
-class DesktopFileOpener final : public UrlOpener {
-public:
-    bool open(const QUrl& url) override;
-};
-
 } // namespace tavrin::urls

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace tavrin::ui {
 
@@ -19,7 +20,7 @@ class CameraPickerSession : public QObject {
     Q_PROPERTY(bool cameraAvailable READ cameraAvailable CONSTANT)
 
 public:
-    using Finish = FinishOnce<QImage>::Finish;
+    using Finish = FinishOnce<std::optional<QImage>>::Finish;
 
     // `camera` is read once, here.
     CameraPickerSession(const camera::Camera& camera, Finish finish, QObject* parent = nullptr);
@@ -35,7 +36,7 @@ public:
 
 private:
     bool cameraAvailable_;
-    FinishOnce<QImage> outcome_;
+    FinishOnce<std::optional<QImage>> outcome_;
 };
 
 } // namespace tavrin::ui

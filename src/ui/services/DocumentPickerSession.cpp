@@ -1,16 +1,55 @@
 #include "ui/services/DocumentPickerSession.h"
 
+#include "platform/runtime/Log.h"
+
+#include <QFileInfo>
+
 namespace tavrin::ui {
+namespace {
+
+const Logger& log() {
+    static const Logger logger("local.tavrin-vask", "Pickers");
+    return logger;
+}
+
+} // namespace
+
+DocumentPick checkedPick(const QUrl& url) {
+    const bool local = url.isValid() && url.isLocalFile() && !url.hasQuery() && !url.hasFragment() &&
+                       (url.host().isEmpty() || url.host() == QStringLiteral("localhost"));
+    if (!local) {
+        log().warning("Refused a picked URL with scheme \"{}\"", url.scheme());
+        return {DocumentPick::Kind::Refused, {}};
+    }
+    // Not toLocalFile(): it makes "file://localhost/a" a network path.
+    const QFileInfo info(url.path(QUrl::FullyDecoded));
+    if (!info.isAbsolute() || !info.isFile() || !info.isReadable()) {
+        log().warning("Refused a picked path that is not a readable file");
+        return {DocumentPick::Kind::Refused, {}};
+    }
+    return {DocumentPick::Kind::File, QUrl::fromLocalFile(info.absoluteFilePath())};
+}
 
 DocumentPickerSession::DocumentPickerSession(Finish finish, QObject* parent)
     : QObject(parent), outcome_(std::move(finish)) {}
 
+void DocumentPickerSession::showDialog() {
+    if (!dialogShown_ && !outcome_.finished()) {
+        dialogShown_ = true;
+        Q_EMIT dialogShownChanged();
+    }
+}
+
 void DocumentPickerSession::picked(const QList<QUrl>& files) {
-    outcome_.deliver(files.isEmpty() ? std::nullopt : std::optional(files.front()));
+    outcome_.deliver(files.isEmpty() ? DocumentPick{} : checkedPick(files.front()));
 }
 
 void DocumentPickerSession::cancelled() {
-    outcome_.deliver(std::nullopt);
+    outcome_.deliver({});
+}
+
+void DocumentPickerSession::refused() {
+    outcome_.deliver({DocumentPick::Kind::Refused, {}});
 }
 
 } // namespace tavrin::ui

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <utility>
 
 namespace tavrin::ui {
 
 // Hands a picker's outcome to its presenter exactly once: whatever the dialog reports after its first
 // outcome (a late cancellation after a pick, say) is dropped.
-template <class T> class FinishOnce {
+template <class Outcome> class FinishOnce {
 public:
-    using Finish = std::function<void(std::optional<T>)>;
+    using Finish = std::function<void(Outcome)>;
 
     explicit FinishOnce(Finish finish) : finish_(std::move(finish)) {}
 
@@ -18,7 +17,7 @@ public:
     void setFinish(Finish finish) { finish_ = std::move(finish); }
     bool finished() const { return finished_; }
 
-    void deliver(std::optional<T> outcome) {
+    void deliver(Outcome outcome) {
         if (finished_) {
             return;
         }

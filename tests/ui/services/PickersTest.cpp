@@ -15,44 +15,102 @@
 Q_IMPORT_QML_PLUGIN(tavrin_servicesPlugin)
 
 namespace tavrin::ui {
+
+// Failures name the outcome.
+void PrintTo(const DocumentPick& pick, std::ostream* out) {
+    switch (pick.kind) {
+    case DocumentPick::Kind::File:
+        *out << "File " << pick.file.toString().toStdString();
+        return;
+    case DocumentPick::Kind::Cancelled:
+        *out << "Cancelled";
+        return;
+    case DocumentPick::Kind::Refused:
+        *out << "Refused";
+        return;
+    }
+}
+
 namespace {
 
-const QUrl first(QStringLiteral("file:///home/ana/report.pdf"));
-const QUrl second(QStringLiteral("file:///home/ana/notes.txt"));
+// Two files the picker may answer with.
+struct PickedFiles {
+    test::TestFolder folder;
+    QUrl first = QUrl::fromLocalFile(folder.write(QStringLiteral("report.pdf"), "%PDF"));
+    QUrl second = QUrl::fromLocalFile(folder.write(QStringLiteral("notes.txt"), "notes"));
+};
+
+DocumentPick file(const QUrl& url) {
+    return {DocumentPick::Kind::File, url};
+}
+
+const DocumentPick cancelled{DocumentPick::Kind::Cancelled, {}};
+const DocumentPick refused{DocumentPick::Kind::Refused, {}};
 
 TEST(DocumentPickerSession, ReportsOnlyTheFirstOutcome) {
+    const PickedFiles files;
     using Report = std::function<void(DocumentPickerSession&)>;
-    const Report pick = [](DocumentPickerSession& session) { session.picked({first, second}); };
+    const Report pick = [&](DocumentPickerSession& session) { session.picked({files.first, files.second}); };
     const Report cancel = [](DocumentPickerSession& session) { session.cancelled(); };
     const Report pickNothing = [](DocumentPickerSession& session) { session.picked({}); };
+    const Report refuse = [](DocumentPickerSession& session) { session.refused(); };
     const struct {
         const char* what;
         std::vector<Report> reports;
-        std::optional<QUrl> outcome;
+        DocumentPick outcome;
     } cases[] = {
-        {"a pick, then a late cancellation", {pick, cancel}, first},
-        {"a cancellation, then a pick", {cancel, pick}, std::nullopt},
-        {"an empty pick", {pickNothing, pick}, std::nullopt},
+        {"a pick, then a late cancellation", {pick, cancel}, file(files.first)},
+        {"a cancellation, then a pick", {cancel, pick}, cancelled},
+        {"an empty pick", {pickNothing, pick}, cancelled},
+        {"a refusal, then a pick", {refuse, pick}, refused},
     };
     for (const auto& test : cases) {
-        std::vector<std::optional<QUrl>> outcomes;
-        DocumentPickerSession session([&](std::optional<QUrl> url) { outcomes.push_back(url); });
+        std::vector<DocumentPick> outcomes;
+        DocumentPickerSession session([&](const DocumentPick& outcome) { outcomes.push_back(outcome); });
         for (const Report& report : test.reports) {
             report(session);
         }
         ASSERT_EQ(outcomes.size(), 1U) << test.what;
         EXPECT_EQ(outcomes.front(), test.outcome) << test.what;
+        session.showDialog();
+        EXPECT_FALSE(session.dialogShown()) << test.what << ": no dialog once it has finished";
     }
 }
 
 TEST(DocumentPickerSession, TheNewestCallbackHearsTheOutcome) {
+    const PickedFiles files;
     int old = 0;
-    std::optional<QUrl> heard;
-    DocumentPickerSession session([&](std::optional<QUrl>) { ++old; });
-    session.setFinish([&](std::optional<QUrl> url) { heard = url; });
-    session.picked({first});
+    std::optional<DocumentPick> heard;
+    DocumentPickerSession session([&](const DocumentPick&) { ++old; });
+    session.setFinish([&](const DocumentPick& outcome) { heard = outcome; });
+    session.picked({files.first});
     EXPECT_EQ(old, 0);
-    EXPECT_EQ(heard, first);
+    EXPECT_EQ(heard, file(files.first));
+}
+
+TEST(DocumentPickerSession, TakesOnlyAReadableLocalFile) {
+    const PickedFiles files;
+    ASSERT_TRUE(QDir(files.folder.path()).mkdir(QStringLiteral("folder")));
+    const QString name = files.folder.write(QStringLiteral("my report #1.pdf"), "%PDF");
+    const QUrl encoded(QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(name, "/")));
+    const struct {
+        const char* what;
+        QUrl url;
+        DocumentPick outcome;
+    } cases[] = {
+        {"a file", files.first, file(files.first)},
+        {"a name with spaces and a hash", encoded, file(QUrl::fromLocalFile(name))},
+        {"on this host by name", QUrl(QStringLiteral("file://localhost") + files.first.path()), file(files.first)},
+        {"a web address", QUrl(QStringLiteral("https://example.com/report.pdf")), refused},
+        {"a file on another host", QUrl(QStringLiteral("file://server") + files.first.path()), refused},
+        {"a query after the path", QUrl(files.first.toString() + QStringLiteral("?x=1")), refused},
+        {"a missing file", QUrl::fromLocalFile(files.folder.file(QStringLiteral("gone.pdf"))), refused},
+        {"a folder", QUrl::fromLocalFile(files.folder.file(QStringLiteral("folder"))), refused},
+        {"no URL", QUrl(), refused},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(checkedPick(test.url), test.outcome) << test.what;
+    }
 }
 
 class FixedCamera final : public camera::Camera {
@@ -166,8 +224,8 @@ TEST(CameraPicker, TakesTheTapsOfWhatItCovers) {
 
 TEST(DocumentPicker, IsAFileDialogForOneFileOfAnyTypeThatReportsItsCancellation) {
     QQmlEngine engine;
-    std::vector<std::optional<QUrl>> outcomes;
-    DocumentPickerSession session([&](std::optional<QUrl> url) { outcomes.push_back(url); });
+    std::vector<DocumentPick> outcomes;
+    DocumentPickerSession session([&](const DocumentPick& outcome) { outcomes.push_back(outcome); });
     const auto dialog = create(engine, "DocumentPicker", &session);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("fileMode").toInt(), 0); // FileDialog.OpenFile
@@ -176,7 +234,7 @@ TEST(DocumentPicker, IsAFileDialogForOneFileOfAnyTypeThatReportsItsCancellation)
     // As the dialog does when the user closes it.
     ASSERT_TRUE(QMetaObject::invokeMethod(dialog.get(), "rejected"));
     ASSERT_EQ(outcomes.size(), 1U);
-    EXPECT_FALSE(outcomes.front().has_value());
+    EXPECT_EQ(outcomes.front(), cancelled);
 }
 
 } // namespace
