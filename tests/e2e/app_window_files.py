@@ -6,8 +6,12 @@ the preview, holds the file's cell,
 drags it onto the desktop's tavrin at the left edge and lets go: the desktop shows the live preview and
 the file arrives in its Downloads byte for byte. Then the desktop sends two files as one batch: both
 land in the grid (each card flies into its cell) and are kept in the phone's Documents byte for byte.
+Last the user presses "Choose File": the desktop's chooser (the tests' own desktop portal on the
+phone's session bus) answers with an archive outside the data folder, which shows in the grid as the
+newest file and stays where it is; a tap hands it to the desktop's application through the portal, and
+held and dragged onto the desktop's tavrin it arrives there byte for byte.
 
-Usage: app_window_files.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
+Usage: app_window_files.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS TAVRIN_FAKE_PORTAL
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
@@ -17,12 +21,14 @@ import sys
 
 from lab import SKIPPED, Failure, log, main, wait_until
 from link_peers import code_never_printed, peer, start_hosts
-from window import Display, application, digest
+from window import Display, application, desktop_portal, digest, session_bus
 
 PREFIX = "tvwfiles"
 LOG = r"(?:local\.tavrin-vask\.(?:App|Files): )?"
-# The window of the mid-size phone, in points: the Files tab's place in the floating tab bar.
+# The window of the mid-size phone, in points: the Files tab's place in the floating tab bar, and the
+# Choose File button above it.
 FILES_TAB = (196, 800)
+CHOOSE_FILE = (196, 746)
 
 
 def scenario(lab):
@@ -42,8 +48,16 @@ def scenario(lab):
             file.write(f"Minutes of meeting {number}\n" * (50 + number))
         sent.append(path)
 
+    outside = os.path.join(a.folder, "outside")
+    os.makedirs(outside)
+    survey = os.path.join(outside, "survey.zip")
+    with open(survey, "wb") as file:
+        file.write(b"PK\x05\x06" + os.urandom(96 * 1024))
+
+    bus = session_bus(lab, a)
+    portal = desktop_portal(a, PORTAL, bus, survey)
     display = Display(lab, a)
-    app = application(a, display, APP, PHOTOS)
+    app = application(a, display, APP, PHOTOS, bus=bus)
     lab.program = PEER
     desk = peer(lab, b, "mac", "Studio desk")
     app.expect(LOG + r"status: connected, peer: Studio desk", timeout=40)
@@ -78,11 +92,30 @@ def scenario(lab):
     if landed != {os.path.basename(path) for path in sent}:
         raise Failure(f"the cards landed for {sorted(landed)}")
 
+    # The desktop's chooser answers with the archive; it stays outside, referred to by the library.
+    display.click(CHOOSE_FILE)
+    portal.expect(r"call FileChooser\.OpenFile", timeout=20)
+    shown = app.expect(LOG + r"newest file survey\.zip at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=30)
+    x, y, width, height = (int(value) for value in shown.groups())
+    centre = (x + width // 2, y + height // 2)
+    if os.path.exists(os.path.join(documents, "survey.zip")):
+        raise Failure("the chosen file was copied into Documents")
+    # An archive is not previewed in the window: the desktop's application gets the file itself.
+    display.click(centre)
+    opened = portal.expect(r"call OpenURI\.OpenFile (.+)$", timeout=20).group(1)
+    if os.path.realpath(opened) != os.path.realpath(survey):
+        raise Failure(f"the desktop was handed {opened}")
+    display.drag(centre, (6, centre[1]), steps=16, hold=0.4)
+    name = desk.expect(r"received: (\S+\.zip)", timeout=40).group(1)
+    if digest(os.path.join(b.folder, "data", "Downloads", name)) != digest(survey):
+        raise Failure("the chosen file that arrived is not the one sent")
+
     code_never_printed(lab)
 
 
 if __name__ == "__main__":
     APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    PORTAL = os.path.abspath(sys.argv.pop(4)) if len(sys.argv) == 5 else ""
     PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
     PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -13,7 +13,7 @@ import sys
 import time
 import zlib
 
-from lab import SKIPPED, Failure, log, wait_until
+from lab import BUS_CONFIG, SKIPPED, Failure, log, wait_until
 from link_peers import CODE, peer, peer_env, start_hosts
 
 
@@ -96,9 +96,29 @@ def keep_graphics_driver(env):
     return env
 
 
-def application(host, display, app, photos, added=(), paired=True, name="Ana phone", folder="data"):
+def session_bus(lab, host):
+    """A session bus of the host's own, on which nothing starts on demand: its address."""
+    socket = os.path.join(host.folder, "session-bus")
+    config = host.write("session-bus.conf", BUS_CONFIG.format(socket=socket).replace(
+        "<type>system</type>", "<type>session</type>"))
+    lab.daemon(host, "session-bus", ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"])
+    wait_until("the session bus", lambda: os.path.exists(socket))
+    return f"unix:path={socket}"
+
+
+def desktop_portal(host, program, bus, pick):
+    """The tests' desktop portal (tavrin-fake-portal) on the session bus `bus`: its file chooser answers
+    with the file `pick`, and it prints each call it answers."""
+    portal = host.program("portal", [program, "--pick", pick], env=dict(peer_env(host), DBUS_SESSION_BUS_ADDRESS=bus))
+    portal.expect(r"^ready$")
+    return portal
+
+
+def application(host, display, app, photos, added=(), paired=True, name="Ana phone", folder="data",
+                bus=None):
     """tavrin-vask named `name` on `display`, paired by the shared code (or never paired), its library
-    holding copies of `added`, its data in the host's `folder`."""
+    holding copies of `added`, its data in the host's `folder`, on the session bus `bus` (none: no
+    session bus)."""
     data = os.path.join(host.folder, folder)
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -116,6 +136,8 @@ def application(host, display, app, photos, added=(), paired=True, name="Ana pho
                        env=tool_env)
     env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
                                     XDG_RUNTIME_DIR=runtime))
+    if bus:
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus
     label = "app" if folder == "data" else f"app-{host.letter}-{folder}"
     return host.program(label, [app, "--data", data, "--name", name, *arguments], env=env)
 
