@@ -4,6 +4,7 @@
 #include "platform/gestures/GestureRecognizer.h"
 #include "platform/gestures/GestureSet.h"
 #include "platform/gestures/Recognizers.h"
+#include "ui/touches/GridTaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,16 +56,17 @@ void FilesGrid::installGestures() {
         [this](QPointF window) { return handlers_.canHold && handlers_.canHold(window); },
         [this](const touches::PhotoGestureEvent& event) { primaryChanged(event); }});
     gestures::LongPressRecognizer& hold = press_->install(set);
-    auto& tap = set.add<gestures::TapRecognizer>();
-    set.requireToFail(tap, hold);
-    tap.shouldBegin = [this](const gestures::GestureRecognizer&) { return !view_->isTouchCatchingMotion(); };
-    tap.onAction = [this](const gestures::GestureRecognizer& tapped) {
-        const auto found = entryAt(tapped.location());
-        if (found && handlers_.activate) {
-            const ThumbnailPtr picture = thumbnail(*found);
-            handlers_.activate(*found, picture ? picture->image() : QImage());
-        }
-    };
+    // A tap opens its file, or, with another finger while a file is held, stacks it.
+    const touches::GridTaps taps = touches::GridTaps::install(
+        set, hold,
+        {[this] { return panBeforeHold_.has_value(); }, [this] { return view_->isTouchCatchingMotion(); },
+         [this](QPointF window) {
+             const auto found = entryAt(window);
+             if (found && handlers_.activate) {
+                 const ThumbnailPtr picture = thumbnail(*found);
+                 handlers_.activate(*found, picture ? picture->image() : QImage());
+             }
+         }});
     // While a hold is taken another finger scrolls the grid under the lifted stack.
     auto& stackPan = set.add<gestures::PanRecognizer>(ui::collection::ScrollView::kPanHysteresis);
     stackPan.shouldReceive = [this](QPointF) { return panBeforeHold_.has_value(); };
@@ -72,6 +74,7 @@ void FilesGrid::installGestures() {
         scrollDraggedStack(pan.state(), pan.location().y() - pan.startLocation().y());
     };
     set.allowSimultaneous(stackPan, hold);
+    set.allowSimultaneous(stackPan, taps.whileHeld);
     set.allowSimultaneous(stackPan, view_->panGesture());
 }
 

@@ -2,6 +2,7 @@
 
 #include "GridCollectionLayout.h"
 #include "GridGeometry.h"
+#include "ui/touches/GridTaps.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -104,20 +105,14 @@ void GalleryGridController::installGestures() {
     gestures::LongPressRecognizer& hold = primaryHold_->install(
         set, [contentPoint](QPointF window) { return contentPoint(window).value_or(QPointF(-1, -1)); });
 
-    auto& afterHold = set.add<gestures::TapRecognizer>();
-    set.requireToFail(afterHold, hold);
-    auto& stackTap = set.add<gestures::TapRecognizer>();
-    stackTap.shouldReceive = [this](QPointF) { return source_.canAddToDrag; };
-    set.allowSimultaneous(stackTap, hold);
-    for (gestures::TapRecognizer* recognizer : {&afterHold, &stackTap}) {
-        // A press that caught a glide only stops it, as on a moving list.
-        recognizer->shouldBegin = [this](const GestureRecognizer&) { return !view_->isTouchCatchingMotion(); };
-        recognizer->onAction = [this](const GestureRecognizer& tapped) {
-            if (GalleryCell* cell = cellAt(tapped.location())) {
-                tap(*cell);
-            }
-        };
-    }
+    const touches::GridTaps taps = touches::GridTaps::install(
+        set, hold,
+        {[this] { return source_.canAddToDrag; }, [this] { return view_->isTouchCatchingMotion(); },
+         [this](QPointF window) {
+             if (GalleryCell* cell = cellAt(window)) {
+                 tap(*cell);
+             }
+         }});
 
     stackScroll_ = &set.add<gestures::PanRecognizer>(ui::collection::ScrollView::kPanHysteresis);
     stackScroll_->shouldReceive = [this](QPointF) { return source_.canAddToDrag; };
@@ -125,7 +120,7 @@ void GalleryGridController::installGestures() {
         scrollWhileDragging(pan.state(), pan.location().y() - pan.startLocation().y());
     };
     set.allowSimultaneous(*stackScroll_, hold);
-    set.allowSimultaneous(*stackScroll_, stackTap);
+    set.allowSimultaneous(*stackScroll_, taps.whileHeld);
     set.allowSimultaneous(*stackScroll_, view_->panGesture());
 
     scrubPress_ = &set.add<gestures::LongPressRecognizer>(scrubPressDuration,

@@ -4,6 +4,7 @@
 #include "support/TestFolder.h"
 #include "ui/collection/HeadlessCollectionHost.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tavrin::filestab {
@@ -350,6 +351,69 @@ TEST_F(ScreenFixture, AnotherFingerScrollsTheGridUnderAHeldStack) {
     pointer(gestures::PointerPhase::Moved, QPointF(100, 400), 1);
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), afterHold) << "the hold ended, and with it the stack's scroll";
     pointer(gestures::PointerPhase::Released, QPointF(100, 400), 1);
+}
+
+// While a file is held, each tap of another finger stacks the tapped file, between that finger's scrolls
+// of the grid too, until the stack holds as many files as a lift takes.
+TEST_F(ScreenFixture, TapsOfAnotherFingerStackFilesUnderTheHeldOneUpToTheLimit) {
+    listed.clear();
+    for (int i = 0; i < 30; ++i) {
+        listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
+    }
+    auto screen = makeScreen();
+    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.3);
+    auto& view = screen->grid().view();
+    view.layoutIfNeeded();
+    const auto pointer = [&](gestures::PointerPhase phase, QPointF at, int id) {
+        view.handlePointer({phase, id, at, scheduler.now()});
+    };
+    const TavrinFileEntry lead = listed.back();
+    const QPointF held = screen->grid().iconFrame(lead.id)->center();
+    pointer(gestures::PointerPhase::Pressed, held, 0);
+    scheduler.advance(0.2);
+    ASSERT_TRUE(screen->lift().lift()) << "the hold lifted the file";
+
+    // Taps every file whose icon is in sight between the header and the footer, once each.
+    std::vector<TavrinFileEntry::ID> tapped;
+    const auto tapFilesInSight = [&] {
+        for (const TavrinFileEntry& file : listed) {
+            const auto icon = screen->grid().iconFrame(file.id);
+            const bool inSight = icon && icon->center().y() > 118 && icon->center().y() < 852 - 145;
+            if (file.id == lead.id || !inSight || std::find(tapped.begin(), tapped.end(), file.id) != tapped.end()) {
+                continue;
+            }
+            pointer(gestures::PointerPhase::Pressed, icon->center(), 1);
+            scheduler.advance(0.05);
+            pointer(gestures::PointerPhase::Released, icon->center(), 1);
+            tapped.push_back(file.id);
+        }
+    };
+    tapFilesInSight();
+    ASSERT_GE(tapped.size(), 3u);
+    ASSERT_LT(tapped.size(), 24u) << "the rest is out of sight";
+    EXPECT_EQ(screen->lift().lift()->count(), tapped.size() + 1) << "every tap stacked its file";
+    while (tapped.size() < listed.size() - 1 && view.contentOffset().y() > view.minimumOffsetY()) {
+        const double before = view.contentOffset().y();
+        pointer(gestures::PointerPhase::Pressed, QPointF(200, 300), 1);
+        for (double y = 300; y <= 500; y += 20) {
+            scheduler.advance(0.016);
+            pointer(gestures::PointerPhase::Moved, QPointF(200, y), 1);
+        }
+        pointer(gestures::PointerPhase::Released, QPointF(200, 500), 1);
+        ASSERT_LT(view.contentOffset().y(), before) << "the other finger scrolled the grid";
+        view.layoutIfNeeded();
+        tapFilesInSight();
+    }
+    ASSERT_EQ(tapped.size(), listed.size() - 1) << "every other file was tapped";
+    const auto& stack = screen->lift().lift()->stack;
+    ASSERT_EQ(stack.size(), 23u) << "the lead and 23 stacked files";
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        EXPECT_EQ(stack[i].file.id, tapped[i]) << "stacked in tap order, " << i;
+    }
+    pointer(gestures::PointerPhase::Released, held, 0);
 }
 
 // Images, PDFs and texts open in the tab's own preview; other kinds go to the desktop's application, and

@@ -271,6 +271,58 @@ TEST(GalleryGridController, TouchesHoldTapAndScrub) {
     EXPECT_FALSE(grid.controller.view().isDecelerating());
 }
 
+// While a photo is held, every tap of another finger adds its tile to the drag, before and after that
+// finger scrolls the grid, until the held finger lifts.
+TEST(GalleryGridController, TapsOfOtherFingersAddEachTileToTheHeldDrag) {
+    using gestures::PointerPhase;
+    Grid grid({.assets = test::library(numbered(300))});
+    std::vector<QString> added;
+    grid.update([&](GalleryGridInputs& in) {
+        in.addToDrag = [&](const photostore::AssetRef& asset, const QImage&, const QRectF&) {
+            added.push_back(asset->localIdentifier);
+        };
+    });
+    grid.run(2);
+    const auto centre = [&](const QString& id) { return grid.controller.view().windowFrame(*grid.cellOf(id))->center(); };
+    const auto tap = [&](const QString& id, int finger) {
+        grid.pointer(PointerPhase::Pressed, centre(id), finger);
+        grid.run(0.05);
+        grid.pointer(PointerPhase::Released, centre(id), finger);
+        grid.run();
+    };
+    const QPointF held = centre(u"P297"_s);
+    grid.pointer(PointerPhase::Pressed, held);
+    grid.run(0.2);
+    ASSERT_EQ(grid.drags.size(), 1u);
+    // What the tab hands the grid while its lift holds the photo.
+    grid.update([](GalleryGridInputs& in) {
+        in.canAddToDrag = true;
+        in.canScroll = false;
+        in.canLift = [] { return false; };
+        in.canSelect = [] { return false; };
+    });
+
+    tap(u"P296"_s, 1);
+    tap(u"P295"_s, 1);
+    const double before = grid.offset();
+    grid.pointer(PointerPhase::Pressed, QPointF(150, 300), 1);
+    for (double y = 300; y <= 420; y += 20) {
+        grid.run(0.016);
+        grid.pointer(PointerPhase::Moved, QPointF(150, y), 1);
+    }
+    grid.pointer(PointerPhase::Released, QPointF(150, 420), 1);
+    grid.run();
+    ASSERT_NEAR(grid.offset(), before - 120, 0.5) << "the other finger scrolled the grid";
+    tap(u"P285"_s, 2);
+    EXPECT_EQ(added, (std::vector<QString>{u"P296"_s, u"P295"_s, u"P285"_s}));
+
+    grid.pointer(PointerPhase::Released, held);
+    ASSERT_EQ(grid.drags.size(), 2u);
+    EXPECT_EQ(grid.drags.back().state, GestureState::Ended);
+    EXPECT_EQ(grid.drags.back().asset, u"P297"_s);
+    EXPECT_TRUE(grid.opened.empty()) << "no tap opened a photo";
+}
+
 TEST(GalleryGridController, AScrubRunsThroughTheWholeLibrary) {
     Grid grid({.assets = test::library(numbered(3000))});
     grid.run(2);

@@ -17,7 +17,7 @@ enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
 
 // A recognizer follows exactly one touch: the first one it receives; other touches never start, move
 // or fail it. It lives in a GestureSet, which delivers the touch's events, decides who may begin and
-// resets every recognizer once all touches are up.
+// resets the recognizer once that touch is up.
 class GestureRecognizer {
 public:
     virtual ~GestureRecognizer() = default;

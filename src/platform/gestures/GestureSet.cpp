@@ -28,6 +28,11 @@ bool GestureSet::isBlocking(const GestureRecognizer& recognizer) const {
     return recognizer.state_ == GestureState::Possible && recognizer.pointId_.has_value();
 }
 
+bool GestureSet::waitsForActive(const GestureRecognizer& recognizer) const {
+    const auto& mustFail = recognizer.mustFail_;
+    return std::any_of(mustFail.begin(), mustFail.end(), [](auto* other) { return other->isActive(); });
+}
+
 void GestureSet::handle(const PointerEvent& event) {
     if (event.phase == PointerPhase::Pressed) {
         if (!touchesDown_.insert(event.pointId).second) {
@@ -43,8 +48,13 @@ void GestureSet::handle(const PointerEvent& event) {
             }
             recognizer->pointId_ = event.pointId;
             recognizer->record(event);
+            if (waitsForActive(*recognizer)) {
+                recognizer->fail(); // what it waits for already succeeded
+                continue;
+            }
             recognizer->pressed(event);
         }
+        resetFinished();
         return;
     }
     if (!touchesDown_.contains(event.pointId)) {
@@ -76,8 +86,8 @@ void GestureSet::handle(const PointerEvent& event) {
     }
     if (event.phase == PointerPhase::Released || event.phase == PointerPhase::Cancelled) {
         touchesDown_.erase(event.pointId);
-        resetIfIdle();
     }
+    resetFinished();
 }
 
 void GestureSet::timePassed(double now) {
@@ -86,6 +96,7 @@ void GestureSet::timePassed(double now) {
             recognizer->timePassed(now);
         }
     }
+    resetFinished();
 }
 
 std::optional<double> GestureSet::nextDeadline() const {
@@ -110,7 +121,7 @@ void GestureSet::cancelAll() {
         }
     }
     touchesDown_.clear();
-    resetIfIdle();
+    resetFinished();
 }
 
 void GestureSet::requestBegin(GestureRecognizer& recognizer) {
@@ -133,7 +144,7 @@ void GestureSet::requestBegin(GestureRecognizer& recognizer) {
     recognizer.state_ = recognizer.continuous_ ? GestureState::Began : GestureState::Ended;
     for (const auto& other : recognizers_) {
         const bool excluded = isBlocking(*other) && !runTogether(recognizer, *other);
-        if (other.get() != &recognizer && (excluded || (other->waitingToBegin_ && contains(other->mustFail_, recognizer)))) {
+        if (other.get() != &recognizer && (excluded || (isBlocking(*other) && contains(other->mustFail_, recognizer)))) {
             other->fail();
         }
     }
@@ -148,12 +159,14 @@ void GestureSet::didFinishWithoutBeginning(GestureRecognizer& failed) {
     }
 }
 
-void GestureSet::resetIfIdle() {
-    if (!touchesDown_.empty()) {
-        return;
-    }
+// A recognizer whose touch is up starts over, whatever other touches stay down, unless it still waits
+// for another to fail: it is recognized, or fails, when that one decides, and starts over then.
+void GestureSet::resetFinished() {
     for (const auto& recognizer : recognizers_) {
-        recognizer->resetTracking();
+        const auto& touch = recognizer->pointId_;
+        if (touch && !touchesDown_.contains(*touch) && !recognizer->waitingToBegin_) {
+            recognizer->resetTracking();
+        }
     }
 }
 

@@ -13,8 +13,10 @@ namespace tavrin::gestures {
 // The recognizers of one view and the rules between them. Recognizers are exclusive unless allowed to
 // run together: once one begins, the others still possible fail, and none begins while another is
 // active. A recognizer made to wait for another begins only once that one has failed (or never took the
-// touch), and fails if that one begins. Every recognizer is reset to Possible once all touches are up.
-// Whoever feeds the set calls timePassed() when nextDeadline() comes.
+// touch); it fails if that one begins while it follows a touch, or is active when its touch goes down.
+// Each recognizer is reset to Possible once its own touch is up (and it no longer waits for another),
+// whatever other touches stay down: a second finger's tap is recognized again and again during one
+// hold. Whoever feeds the set calls timePassed() when nextDeadline() comes.
 class GestureSet {
 public:
     GestureSet() = default;
@@ -46,8 +48,9 @@ private:
     void didFinishWithoutBeginning(GestureRecognizer& recognizer);
     bool mayBeginNow(const GestureRecognizer& recognizer) const;
     bool isBlocking(const GestureRecognizer& recognizer) const;
+    bool waitsForActive(const GestureRecognizer& recognizer) const;
     bool runTogether(const GestureRecognizer& first, const GestureRecognizer& second) const;
-    void resetIfIdle();
+    void resetFinished();
 
     std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
     std::set<int> touchesDown_;

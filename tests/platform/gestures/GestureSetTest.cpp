@@ -5,6 +5,7 @@
 #include <QString>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Setup {
     bool canTap = true;
     // The pan begins only when its velocity is more vertical than horizontal.
     bool verticalPanOnly = false;
+    // The tap takes touches only from this x on (so a finger left of it is the hold's alone).
+    double tapFromX = std::numeric_limits<double>::lowest();
+    // A second tap that runs together with the hold and takes touches only while the hold is active, as
+    // the grids' tap that adds to a held stack.
+    bool withStackTap = false;
 };
 
 struct Case {
@@ -52,11 +58,19 @@ std::vector<std::string> run(const Case& c) {
     auto& hold = set.add<LongPressRecognizer>(0.145, 11);
     set.requireToFail(tap, hold);
     hold.shouldReceive = [&](QPointF) { return c.setup.canHold; };
-    tap.shouldReceive = [&](QPointF) { return c.setup.canTap; };
+    tap.shouldReceive = [&](QPointF at) { return c.setup.canTap && at.x() >= c.setup.tapFromX; };
     hold.onAction = [&](const GestureRecognizer& r) { log.push_back("hold " + stateName(r.state()) + " " + point(r.location())); };
     tap.onAction = [&](const GestureRecognizer& r) {
         log.push_back("tap " + stateName(r.state()) + " (hold " + stateName(hold.state()) + ")");
     };
+    if (c.setup.withStackTap) {
+        auto& stackTap = set.add<TapRecognizer>();
+        set.allowSimultaneous(stackTap, hold);
+        stackTap.shouldReceive = [&](QPointF) {
+            return hold.state() == GestureState::Began || hold.state() == GestureState::Changed;
+        };
+        stackTap.onAction = [&](const GestureRecognizer& r) { log.push_back("stack tap " + stateName(r.state()) + " " + point(r.location())); };
+    }
     if (c.setup.withPan) {
         auto& pan = set.add<PanRecognizer>(10);
         pan.onAction = [&](const GestureRecognizer& r) {
@@ -100,6 +114,40 @@ const Case kCases[] = {
       {S::Release, 0.07, 260, 200, 2},
       {S::Wait, 0.2}},
      Log{"hold began (5,5)"}},
+    {"every tap of other fingers during a hold is recognized, the hold going on",
+     {.withStackTap = true},
+     {{S::Press, 0, 5, 5},
+      {S::Wait, 0.15},
+      {S::Press, 0.2, 100, 0, 2},
+      {S::Release, 0.25, 100, 0, 2},
+      {S::Press, 0.3, 200, 0, 2},
+      {S::Release, 0.35, 200, 0, 2},
+      {S::Press, 0.4, 300, 0, 3},
+      {S::Release, 0.45, 300, 0, 3},
+      {S::Move, 0.5, 40, 5},
+      {S::Release, 0.6, 40, 5}},
+     Log{"hold began (5,5)", "stack tap ended (100,0)", "stack tap ended (200,0)", "stack tap ended (300,0)",
+         "hold changed (40,5)", "hold ended (40,5)"}},
+    {"a tap lifted while the hold it waits for is possible under another finger is recognized once that "
+     "hold fails, and taps again after",
+     {.tapFromX = 100},
+     {{S::Press, 0, 0, 0},
+      {S::Press, 0.02, 200, 0, 2},
+      {S::Release, 0.05, 200, 0, 2},
+      {S::Move, 0.08, 20, 0},
+      {S::Press, 0.1, 200, 0, 2},
+      {S::Release, 0.12, 200, 0, 2}},
+     Log{"tap ended (hold failed)", "tap ended (hold failed)"}},
+    {"a tap waiting for a hold under another finger fails when that hold begins",
+     {.tapFromX = 100},
+     {{S::Press, 0, 0, 0}, {S::Press, 0.02, 200, 0, 2}, {S::Release, 0.05, 200, 0, 2}, {S::Wait, 0.2},
+      {S::Release, 0.3, 0, 0}},
+     Log{"hold began (0,0)", "hold ended (0,0)"}},
+    {"a finger that went down during a hold is no tap, even when the hold ends first",
+     {},
+     {{S::Press, 0, 0, 0}, {S::Wait, 0.15}, {S::Press, 0.2, 200, 0, 2}, {S::Release, 0.3, 0, 0},
+      {S::Release, 0.35, 200, 0, 2}},
+     Log{"hold began (0,0)", "hold ended (0,0)"}},
     {"a cancelled touch cancels the active hold",
      {},
      {{S::Press, 0}, {S::Wait, 0.15}, {S::Cancel, 0.2}, {S::Press, 0.5}, {S::Release, 0.55}},
@@ -150,7 +198,7 @@ TEST(GestureSet, VelocityIsDisplacementOverTimeAndDropsAfterAPause) {
     EXPECT_EQ(velocities[2], QPointF(0, 0));
 }
 
-TEST(GestureSet, RecognizerPastPossibleIsNotAskedAboutNewTouches) {
+TEST(GestureSet, ARecognizerIsAskedAboutNewTouchesOnceItsOwnTouchLifted) {
     GestureSet set;
     auto& hold = set.add<LongPressRecognizer>(0.1, 10);
     std::vector<QPointF> asked;
@@ -162,13 +210,12 @@ TEST(GestureSet, RecognizerPastPossibleIsNotAskedAboutNewTouches) {
     set.timePassed(0.1);
     ASSERT_EQ(hold.state(), GestureState::Began);
     set.handle({PointerPhase::Pressed, 2, {50, 50}, 0.2});
+    EXPECT_EQ(asked, (std::vector<QPointF>{{1, 1}})) << "not while it follows touch 1";
     set.handle({PointerPhase::Released, 1, {1, 1}, 0.3});
+    EXPECT_EQ(hold.state(), GestureState::Possible) << "its touch is up, though touch 2 is down";
     set.handle({PointerPhase::Pressed, 3, {70, 70}, 0.4});
-    EXPECT_EQ(asked, (std::vector<QPointF>{{1, 1}})) << "while touch 2 is down nothing starts over";
-    set.handle({PointerPhase::Released, 2, {50, 50}, 0.5});
-    set.handle({PointerPhase::Released, 3, {70, 70}, 0.5});
-    set.handle({PointerPhase::Pressed, 4, {9, 9}, 1});
-    EXPECT_EQ(asked, (std::vector<QPointF>{{1, 1}, {9, 9}})) << "asked again once all touches were up";
+    EXPECT_EQ(asked, (std::vector<QPointF>{{1, 1}, {70, 70}}));
+    EXPECT_EQ(set.nextDeadline(), 0.5) << "and it holds again under touch 3";
 }
 
 TEST(GestureSet, CancelAllEndsActiveGesturesAndStartsOver) {
