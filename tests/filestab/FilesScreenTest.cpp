@@ -118,6 +118,33 @@ public:
         return screen;
     }
 
+    // Thirty files, more than a screenful, shown from the newest end; the newest held by touch 0.
+    struct HeldGrid {
+        std::unique_ptr<FilesScreen> screen;
+        std::unique_ptr<ui::collection::HeadlessCollectionHost> host;
+        TavrinFileEntry lead;
+        QPointF held;
+    };
+    HeldGrid holdNewestOfThirty() {
+        listed.clear();
+        for (int i = 0; i < 30; ++i) {
+            listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
+        }
+        HeldGrid grid{makeScreen(), nullptr, listed.back(), {}};
+        grid.host = std::make_unique<ui::collection::HeadlessCollectionHost>(grid.screen->grid().view(), QSizeF(393, 852));
+        grid.screen->setActive(true, true);
+        grid.screen->refresh();
+        scheduler.advance(0.3);
+        grid.screen->grid().view().layoutIfNeeded();
+        grid.held = grid.screen->grid().iconFrame(grid.lead.id)->center();
+        touch(*grid.screen, gestures::PointerPhase::Pressed, grid.held, 0);
+        scheduler.advance(0.2);
+        return grid;
+    }
+    void touch(FilesScreen& screen, gestures::PointerPhase phase, QPointF at, int id) {
+        screen.grid().view().handlePointer({phase, id, at, scheduler.now()});
+    }
+
     ~ScreenFixture() override { scheduler.advance(10); }
 
     ManualScheduler scheduler;
@@ -314,26 +341,15 @@ TEST_F(ScreenFixture, PullingTheGridDownRefreshesItAndRetriesTypeIcons) {
 // During a hold the grid's own pan is off; another finger scrolls the grid under the stack, within its
 // content, and only while the hold lasts.
 TEST_F(ScreenFixture, AnotherFingerScrollsTheGridUnderAHeldStack) {
-    listed.clear();
-    for (int i = 0; i < 30; ++i) {
-        listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
-    }
-    auto screen = makeScreen();
-    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
-    screen->setActive(true, true);
-    screen->refresh();
-    scheduler.advance(0.3);
-    auto& view = screen->grid().view();
-    view.layoutIfNeeded();
+    HeldGrid grid = holdNewestOfThirty();
+    ASSERT_TRUE(grid.screen->lift().lift()) << "the hold lifted the file";
+    auto& view = grid.screen->grid().view();
     const double bottom = view.contentOffset().y();
     ASSERT_GT(bottom, view.minimumOffsetY() + 300) << "the grid can scroll";
     const auto pointer = [&](gestures::PointerPhase phase, QPointF at, int id) {
-        view.handlePointer({phase, id, at, scheduler.now()});
+        touch(*grid.screen, phase, at, id);
     };
-    const QPointF held = screen->grid().iconFrame(listed.back().id)->center();
-    pointer(gestures::PointerPhase::Pressed, held, 0);
-    scheduler.advance(0.2);
-    ASSERT_TRUE(screen->lift().lift()) << "the hold lifted the file";
+    const QPointF held = grid.held;
 
     pointer(gestures::PointerPhase::Pressed, QPointF(100, 300), 1);
     for (double y = 300; y <= 500; y += 20) {
@@ -356,25 +372,13 @@ TEST_F(ScreenFixture, AnotherFingerScrollsTheGridUnderAHeldStack) {
 // While a file is held, each tap of another finger stacks the tapped file, between that finger's scrolls
 // of the grid too, until the stack holds as many files as a lift takes.
 TEST_F(ScreenFixture, TapsOfAnotherFingerStackFilesUnderTheHeldOneUpToTheLimit) {
-    listed.clear();
-    for (int i = 0; i < 30; ++i) {
-        listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
-    }
-    auto screen = makeScreen();
-    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
-    screen->setActive(true, true);
-    screen->refresh();
-    scheduler.advance(0.3);
+    HeldGrid grid = holdNewestOfThirty();
+    ASSERT_TRUE(grid.screen->lift().lift()) << "the hold lifted the file";
+    FilesScreen* screen = grid.screen.get();
     auto& view = screen->grid().view();
-    view.layoutIfNeeded();
-    const auto pointer = [&](gestures::PointerPhase phase, QPointF at, int id) {
-        view.handlePointer({phase, id, at, scheduler.now()});
-    };
-    const TavrinFileEntry lead = listed.back();
-    const QPointF held = screen->grid().iconFrame(lead.id)->center();
-    pointer(gestures::PointerPhase::Pressed, held, 0);
-    scheduler.advance(0.2);
-    ASSERT_TRUE(screen->lift().lift()) << "the hold lifted the file";
+    const auto pointer = [&](gestures::PointerPhase phase, QPointF at, int id) { touch(*screen, phase, at, id); };
+    const TavrinFileEntry& lead = grid.lead;
+    const QPointF held = grid.held;
 
     // Taps every file whose icon is in sight between the header and the footer, once each.
     std::vector<TavrinFileEntry::ID> tapped;

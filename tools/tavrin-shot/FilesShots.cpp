@@ -191,19 +191,23 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
         screen.grid().view().layoutIfNeeded();
         const auto shown = screen.entries();
         if (scene.lifted > 0 && !shown.empty()) {
-            const auto& lead = shown.back();
-            const QRectF icon = *screen.grid().iconFrame(lead.id);
-            touches::PhotoGestureEvent began{gestures::GestureState::Began, icon.center(), {}, {}};
-            const auto thumbnail = screen.grid().thumbnail(lead);
-            screen.lift().handleHold(began, lead, thumbnail ? thumbnail->image() : QImage(), window);
+            // As a user does it: one finger holds the newest file, another taps the next ones onto the
+            // stack, and the held finger moves the stack up over the grid.
+            const auto touch = [&](gestures::PointerPhase phase, QPointF at, int finger) {
+                screen.grid().view().handlePointer({phase, finger, at, parts.scheduler.now()});
+            };
+            const QPointF held = screen.grid().iconFrame(shown.back().id)->center();
+            touch(gestures::PointerPhase::Pressed, held, 0);
+            parts.scheduler.advance(0.2);
             for (int i = 1; i <= scene.lifted && i < int(shown.size()); ++i) {
-                const auto& file = shown[shown.size() - 1 - std::size_t(i)];
-                const auto picture = screen.grid().thumbnail(file);
-                screen.lift().activate(file, picture ? picture->image() : QImage());
+                if (const auto icon = screen.grid().iconFrame(shown[shown.size() - 1 - std::size_t(i)].id)) {
+                    touch(gestures::PointerPhase::Pressed, icon->center(), 1);
+                    parts.scheduler.advance(0.05);
+                    touch(gestures::PointerPhase::Released, icon->center(), 1);
+                }
             }
             parts.scheduler.advance(0.5);
-            touches::PhotoGestureEvent moved{gestures::GestureState::Changed, icon.center() + QPointF(-60, -260), {}, {}};
-            screen.lift().handleHold(moved, std::nullopt, QImage(), window);
+            touch(gestures::PointerPhase::Moved, held + QPointF(-60, -260), 0);
         }
         if (scene.burned > 0 && !shown.empty()) {
             std::vector<files::TavrinFileEntry> burned(shown.end() - std::min<std::ptrdiff_t>(scene.burned, std::ptrdiff_t(shown.size())),
