@@ -22,8 +22,6 @@ namespace {
 constexpr std::size_t kConsumptionReport = 128 * 1024;
 // Receives whose end in the stream the I/O side hears of at most.
 constexpr std::size_t kAnnouncedReceiveEnds = 16;
-// Unwritten bytes up to which a send is taken at once.
-constexpr std::size_t kSendBufferLimit = 1024 * 1024;
 
 } // namespace
 
@@ -129,28 +127,28 @@ void Connection::send(QByteArray data, SendCompletion completion) {
         return;
     }
     const auto bytes = static_cast<std::size_t>(data.size());
-    SendCompletion whenWritten;
+    SendCompletion whenRoom;
     if (takesSendAtOnce(bytes)) {
         if (guarded) {
             postToMain([guarded] { guarded(std::nullopt); });
         }
     } else {
-        ++sendsAwaitingWrite_;
-        whenWritten = lifetime_.guard([this, completion = std::move(guarded)](std::optional<Error> error) {
-            --sendsAwaitingWrite_;
+        ++sendsAwaitingRoom_;
+        whenRoom = lifetime_.guard([this, completion = std::move(guarded)](std::optional<Error> error) {
+            --sendsAwaitingRoom_;
             if (completion) {
                 completion(error);
             }
         });
     }
     core_->addUnwritten(bytes);
-    onIo([data = std::move(data), whenWritten = std::move(whenWritten)](io::ConnectionCore& core) mutable {
-        core.send(std::move(data), std::move(whenWritten));
+    onIo([data = std::move(data), whenRoom = std::move(whenRoom)](io::ConnectionCore& core) mutable {
+        core.send(std::move(data), std::move(whenRoom));
     });
 }
 
 bool Connection::takesSendAtOnce(std::size_t bytes) const {
-    return ready_ && sendsAwaitingWrite_ == 0 && core_->unwritten() + bytes <= kSendBufferLimit;
+    return ready_ && sendsAwaitingRoom_ == 0 && core_->unwritten() + bytes <= io::ConnectionCore::kSendBufferLimit;
 }
 
 void Connection::receive(std::size_t count, ReceiveCompletion completion) {

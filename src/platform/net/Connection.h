@@ -38,10 +38,10 @@ class Connection {
 public:
     enum class State { Preparing, Ready, Waiting, Failed, Cancelled };
     using StateHandler = std::function<void(State, std::optional<Error>)>;
-    // Empty error: the connection has taken the bytes. While it is ready and holds less than a limit of
-    // unwritten bytes (1 MiB, a send buffer of its own before the kernel's), that is on the next turn;
-    // otherwise once they are handed to the kernel. Either way they go out in order, and a failure later
-    // shows in the state.
+    // Empty error: the connection has taken the bytes. While it is ready and they fit in its send buffer
+    // (1 MiB of unwritten bytes, before the kernel's), that is on the next turn; otherwise once enough of
+    // what is ahead of them is handed to the kernel that they fit. Either way they go out in order, and a
+    // failure later shows in the state.
     using SendCompletion = std::function<void(std::optional<Error>)>;
     // Success is exactly the requested count of bytes. Anything else is a failure for the caller: fewer
     // bytes (possibly none) with `endOfStream` when the peer closed, or with `error` when the connection
@@ -115,10 +115,10 @@ private:
     bool started_ = false;
     bool cancelled_ = false;
 
-    // Sending: the core counts the bytes not yet written; sends whose completion waits for their write
-    // (the later ones wait too, so completions keep their order) are counted here.
+    // Sending: the core counts the bytes not yet written; sends whose completion waits for room in the
+    // send buffer (the later ones wait too, so completions keep their order) are counted here.
     bool ready_ = false;
-    int sendsAwaitingWrite_ = 0;
+    int sendsAwaitingRoom_ = 0;
 
     // Receiving: what the I/O side read ahead, served to the receives in order. Completions run from
     // serveReceives(), so bytes already here reach a reader that asks a little at a time in one turn.

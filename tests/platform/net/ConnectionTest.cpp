@@ -160,6 +160,29 @@ TEST_F(ConnectionTest, SendsAndReceivesMadeBeforeReadyWaitForIt) {
     EXPECT_EQ(reply.data, QByteArrayLiteral("ok"));
 }
 
+// A send made before the connection is ready is not taken until it is: one that never gets there hears
+// of no success, and of its cancellation once the caller gives up.
+TEST_F(ConnectionTest, SendsMadeBeforeAConnectionThatNeverBecomesReadyDoNotComplete) {
+    std::vector<std::unique_ptr<Peer>> accepted;
+    auto listener = listen(Parameters::tcp(), accepted);
+    const std::uint16_t port = listener->port();
+    listener.reset();
+    auto client = dialLoopback(port, Parameters::tcp());
+    std::optional<std::optional<Error>> small;
+    std::optional<std::optional<Error>> large;
+    client->connection->send(QByteArrayLiteral("early"), recordSend(small));
+    client->connection->send(pattern(2 * 1024 * 1024, 'e'), recordSend(large));
+    ASSERT_TRUE(waitFor(*client, Connection::State::Waiting));
+    runEventLoopUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(small.has_value());
+    EXPECT_FALSE(large.has_value());
+
+    client->connection->cancel();
+    ASSERT_TRUE(runEventLoopUntil([&] { return small.has_value() && large.has_value(); }));
+    EXPECT_EQ(*small, (Error{Error::Domain::Posix, ECANCELED}));
+    EXPECT_EQ(*large, (Error{Error::Domain::Posix, ECANCELED}));
+}
+
 TEST_F(ConnectionTest, StatesOfAnOrdinaryLife) {
     auto pair = connectedPair(Parameters::tcp());
     pair->client->connection->cancel();

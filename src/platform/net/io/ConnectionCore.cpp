@@ -13,9 +13,10 @@ namespace tavrin::net::io {
 
 namespace {
 
-// A batch of queued sends goes to the kernel in one gathered write, up to these limits.
+// A batch of queued sends goes to the kernel in one gathered write, up to these limits. Room in the send
+// buffer is counted as batches finish, so a batch is a fraction of the buffer.
 constexpr std::size_t kMaxBatchPieces = 64;
-constexpr qsizetype kMaxBatchBytes = 1024 * 1024;
+constexpr qsizetype kMaxBatchBytes = 256 * 1024;
 // How long a cancelled connection may take to flush and see the peer's end before it is closed anyway.
 constexpr std::chrono::seconds kLingerLimit{10};
 constexpr std::size_t kDrainBufferSize = 16 * 1024;
@@ -165,6 +166,7 @@ void ConnectionCore::becomeReady() {
     phase_ = Phase::Ready;
     handshakeTicket_.reset();
     emit(Connection::State::Ready);
+    completeSendsThatFit();
     pumpSends();
     readAhead();
 }
@@ -191,7 +193,9 @@ void ConnectionCore::send(QByteArray data, Connection::SendCompletion completion
         complete(std::move(completion), phase_ == Phase::Failed ? failure_ : cancelledError());
         return;
     }
-    sends_.push_back({std::move(data), std::move(completion)});
+    queuedEnd_ += static_cast<std::uint64_t>(data.size());
+    sends_.push_back({std::move(data), std::move(completion), queuedEnd_});
+    completeSendsThatFit();
     pumpSends();
 }
 
@@ -222,6 +226,7 @@ void ConnectionCore::pumpSends() {
 void ConnectionCore::onWritten(std::optional<Error> error) {
     writing_ = false;
     writingData_.clear();
+    writtenEnd_ += writingBytes_;
     unwritten_.fetch_sub(std::exchange(writingBytes_, 0), std::memory_order_relaxed);
     std::erase_if(writingCompletions_, [](const auto& completion) { return !completion; });
     if (!writingCompletions_.empty()) {
@@ -241,7 +246,35 @@ void ConnectionCore::onWritten(std::optional<Error> error) {
         }
         return;
     }
+    completeSendsThatFit();
     pumpSends();
+}
+
+// A waiting send completes as soon as what is unwritten up to its end fits in the send buffer, not once
+// it is written itself: the sender then hears of room while the buffer still holds that much to write,
+// so the kernel is fed while the main thread wakes up and sends more, instead of running dry each time.
+// Sends ahead of it fit sooner, so completions keep their order; those already in the write in progress
+// complete when it does (see onWritten()).
+void ConnectionCore::completeSendsThatFit() {
+    if (phase_ != Phase::Ready && !closing_) {
+        return; // sends made before the handshake ends wait for it
+    }
+    std::vector<Connection::SendCompletion> fitting;
+    for (PendingSend& send : sends_) {
+        if (send.end - writtenEnd_ > kSendBufferLimit) {
+            break;
+        }
+        if (send.completion) {
+            fitting.push_back(std::exchange(send.completion, nullptr));
+        }
+    }
+    if (!fitting.empty()) {
+        postToMain([fitting = std::move(fitting)] {
+            for (const auto& completion : fitting) {
+                completion(std::nullopt);
+            }
+        });
+    }
 }
 
 // Receiving

@@ -69,13 +69,17 @@ public:
     // Accepted connections.
     void startAccepted();
 
-    // `completion` runs on the main thread once the bytes are written (or failed); without one, nothing is
-    // posted. Either way the bytes count as unwritten until then.
+    // `completion` runs on the main thread once the bytes not yet written up to the end of these fit in
+    // the send buffer (at once when they already do), or once they failed; without one, nothing is
+    // posted. Either way the bytes count as unwritten until they are written.
     void send(QByteArray data, Connection::SendCompletion completion);
     // Bytes given to send() (counted from the main thread before the call) and not yet written or
     // failed. Any thread.
     void addUnwritten(std::size_t bytes) { unwritten_.fetch_add(bytes, std::memory_order_relaxed); }
     std::size_t unwritten() const { return unwritten_.load(std::memory_order_relaxed); }
+    // Unwritten bytes a connection holds ahead of the kernel's buffers: a send that fits completes at
+    // once, one that does not once enough of what is ahead of it is written.
+    static constexpr std::size_t kSendBufferLimit = 1024 * 1024;
     // Plaintext that may wait unused on the main side before reading pauses, unless a receive waits for
     // more (wanted()).
     static constexpr std::size_t kReadAheadLimit = 4 * 1024 * 1024;
@@ -104,6 +108,7 @@ private:
     struct PendingSend {
         QByteArray data;
         Connection::SendCompletion completion;
+        std::uint64_t end = 0; // where its bytes end in the stream
     };
 
     void emit(Connection::State state, std::optional<Error> error = std::nullopt);
@@ -115,6 +120,7 @@ private:
 
     void pumpSends();
     void onWritten(std::optional<Error> error);
+    void completeSendsThatFit();
     void readAhead();
     void onRead(std::size_t bytes, bool endOfStream, std::optional<Error> error);
     void endStream(bool endOfStream, std::optional<Error> error);
@@ -145,6 +151,9 @@ private:
     std::vector<Connection::SendCompletion> writingCompletions_;
     std::size_t writingBytes_ = 0;
     bool writing_ = false;
+    // Bytes given to send() so far, and of them written.
+    std::uint64_t queuedEnd_ = 0;
+    std::uint64_t writtenEnd_ = 0;
 
     // Reading ahead of the receives: bytes are read whenever the main side holds less than a limit of
     // them unused, so a reader asking for a few bytes at a time finds them there (and TLS decrypts in the
