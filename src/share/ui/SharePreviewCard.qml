@@ -33,32 +33,48 @@ Column {
         width: card.media.width
         height: card.media.height
 
-        LiftShadow {
+        // The picture and its shadow, made into one texture once: as the card floats, one quad moves
+        // instead of two, and the picture is not blended again over its own shadow in every frame.
+        Item {
             anchors.centerIn: parent
-            width: parent.width + 2 * blur
-            height: parent.height + 2 * blur
-            cornerRadius: card.photo ? card.cornerRadius : 4
-            strength: card.model.hasThumbnail ? 1 : 0
-            visible: card.model.hasThumbnail
-        }
-        PhotoCard {
-            anchors.fill: parent
-            visible: card.photo
-            image: card.model.thumbnail
-            cornerRadius: card.cornerRadius
-            cropped: false
-            quickCorners: false
-            clearBackground: false
-            held: false
-            boostsSDR: true
-        }
-        FileThumbnailCard {
-            anchors.fill: parent
-            visible: !card.photo
-            image: card.model.thumbnail
-            symbol: card.model.fileKind === ShareSheet.Image ? "photo" : "doc"
-            displayScale: card.environment.displayScale
-            held: false
+            width: parent.width + 2 * shadow.blur
+            height: parent.height + 2 * shadow.blur
+            layer.enabled: true
+            // The card turns as it floats: sampled smoothly, not from the nearest pixel.
+            layer.smooth: true
+
+            LiftShadow {
+                id: shadow
+                anchors.fill: parent
+                cornerRadius: card.photo ? card.cornerRadius : 4
+                strength: card.model.hasThumbnail ? 1 : 0
+                visible: card.model.hasThumbnail
+            }
+            PhotoCard {
+                x: shadow.blur
+                y: shadow.blur
+                width: card.media.width
+                height: card.media.height
+                visible: card.photo
+                image: card.model.thumbnail
+                cornerRadius: card.cornerRadius
+                cropped: false
+                quickCorners: false
+                clearBackground: false
+                held: false
+                boostsSDR: true
+            }
+            FileThumbnailCard {
+                x: shadow.blur
+                y: shadow.blur
+                width: card.media.width
+                height: card.media.height
+                visible: !card.photo
+                image: card.model.thumbnail
+                symbol: card.model.fileKind === ShareSheet.Image ? "photo" : "doc"
+                displayScale: card.environment.displayScale
+                held: false
+            }
         }
     }
 
