@@ -88,6 +88,25 @@ TEST(GalleryShots, HiddenDimmedDeletingAndPlaceholderTiles) {
     EXPECT_TRUE(near(at(8), galleryShotColor(8)));
 }
 
+// One finger holds the newest photo; a second taps three more: all four tiles dim under the lift, the
+// others keep their colour.
+TEST(GalleryShots, EveryTapOfASecondFingerDimsItsTileUnderTheHeldOne) {
+    GalleryScene scene;
+    scene.photos = 12;
+    scene.stackedByTaps = {10, 7, 3};
+    const QImage shot = render(QStringLiteral("gallery-held-stack"), scene);
+    if (shot.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QSet<int> lifted{11, 10, 7, 3};
+    for (int item = 0; item < 12; ++item) {
+        const QColor full = galleryShotColor(item);
+        const QColor dimmed(int(full.red() * 0.32), int(full.green() * 0.32), int(full.blue() * 0.32));
+        EXPECT_TRUE(near(shot.pixelColor(frameOf(item, 12).center().toPoint()), lifted.contains(item) ? dimmed : full))
+            << "item " << item;
+    }
+}
+
 TEST(GalleryShots, CachedPicturesEmptyTilesAndTheScrubHandle) {
     GalleryScene cached;
     cached.photos = 12;

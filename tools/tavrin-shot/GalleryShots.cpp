@@ -63,6 +63,43 @@ private:
     QSize target_;
 };
 
+// One finger holds the photo `held` until the shot is taken; another taps each of `stacked` onto
+// its stack, through the grid's own touches. The lift the tab's lift would make, as the grid sees it.
+void holdAndStack(gallery::GalleryView& view, Scheduler& scheduler, QRectF bounds, const QString& held,
+                  const QStringList& stacked) {
+    std::optional<gallery::GalleryLift> lift;
+    view.setHoldHandler([&](const gallery::HoldSample& sample, const photostore::AssetRef& asset, const QImage&,
+                            const QRectF&, const QRectF&) {
+        if (sample.state == gestures::GestureState::Began) {
+            lift = gallery::GalleryLift{asset->localIdentifier};
+            lift->stage = gallery::GalleryLift::Stage::Held;
+            view.setLift(lift);
+        }
+    });
+    view.setStackHandlers(
+        [&](const photostore::AssetRef& asset, const QImage&, const QRectF&) {
+            if (lift) {
+                lift->stack.push_back({asset->localIdentifier});
+                view.setLift(lift);
+            }
+        },
+        {});
+    auto& grid = view.grid()->view();
+    const auto touch = [&](gestures::PointerPhase phase, const QString& asset, int finger) {
+        if (const auto tile = view.tiles().frame(asset, bounds)) {
+            grid.handlePointer({phase, finger, tile->center(), scheduler.clock().mediaTime()});
+        }
+    };
+    touch(gestures::PointerPhase::Pressed, held, 0);
+    runUntil([&lift] { return lift.has_value(); });
+    for (const QString& asset : stacked) {
+        touch(gestures::PointerPhase::Pressed, asset, 1);
+        touch(gestures::PointerPhase::Released, asset, 1);
+    }
+    view.setHoldHandler({});
+    view.setStackHandlers({}, {});
+}
+
 } // namespace
 
 QColor galleryShotColor(int position) {
@@ -190,6 +227,14 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
         if (scene.scrubTo) {
             view.grid()->scrub(gestures::GestureState::Began, size.height() - 104);
             view.grid()->scrub(gestures::GestureState::Changed, *scene.scrubTo);
+            view.grid()->view().layoutIfNeeded();
+        }
+        if (!scene.stackedByTaps.empty() && !parts.ids.isEmpty()) {
+            QStringList stacked;
+            for (int position : scene.stackedByTaps) {
+                stacked.append(parts.ids[position]);
+            }
+            holdAndStack(view, parts.scheduler, QRectF(QPointF(0, 0), size), parts.ids.back(), stacked);
             view.grid()->view().layoutIfNeeded();
         }
         // The tiles learn whether the light reaches them where the grid lies now.

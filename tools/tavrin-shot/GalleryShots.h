@@ -10,6 +10,7 @@
 #include <QSet>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrin::shot {
 
@@ -25,6 +26,9 @@ struct GalleryScene {
     QSet<int> burning, released, deleting;
     // A camera photo still being saved, at the newest end.
     bool capturePlaceholder = false;
+    // One finger holds the newest photo and another taps the photos at these positions onto its stack,
+    // through the grid's own touches; the lift stands in for the tab's.
+    std::vector<int> stackedByTaps;
     // A scrub from the bottom of the track to this height within the view, the finger still down.
     std::optional<double> scrubTo;
     // The content insets of the tab: 47 under the header, 38 above the tab bar (the grid's bottom inset

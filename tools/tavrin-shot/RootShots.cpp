@@ -192,7 +192,8 @@ const std::vector<NamedShot>& namedShots() {
     std::vector<NamedShot> shots{
         // The Photos tab: ten photos as the layout's table places them; sixty; the recent cache's
         // pictures standing in for thumbnails not loaded; an empty library; hidden, dimmed and
-        // deleting tiles with a camera placeholder; a scrub through six hundred.
+        // deleting tiles with a camera placeholder; a scrub through six hundred; a held photo with three
+        // more tapped onto its stack by a second finger.
         {QStringLiteral("files"), QStringLiteral("grid"), [](ShotModels&) {}},
         {QStringLiteral("files"), QStringLiteral("grid-dark"), [](ShotModels& models) { models.files.scene.dark = true; }},
         {QStringLiteral("files"), QStringLiteral("empty"), [](ShotModels& models) { models.files.scene.files = 0; }},
@@ -231,6 +232,11 @@ const std::vector<NamedShot>& namedShots() {
              models.gallery.scene.cachedNewest = 3;
          }},
         {QStringLiteral("gallery"), QStringLiteral("empty"), [](ShotModels& models) { models.gallery.scene.photos = 0; }},
+        {QStringLiteral("gallery"), QStringLiteral("held-stack"),
+         [](ShotModels& models) {
+             models.gallery.scene.photos = 12;
+             models.gallery.scene.stackedByTaps = {10, 7, 3};
+         }},
         {QStringLiteral("gallery"), QStringLiteral("tiles"),
          [](ShotModels& models) {
              auto& scene = models.gallery.scene;
