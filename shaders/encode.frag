@@ -1,10 +1,19 @@
 #version 440
 // The last pass: the linear, extended-range light clamped to standard range and encoded as sRGB for
-// the window's 8-bit buffer, keeping premultiplied alpha. The item shows its buffer's first row at the
-// top, so the light, drawn with its top row up, is turned over on the way.
+// the window's 8-bit buffer, keeping premultiplied alpha. Built twice: as the edge light's pass into
+// its item's framebuffer (the item shows that buffer's first row at the top, so the light, drawn with
+// its top row up, is turned over on the way), and with STAGE defined as the material that draws the
+// demo's stage straight into the window, at the scene graph's matrix and opacity.
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(binding = 1) uniform sampler2D light;
+
+#ifdef STAGE
+layout(std140, binding = 0) uniform buf {
+    mat4 qt_Matrix;
+    float qt_Opacity;
+} ubuf;
+#endif
 
 vec3 encoded(vec3 linear) {
     return mix(linear * 12.92, 1.055 * pow(linear, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), linear));
@@ -15,4 +24,7 @@ void main() {
     float a = clamp(texel.a, 0.0, 1.0);
     vec3 straight = a > 0.0 ? clamp(texel.rgb / a, 0.0, 1.0) : vec3(0.0);
     fragColor = vec4(encoded(straight) * a, a);
+#ifdef STAGE
+    fragColor *= ubuf.qt_Opacity;
+#endif
 }

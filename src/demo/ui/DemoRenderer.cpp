@@ -1,7 +1,6 @@
 #include "demo/ui/DemoRenderer.h"
 
 #include "demo/DemoBlocks.h"
-#include "demo/ui/TavrinDemoView.h"
 #include "surface/ui/EffectDrawPlan.h"
 #include "surface/ui/ImageTexture.h"
 #include "surface/ui/ShaderLibrary.h"
@@ -46,7 +45,6 @@ DemoRenderer::DemoRenderer(const QString& library, std::shared_ptr<std::atomic<i
         particles_.reset();
         cards_.reset();
         symbols_.reset();
-        encode_.reset();
         failed(error);
     }
 }
@@ -64,16 +62,14 @@ bool DemoRenderer::build(const QString& library, QString& error) {
            (edge_ = makeProgram(library, "transferEdgeVertex", "edgeFragment", error)) &&
            (particles_ = makeProgram(library, "particleVertex", "particleFragment", error)) &&
            (cards_ = makeProgram(library, "transferCardVertex", "transferCardFragment", error)) &&
-           (symbols_ = makeProgram(library, "particleVertex", "transferSymbolFragment", error)) &&
-           (encode_ = makeProgram(library, "edgeVertex", "lightEncodeFragment", error));
+           (symbols_ = makeProgram(library, "particleVertex", "transferSymbolFragment", error));
 }
 
-QOpenGLFramebufferObject* DemoRenderer::createFramebufferObject(const QSize& size) {
-    return light_.makeTargets(size);
-}
-
-void DemoRenderer::synchronize(QQuickFramebufferObject* item) {
-    drawing_ = static_cast<TavrinDemoView*>(item)->drawingForRenderer();
+GLuint DemoRenderer::target(const QSize& pixels) {
+    if (light_.lightSize() != pixels) {
+        light_.makeLight(pixels);
+    }
+    return light_.lightTexture();
 }
 
 void DemoRenderer::upload(Texture& texture, const DemoPicture& picture, surface::TextureColours colours) {
@@ -90,32 +86,28 @@ void DemoRenderer::bindTexture(QOpenGLShaderProgram& program, const char* name, 
     program.setUniformValue(name, 0);
 }
 
-void DemoRenderer::render() {
-    QOpenGLFramebufferObject* target = framebufferObject();
+void DemoRenderer::render(const DemoDrawing& drawing) {
     vertexArray_.bind();
     gl_.glDisable(GL_DEPTH_TEST);
     gl_.glDisable(GL_CULL_FACE);
     gl_.glDisable(GL_SCISSOR_TEST);
 
     light_.begin(gl_);
-    const bool drawable = ready_ && drawing_.scene && !drawing_.scene->size.isEmpty();
-    if (drawable) {
+    if (ready_ && drawing.scene && !drawing.scene->size.isEmpty()) {
         // The grid is sRGB and read as linear colour; the artwork is linear already; only the atlas's
         // coverage counts.
-        upload(gridTexture_, drawing_.grid, surface::TextureColours::Srgb);
-        upload(artwork_, drawing_.artwork, surface::TextureColours::AsStored);
-        upload(atlas_, drawing_.atlas, surface::TextureColours::AsStored);
-        drawScene(*drawing_.scene);
+        upload(gridTexture_, drawing.grid, surface::TextureColours::Srgb);
+        upload(artwork_, drawing.artwork, surface::TextureColours::AsStored);
+        upload(atlas_, drawing.atlas, surface::TextureColours::AsStored);
+        drawScene(drawing, *drawing.scene);
     }
-
-    light_.encode(gl_, *target, drawable ? encode_.get() : nullptr);
     vertexArray_.release();
     QQuickOpenGLUtils::resetOpenGLState();
     ++*drawCount_;
 }
 
-void DemoRenderer::drawScene(const DemoScene& scene) {
-    const Float4 viewport = demoViewport(scene, drawing_.headroom);
+void DemoRenderer::drawScene(const DemoDrawing& drawing, const DemoScene& scene) {
+    const Float4 viewport = demoViewport(scene, drawing.headroom);
     gl_.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     if (gridTexture_.id != 0) {
@@ -128,8 +120,8 @@ void DemoRenderer::drawScene(const DemoScene& scene) {
     }
 
     gl_.glEnable(GL_BLEND);
-    drawOpening(scene.left, false);
-    drawOpening(scene.right, true);
+    drawOpening(drawing, scene.left, false);
+    drawOpening(drawing, scene.right, true);
 
     if (artwork_.id != 0) {
         cards_->bind();
@@ -143,20 +135,20 @@ void DemoRenderer::drawScene(const DemoScene& scene) {
 
     if (atlas_.id != 0 && !scene.particles.empty()) {
         symbols_->bind();
-        symbols_->setUniformValue("tempo.symbolTempo", drawing_.symbolTempo);
-        symbols_->setUniformValue("headroom.lightHeadroom", drawing_.headroom);
+        symbols_->setUniformValue("tempo.symbolTempo", drawing.symbolTempo);
+        symbols_->setUniformValue("headroom.lightHeadroom", drawing.headroom);
         bindTexture(*symbols_, "atlas", atlas_);
         const ParticleLayout layout = sceneParticleLayout(scene);
         drawParticles(*symbols_, scene.particles, layout.lengths, layout.shading);
     }
 }
 
-void DemoRenderer::drawOpening(const EffectFrame& frame, bool mirrored) {
+void DemoRenderer::drawOpening(const DemoDrawing& drawing, const EffectFrame& frame, bool mirrored) {
     if (frame.geometry.w <= 0) {
         return;
     }
     EffectFrame lit = frame;
-    lit.lightHeadroom = drawing_.headroom;
+    lit.lightHeadroom = drawing.headroom;
     edge_->bind();
     // QOpenGLShaderProgram's unsigned setter is for samplers (glUniform1i); the flag is a real uint.
     gl_.glUniform1ui(edge_->uniformLocation("side.mirrored"), mirrored ? 1U : 0U);
@@ -165,12 +157,12 @@ void DemoRenderer::drawOpening(const EffectFrame& frame, bool mirrored) {
 
     EffectFrame streaks = lit;
     streaks.confirmation.streamTime = -1;
-    const std::vector<ParticleGlyph> glyphs = surface::ParticleField::glyphs(streaks, drawing_.streakPlayback);
+    const std::vector<ParticleGlyph> glyphs = surface::ParticleField::glyphs(streaks, drawing.streakPlayback);
     if (glyphs.empty()) {
         return;
     }
     particles_->bind();
-    particles_->setUniformValue("headroom.lightHeadroom", drawing_.headroom);
+    particles_->setUniformValue("headroom.lightHeadroom", drawing.headroom);
     const ParticleLayout layout = openingParticleLayout(frame, mirrored);
     drawParticles(*particles_, glyphs, layout.lengths, layout.shading);
 }

@@ -10,7 +10,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
-#include <QQuickFramebufferObject>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -37,21 +36,23 @@ struct DemoDrawing {
 
 // Draws the demo's stage with OpenGL on the render thread: the refracting grid, both openings with the
 // edge light's own functions and their streaks, the cards, then the fragments and symbols. It draws
-// into a half-float target of its own and then clamps and encodes that as sRGB into the item's 8-bit
-// framebuffer, as the edge light does. A program that fails to build leaves it drawing nothing.
-class DemoRenderer : public QQuickFramebufferObject::Renderer {
+// into a half-float target of its own, which the demo's view then clamps and encodes as sRGB into the
+// window (DemoStageNode). A program that fails to build leaves it drawing nothing.
+class DemoRenderer {
 public:
     using FailureSink = std::function<void(const QString&)>;
 
     // Builds the programs from the functions in `library` (one NAME.glsl per function); made on the
-    // render thread by the demo's view, whose drawing it takes at each sync.
+    // render thread by the demo view's node.
     DemoRenderer(const QString& library, std::shared_ptr<std::atomic<int>> drawCount, FailureSink failed);
-    ~DemoRenderer() override;
+    ~DemoRenderer();
+    DemoRenderer(const DemoRenderer&) = delete;
+    DemoRenderer& operator=(const DemoRenderer&) = delete;
 
-protected:
-    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override;
-    void synchronize(QQuickFramebufferObject* item) override;
-    void render() override;
+    // The half-float target of `pixels`, made anew when its size differs; returns its texture.
+    GLuint target(const QSize& pixels);
+    // Clears the target and draws `drawing` into it.
+    void render(const DemoDrawing& drawing);
 
 private:
     struct Texture {
@@ -61,8 +62,8 @@ private:
 
     bool build(const QString& library, QString& error);
     void upload(Texture& texture, const DemoPicture& picture, surface::TextureColours colours);
-    void drawScene(const DemoScene& scene);
-    void drawOpening(const surface::EffectFrame& frame, bool mirrored);
+    void drawScene(const DemoDrawing& drawing, const DemoScene& scene);
+    void drawOpening(const DemoDrawing& drawing, const surface::EffectFrame& frame, bool mirrored);
     void drawParticles(QOpenGLShaderProgram& program, const std::vector<surface::ParticleGlyph>& glyphs,
                        const surface::Float4& lengths, const surface::Float4& shading);
     void bindTexture(QOpenGLShaderProgram& program, const char* name, const Texture& texture);
@@ -75,10 +76,8 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> particles_;
     std::unique_ptr<QOpenGLShaderProgram> cards_;
     std::unique_ptr<QOpenGLShaderProgram> symbols_;
-    std::unique_ptr<QOpenGLShaderProgram> encode_;
     surface::HalfFloatLight light_;
     bool ready_ = false;
-    DemoDrawing drawing_;
     Texture gridTexture_;
     Texture artwork_;
     Texture atlas_;

@@ -1,6 +1,7 @@
 #include "demo/ui/TavrinDemoView.h"
 
 #include "demo/ui/DemoPictures.h"
+#include "demo/ui/DemoStageNode.h"
 #include "surface/ui/EffectRenderer.h"
 #include "surface/ui/FollowedObject.h"
 #include "surface/ui/LightCoordinator.h"
@@ -8,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <algorithm>
 
 namespace tavrin::demo {
 
@@ -21,7 +23,8 @@ constexpr double kScreenHeadroom = 1.0;
 } // namespace
 
 TavrinDemoView::TavrinDemoView(QQuickItem* parent)
-    : QQuickFramebufferObject(parent), shaderLibrary_(surface::EffectRenderer::builtInLibrary()) {
+    : QQuickItem(parent), shaderLibrary_(surface::EffectRenderer::builtInLibrary()) {
+    setFlag(ItemHasContents);
     drawing_.atlas = {transferSymbolAtlas(transferSymbolCharacters()), ++nextPictureKey_};
     drawing_.headroom = surface::lightHeadroom(kScreenHeadroom, surface::EffectPass::Combined);
 }
@@ -71,7 +74,7 @@ void TavrinDemoView::show() {
     update();
 }
 
-QSGNode* TavrinDemoView::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) {
+QSGNode* TavrinDemoView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     if (window() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
         if (!toldNoOpenGL_) {
             toldNoOpenGL_ = true;
@@ -80,13 +83,36 @@ QSGNode* TavrinDemoView::updatePaintNode(QSGNode* node, UpdatePaintNodeData* dat
         delete node;
         return nullptr;
     }
-    return QQuickFramebufferObject::updatePaintNode(node, data);
+    if (width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    auto* stage = static_cast<DemoStageNode*>(node);
+    if (stage == nullptr) {
+        stage = new DemoStageNode(*window(), [library = shaderLibrary_, drawCount = drawCount_] {
+            return std::make_unique<DemoRenderer>(library, drawCount, [](const QString& error) {
+                qCCritical(lcDemo, "Could not load the transfer prototype: %s", qUtf8Printable(error));
+            });
+        });
+    }
+    // Whole points times the display scale, as the window lays out pixels.
+    const QSize pixels = QSize(std::max(1, int(width())), std::max(1, int(height()))) * window()->effectiveDevicePixelRatio();
+    stage->take(drawing_, boundingRect(), pixels);
+    return stage;
 }
 
-QQuickFramebufferObject::Renderer* TavrinDemoView::createRenderer() const {
-    return new DemoRenderer(shaderLibrary_, drawCount_, [](const QString& error) {
-        qCCritical(lcDemo, "Could not load the transfer prototype: %s", qUtf8Printable(error));
-    });
+void TavrinDemoView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        update();
+    }
+}
+
+void TavrinDemoView::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) {
+        update();
+    }
 }
 
 } // namespace tavrin::demo

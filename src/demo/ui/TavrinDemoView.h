@@ -5,7 +5,7 @@
 #include "demo/ui/DemoSceneFeed.h"
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <atomic>
 #include <memory>
@@ -15,7 +15,8 @@ namespace tavrin::demo {
 // Shows the demo's stage for the scenes of a feed. Every new scene is drawn once, on request; the view
 // never animates on its own. Before its renderer exists the latest scene is kept and drawn first. The
 // grid is rasterised once per stage size and display scale, the artwork and the symbol atlas once.
-class TavrinDemoView : public QQuickFramebufferObject {
+// The stage is drawn into a half-float target and from there straight into the window (DemoStageNode).
+class TavrinDemoView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tavrin::demo::DemoSceneFeed* feed READ feed WRITE setFeed NOTIFY feedChanged)
@@ -38,9 +39,6 @@ public:
     // when the renderer is made.
     void setShaderLibrary(const QString& folder) { shaderLibrary_ = folder; }
 
-    Renderer* createRenderer() const override;
-    // Render thread, while the main thread waits: what the renderer draws next.
-    const DemoDrawing& drawingForRenderer() const { return drawing_; }
 
 Q_SIGNALS:
     void feedChanged();
@@ -49,6 +47,9 @@ Q_SIGNALS:
 protected:
     // Without OpenGL (the software renderer) it shows nothing, and says so once.
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+    // A new size or display scale draws the stage again.
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void show();

@@ -12,10 +12,14 @@ constexpr GLenum kHalfFloatRgba = 0x881A;
 } // namespace
 
 QOpenGLFramebufferObject* HalfFloatLight::makeTargets(const QSize& size) {
+    makeLight(size);
+    return new QOpenGLFramebufferObject(size);
+}
+
+void HalfFloatLight::makeLight(const QSize& size) {
     QOpenGLFramebufferObjectFormat lightFormat;
     lightFormat.setInternalTextureFormat(kHalfFloatRgba);
     light_ = std::make_unique<QOpenGLFramebufferObject>(size, lightFormat);
-    return new QOpenGLFramebufferObject(size);
 }
 
 void HalfFloatLight::begin(QOpenGLExtraFunctions& gl) {

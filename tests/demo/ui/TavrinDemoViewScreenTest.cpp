@@ -141,6 +141,22 @@ TEST(TavrinDemoView, CardsShowTheArtworkAndDissolveWithTheirProgress) {
     EXPECT_LT(darkestAround(w.show(scene), 100, 150), 60);
 }
 
+// The stage is drawn straight into the window by the scene graph: top side up, and faded with the item.
+TEST(TavrinDemoView, TheStageShowsTopUpAndFadesWithTheItemsOpacity) {
+    SKIP_WITHOUT_DISPLAY();
+    DemoWindow w;
+    DemoScene scene = stage();
+    scene.cards = {{QRectF(50, 20, 100, 87), 0, 0, false, 1}};
+    const QImage upright = w.show(scene);
+    EXPECT_GT(upright.pixelColor(100, 60).blue(), 150);
+    EXPECT_LT(darkestAround(upright, 100, kHeight - 60), 60);
+
+    w.window.setColor(Qt::white);
+    w.view->setOpacity(0.5);
+    // Half the dark stage over white.
+    EXPECT_NEAR(darkestAround(w.show(stage()), kWidth / 2, kHeight / 2), (3 * 255 + 7 + 8 + 12) / 2, 12);
+}
+
 TEST(TavrinDemoView, FragmentsKeepTheirPackedColourExactlyAndSymbolsDrawTheirGlyph) {
     SKIP_WITHOUT_DISPLAY();
     DemoWindow w;
