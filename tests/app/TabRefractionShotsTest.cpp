@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QQmlEngine>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace tavrin::shot {
@@ -46,14 +47,28 @@ int changedIn(const QImage& a, const QImage& b, QRect area) {
     return changed;
 }
 
+// The topmost row of `area` with a pixel of `colour` (each channel within 48), or -1.
+int topmostRowOf(const QImage& image, QRect area, QColor colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 48 && std::abs(pixel.green() - colour.green()) < 48 &&
+                std::abs(pixel.blue() - colour.blue()) < 48) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
 struct LitEdge {
     surface::TavrinRippleState ripple;
-    LitEdge() { ripple.publish(shotRipple(QRectF(QPointF(0, 0), kWindow), false)); }
+    explicit LitEdge(bool bottom = false) { ripple.publish(shotRipple(QRectF(QPointF(0, 0), kWindow), bottom)); }
 };
 
 // The side light at full strength over the Files tab: the cells whose left side lies within
-// 1 + 0.64 x 393 points of the edge are drawn through its ripple, each within its own bounds; the far
-// column is drawn as it is.
+// 1 + 0.64 x 393 points of the edge are drawn through its ripple, which carries nothing but their own
+// content out of them (no mirrored copy in the gaps); the far column is drawn as it is.
 TEST(TabRefraction, TheFilesCellsNearTheLitEdgeBendAndTheFarColumnStays) {
     if (!ui::ScreenShooter::canRender()) {
         GTEST_SKIP() << "no display";
@@ -67,6 +82,41 @@ TEST(TabRefraction, TheFilesCellsNearTheLitEdgeBendAndTheFarColumnStays) {
     ASSERT_EQ(plain.size(), bent.size());
     EXPECT_GT(changedIn(plain, bent, QRect(0, 100, 130, 600)), 500) << "the column at the edge";
     EXPECT_EQ(changedIn(plain, bent, QRect(270, 0, plain.width() - 270, plain.height())), 0) << "the far column";
+    // The gap above the middle row, further than the light's sideways drift from its cells.
+    EXPECT_EQ(changedIn(plain, bent, QRect(0, 327, 270, 12)), 0) << "above the middle row";
+}
+
+// The bottom light lifts the cells of the lower rows; a picture that fills its slot from the cell's top
+// is lifted whole, its top edge drawn above the cell instead of cut off at it.
+TEST(TabRefraction, TheBottomLightLiftsTheLowerRowsPicturesWhole) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    ui::Environment environment;
+    FilesModels still;
+    const QImage plain = render(QStringLiteral("refraction-files-still"), still.request(environment, 1), nullptr);
+    FilesModels lit;
+    LitEdge edge(true);
+    const QImage lifted =
+        render(QStringLiteral("refraction-files-lit-bottom"), lit.request(environment, 1), &edge.ripple);
+    ASSERT_EQ(plain.size(), lifted.size());
+    // The light lifts the middle row by a point or two, the bottom row by several.
+    struct Picture {
+        const char* name;
+        QRect band; // points across one half of the picture, from the top of the window down
+        QColor colour;
+        int lift;
+    };
+    const Picture pictures[] = {
+        {"Portrait.jpg, middle row", QRect(175, 0, 16, 852), QColor(200, 60, 90), 1},
+        {"Sunset.png, bottom row", QRect(205, 0, 24, 852), QColor(120, 40, 140), 3},
+    };
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const int restingTop = topmostRowOf(plain, picture.band, picture.colour);
+        ASSERT_GT(restingTop, 0);
+        EXPECT_LE(topmostRowOf(lifted, picture.band, picture.colour), restingTop - picture.lift);
+    }
 }
 
 // The same light over the Clipboard tab: the ruled paper bends as a whole, the cards over it do not.
