@@ -14,7 +14,7 @@ layout(std140, binding = 0) uniform buf {
     float strength;
     float phase;
     vec4 prism;              // the drop-zone gradient of the light
-    float transparentMargin; // 1: keep the tile's transparent margin clear
+    float transparentMargin; // 1: the tile's surroundings are transparent: no mirroring at its edge
     float bottomEdge;        // 1: the light is on the bottom edge
     float elapsed;
     float reserved;
@@ -38,7 +38,9 @@ void main() {
     vec2 offset = onBottom ? vec2(drift, push) : vec2(-push, drift);
     offset = clamp(offset, -maxOffset, maxOffset);
     vec2 sampled = point + offset;
-    if (transparentMargin < 0.5) {
+    vec2 inTile = step(vec2(0.0), point) * step(point, tile);
+    bool withinTile = inTile.x * inTile.y > 0.5;
+    if (withinTile && transparentMargin < 0.5) {
         // Content without a margin ends at the tile's edge, where the glass mirrors it.
         sampled = tile - abs(tile - abs(sampled));
     }
@@ -47,10 +49,11 @@ void main() {
     // Light caught in the glass, tinted by the drop zone.
     vec3 glint = mix(vec3(0.55, 0.7, 1.0), vec3(0.8, 0.55, 1.0), clamp(prism.w, 0.0, 1.0));
     colour.rgb += glint * colour.a * 0.12 * falloff * max(wave, 0.0);
-    if (transparentMargin > 0.5) {
-        // The margin around the tile stays clear; inside, the glass may show what lies beyond its edge.
-        vec2 inside = step(vec2(0.0), point) * step(point, tile);
-        colour *= inside.x * inside.y;
+    if (!withinTile) {
+        // Beyond the tile's edge the glass shows only the tile's own content it carries out there:
+        // never a mirrored copy.
+        vec2 fromTile = step(vec2(0.0), sampled) * step(sampled, tile);
+        colour *= fromTile.x * fromTile.y;
     }
     fragColor = colour * qt_Opacity;
 }

@@ -4,9 +4,9 @@ import tavrin.surface
 
 // One cell of the Files grid, drawn from its FileCell: the thumbnail fitted into the square slot at the
 // top with a soft shadow (the blank page while a picture is late), and the centred caption under it.
-// While the edge light reaches the cell, all of it is drawn through the light's ripple, within the
-// cell's bounds. The grid's own gestures take every touch; assistive technologies activate the cell as
-// a button.
+// While the edge light reaches the cell, all of it is drawn through the light's ripple, which may carry
+// the picture and caption out of the cell into the gaps around it. The grid's own gestures take every
+// touch; assistive technologies activate the cell as a button.
 Item {
     id: tile
 
@@ -16,7 +16,6 @@ Item {
     property TavrinRippleState ripple: null
     property bool rippleActive: false
 
-    clip: content.refracting
     Accessible.role: Accessible.Button
     Accessible.name: cell.name
     Accessible.onPressAction: cell.activate()
@@ -29,6 +28,8 @@ Item {
         active: tile.rippleActive
         // Under the bottom light the cell's transparent parts stay clear.
         hasTransparentMargin: content.bottomRipple
+        // A picture that fills its slot is lifted whole over the gap above the cell.
+        drawsBeyondBounds: true
 
         Item {
             id: slot

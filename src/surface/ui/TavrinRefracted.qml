@@ -4,8 +4,8 @@ import "WindowPlace.js" as WindowPlace
 
 // Content seen through the glass in front of the edge light: while the ripple lights up and reaches
 // this item, its content is drawn offscreen, clipped to the item and padded by (26, 18) points, and
-// put on screen through the
-// ripple shader, which may draw into that padding; otherwise the content is drawn as it is. The item
+// put on screen through the ripple shader, which may carry the content out into that padding (cut at
+// the item's edge unless `drawsBeyondBounds`); otherwise the content is drawn as it is. The item
 // follows the ripple's every frame only while the light shows and the tab is active: a dark edge
 // makes no layer, no extra pass and no updates.
 Item {
@@ -17,8 +17,12 @@ Item {
     property bool active: true
     // False for content that is not drawn at all (a hidden tile).
     property bool refractable: true
-    // The content leaves a transparent margin, which the shader keeps clear.
+    // The content leaves a transparent margin: the shader shows it clear rather than mirroring the
+    // content at the item's edge.
     property bool hasTransparentMargin: false
+    // What the glass carries out of the item is drawn, as far as the padding: for content with room
+    // around it (a cell among gaps). Otherwise the refracted content ends at the item's edge.
+    property bool drawsBeyondBounds: false
     // Whether the content is drawn through the ripple now.
     readonly property bool refracting: tileRefraction.enabled
     readonly property bool bottomRipple: tileRefraction.bottom > 0.5
@@ -42,18 +46,23 @@ Item {
         clip: tileRefraction.enabled
     }
 
-    Loader {
-        active: tileRefraction.enabled
-        sourceComponent: TavrinRipple {
-            x: tileRefraction.layerRect.x
-            y: tileRefraction.layerRect.y
-            width: tileRefraction.layerRect.width
-            height: tileRefraction.layerRect.height
-            refraction: tileRefraction
-            source: ShaderEffectSource {
-                sourceItem: contentItem
-                sourceRect: tileRefraction.layerRect
-                hideSource: true
+    Item {
+        anchors.fill: parent
+        clip: tileRefraction.enabled && !root.drawsBeyondBounds
+
+        Loader {
+            active: tileRefraction.enabled
+            sourceComponent: TavrinRipple {
+                x: tileRefraction.layerRect.x
+                y: tileRefraction.layerRect.y
+                width: tileRefraction.layerRect.width
+                height: tileRefraction.layerRect.height
+                refraction: tileRefraction
+                source: ShaderEffectSource {
+                    sourceItem: contentItem
+                    sourceRect: tileRefraction.layerRect
+                    hideSource: true
+                }
             }
         }
     }
