@@ -113,6 +113,11 @@ std::optional<double> GestureSet::nextDeadline() const {
 }
 
 void GestureSet::cancelAll() {
+    // Nothing is recognized while the set cancels: a tap waiting for a hold would otherwise be recognized
+    // as that hold fails below.
+    for (const auto& recognizer : recognizers_) {
+        recognizer->waitingToBegin_ = false;
+    }
     for (const auto& recognizer : recognizers_) {
         if (recognizer->isActive()) {
             recognizer->transition(GestureState::Cancelled);

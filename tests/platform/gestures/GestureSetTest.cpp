@@ -234,5 +234,35 @@ TEST(GestureSet, CancelAllEndsActiveGesturesAndStartsOver) {
     EXPECT_EQ(set.nextDeadline(), 1.1);
 }
 
+TEST(GestureSet, CancelAllRecognizesNoTapThatWaitedForAHold) {
+    // Either order of adding: the grids add the hold before the tap that waits for it.
+    for (const bool holdFirst : {true, false}) {
+        GestureSet set;
+        LongPressRecognizer* hold = nullptr;
+        if (holdFirst) {
+            hold = &set.add<LongPressRecognizer>(0.145, 11);
+        }
+        auto& tap = set.add<TapRecognizer>();
+        if (!holdFirst) {
+            hold = &set.add<LongPressRecognizer>(0.145, 11);
+        }
+        set.requireToFail(tap, *hold);
+        tap.shouldReceive = [](QPointF at) { return at.x() >= 100; };
+        std::vector<GestureState> taps;
+        tap.onAction = [&](const GestureRecognizer& r) { taps.push_back(r.state()); };
+        // Touch 1 is the hold's alone; touch 2 taps and lifts while that hold is still possible.
+        set.handle({PointerPhase::Pressed, 1, {0, 0}, 0});
+        set.handle({PointerPhase::Pressed, 2, {200, 0}, 0.02});
+        set.handle({PointerPhase::Released, 2, {200, 0}, 0.05});
+        ASSERT_TRUE(taps.empty()) << "the tap waits for the hold";
+        set.cancelAll();
+        EXPECT_TRUE(taps.empty()) << (holdFirst ? "hold added first" : "tap added first");
+        EXPECT_FALSE(set.nextDeadline());
+        set.handle({PointerPhase::Pressed, 3, {200, 0}, 1});
+        set.handle({PointerPhase::Released, 3, {200, 0}, 1.05});
+        EXPECT_EQ(taps, std::vector<GestureState>{GestureState::Ended}) << "a new tap after the cancel is recognized";
+    }
+}
+
 } // namespace
 } // namespace tavrin::gestures
