@@ -5,7 +5,6 @@
 #include "LinkBench.h"
 #include "WindowBench.h"
 #include "photos/TavrinPhotos.h"
-#include "ui/services/SymbolImageProvider.h"
 
 #include <QDir>
 
@@ -64,21 +63,6 @@ void makeAuthorizedLibrary(const QString& folder) {
     waitUntil([&set] { return set; });
 }
 
-ScreenRuntime::ScreenRuntime() {
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider); // the engine owns it
-}
-
-PhotosTabScreen::DeskRoute::DeskRoute(Scheduler& scheduler, link::TavrinLink& link)
-    : queue(outgoing::PhoneOutgoingTransfer::create(scheduler)), queueLink(link), surfaceLink(link),
-      driver(device, scheduler.clock()),
-      edge({scheduler, surfaceLink, *queue, queueLink, feedback, haptics, false, 14}) {
-    surfaceLink.connect(edge);
-    edge.setGeometry(QRectF(QPointF(0, 0), kWindow), kWindow);
-    edge.setTabReady(true);
-    edge.setTabActive(true);
-    edge.appear();
-}
-
 PhotosTabScreen::PhotosTabScreen(const Parts& parts)
     : driver_(window_, parts.runtime.frames),
       gallery_(gallery::GalleryView::Services{parts.runtime.scheduler, parts.runtime.frames,
@@ -89,7 +73,7 @@ PhotosTabScreen::PhotosTabScreen(const Parts& parts)
     environment_.setDisplayScale(3);
     environment_.setColorScheme(ui::Environment::ColorScheme::Dark);
     if (parts.desk) {
-        desk_ = std::make_unique<DeskRoute>(scheduler, *parts.desk);
+        desk_ = std::make_unique<DeskRoute>(scheduler, *parts.desk, kWindow);
         app::PhotosTabParts tabParts{scheduler, parts.runtime.frames, *desk_->queue, *parts.desk, desk_->queueLink,
                                      [this] { return desk_->edge.controls(); }};
         tab_ = std::make_unique<app::PhotosTabLift>(

@@ -3,25 +3,16 @@
 // The Photos tab as the application puts it together, in a phone-sized window of its own, for the
 // benchmarks of the grid, the lift and the viewer.
 
+#include "DeskRoute.h"
+#include "ScreenRuntime.h"
 #include "app/PhotosTabLift.h"
 #include "gallery/GalleryView.h"
-#include "outgoing/OutgoingLink.h"
-#include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/animation/FrameClock.h"
-#include "platform/haptics/NoHapticDevice.h"
 #include "platform/photostore/PhotoStore.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/Scheduler.h"
 #include "platform/settings/AppContainer.h"
-#include "surface/FeedbackSink.h"
-#include "surface/SurfaceHaptics.h"
-#include "surface/SurfaceModel.h"
-#include "surface/TavrinHaptics.h"
-#include "surface/TavrinSurfaceLink.h"
 #include "ui/Environment.h"
 #include "ui/WindowFrameDriver.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -32,17 +23,6 @@ namespace tavrin::bench {
 // Makes an empty photo library in `folder` whose user has granted read-write access; ends the program
 // when it cannot.
 void makeAuthorizedLibrary(const QString& folder);
-
-// What the screens of one benchmark run on: the system clock, the scheduler, the frame clock and a QML
-// engine that draws the symbol images.
-struct ScreenRuntime {
-    ScreenRuntime();
-
-    SystemClock clock;
-    QtScheduler scheduler{clock};
-    animation::FrameClock frames{scheduler};
-    QQmlEngine engine;
-};
 
 // The tab's grid over a photo store, drawn by the tab's own QML (GalleryTab) at 390 x 844 points and scale 3,
 // on the frame clock. With a desktop link the tab also has its lift toward the left edge (the edge's
@@ -73,20 +53,6 @@ public:
     app::PhotosTabLift* tab() { return tab_.get(); }
 
 private:
-    // The lift's way to the desktop: the queue, its view of the link and the left edge's surface.
-    struct DeskRoute {
-        DeskRoute(Scheduler& scheduler, link::TavrinLink& link);
-
-        std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue;
-        outgoing::TavrinOutgoingLink queueLink;
-        surface::TavrinSurfaceLink surfaceLink;
-        haptics::NoHapticDevice device;
-        surface::TavrinHaptics driver;
-        surface::DriverHaptics haptics{driver};
-        surface::HapticFeedbackSink feedback{device};
-        surface::SurfaceModel edge;
-    };
-
     QQuickWindow window_;
     ui::WindowFrameDriver driver_;
     ui::Environment environment_;

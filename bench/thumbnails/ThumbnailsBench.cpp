@@ -8,6 +8,7 @@
 
 #include "Median.h"
 #include "SampleFiles.h"
+#include "ThumbnailPipeline.h"
 #include "files/FileServices.h"
 #include "files/TavrinFileLibrary.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
@@ -93,79 +94,30 @@ std::vector<Sample> writeSamples(const QString& documents) {
     return samples;
 }
 
-// Runs the task to its end on the event loop.
-template <class T> T wait(Task<T> task) {
-    std::optional<T> result;
-    auto body = [&]() -> Task<> { result.emplace(co_await task); };
-    auto running = body();
-    while (!result) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return std::move(*result);
-}
-
-void wait(Task<> task) {
-    bool done = false;
-    auto body = [&]() -> Task<> {
-        co_await task;
-        done = true;
-    };
-    auto running = body();
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
 double milliseconds(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
-}
-
-// One "process": a library, a renderer and a provider with an empty memory cache.
-struct Thumbnails {
-    explicit Thumbnails(const AppContainer& container)
-        : library(FileLibraryStore::Locations::of(container), FileServices::standard(container.root())),
-          renderer(library), provider(renderer, ThumbnailDiskStore::directoryIn(container.caches())) {}
-
-    TavrinFileLibrary library;
-    FileThumbnailRenderer renderer;
-    ThumbnailProvider provider;
-};
-
-std::vector<TavrinFileEntry> listing(const AppContainer& container) {
-    Thumbnails thumbnails(container);
-    return wait(thumbnails.library.files());
 }
 
 // Loads every entry one after the other in a fresh process; returns each load's time by name.
 std::map<QString, double> loadEach(const AppContainer& container, const std::vector<TavrinFileEntry>& entries,
                                    int& contentPictures) {
-    Thumbnails thumbnails(container);
+    bench::ThumbnailPipeline thumbnails(container, ThumbnailDiskStore::directoryIn(container.caches()));
     std::map<QString, double> times;
     contentPictures = 0;
     for (const TavrinFileEntry& entry : entries) {
         QElapsedTimer timer;
         timer.start();
-        const ThumbnailPtr thumbnail = wait(thumbnails.provider.load({entry, kScale}));
+        const ThumbnailPtr thumbnail = bench::finish(thumbnails.provider.load({entry, kScale}));
         times[entry.name] = milliseconds(timer);
         contentPictures += thumbnail->usesSystemIcon() ? 0 : 1;
     }
-    wait(thumbnails.provider.diskCache().idle());
+    bench::finish(thumbnails.provider.diskCache().idle());
     return times;
 }
 
 // All entries at once, four generations at a time; returns the wall time.
 double prepareAll(const AppContainer& container, const std::vector<TavrinFileEntry>& entries) {
-    Thumbnails thumbnails(container);
-    std::vector<ThumbnailKey> keys;
-    for (const TavrinFileEntry& entry : entries) {
-        keys.push_back({entry, kScale});
-    }
-    QElapsedTimer timer;
-    timer.start();
-    wait(thumbnails.provider.prepare(std::move(keys)));
-    const double elapsed = milliseconds(timer);
-    wait(thumbnails.provider.diskCache().idle());
-    return elapsed;
+    return bench::prepareAll(container, entries, kScale, ThumbnailDiskStore::directoryIn(container.caches()));
 }
 
 QString baselineProgram(const Sample& sample) {
@@ -237,7 +189,7 @@ int main(int argc, char** argv) {
     std::printf("writing 200 samples...\n");
     std::fflush(stdout);
     std::vector<Sample> samples = writeSamples(container->documents());
-    const std::vector<TavrinFileEntry> entries = listing(*container);
+    const std::vector<TavrinFileEntry> entries = bench::listing(*container);
 
     clearDiskCache(*container);
     int coldContent = 0;
