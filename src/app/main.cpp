@@ -17,6 +17,7 @@
 #include "platform/photostore/ImageDecoder.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/urls/UrlOpener.h"
+#include "preview/VideoPlayer.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
 #include "session/LinkReport.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     // The windowing system's reader thread starts with the application object.
     session::SignalWatcher::blockTerminationSignals();
     ui::ScreenShooter::useOpenGL();
+    preview::useFfmpegMediaBackend();
     touches::deliverEveryTouchSample();
     photostore::ImageDecoder::limitImageAllocations();
     // Without a session bus the desktop's services are simply missing. D-Bus would otherwise try to

@@ -21,8 +21,8 @@ bool FilePreview::canShow(const UTType& type) {
     case ContentKind::Image:
     case ContentKind::Pdf:
     case ContentKind::Text:
-        return true;
     case ContentKind::Movie:
+        return true;
     case ContentKind::None:
         break;
     }
@@ -59,6 +59,7 @@ void FilePreview::close() {
     picture_ = QImage();
     pageCount_ = 0;
     text_.clear();
+    player_.reset();
     pages_.clear();
     drawing_.clear();
     lastAsked_ = 0;
@@ -79,6 +80,7 @@ QString FilePreview::kind() const {
     case ContentKind::Text:
         return QStringLiteral("text");
     case ContentKind::Movie:
+        return QStringLiteral("video");
     case ContentKind::None:
         break;
     }
@@ -115,6 +117,17 @@ Task<> FilePreview::read(Lifetime::Watch current) {
         }
         read = text.has_value();
         text_ = text.value_or(QString());
+    } else if (kind_ == ContentKind::Movie) {
+        auto decoding = reader_.videoFrame(path(), pixelLimit_);
+        QImage frame = co_await std::move(decoding);
+        if (!current.alive()) {
+            co_return;
+        }
+        read = !frame.isNull();
+        picture_ = std::move(frame);
+        if (read) {
+            player_.reset(new preview::VideoPlayer(std::make_unique<preview::LocalVideoFile>(path())));
+        }
     }
     if (!read) {
         fail();

@@ -5,6 +5,7 @@
 #include "files/thumbnails/ContentPicture.h"
 #include "platform/runtime/Lifetime.h"
 #include "platform/runtime/Log.h"
+#include "preview/VideoPlayer.h"
 #include "surface/ui/FilePreviewLease.h"
 
 #include <QImage>
@@ -19,21 +20,24 @@
 namespace tavrin::filestab {
 
 // The in-app preview of an opened file: an image fitted to the screen, a PDF's pages one under the
-// other (drawn as they come into view, a few kept), or a text's first half megabyte. The lease keeps
+// other (drawn as they come into view, a few kept), a text's first half megabyte, or a video playing
+// in the shared video player (its first frame decoded first, as the poster and the proof it reads). The lease keeps
 // the file readable until the preview closes. A file that turns out not to decode closes the preview
 // and is reported with the "can’t preview" text. QML draws what it says. Main thread.
 class FilePreview final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
-    // "image", "pdf" or "text"; empty while nothing is shown.
+    // "image", "pdf", "text" or "video"; empty while nothing is shown.
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // The image, or the PDF's first page.
+    // The image, the PDF's first page, or the video's first frame.
     Q_PROPERTY(QImage picture READ picture NOTIFY changed)
     Q_PROPERTY(QSizeF pictureSize READ pictureSize NOTIFY changed)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    // The video's player (preview::VideoPlayer) while a video shows.
+    Q_PROPERTY(QObject* videoPlayer READ videoPlayer NOTIFY changed)
     // Raised whenever a page was drawn or dropped.
     Q_PROPERTY(int pagesRevision READ pagesRevision NOTIFY pagesChanged)
 
@@ -64,6 +68,7 @@ public:
     QSizeF pictureSize() const { return picture_.size(); }
     int pageCount() const { return pageCount_; }
     QString text() const { return text_; }
+    QObject* videoPlayer() const { return player_.get(); }
     int pagesRevision() const { return pagesRevision_; }
 
 Q_SIGNALS:
@@ -86,6 +91,9 @@ private:
     QImage picture_;
     int pageCount_ = 0;
     QString text_;
+    // Deleted later: QML may still hold it as the preview closes.
+    std::unique_ptr<preview::VideoPlayer, void (*)(preview::VideoPlayer*)> player_{
+        nullptr, [](preview::VideoPlayer* player) { player->deleteLater(); }};
     std::map<int, QImage> pages_;
     QSet<int> drawing_;
     int lastAsked_ = 0;

@@ -3,6 +3,7 @@
 #include "files/thumbnails/ImageDecoding.h"
 #include "files/thumbnails/PdfPicture.h"
 #include "files/thumbnails/TextPage.h"
+#include "files/thumbnails/VideoFrame.h"
 
 namespace tavrin::filestab {
 
@@ -30,6 +31,11 @@ Task<QImage> WorkerFilePreviewReader::page(QString path, int index, int pixelLim
 Task<std::optional<QString>> WorkerFilePreviewReader::text(QString path) {
     auto reading = runOn(executor_, [path] { return files::readText(path, kTextLimit); });
     co_return co_await std::move(reading);
+}
+
+Task<QImage> WorkerFilePreviewReader::videoFrame(QString path, int pixelLimit) {
+    auto decoding = runOn(executor_, [path, pixelLimit] { return files::videoFirstFrame(path, pixelLimit); });
+    co_return co_await std::move(decoding);
 }
 
 } // namespace tavrin::filestab

@@ -26,6 +26,9 @@ public:
     virtual Task<QImage> page(QString path, int index, int pixelLimit) = 0;
     // The text's first bytes; none when it is not text.
     virtual Task<std::optional<QString>> text(QString path) = 0;
+    // The video's first frame, at most `pixelLimit` pixels on its longest side; null when it has no
+    // decodable video.
+    virtual Task<QImage> videoFrame(QString path, int pixelLimit) = 0;
 };
 
 // Reads on a worker thread of its own, with the thumbnails' decoders.
@@ -37,6 +40,7 @@ public:
     Task<Pages> pages(QString path, int pixelLimit) override;
     Task<QImage> page(QString path, int index, int pixelLimit) override;
     Task<std::optional<QString>> text(QString path) override;
+    Task<QImage> videoFrame(QString path, int pixelLimit) override;
 
 private:
     SerialExecutor executor_{"file-preview"};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GalleryVideoPlayer.h"
+#include "AssetVideoFile.h"
 #include "photos/ResourceReader.h"
 #include "photos/ScratchFolder.h"
 #include "platform/runtime/Async.h"

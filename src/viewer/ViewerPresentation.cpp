@@ -299,7 +299,7 @@ void ViewerPresentation::didPage(const photostore::AssetRef& asset) {
 
 void ViewerPresentation::playVideo() {
     if (showsChrome() && displaysVideo() && env_.videos) {
-        player_.reset(new GalleryVideoPlayer(*env_.videos, displayed_));
+        player_.reset(new preview::VideoPlayer(std::make_unique<AssetVideoFile>(*env_.videos, displayed_)));
         showsVideoPlayer_ = true;
         publish();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GalleryVideoPlayer.h"
+#include "AssetVideoFile.h"
 #include "Viewer.h"
 #include "ViewerGeometry.h"
 #include "lift/LiftController.h"
@@ -33,7 +33,7 @@ class ViewerPresentation final : public QObject, public lift::LiftViewer {
     Q_PROPERTY(int selectionNumber READ selectionNumber NOTIFY changed)
     Q_PROPERTY(bool reachedSelectionLimit READ reachedSelectionLimit NOTIFY changed)
     Q_PROPERTY(bool showsVideoPlayer READ showsVideoPlayer NOTIFY changed)
-    // The video sheet's player (GalleryVideoPlayer) while it shows.
+    // The video sheet's player (preview::VideoPlayer) while it shows.
     Q_PROPERTY(QObject* videoPlayer READ videoPlayer NOTIFY changed)
     Q_PROPERTY(bool dismissing READ dismissing NOTIFY changed)
     Q_PROPERTY(double backdropOpacity READ backdropOpacity NOTIFY frameChanged)
@@ -140,7 +140,7 @@ private:
     animation::AnimatedValue backdrop_;
     ScheduledWork flingEnd_;
     // Handed to the screen, so it goes on a later turn.
-    std::unique_ptr<GalleryVideoPlayer, void (*)(GalleryVideoPlayer*)> player_{nullptr, [](GalleryVideoPlayer* player) {
+    std::unique_ptr<preview::VideoPlayer, void (*)(preview::VideoPlayer*)> player_{nullptr, [](preview::VideoPlayer* player) {
         player->deleteLater();
     }};
     animation::FrameClock::Subscription frameTicks_;

@@ -46,6 +46,10 @@ public:
         }
         co_return text;
     }
+    Task<QImage> videoFrame(QString path, int) override {
+        co_await sleepFor(scheduler_, 0.1);
+        co_return decodes(path) ? filled(QSize(64, 36)) : QImage();
+    }
 
     QSet<QString> broken;
     int pageCount = 20;
@@ -420,8 +424,9 @@ TEST_F(ScreenFixture, TapsOfAnotherFingerStackFilesUnderTheHeldOneUpToTheLimit) 
     pointer(gestures::PointerPhase::Released, held, 0);
 }
 
-// Images, PDFs and texts open in the tab's own preview; other kinds go to the desktop's application, and
-// a file nothing could open or that does not decode says so.
+// Images, PDFs, texts and videos open in the tab's own preview (a video in the shared player, playing the
+// file where it lies); other kinds go to the desktop's application, and a file nothing could open or
+// that does not decode says so.
 TEST_F(ScreenFixture, ATappedFileOpensInThePreviewThatCanShowIt) {
     struct Case {
         const char* name;
@@ -436,6 +441,7 @@ TEST_F(ScreenFixture, ATappedFileOpensInThePreviewThatCanShowIt) {
         {"notes.txt", false, true, "text", false, false},   {"archive.zip", false, true, "", true, false},
         {"archive.zip", false, false, "", true, true},      {"broken.png", true, true, "", false, true},
         {"empty.pdf", true, true, "", false, true},         {"binary.txt", true, true, "", false, true},
+        {"clip.mp4", false, true, "video", false, false},   {"broken.mov", true, true, "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,6 +463,17 @@ TEST_F(ScreenFixture, ATappedFileOpensInThePreviewThatCanShowIt) {
         EXPECT_EQ(issue, c.failed ? std::optional(FilePreview::cannotPreviewText()) : std::nullopt);
         if (c.failed) {
             EXPECT_TRUE(opened.back().expired()) << "a failed preview lets the file go";
+        }
+        auto* player = qobject_cast<preview::VideoPlayer*>(screen->filePreview().videoPlayer());
+        ASSERT_EQ(player != nullptr, QString::fromUtf8(c.kind) == QLatin1String("video"));
+        if (player) {
+            EXPECT_EQ(screen->filePreview().pictureSize(), QSizeF(64, 36)) << "the first frame is the poster";
+            player->appear();
+            EXPECT_EQ(player->source(), QUrl::fromLocalFile(QStringLiteral("/docs/") + QString::fromUtf8(c.name)));
+            EXPECT_TRUE(player->playing());
+            screen->filePreview().close();
+            EXPECT_FALSE(screen->filePreview().videoPlayer()) << "closing ends the player";
+            EXPECT_TRUE(opened.back().expired());
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "../lift/LiftFixture.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/photostore/FetchResult.h"
-#include "viewer/GalleryVideoPlayer.h"
+#include "viewer/AssetVideoFile.h"
 #include "viewer/ViewerPresentation.h"
 #include "viewer/ZoomCanvas.h"
 

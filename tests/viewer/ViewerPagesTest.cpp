@@ -136,7 +136,7 @@ TEST_F(ZoomCanvasTest, CornersChangeOverAnEighthOfASecondOnlyWhenTheyChange) {
 
 TEST_F(ViewerPagesTest, TheVideoPlaysOnceItsFileComesAndStopsWhenThePlayerGoes) {
     FakeVideoItems items;
-    GalleryVideoPlayer player(items, asset(3));
+    preview::VideoPlayer player(std::make_unique<AssetVideoFile>(items, asset(3)));
     player.appear();
     EXPECT_FALSE(player.hasPlayer());
     EXPECT_FALSE(player.failed());
@@ -150,7 +150,7 @@ TEST_F(ViewerPagesTest, TheVideoPlaysOnceItsFileComesAndStopsWhenThePlayerGoes) 
 
 TEST_F(ViewerPagesTest, AnAnswerForAnEarlierShowingIsDroppedAndAFailureGivesWayToAPlayer) {
     FakeVideoItems items;
-    GalleryVideoPlayer player(items, asset(3));
+    preview::VideoPlayer player(std::make_unique<AssetVideoFile>(items, asset(3)));
     player.appear();
     player.disappear(); // closed while it downloads
     player.appear();
@@ -158,7 +158,7 @@ TEST_F(ViewerPagesTest, AnAnswerForAnEarlierShowingIsDroppedAndAFailureGivesWayT
     EXPECT_FALSE(player.hasPlayer());
     items.answer(2, std::nullopt);
     EXPECT_TRUE(player.failed());
-    EXPECT_EQ(GalleryVideoPlayer::failureText(), QStringLiteral("Couldn’t load this video."));
+    EXPECT_EQ(preview::VideoPlayer::failureText(), QStringLiteral("Couldn’t load this video."));
     player.disappear();
     player.appear();
     EXPECT_TRUE(player.failed()); // until the new answer

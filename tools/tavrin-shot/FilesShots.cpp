@@ -1,5 +1,6 @@
 #include "FilesShots.h"
 
+#include "SampleFiles.h"
 #include "ShotSurface.h"
 #include "files/TavrinFileLibrary.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
@@ -46,7 +47,7 @@ private:
     std::optional<link::TavrinFilePreview> none_;
 };
 
-void writeImage(const QString& path, QColor left, QColor right, QSize size) {
+QImage halves(QColor left, QColor right, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.fillRect(QRect(QPoint(0, 0), QSize(size.width() / 2, size.height())), left);
@@ -54,7 +55,16 @@ void writeImage(const QString& path, QColor left, QColor right, QSize size) {
     painter.setBrush(Qt::white);
     painter.drawEllipse(QPoint(size.width() / 2, size.height() / 2), size.height() / 5, size.height() / 5);
     painter.end();
-    image.save(path);
+    return image;
+}
+
+void writeImage(const QString& path, QColor left, QColor right, QSize size) {
+    halves(left, right, size).save(path);
+}
+
+// A short MPEG-4 video whose every frame is a picture of two halves.
+void writeVideo(const QString& path, QColor left, QColor right, QSize size) {
+    files::samples::writeMp4(path, halves(left, right, size), 10);
 }
 
 void writePdf(const QString& path) {
@@ -90,6 +100,7 @@ void writeFiles(const QString& documents, int count) {
         {[&] { writeImage(at("Harbour.png"), QColor(40, 110, 200), QColor(240, 180, 60), {640, 420}); }},
         {[&] { writePdf(at("Quarterly plan.pdf")); }},
         {[&] { writeText(at("Notes.txt"), QStringLiteral("Shopping\n- bread\n- coffee\n- oranges\n\nCall the plumber on Monday.\n")); }},
+        {[&] { writeVideo(at("Ferry.mp4"), QColor(30, 70, 140), QColor(120, 190, 230), {640, 360}); }},
         {[&] { writeImage(at("Portrait.jpg"), QColor(200, 60, 90), QColor(60, 160, 120), {300, 480}); }},
         {[&] { writeText(at("Archive.zip"), QStringLiteral("PK")); }},
         {[&] { writeText(at("Recipe.md"), QStringLiteral("# Lemon cake\n\n200 g flour, 3 eggs, 2 lemons.\nBake at 180 °C for 40 minutes.\n")); }},

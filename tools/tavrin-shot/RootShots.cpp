@@ -218,6 +218,13 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Harbour.png"); }},
         {QStringLiteral("files"), QStringLiteral("preview-pdf"),
          [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Quarterly plan.pdf"); }},
+        {QStringLiteral("files"), QStringLiteral("preview-video"),
+         [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Ferry.mp4"); }},
+        {QStringLiteral("files"), QStringLiteral("preview-video-dark"),
+         [](ShotModels& models) {
+             models.files.scene.previewed = QStringLiteral("Ferry.mp4");
+             models.files.scene.dark = true;
+         }},
         {QStringLiteral("files"), QStringLiteral("preview-text-dark"),
          [](ShotModels& models) {
              models.files.scene.previewed = QStringLiteral("Recipe.md");

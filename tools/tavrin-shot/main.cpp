@@ -5,6 +5,7 @@
 #include "ToolArguments.h"
 #include "app/AppOptions.h"
 #include "app/ScreenPlugins.h"
+#include "preview/VideoPlayer.h"
 #include "ui/GrayscaleText.h"
 #include "ui/services/SymbolImageProvider.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
     }
+    preview::useFfmpegMediaBackend();
     QTextStream out(stdout);
     QTextStream err(stderr);
     // The command line is read before the application object exists, which takes the scale from it;

@@ -4,8 +4,8 @@ import tavrin.preview
 import tavrin.ui
 
 // The in-app preview of a file over the whole window: its name and "Done" in a bar at the top, then
-// the image fitted, the PDF's pages one under the other, or the text, scrolling where it is taller
-// than the window. A spinner while it is read. Escape closes it as "Done" does. The preview
+// the image fitted, the PDF's pages one under the other, the text, scrolling where it is taller than
+// the window, or the video playing in the shared player. A spinner while it is read. Escape closes it as "Done" does. The preview
 // (FilePreview) decides what is shown; this only draws it.
 Rectangle {
     id: sheet
@@ -117,6 +117,20 @@ Rectangle {
                 font.pixelSize: 15
                 color: sheet.ink
                 selectionColor: "#0a84ff"
+            }
+        }
+
+        // A video in the shared player, its first frame shown until it plays.
+        Loader {
+            objectName: "previewVideo"
+            anchors.fill: parent
+            active: sheet.preview.kind === "video" && !sheet.preview.loading && sheet.preview.videoPlayer !== null
+            sourceComponent: VideoPlayerSheet {
+                player: sheet.preview.videoPlayer
+                showsDone: false
+                poster: sheet.preview.picture
+                posterSize: sheet.preview.pictureSize
+                displayScale: sheet.environment.displayScale
             }
         }
 

@@ -3,6 +3,7 @@ import tavrin.collection
 import tavrin.gallery
 import tavrin.cards
 import tavrin.lift
+import tavrin.preview
 import tavrin.surface
 import tavrin.ui
 import tavrin.viewer
@@ -129,7 +130,7 @@ Item {
         height: tab.Window.height
         z: 20
         active: tab.photoViewer !== null && tab.photoViewer.showsVideoPlayer
-        sourceComponent: GalleryVideoPlayerSheet {
+        sourceComponent: VideoPlayerSheet {
             player: tab.photoViewer.videoPlayer
             safeTop: tab.safeTop
             onDone: tab.photoViewer.closeVideo()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,12 +44,47 @@ bool encode(AVFormatContext& format, AVCodecContext& codec, const AVStream& stre
     return true;
 }
 
-std::array<uint8_t, 3> yuvOf(QColor colour) {
-    const double r = colour.red(), g = colour.green(), b = colour.blue();
+std::array<uint8_t, 3> yuvOf(QRgb colour) {
+    const double r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
     return {static_cast<uint8_t>(0.299 * r + 0.587 * g + 0.114 * b),
             static_cast<uint8_t>(-0.169 * r - 0.331 * g + 0.5 * b + 128),
             static_cast<uint8_t>(0.5 * r - 0.419 * g - 0.081 * b + 128)};
 }
+
+// The picture as the three planes of a 4:2:0 frame: full-size luma, each chroma sample from the
+// top-left pixel of its two by two block.
+struct Planes {
+    explicit Planes(const QImage& picture) {
+        const int width = picture.width(), height = picture.height();
+        sizes = {QSize(width, height), QSize(width / 2, height / 2), QSize(width / 2, height / 2)};
+        for (int plane = 0; plane < 3; ++plane) {
+            bytes[plane].resize(std::size_t(sizes[plane].width()) * std::size_t(sizes[plane].height()));
+        }
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const auto yuv = yuvOf(line[x]);
+                bytes[0][std::size_t(y * width + x)] = yuv[0];
+                if (x % 2 == 0 && y % 2 == 0) {
+                    bytes[1][std::size_t(y / 2 * sizes[1].width() + x / 2)] = yuv[1];
+                    bytes[2][std::size_t(y / 2 * sizes[2].width() + x / 2)] = yuv[2];
+                }
+            }
+        }
+    }
+
+    void copyInto(AVFrame& frame) const {
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int row = 0; row < sizes[plane].height(); ++row) {
+                std::copy_n(bytes[plane].data() + std::size_t(row * sizes[plane].width()), sizes[plane].width(),
+                            frame.data[plane] + row * frame.linesize[plane]);
+            }
+        }
+    }
+
+    std::array<QSize, 3> sizes;
+    std::array<std::vector<uint8_t>, 3> bytes;
+};
 
 quint32 crc32(const QByteArray& bytes) {
     quint32 crc = 0xffffffffu;
@@ -84,6 +120,19 @@ bool writePdf(const QString& path, int pages) {
 }
 
 bool writeMp4(const QString& path, QSize size, QColor colour, int frames) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return writeMp4(path, picture, frames);
+}
+
+bool writeMp4(const QString& path, const QImage& image, int frames) {
+    // Even sides, as the chroma planes need.
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32)
+                               .copy(0, 0, image.width() & ~1, image.height() & ~1);
+    if (picture.isNull()) {
+        return false;
+    }
+    const QSize size = picture.size();
     const QByteArray file = QFile::encodeName(path);
     AVFormatContext* rawFormat = nullptr;
     if (avformat_alloc_output_context2(&rawFormat, nullptr, "mp4", file.constData()) < 0) {
@@ -130,18 +179,12 @@ bool writeMp4(const QString& path, QSize size, QColor colour, int frames) {
     if (av_frame_get_buffer(frame.get(), 0) < 0) {
         return false;
     }
-    const auto yuv = yuvOf(colour);
+    const Planes planes(picture);
     for (int index = 0; index < frames; ++index) {
         if (av_frame_make_writable(frame.get()) < 0) {
             return false;
         }
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? frame->height : frame->height / 2;
-            for (int row = 0; row < rows; ++row) {
-                std::fill_n(frame->data[plane] + row * frame->linesize[plane], frame->linesize[plane],
-                            yuv[plane]);
-            }
-        }
+        planes.copyInto(*frame);
         frame->pts = index;
         if (!encode(*format, *codec, *stream, frame.get())) {
             return false;

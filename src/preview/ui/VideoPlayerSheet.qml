@@ -1,14 +1,21 @@
 import QtQuick
 import QtMultimedia
+import tavrin.preview
 
-// The full-screen player of a viewer's video over black: the video playing as soon as its file came,
-// a spinner until then, "Couldn’t load this video." when there is none or it cannot be played, and
-// "Done" in the top trailing corner. The player (GalleryVideoPlayer) decides; this only shows it.
+// The player of a video over black, for the photo viewer and the Files tab's preview: the video playing
+// as soon as its file came, a spinner until then, "Couldn’t load this video." when there is none or it
+// cannot be played, and, unless whoever shows it has its own, "Done" in the top trailing corner. A poster
+// (the video's first frame, when one is at hand) shows fitted until the video draws over it. The player
+// (preview::VideoPlayer) decides; this only shows it.
 Rectangle {
     id: sheet
 
     property QtObject player: null
     property real safeTop: 0
+    property bool showsDone: true
+    property var poster: null
+    property size posterSize: Qt.size(0, 0)
+    property real displayScale: 1
     signal done()
 
     color: "black"
@@ -29,6 +36,22 @@ Rectangle {
             media.play()
         else
             media.pause()
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: sheet.posterSize.width > 0 && sheet.posterSize.height > 0
+        visible: !(sheet.player !== null && sheet.player.failed)
+        sourceComponent: FileThumbnailCard {
+            objectName: "videoPoster"
+            readonly property real fit: Math.min(sheet.width / sheet.posterSize.width, sheet.height / sheet.posterSize.height)
+            x: (sheet.width - width) / 2
+            y: (sheet.height - height) / 2
+            width: sheet.posterSize.width * fit
+            height: sheet.posterSize.height * fit
+            image: sheet.poster
+            displayScale: sheet.displayScale
+        }
     }
 
     VideoOutput {
@@ -52,6 +75,7 @@ Rectangle {
 
     Text {
         objectName: "videoDone"
+        visible: sheet.showsDone
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: sheet.safeTop + 8
