@@ -11,7 +11,7 @@
 // Rounds alternate A, B, A, B; the grid's rate is reported beside B's with the median of the per-round
 // ratios. The files are a few originals of each kind hard-linked under 10,000 names, and a text each.
 //
-//     files_grid [FILES] [SECONDS] [ROUNDS]    (10000, 30 and 3 by default)
+//     files_grid [FILES] [SECONDS] [ROUNDS]    (10000, 60 and 3 by default)
 
 #include "CpuTime.h"
 #include "FilesTabScreen.h"
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int files = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
-    const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 30.0;
+    const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 60.0;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
     QTemporaryDir work;

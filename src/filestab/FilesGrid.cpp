@@ -22,8 +22,8 @@ files::ThumbnailPtr ProviderThumbnails::cached(const ThumbnailKey& key) {
     return provider_.memoryCache().find(key);
 }
 
-Task<ThumbnailPtr> ProviderThumbnails::load(ThumbnailKey key, bool retrySystemIcon) {
-    auto loading = provider_.load(std::move(key), retrySystemIcon);
+Task<ThumbnailPtr> ProviderThumbnails::load(ThumbnailKey key, bool retrySystemIcon, CancellationToken token) {
+    auto loading = provider_.load(std::move(key), retrySystemIcon, std::move(token));
     co_return co_await std::move(loading);
 }
 
@@ -308,11 +308,13 @@ void FilesGrid::load(const TavrinFileEntry& file, bool retrySystemIcon) {
     if (loading_.contains(key)) {
         return;
     }
-    loading_.insert(key);
-    auto run = [](FilesGrid* grid, Lifetime::Watch alive, ThumbnailKey wanted, bool retry) -> Task<> {
-        auto loading = grid->thumbnails_.load(wanted, retry);
+    const CancellationToken token = loading_.insert(key, CancellationSource()).value().token();
+    auto run = [](FilesGrid* grid, Lifetime::Watch alive, ThumbnailKey wanted, bool retry,
+                  CancellationToken cancelled) -> Task<> {
+        auto loading = grid->thumbnails_.load(wanted, retry, cancelled);
         const ThumbnailPtr result = co_await std::move(loading);
-        if (!alive.alive()) {
+        // A load given up is no longer the grid's: a later one for the key may be running.
+        if (!alive.alive() || cancelled.isCancelled()) {
             co_return;
         }
         grid->loading_.remove(wanted);
@@ -320,7 +322,7 @@ void FilesGrid::load(const TavrinFileEntry& file, bool retrySystemIcon) {
             grid->stored(result);
         }
     };
-    detach(run(this, lifetime_.watch(), std::move(key), retrySystemIcon));
+    detach(run(this, lifetime_.watch(), std::move(key), retrySystemIcon, token));
 }
 
 // A result is kept only while its cell still shows that very entry at that scale.
@@ -399,6 +401,14 @@ void FilesGrid::willDisplay(CollectionView&, CollectionCell& each, const IndexPa
 
 void FilesGrid::didEndDisplaying(CollectionView&, CollectionCell&, const IndexPath& path) {
     if (const TavrinFileEntry::ID* id = dataSource_->itemIdentifier(path)) {
+        for (auto running = loading_.begin(); running != loading_.end();) {
+            if (running.key().file.id == *id) {
+                running.value().cancel();
+                running = loading_.erase(running);
+            } else {
+                ++running;
+            }
+        }
         shownThumbnails_.remove(*id);
         placeholderWaits_.remove(*id);
         placeholderElapsed_.remove(*id);

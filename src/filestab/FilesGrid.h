@@ -25,12 +25,13 @@ class ThumbnailProvider;
 
 namespace tavrin::filestab {
 
-// The thumbnails as the grid reads them: the memory cache, and a load that always yields a thumbnail.
+// The thumbnails as the grid reads them: the memory cache, and a load that always yields a thumbnail
+// unless it was given up through `token` (a cell that left the screen).
 class FileThumbnails {
 public:
     virtual ~FileThumbnails() = default;
     virtual files::ThumbnailPtr cached(const files::ThumbnailKey& key) = 0;
-    virtual Task<files::ThumbnailPtr> load(files::ThumbnailKey key, bool retrySystemIcon) = 0;
+    virtual Task<files::ThumbnailPtr> load(files::ThumbnailKey key, bool retrySystemIcon, CancellationToken token) = 0;
 };
 
 // The application's thumbnail provider, which outlives the grid.
@@ -38,14 +39,15 @@ class ProviderThumbnails final : public FileThumbnails {
 public:
     explicit ProviderThumbnails(files::ThumbnailProvider& provider) : provider_(provider) {}
     files::ThumbnailPtr cached(const files::ThumbnailKey& key) override;
-    Task<files::ThumbnailPtr> load(files::ThumbnailKey key, bool retrySystemIcon) override;
+    Task<files::ThumbnailPtr> load(files::ThumbnailKey key, bool retrySystemIcon, CancellationToken token) override;
 
 private:
     files::ThumbnailProvider& provider_;
 };
 
 // The Files grid on our collection view: the shown entries as cells in the bottom-anchored layout, each
-// loading its own thumbnail while it is displayed (a type icon is tried again once, 2 s later), the blank
+// loading its own thumbnail while it is displayed and giving the load up when it leaves the screen (a
+// type icon is tried again once, 2 s later), the blank
 // page after 0.25 s without one, the press-and-hold and the taps of its cells, and the window frames of
 // the drawn icons that the lift and the landings read. Main thread only.
 class FilesGrid final : private ui::collection::CollectionViewDelegate {
@@ -158,7 +160,8 @@ private:
     // The grid keeps its newest row in view until the user scrolls away from it.
     bool followsBottom_ = true;
     QHash<files::TavrinFileEntry::ID, files::ThumbnailPtr> shownThumbnails_;
-    QSet<files::ThumbnailKey> loading_;
+    // The loads running for displayed cells; a cell that ends displaying gives its load up.
+    QHash<files::ThumbnailKey, CancellationSource> loading_;
     QSet<files::ThumbnailKey> retried_;
     QHash<files::TavrinFileEntry::ID, std::shared_ptr<ScheduledWork>> placeholderWaits_;
     QSet<files::TavrinFileEntry::ID> placeholderElapsed_;

@@ -92,9 +92,15 @@ public:
     Task<files::FileBurner::Result> trash(std::vector<TavrinFileEntry>) override { co_return {}; }
 
     ThumbnailPtr cached(const ThumbnailKey& key) override { return made.value(key); }
-    Task<ThumbnailPtr> load(ThumbnailKey key, bool retrySystemIcon) override {
+    // A load given up before its thumbnail is made yields none, as the provider's does.
+    Task<ThumbnailPtr> load(ThumbnailKey key, bool retrySystemIcon, CancellationToken token) override {
         retriedIcons += retrySystemIcon ? 1 : 0;
+        ++loads[key.file.name];
         co_await sleepFor(scheduler, thumbnailDelay);
+        if (token.isCancelled()) {
+            givenUp.insert(key.file.name);
+            co_return ThumbnailPtr();
+        }
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::green);
         const bool icon = typeIcons.contains(key.file.name);
@@ -178,6 +184,8 @@ public:
     bool desktopOpens = true;
     bool reduceMotion = false;
     int listings = 0;
+    QHash<QString, int> loads;
+    QSet<QString> givenUp;
     QSet<QString> typeIcons;
     int retriedIcons = 0;
 };
@@ -340,6 +348,38 @@ TEST_F(ScreenFixture, PullingTheGridDownRefreshesItAndRetriesTypeIcons) {
     scheduler.advance(2.5);
     EXPECT_EQ(retriedIcons, 2) << "the refresh allowed one more retry";
     EXPECT_EQ(listings, before + 1) << "one pull, one refresh";
+}
+
+// A cell scrolled out of view gives its thumbnail's load up; scrolled back, it loads again and shows it.
+TEST_F(ScreenFixture, ACellThatLeavesTheScreenGivesItsLoadUpAndLoadsAgainWhenBack) {
+    listed.clear();
+    for (int i = 0; i < 60; ++i) {
+        listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
+    }
+    thumbnailDelay = 1;
+    auto screen = makeScreen();
+    ui::collection::HeadlessCollectionHost host(screen->grid().view(), QSizeF(393, 852));
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.15);
+    auto& view = screen->grid().view();
+    view.layoutIfNeeded();
+    const TavrinFileEntry& newest = listed.back();
+    ASSERT_TRUE(screen->grid().iconFrame(newest.id)) << "the newest file is on screen";
+    ASSERT_EQ(loads.value(newest.name), 1);
+
+    screen->grid().scrollTo(listed.front().id);
+    view.layoutIfNeeded();
+    ASSERT_FALSE(screen->grid().iconFrame(newest.id)) << "scrolled to the oldest files";
+    scheduler.advance(1.1);
+    EXPECT_TRUE(givenUp.contains(newest.name));
+    EXPECT_TRUE(screen->grid().thumbnail(listed.front())) << "the cells on screen show theirs";
+
+    screen->grid().scrollToBottom(false);
+    view.layoutIfNeeded();
+    EXPECT_EQ(loads.value(newest.name), 2) << "back on screen, it loads again";
+    scheduler.advance(1.1);
+    EXPECT_TRUE(screen->grid().thumbnail(newest));
 }
 
 // During a hold the grid's own pan is off; another finger scrolls the grid under the stack, within its

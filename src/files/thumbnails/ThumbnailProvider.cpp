@@ -3,6 +3,7 @@
 #include "platform/runtime/Log.h"
 
 #include <exception>
+#include <utility>
 
 namespace tavrin::files {
 
@@ -16,7 +17,7 @@ ThumbnailDiskCache& ThumbnailProvider::diskCache() {
     return *diskCache_;
 }
 
-Task<ThumbnailPtr> ThumbnailProvider::load(ThumbnailKey key, bool retrySystemIcon) {
+Task<ThumbnailPtr> ThumbnailProvider::load(ThumbnailKey key, bool retrySystemIcon, CancellationToken token) {
     if (ThumbnailPtr cached = memory_.find(key); cached && !(retrySystemIcon && cached->usesSystemIcon())) {
         co_return cached;
     }
@@ -27,10 +28,22 @@ Task<ThumbnailPtr> ThumbnailProvider::load(ThumbnailKey key, bool retrySystemIco
         // Owned by no caller, so that cancelling one never cancels the generation.
         detach(generate(key, generation));
     }
+    ++generation->wanted;
+    bool wanting = true;
+    CancellationRegistration givingUp = token.onCancel([generation, &wanting] {
+        if (std::exchange(wanting, false)) {
+            --generation->wanted;
+        }
+    });
     // Awaiters, tasks and arguments are named, not temporaries of the co_await expression: g++ 12
     // destroys such temporaries twice.
-    GenerationAwaiter result(std::move(generation));
-    co_return co_await result;
+    GenerationAwaiter result(generation);
+    ThumbnailPtr thumbnail = co_await result;
+    givingUp.reset();
+    if (wanting) {
+        --generation->wanted;
+    }
+    co_return thumbnail;
 }
 
 Task<> ThumbnailProvider::generate(ThumbnailKey key, std::shared_ptr<Generation> generation) {
@@ -40,22 +53,32 @@ Task<> ThumbnailProvider::generate(ThumbnailKey key, std::shared_ptr<Generation>
     if (QImage stored = co_await reading; !stored.isNull()) {
         result = std::make_shared<const TavrinFileThumbnail>(key, std::move(stored), false);
     } else {
-        auto rendering = renderInSlot(key);
+        auto rendering = renderInSlot(key, generation);
         result = co_await rendering;
-        if (!result->usesSystemIcon() && !result->image().isNull()) {
+        if (result && !result->usesSystemIcon() && !result->image().isNull()) {
             diskCache().store(result->image(), key.diskName());
         }
     }
-    memory_.insert(result);
+    if (result) {
+        memory_.insert(result);
+    }
     inFlight_.remove(key);
     generation->result = result;
+    generation->done = true;
     for (const std::coroutine_handle<> waiter : std::exchange(generation->waiters, {})) {
         waiter.resume();
     }
 }
 
-Task<ThumbnailPtr> ThumbnailProvider::renderInSlot(ThumbnailKey key) {
+Task<ThumbnailPtr> ThumbnailProvider::renderInSlot(ThumbnailKey key, std::shared_ptr<const Generation> generation) {
+    if (generation->wanted == 0) {
+        co_return ThumbnailPtr();
+    }
     co_await slots_.acquire();
+    if (generation->wanted == 0) {
+        slots_.release();
+        co_return ThumbnailPtr();
+    }
     ThumbnailPtr result;
     try {
         auto rendering = renderer_.render(key);

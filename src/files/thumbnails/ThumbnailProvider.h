@@ -19,8 +19,10 @@ namespace tavrin::files {
 
 // The thumbnails of the Files tab: from the memory cache, else from one generation per key shared by
 // everyone who asks (the disk cache first, then the renderer in one of four slots). Content pictures
-// go to the disk cache, type icons never. Main thread only; the application makes one and keeps it
-// for the life of the process (it must outlive the generations it started).
+// go to the disk cache, type icons never. A generation that every load waiting for it gave up before
+// it had a slot makes nothing: a grid scrolled past thousands of files renders what stays on screen,
+// not everything that passed. Main thread only; the application makes one and keeps it for the life
+// of the process (it must outlive the generations it started).
 //
 //     const ThumbnailPtr thumbnail = co_await thumbnails.load({entry, 2.0});
 class ThumbnailProvider {
@@ -33,8 +35,9 @@ public:
     ThumbnailProvider& operator=(const ThumbnailProvider&) = delete;
 
     // Never fails. A cached type icon is returned as it is unless `retrySystemIcon`, which makes it
-    // again, or joins the generation already running for the key.
-    Task<ThumbnailPtr> load(ThumbnailKey key, bool retrySystemIcon = false);
+    // again, or joins the generation already running for the key. Cancelling `token` gives the load
+    // up: it yields none when its generation, then wanted by no one, made nothing.
+    Task<ThumbnailPtr> load(ThumbnailKey key, bool retrySystemIcon = false, CancellationToken token = {});
     // Loads every key, the last first, and hands each thumbnail to `onResult` as it is ready, until
     // `token` is cancelled. Returns when all the work it started has ended; generations continue after
     // a cancellation and still fill the caches.
@@ -49,6 +52,9 @@ private:
     // One running generation and the tasks awaiting its result.
     struct Generation {
         ThumbnailPtr result;
+        bool done = false;
+        // Loads waiting for it that have not given up.
+        int wanted = 0;
         std::vector<std::coroutine_handle<>> waiters;
     };
 
@@ -56,7 +62,7 @@ private:
     public:
         explicit GenerationAwaiter(std::shared_ptr<Generation> generation)
             : generation_(std::move(generation)) {}
-        bool await_ready() const { return generation_->result != nullptr; }
+        bool await_ready() const { return generation_->done; }
         void await_suspend(std::coroutine_handle<> waiter) { generation_->waiters.push_back(waiter); }
         ThumbnailPtr await_resume() const { return generation_->result; }
 
@@ -65,7 +71,8 @@ private:
     };
 
     Task<> generate(ThumbnailKey key, std::shared_ptr<Generation> generation);
-    Task<ThumbnailPtr> renderInSlot(ThumbnailKey key);
+    // None when nobody wanted the generation any more by the time it had a slot.
+    Task<ThumbnailPtr> renderInSlot(ThumbnailKey key, std::shared_ptr<const Generation> generation);
     Task<> deliver(ThumbnailKey key, ResultHandler onResult, CancellationToken token);
 
     ThumbnailRenderer& renderer_;

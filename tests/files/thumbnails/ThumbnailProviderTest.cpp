@@ -22,15 +22,16 @@ protected:
     static ThumbnailKey key(const QString& name) { return {entryNamed(name), 2.0}; }
 
     // Starts a load whose result lands in the returned slot.
-    ThumbnailPtr& startLoad(const QString& name, bool retrySystemIcon = false) {
+    ThumbnailPtr& startLoad(const QString& name, bool retrySystemIcon = false, CancellationToken token = {}) {
         results_.emplace_back();
         ThumbnailPtr& slot = results_.back();
-        auto body = [](ThumbnailProvider& provider, ThumbnailKey key, bool retry,
-                       ThumbnailPtr& out) -> Task<> {
-            auto loading = provider.load(std::move(key), retry);
+        auto body = [](ThumbnailProvider& provider, ThumbnailKey key, bool retry, CancellationToken cancelled,
+                       ThumbnailPtr& out, int& ended) -> Task<> {
+            auto loading = provider.load(std::move(key), retry, std::move(cancelled));
             out = co_await loading;
+            ++ended;
         };
-        tasks_.push_back(body(*provider_, key(name), retrySystemIcon, slot));
+        tasks_.push_back(body(*provider_, key(name), retrySystemIcon, std::move(token), slot, ended_));
         return slot;
     }
 
@@ -48,6 +49,7 @@ protected:
     GatedRenderer renderer_;
     std::unique_ptr<ThumbnailProvider> provider_ = std::make_unique<ThumbnailProvider>(renderer_, disk_);
     std::deque<ThumbnailPtr> results_;
+    int ended_ = 0;
     std::vector<Task<>> tasks_;
 };
 
@@ -120,6 +122,45 @@ TEST_F(ThumbnailProviderTest, PrepareStartsTheLastKeyFirstAndStopsDeliveringOnce
     // The generations went on and filled the cache.
     EXPECT_NE(provider_->memoryCache().find(key(QStringLiteral("a.png"))), nullptr);
     EXPECT_NE(provider_->memoryCache().find(key(QStringLiteral("b.png"))), nullptr);
+}
+
+// A grid scrolled past thousands of files: what every load gave up before it had a slot is never
+// made; what one load still wants, or what was already rendering, is made and cached as before.
+TEST_F(ThumbnailProviderTest, AGenerationEveryLoadGaveUpBeforeItsSlotMakesNothing) {
+    CancellationSource rendering, passedBy, cameBack;
+    ThumbnailPtr& renderedAnyway = startLoad(QStringLiteral("1.png"), false, rendering.token());
+    for (const QString& name : {QStringLiteral("2.png"), QStringLiteral("3.png"), QStringLiteral("4.png")}) {
+        startLoad(name);
+    }
+    ThumbnailPtr& given = startLoad(QStringLiteral("5.png"), false, passedBy.token());
+    ThumbnailPtr& returned = startLoad(QStringLiteral("6.png"), false, cameBack.token());
+    ASSERT_TRUE(runEventLoopUntil([&] { return provider_->slots().waiting() == 2; }));
+    rendering.cancel();
+    passedBy.cancel();
+    cameBack.cancel();
+    ThumbnailPtr& again = startLoad(QStringLiteral("6.png"));
+
+    for (const QString& name :
+         {QStringLiteral("1.png"), QStringLiteral("2.png"), QStringLiteral("3.png"), QStringLiteral("4.png")}) {
+        renderer_.finish(name);
+    }
+    ASSERT_TRUE(startedAre({QStringLiteral("1.png"), QStringLiteral("2.png"), QStringLiteral("3.png"),
+                            QStringLiteral("4.png"), QStringLiteral("6.png")}));
+    renderer_.finish(QStringLiteral("6.png"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return ended_ == 7; }));
+    EXPECT_EQ(given, nullptr);
+    EXPECT_EQ(provider_->memoryCache().find(key(QStringLiteral("5.png"))), nullptr);
+    EXPECT_NE(renderedAnyway, nullptr) << "a render under way finishes and is handed out";
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(returned, again) << "the cell that came back revived the generation";
+    EXPECT_EQ(provider_->slots().working(), 0);
+
+    // Given up and asked for again, a file is made then.
+    ThumbnailPtr& later = startLoad(QStringLiteral("5.png"));
+    ASSERT_TRUE(startedAre({QStringLiteral("1.png"), QStringLiteral("2.png"), QStringLiteral("3.png"),
+                            QStringLiteral("4.png"), QStringLiteral("6.png"), QStringLiteral("5.png")}));
+    renderer_.finish(QStringLiteral("5.png"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return later != nullptr; }));
 }
 
 TEST_F(ThumbnailProviderTest, MakesATypeIconAgainOnlyWhenRetriedAndJoinsARunningRetry) {
