@@ -100,11 +100,11 @@ void writeFiles(const QString& documents, int count) {
         {[&] { writeImage(at("Harbour.png"), QColor(40, 110, 200), QColor(240, 180, 60), {640, 420}); }},
         {[&] { writePdf(at("Quarterly plan.pdf")); }},
         {[&] { writeText(at("Notes.txt"), QStringLiteral("Shopping\n- bread\n- coffee\n- oranges\n\nCall the plumber on Monday.\n")); }},
-        {[&] { writeVideo(at("Ferry.mp4"), QColor(30, 70, 140), QColor(120, 190, 230), {640, 360}); }},
         {[&] { writeImage(at("Portrait.jpg"), QColor(200, 60, 90), QColor(60, 160, 120), {300, 480}); }},
         {[&] { writeText(at("Archive.zip"), QStringLiteral("PK")); }},
         {[&] { writeText(at("Recipe.md"), QStringLiteral("# Lemon cake\n\n200 g flour, 3 eggs, 2 lemons.\nBake at 180 °C for 40 minutes.\n")); }},
         {[&] { writeImage(at("Sunset.png"), QColor(250, 120, 60), QColor(120, 40, 140), {500, 500}); }},
+        {[&] { writeVideo(at("Ferry.mp4"), QColor(30, 70, 140), QColor(120, 190, 230), {640, 360}); }},
         {[&] { writeText(at("Budget.csv"), QStringLiteral("month,amount\nJanuary,1200\nFebruary,1150\n")); }},
         {[&] { writeImage(at("Map.png"), QColor(90, 170, 90), QColor(220, 220, 200), {800, 360}); }},
     };
