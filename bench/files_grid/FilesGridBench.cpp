@@ -17,6 +17,7 @@
 #include "FilesTabScreen.h"
 #include "LinkBench.h"
 #include "Median.h"
+#include "PhotoLibraryFill.h"
 #include "SampleFiles.h"
 #include "ThumbnailPipeline.h"
 #include "WindowBench.h"
@@ -28,8 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -50,22 +49,6 @@ using bench::waitUntil;
 constexpr int kVariants = 8;
 constexpr int kBaselineFiles = 400;
 
-// A picture with a gradient and a few shapes, different for each variant.
-QImage picture(int variant, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor::fromHsv((variant * 47) % 360, 160, 230));
-    gradient.setColorAt(1, QColor::fromHsv((variant * 47 + 140) % 360, 200, 90));
-    painter.fillRect(image.rect(), gradient);
-    for (int shape = 0; shape < 12; ++shape) {
-        painter.setBrush(QColor::fromHsv((variant * 13 + shape * 31) % 360, 180, 210));
-        painter.drawEllipse(QPoint((shape * 97 + variant * 41) % size.width(), (shape * 61 + variant * 23) % size.height()),
-                            size.width() / 10, size.height() / 10);
-    }
-    return image;
-}
-
 // The originals of one kind, and how many of every 20 files are of that kind.
 struct Kind {
     const char* suffix;
@@ -75,8 +58,8 @@ struct Kind {
 
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all{
-        {"jpg", 5, [](const QString& path, int variant) { return picture(variant, {1600, 1200}).save(path, "JPEG", 85); }},
-        {"png", 3, [](const QString& path, int variant) { return picture(variant, {800, 600}).save(path, "PNG"); }},
+        {"jpg", 5, [](const QString& path, int variant) { return bench::photoLikePicture({1600, 1200}, variant).save(path, "JPEG", 85); }},
+        {"png", 3, [](const QString& path, int variant) { return bench::photoLikePicture({800, 600}, variant).save(path, "PNG"); }},
         {"pdf", 4, [](const QString& path, int variant) { return files::samples::writePdf(path, 1 + variant % 3); }},
         {"mp4", 3,
          [](const QString& path, int variant) {

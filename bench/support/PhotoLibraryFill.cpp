@@ -19,11 +19,7 @@ bool exec(sqlite3* database, const char* sql) {
     return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-namespace {
-
-// One photo-like picture: a soft gradient in the kind's hue with shapes over it, so that it compresses
-// and decodes as photos do rather than as a flat fill.
-QImage picture(QSize size, int kind) {
+QImage photoLikePicture(QSize size, int kind) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient ground(0, 0, size.width(), size.height());
@@ -41,6 +37,8 @@ QImage picture(QSize size, int kind) {
     return image;
 }
 
+namespace {
+
 // The kinds' files, in a folder beside the library (the library removes files of its own folder that
 // no resource names).
 std::vector<QString> writePictures(const QString& libraryFolder, const Originals& originals) {
@@ -51,7 +49,7 @@ std::vector<QString> writePictures(const QString& libraryFolder, const Originals
     }
     for (int kind = 0; kind < std::max(1, originals.kinds); ++kind) {
         const QString path = QDir(beside).filePath(QStringLiteral("kind-%1.jpg").arg(kind));
-        if (!picture(originals.size, kind).save(path, "JPEG", 88)) {
+        if (!photoLikePicture(originals.size, kind).save(path, "JPEG", 88)) {
             return {};
         }
         paths.push_back(path);

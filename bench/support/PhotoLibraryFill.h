@@ -5,6 +5,7 @@
 #include "Median.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace tavrin::bench {
+
+// One photo-like picture: a soft gradient in the kind's hue with shapes over it, so that it compresses
+// and decodes as photos do rather than as a flat fill; a different one for each `kind`.
+QImage photoLikePicture(QSize size, int kind);
 
 // The catalog file of the library in `folder`.
 QByteArray catalogPath(const QString& folder);
