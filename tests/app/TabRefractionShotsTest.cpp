@@ -3,12 +3,11 @@
 #include "ShotSurface.h"
 #include "app/ScreenPlugins.h"
 #include "surface/ui/TavrinRipple.h"
-#include "ui/services/SymbolImageProvider.h"
 
+#include "support/KeptShot.h"
 #include "support/ShotProbes.h"
 
 #include <QImage>
-#include <QQmlEngine>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -25,15 +24,7 @@ QImage render(const QString& name, ui::ShotRequest request, surface::TavrinRippl
     if (ripple) {
         request.properties.insert(QStringLiteral("ripple"), QVariant::fromValue(ripple));
     }
-    QQmlEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
-    ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render(request);
-    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
-    }
-    return shot.image.convertToFormat(QImage::Format_RGB32);
+    return test::keptShot(name, request).convertToFormat(QImage::Format_RGB32);
 }
 
 // Pixels of `area` that differ between two shots.

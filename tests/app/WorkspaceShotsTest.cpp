@@ -1,12 +1,11 @@
 #include "WorkspaceShots.h"
 #include "app/ScreenPlugins.h"
-#include "ui/services/SymbolImageProvider.h"
 
+#include "support/KeptShot.h"
 #include "support/ShotProbes.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQmlEngine>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,15 +26,7 @@ QImage render(const QString& name, const std::function<void(WorkspaceModels&, ui
     WorkspaceModels models;
     ui::Environment environment;
     prepare(models, environment);
-    QQmlEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
-    ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render(models.request(environment, 1));
-    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
-    }
-    return shot.image;
+    return test::keptShot(name, models.request(environment, 1));
 }
 
 using tavrin::test::inkIn;

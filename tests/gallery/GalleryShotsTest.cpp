@@ -2,10 +2,9 @@
 #include "ShotSurface.h"
 #include "app/ScreenPlugins.h"
 #include "gallery/BottomAlignedGridLayout.h"
-#include "ui/services/SymbolImageProvider.h"
+#include "support/KeptShot.h"
 
 #include <QImage>
-#include <QQmlEngine>
 #include <gtest/gtest.h>
 
 namespace tavrin::shot {
@@ -19,15 +18,7 @@ QImage render(const QString& name, GalleryScene scene) {
     GalleryModels models;
     models.scene = std::move(scene);
     ui::Environment environment;
-    QQmlEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
-    ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render(models.request(environment, 1));
-    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
-    }
-    return shot.image;
+    return test::keptShot(name, models.request(environment, 1));
 }
 
 bool near(QColor a, QColor b, int tolerance = 6) {

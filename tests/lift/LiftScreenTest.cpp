@@ -1,9 +1,8 @@
 #include "LiftFixture.h"
 #include "lift/LiftLayer.h"
-#include "ui/ScreenShooter.h"
+#include "support/KeptShot.h"
 
 #include <QPainter>
-#include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(tavrin_liftPlugin)
@@ -32,21 +31,14 @@ class LiftScreen : public LiftFixture {
 protected:
     // Draws the layer as it is now, keeps it as NAME.png in the shots folder and returns it.
     QImage shoot(const QString& name) {
-        QQmlEngine engine;
-        ui::ScreenShooter shooter(engine);
-        const auto shot = shooter.render({QStringLiteral("tavrin.lift"),
-                                          QStringLiteral("LiftedPhotos"),
-                                          {{QStringLiteral("cards"), QVariant::fromValue<QObject*>(&layer)},
-                                           {QStringLiteral("shown"), layer.shown()},
-                                           {QStringLiteral("shadowOpacity"), layer.shadowOpacity()},
-                                           {QStringLiteral("artworkTime"), layer.artworkTime()}},
-                                          bounds.size().toSize(),
-                                          1.0});
-        EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-        if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-            ui::ScreenShooter::save(shot.image, QString::fromUtf8(folder), name);
-        }
-        return shot.image;
+        return test::keptShot(name, {QStringLiteral("tavrin.lift"),
+                                     QStringLiteral("LiftedPhotos"),
+                                     {{QStringLiteral("cards"), QVariant::fromValue<QObject*>(&layer)},
+                                      {QStringLiteral("shown"), layer.shown()},
+                                      {QStringLiteral("shadowOpacity"), layer.shadowOpacity()},
+                                      {QStringLiteral("artworkTime"), layer.artworkTime()}},
+                                     bounds.size().toSize(),
+                                     1.0});
     }
     // Whether some pixel of `area` shows `colour`.
     static bool shows(const QImage& image, const QRect& area, QColor colour) {

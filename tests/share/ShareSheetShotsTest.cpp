@@ -1,10 +1,10 @@
 #include "ShareShots.h"
 
+#include "support/KeptShot.h"
 #include "support/ShotProbes.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -27,15 +27,8 @@ QImage render(const QString& state, bool dark) {
     }
     ShareScene scene(environment);
     EXPECT_TRUE(scene.prepare(state)) << state.toStdString();
-    QQmlEngine engine;
-    ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render(scene.request(1));
-    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-        const QString name = QStringLiteral("share-sheet-%1%2").arg(state, dark ? QStringLiteral("-dark") : QString());
-        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
-    }
-    return shot.image;
+    const QString name = QStringLiteral("share-sheet-%1%2").arg(state, dark ? QStringLiteral("-dark") : QString());
+    return test::keptShot(name, scene.request(1));
 }
 
 using tavrin::test::inkIn;

@@ -1,11 +1,11 @@
 #include "../photos/PhotosTestSupport.h"
 #include "ViewerFixture.h"
+#include "support/KeptShot.h"
 #include "support/MediaFixtures.h"
 #include "support/TestFolder.h"
 #include "ui/ScreenShooter.h"
 #include "viewer/ViewerPager.h"
 
-#include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cmath>
@@ -51,21 +51,14 @@ protected:
         }
     }
     QImage shoot(const QString& name) {
-        QQmlEngine engine;
-        ui::ScreenShooter shooter(engine);
-        const auto shot = shooter.render({QStringLiteral("tavrin.viewer"),
-                                          QStringLiteral("PhotoViewer"),
-                                          {{QStringLiteral("presentation"), QVariant::fromValue<QObject*>(presentation.get())},
-                                           {QStringLiteral("pager"), QVariant::fromValue<QObject*>(pager.get())},
-                                           {QStringLiteral("safeTop"), 47},
-                                           {QStringLiteral("displayScale"), 1.0}},
-                                          bounds.size().toSize(),
-                                          1.0});
-        EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-        if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-            ui::ScreenShooter::save(shot.image, QString::fromUtf8(folder), name);
-        }
-        return shot.image;
+        return test::keptShot(name, {QStringLiteral("tavrin.viewer"),
+                                     QStringLiteral("PhotoViewer"),
+                                     {{QStringLiteral("presentation"), QVariant::fromValue<QObject*>(presentation.get())},
+                                      {QStringLiteral("pager"), QVariant::fromValue<QObject*>(pager.get())},
+                                      {QStringLiteral("safeTop"), 47},
+                                      {QStringLiteral("displayScale"), 1.0}},
+                                     bounds.size().toSize(),
+                                     1.0});
     }
     static bool near(QColor a, QColor b) {
         return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
@@ -131,27 +124,22 @@ TEST_F(ViewerScreen, TheSelectionNumberIsCentredInTheDisc) {
         GTEST_SKIP() << "no display";
     }
     for (const int number : {1, 11, 24}) {
-        QQmlEngine engine;
-        ui::ScreenShooter shooter(engine);
-        const auto shot = shooter.render({QStringLiteral("tavrin.viewer"),
-                                          QStringLiteral("PhotoSelectionButton"),
-                                          {{QStringLiteral("number"), number}},
-                                          QSize(44, 44),
-                                          3.0});
-        ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
         const QString name = QStringLiteral("viewer-selection-%1").arg(number);
-        if (const QByteArray folder = qgetenv("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-            ui::ScreenShooter::save(shot.image, QString::fromUtf8(folder), name);
-        }
+        const QImage image = test::keptShot(name, {QStringLiteral("tavrin.viewer"),
+                                                   QStringLiteral("PhotoSelectionButton"),
+                                                   {{QStringLiteral("number"), number}},
+                                                   QSize(44, 44),
+                                                   3.0});
+        ASSERT_FALSE(image.isNull());
         // The ink of the digits: white pixels inside the disc (radius 16 points around the middle, 66, 66),
         // its antialiased rim left out. The window around the button is white too.
-        int left = shot.image.width();
+        int left = image.width();
         int right = -1;
-        int top = shot.image.height();
+        int top = image.height();
         int bottom = -1;
-        for (int y = 0; y < shot.image.height(); ++y) {
-            for (int x = 0; x < shot.image.width(); ++x) {
-                const QColor pixel = shot.image.pixelColor(x, y);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
                 const bool inDisc = std::hypot(x - 66, y - 66) < 16 * 3 - 4;
                 if (inDisc && pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 200) {
                     left = std::min(left, x);
@@ -163,7 +151,7 @@ TEST_F(ViewerScreen, TheSelectionNumberIsCentredInTheDisc) {
         }
         SCOPED_TRACE(name.toStdString());
         ASSERT_GE(right, 0) << "no digits drawn";
-        EXPECT_TRUE(near(shot.image.pixelColor(66, 66 - 36), QColor(10, 132, 255))); // the disc's top
+        EXPECT_TRUE(near(image.pixelColor(66, 66 - 36), QColor(10, 132, 255))); // the disc's top
         EXPECT_NEAR((left + right) / 2.0, 66, 6);
         EXPECT_NEAR((top + bottom) / 2.0, 66, 6);
         EXPECT_LT(right - left, 32 * 3 - 24); // clear of the disc's edge

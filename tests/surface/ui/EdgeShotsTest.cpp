@@ -1,9 +1,8 @@
 #include "EdgeShots.h"
-#include "ui/ScreenShooter.h"
+#include "support/KeptShot.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
@@ -22,16 +21,7 @@ const QColor kBackdrop(0x14, 0x16, 0x1c);
 // image (null without a display).
 QImage renderShot(const QString& name, const std::function<ui::ShotRequest(EdgeModels&)>& prepare) {
     EdgeModels models;
-    const ui::ShotRequest request = prepare(models);
-    QQmlEngine engine;
-    ui::ScreenShooter shooter(engine);
-    const auto shot = shooter.render(request);
-    EXPECT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
-    // Under CTest the harness names the build's shots folder.
-    if (const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER"); !folder.isEmpty()) {
-        EXPECT_FALSE(ui::ScreenShooter::save(shot.image, folder, name).isEmpty());
-    }
-    return shot.image;
+    return test::keptShot(name, prepare(models));
 }
 
 // The edge lights of a state, kept as edge-STATE.png.
