@@ -21,6 +21,7 @@
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"
 #include "support/PrivateBus.h"
+#include "support/ShotProbes.h"
 #include "support/TestFolder.h"
 #include "ui/ScreenShooter.h"
 
@@ -283,8 +284,7 @@ void PhotoLiftWindowTest::landThreePhotos() {
         for (const QRectF& frame : landedAt) {
             const QColor shown = image.pixelColor((frame.center() * window.devicePixelRatio()).toPoint());
             matched += std::any_of(std::begin(colours), std::end(colours), [&](const QColor& colour) {
-                return std::abs(shown.red() - colour.red()) < 24 && std::abs(shown.green() - colour.green()) < 24 &&
-                       std::abs(shown.blue() - colour.blue()) < 24;
+                return test::sameColourWithin(shown, colour, 23);
             });
         }
         return matched;

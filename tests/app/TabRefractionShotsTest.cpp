@@ -38,13 +38,11 @@ int changedIn(const QImage& a, const QImage& b, QRect area) {
     return changed;
 }
 
-// The topmost row of `area` with a pixel of `colour` (each channel within 48), or -1.
+// The topmost row of `area` with a pixel of `colour` (each channel within 47), or -1.
 int topmostRowOf(const QImage& image, QRect area, QColor colour) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 48 && std::abs(pixel.green() - colour.green()) < 48 &&
-                std::abs(pixel.blue() - colour.blue()) < 48) {
+            if (test::sameColourWithin(image.pixelColor(x, y), colour, 47)) {
                 return y;
             }
         }

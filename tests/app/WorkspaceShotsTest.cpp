@@ -133,11 +133,7 @@ int inkOf(const QImage& image, QRect rect, QColor colour) {
     int ink = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            ink += std::abs(c.red() - colour.red()) < 48 && std::abs(c.green() - colour.green()) < 48 &&
-                           std::abs(c.blue() - colour.blue()) < 48
-                       ? 1
-                       : 0;
+            ink += test::sameColourWithin(image.pixelColor(x, y), colour, 47) ? 1 : 0;
         }
     }
     return ink;

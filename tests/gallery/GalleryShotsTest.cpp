@@ -3,6 +3,7 @@
 #include "app/ScreenPlugins.h"
 #include "gallery/BottomAlignedGridLayout.h"
 #include "support/KeptShot.h"
+#include "support/ShotProbes.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -21,10 +22,7 @@ QImage render(const QString& name, GalleryScene scene) {
     return test::keptShot(name, models.request(environment, 1));
 }
 
-bool near(QColor a, QColor b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
+bool near(QColor a, QColor b, int tolerance = 6) { return test::sameColourWithin(a, b, tolerance); }
 
 // The layout's frame of an item among `count` in the tab's grid (390 x 844, bottom inset 100).
 QRectF frameOf(int item, int count) {

@@ -1,6 +1,7 @@
 #include "LiftFixture.h"
 #include "lift/LiftLayer.h"
 #include "support/KeptShot.h"
+#include "support/ShotProbes.h"
 
 #include <QPainter>
 #include <QtQml/QQmlExtensionPlugin>
@@ -51,9 +52,7 @@ protected:
         }
         return false;
     }
-    static bool near(QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
-    }
+    static bool near(QColor a, QColor b) { return test::sameColourWithin(a, b, 39); }
     void until(double seconds) { scheduler.advance(seconds); }
 
     animation::FrameClock clock{scheduler};

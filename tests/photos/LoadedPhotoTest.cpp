@@ -5,6 +5,7 @@
 #include "photos/PhotoAssets.h"
 #include "platform/runtime/MainThread.h"
 #include "support/MediaFixtures.h"
+#include "support/ShotProbes.h"
 
 namespace tavrin::photos::test {
 namespace {
@@ -70,10 +71,7 @@ protected:
     std::vector<QColor> shown;
 };
 
-bool isNear(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-}
+bool isNear(QColor a, QColor b) { return tavrin::test::sameColourWithin(a, b, 39); }
 
 TEST_F(LoadedPhotoTest, LateAnswersForAnEarlierAssetAreDropped) {
     const AssetRef red = add(jpeg(Qt::red));

@@ -33,9 +33,7 @@ QImage render(const QString& state, bool dark) {
 
 using tavrin::test::inkIn;
 
-bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 && std::abs(a.blue() - b.blue()) <= 24;
-}
+bool near(QColor a, QColor b) { return test::sameColourWithin(a, b, 24); }
 
 // The title bar's leading end, where Cancel or Close stands.
 const QRect kCancel(8, 8, 70, 28);

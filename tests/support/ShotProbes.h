@@ -7,6 +7,12 @@
 
 namespace tavrin::test {
 
+// Whether two colours' red, green and blue each differ by at most `tolerance`.
+inline bool sameColourWithin(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
 // Pixels in the rectangle of a screenshot whose lightness differs from the background's by more than
 // a third: how much is drawn there.
 inline int inkIn(const QImage& image, QRect rect, QColor background) {

@@ -2,6 +2,7 @@
 #include "ViewerFixture.h"
 #include "support/KeptShot.h"
 #include "support/MediaFixtures.h"
+#include "support/ShotProbes.h"
 #include "support/TestFolder.h"
 #include "ui/ScreenShooter.h"
 #include "viewer/ViewerPager.h"
@@ -60,9 +61,7 @@ protected:
                                      bounds.size().toSize(),
                                      1.0});
     }
-    static bool near(QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
-    }
+    static bool near(QColor a, QColor b) { return test::sameColourWithin(a, b, 39); }
 
     photos::test::Library library;
     SerialExecutor decoder{"viewer-screen-decoder"};
