@@ -1,5 +1,6 @@
 #include "PairingCubeScreen.h"
 
+#include "ArtworkSource.h"
 #include "platform/runtime/Log.h"
 
 #include <QVariantMap>
@@ -78,13 +79,7 @@ PairingCubeHooks PairingCubeScreen::hooks() {
             [this] { return hasArtwork(); }};
 }
 
-QString PairingCubeScreen::artwork() const {
-    if (!services_.artwork) {
-        return {};
-    }
-    return services_.artwork->startsWith(QLatin1Char(':')) ? QStringLiteral("qrc") + *services_.artwork
-                                                           : *services_.artwork;
-}
+QString PairingCubeScreen::artwork() const { return artworkSource(services_.artwork); }
 
 void PairingCubeScreen::setPresented(bool presented) {
     if (presented == this->presented()) {

@@ -1,5 +1,6 @@
 #include "PhonePeerCubeScreen.h"
 
+#include "ArtworkSource.h"
 #include "platform/runtime/Log.h"
 
 #include <algorithm>
@@ -59,13 +60,7 @@ PhonePeerCubeScreen::PhonePeerCubeScreen(Services services, QObject* parent)
 
 PhonePeerCubeScreen::~PhonePeerCubeScreen() = default;
 
-QString PhonePeerCubeScreen::artwork() const {
-    if (!services_.artwork) {
-        return {};
-    }
-    return services_.artwork->startsWith(QLatin1Char(':')) ? QStringLiteral("qrc") + *services_.artwork
-                                                           : *services_.artwork;
-}
+QString PhonePeerCubeScreen::artwork() const { return artworkSource(services_.artwork); }
 
 void PhonePeerCubeScreen::refresh() {
     const auto wanted = services_.inputs ? services_.inputs() : std::nullopt;
