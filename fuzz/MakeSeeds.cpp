@@ -18,9 +18,9 @@
 #include "photos/RecentPhotoDisk.h"
 #include "platform/coding/Json.h"
 #include "platform/dnssd/Txt.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/plist/Codec.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -518,11 +518,7 @@ void addBookmarks(Corpus& corpus) {
 QByteArray pictureBytes(const char* format) {
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return images::encodedImage(image, format);
 }
 
 // The recent-photo cache, with one identifier repeated (the later record wins), and a camera draft.
@@ -565,11 +561,7 @@ void addClipboardCards(Corpus& corpus) {
     const QString target = QStringLiteral("clipboard_cards");
     QImage translucent(30, 20, QImage::Format_ARGB32);
     translucent.fill(QColor(200, 40, 10, 90));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    translucent.save(&buffer, "PNG");
-    corpus.add(target, QStringLiteral("translucent-png"), byte(0) + png);
+    corpus.add(target, QStringLiteral("translucent-png"), byte(0) + images::encodedImage(translucent, "PNG"));
     corpus.add(target, QStringLiteral("jpeg-with-text"), byte(1 | 8) + pictureBytes("JPEG"));
     const QByteArray square = "0 0 1 rg 10 10 100 50 re f";
     corpus.add(target, QStringLiteral("pdf"), byte(5) + onePagePdf("0 0 200 100", square));

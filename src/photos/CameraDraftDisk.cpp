@@ -1,8 +1,8 @@
 #include "CameraDraftDisk.h"
 
-#include "ImageBytes.h"
 #include "ImportError.h"
 #include "platform/coding/UuidText.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/plist/Codec.h"
 
 #include <QDir>
@@ -111,7 +111,7 @@ Task<> CameraDraftDisk::store(TavrinCapture capture, CancellationToken token) {
         if (legacyId() == capture.id || QFile::exists(draftPath(capture.id))) {
             return; // stored already; a draft is never rewritten
         }
-        const QByteArray jpeg = encodedImage(capture.image, "JPEG", 96);
+        const QByteArray jpeg = images::encodedImage(capture.image, "JPEG", 96);
         if (jpeg.isEmpty()) {
             throw ImportFailure(ImportError::UnsupportedFormat);
         }

@@ -1,8 +1,8 @@
 #include "CaptureSaver.h"
 
-#include "ImageBytes.h"
 #include "ImportError.h"
 #include "StoreAwaiters.h"
+#include "platform/images/ImageBytes.h"
 
 namespace tavrin::photos {
 namespace {
@@ -37,7 +37,7 @@ Task<QString> saveClaimed(photostore::PhotoStore& store, CameraDraftDisk& drafts
     token.checkCancellation();
     slot->set(std::nullopt);
 
-    const QByteArray jpeg = encodedImage(capture.image, "JPEG", 96);
+    const QByteArray jpeg = images::encodedImage(capture.image, "JPEG", 96);
     auto change = performChanges(store, [&drafts, slot, jpeg,
                                          id = capture.id](photostore::ChangeRequest& request) {
         const QString identifier =

@@ -1,6 +1,6 @@
 #include "RecentPhotoCache.h"
 
-#include "ImageBytes.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/runtime/MainThread.h"
 
 #include <algorithm>
@@ -95,7 +95,7 @@ QByteArray RecentPhotoCache::encode(const QImage& image, int pixels) {
         chosen = image.scaled(image.width() * target / longSide, image.height() * target / longSide,
                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    return chosen.hasAlphaChannel() ? encodedImage(chosen, "PNG") : encodedImage(chosen, "JPEG", 84);
+    return chosen.hasAlphaChannel() ? images::encodedImage(chosen, "PNG") : images::encodedImage(chosen, "JPEG", 84);
 }
 
 void RecentPhotoCache::saveSoon() {

@@ -4,11 +4,11 @@
 
 #include "link/clipboard/ClipboardContents.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "preview/CancellationSwipe.h"
 #include "support/PairedLinks.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -440,11 +440,7 @@ TEST_F(ClipboardBoardTest, TheBoardDimsWhatTheFingerDoesNotCarry) {
 QByteArray pngOf(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return images::encodedImage(image, "PNG");
 }
 
 TEST_F(ClipboardBoardTest, TheDesktopsPicturesShowOnlyWhenTheyAreSmallAndReadable) {

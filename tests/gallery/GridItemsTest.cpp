@@ -1,9 +1,9 @@
 #include "GalleryTestSupport.h"
 #include "gallery/GridItems.h"
 #include "photos/RecentPhotoDisk.h"
+#include "platform/images/ImageBytes.h"
 #include "support/TestFolder.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace tavrin::gallery {
@@ -16,13 +16,7 @@ using test::picture;
 using test::recentPhoto;
 using Kind = GridItems::Update::Kind;
 
-QByteArray png(QColor color) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture(color).save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(QColor color) { return images::encodedImage(picture(color), "PNG"); }
 
 GalleryCaptureSlot slot(int n, QImage thumbnail = {}) {
     return {QUuid(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'))),

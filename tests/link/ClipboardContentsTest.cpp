@@ -1,4 +1,5 @@
 #include "link/clipboard/ClipboardContents.h"
+#include "platform/images/ImageBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -18,11 +19,7 @@ const QString kUrl = QStringLiteral("public.url");
 QByteArray png(QSize size, bool alpha) {
     QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.fill(alpha ? QColor(10, 200, 30, 120) : QColor(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return images::encodedImage(image, "PNG");
 }
 
 QByteArray pdf() {

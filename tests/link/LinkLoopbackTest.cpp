@@ -4,6 +4,7 @@
 #include "link/connection/NetLinkNetwork.h"
 #include "platform/crypto/Hash.h"
 #include "platform/dnssd/InProcessRegistry.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/net/Connection.h"
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"
@@ -12,7 +13,6 @@
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -250,11 +250,7 @@ QByteArray pngPicture() {
             image.setPixel(x, y, qRgba(x * 4, y * 5, (x * y) % 256, 200));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return images::encodedImage(image, "PNG");
 }
 
 TEST_F(Loopback, TextAURLAndAPictureCrossBothWaysByteForByte) {

@@ -1,8 +1,8 @@
 #include "PhotosTestSupport.h"
 #include "photos/CameraDraftDisk.h"
-#include "photos/ImageBytes.h"
 #include "photos/ImportError.h"
 #include "photos/TavrinPhotos.h"
+#include "platform/images/ImageBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ TEST_F(CameraDraftDiskTest, StoresEachCaptureOnce) {
     EXPECT_EQ(readAll(disk.draftPath(first.id)), written) << "an existing draft is never rewritten";
 
     const TavrinCapture legacy = capture();
-    writeFile(disk.legacyPath(), CameraDraftDisk::encodeDraft(legacy.id, encodedImage(legacy.image, "JPEG")));
+    writeFile(disk.legacyPath(), CameraDraftDisk::encodeDraft(legacy.id, images::encodedImage(legacy.image, "JPEG")));
     ASSERT_FALSE(finish(disk.store(legacy)).error);
     EXPECT_FALSE(QFile::exists(disk.draftPath(legacy.id)));
 
@@ -74,7 +74,7 @@ TEST_F(CameraDraftDiskTest, RestoresReadableDraftsLegacyFirstAndEachIdentifierOn
     EXPECT_TRUE(restored().empty()) << "no folder, no legacy draft";
 
     const TavrinCapture legacy = capture();
-    const QByteArray jpeg = encodedImage(legacy.image, "JPEG");
+    const QByteArray jpeg = images::encodedImage(legacy.image, "JPEG");
     writeFile(disk.legacyPath(), CameraDraftDisk::encodeDraft(legacy.id, jpeg));
     EXPECT_EQ(restored(), std::vector{legacy.id});
 

@@ -1,8 +1,8 @@
 #include "photos/LoadedPhoto.h"
 
 #include "PhotosTestSupport.h"
-#include "photos/ImageBytes.h"
 #include "photos/PhotoAssets.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/runtime/MainThread.h"
 #include "support/MediaFixtures.h"
 #include "support/ShotProbes.h"
@@ -116,7 +116,7 @@ TEST_F(LoadedPhotoTest, WaitsForASizeBeforeLoading) {
 TEST_F(LoadedPhotoTest, PngKeepsItsTransparencyAndOtherDataFallsBack) {
     QImage clear(64, 48, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
-    const AssetRef png = add(encodedImage(clear, "PNG"));
+    const AssetRef png = add(images::encodedImage(clear, "PNG"));
     ASSERT_TRUE(isPng(*png));
     photo.setAsset(png);
     photo.appear();
@@ -132,7 +132,7 @@ TEST_F(LoadedPhotoTest, PngKeepsItsTransparencyAndOtherDataFallsBack) {
     EXPECT_TRUE(isNear(photo.image()->pixelColor(2, 2), Qt::red));
 
     EXPECT_FALSE(PngPhotoPreview::decode(jpeg(Qt::red), 100));
-    const auto scaled = PngPhotoPreview::decode(encodedImage(clear, "PNG"), 32);
+    const auto scaled = PngPhotoPreview::decode(images::encodedImage(clear, "PNG"), 32);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->size(), QSize(32, 24));
 }
@@ -148,7 +148,7 @@ TEST(PngPhotoPreviewTest, SizesOutsideTheLibrarysLimitsAreRefusedBeforeDecoding)
     for (const Case& c : cases) {
         QImage line(c.size, QImage::Format_RGB32);
         line.fill(Qt::green);
-        const auto decoded = PngPhotoPreview::decode(encodedImage(line, "PNG"), 0);
+        const auto decoded = PngPhotoPreview::decode(images::encodedImage(line, "PNG"), 0);
         EXPECT_EQ(decoded.has_value(), c.decodes) << c.size.width() << "x" << c.size.height();
     }
     EXPECT_FALSE(PngPhotoPreview::decode(photostore::test::pngHeaderClaiming({50000, 50000}), 660));
@@ -158,7 +158,7 @@ TEST_F(LoadedPhotoTest, DestroyedWhileLoadingTakesNoLateAnswer) {
     QImage clear(64, 48, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
     const AssetRef assets[] = {
-        add(encodedImage(clear, "PNG")),
+        add(images::encodedImage(clear, "PNG")),
         add(jpeg(Qt::red)),
         add(jpeg(Qt::red), {.contentType = QStringLiteral("public.png")}), // falls back after decoding
     };

@@ -1,6 +1,7 @@
 #include "ClipboardShots.h"
 
 #include "link/clipboard/ClipboardContents.h"
+#include "platform/images/ImageBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -30,11 +31,7 @@ QByteArray pngPicture() {
     painter.setBrush(QColor(255, 240, 200));
     painter.drawEllipse(QPointF(680, 170), 60, 60);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return images::encodedImage(image, "PNG");
 }
 
 QByteArray pdfDocument() {

@@ -4,6 +4,7 @@
 
 #include "gallery/GalleryView.h"
 #include "photos/IdentifierBox.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/photostore/MemoryLibrary.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/runtime/Clock.h"
@@ -11,7 +12,6 @@
 #include "platform/settings/AppContainer.h"
 #include "ui/collection/HeadlessCollectionHost.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -28,14 +28,6 @@ QImage picture(int position) {
     QImage image(QSize(60, 60), QImage::Format_RGB32);
     image.fill(galleryShotColor(position));
     return image;
-}
-
-QByteArray png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The thumbnails of the shot's photos, ready before the grid asks; or none at all.
@@ -132,7 +124,7 @@ struct GalleryModels::Parts {
     void addPhotos(int count) {
         for (int position = 0; position < count; ++position) {
             auto box = std::make_shared<photos::IdentifierBox>();
-            const QByteArray data = png(picture(position));
+            const QByteArray data = images::encodedImage(picture(position), "PNG");
             const QDateTime created(QDate(2026, 1, 1).addDays(position), QTime(12, 0), Qt::UTC);
             bool done = false;
             owner->performChanges(

@@ -1,8 +1,8 @@
 #include "ThumbnailDiskStore.h"
 
 #include "ImageDecoding.h"
+#include "platform/images/ImageBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,15 +20,6 @@ void markUsedNow(const QString& path) {
     const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
     // A failure only makes the file look older than it is.
     (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-}
-
-QByteArray encodePng(const QImage& image) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        return {};
-    }
-    return data;
 }
 
 } // namespace
@@ -59,7 +50,7 @@ void ThumbnailDiskStore::write(const QImage& image, const QString& name) {
     if (!isDiskName(name)) {
         return;
     }
-    const QByteArray png = encodePng(image);
+    const QByteArray png = images::encodedImage(image, "PNG");
     if (png.isEmpty() || png.size() > kByteLimit) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "link/presence/TavrinFilePreview.h"
 #include "link/protocol/TextClusters.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/photostore/ImageDecoder.h"
 
 #include <QBuffer>
@@ -82,16 +83,6 @@ QSize scaledWithin(QSize size, int pixelLimit) {
     const double scale = std::min(double(pixelLimit) / std::max(size.width(), size.height()), 1.0);
     return {std::max(1, static_cast<int>(scale * size.width())),
             std::max(1, static_cast<int>(scale * size.height()))};
-}
-
-std::optional<QByteArray> encoded(const QImage& image, const char* format, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format, quality)) {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -257,8 +248,8 @@ std::optional<QByteArray> jpeg(const QImage& image, int pixelLimit, qsizetype by
     painter.drawImage(opaque.rect(), image);
     painter.end();
     for (const int quality : {76, 54, 34, 18}) {
-        auto bytes = encoded(opaque, "JPEG", quality);
-        if (bytes && bytes->size() <= byteLimit) {
+        const QByteArray bytes = images::encodedImage(opaque, "JPEG", quality);
+        if (!bytes.isEmpty() && bytes.size() <= byteLimit) {
             return bytes;
         }
     }
@@ -276,11 +267,11 @@ std::optional<QByteArray> artwork(const QImage& image, int pixelLimit, qsizetype
         const QImage scaled = image.scaled(scaledWithin(image.size(), side), Qt::IgnoreAspectRatio,
                                            Qt::SmoothTransformation)
                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        auto bytes = encoded(scaled, "PNG", -1);
-        if (!bytes) {
+        const QByteArray bytes = images::encodedImage(scaled, "PNG");
+        if (bytes.isEmpty()) {
             return std::nullopt;
         }
-        if (bytes->size() <= byteLimit) {
+        if (bytes.size() <= byteLimit) {
             return bytes;
         }
     }

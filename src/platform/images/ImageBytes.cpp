@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 
-namespace tavrin::photos {
+namespace tavrin::images {
 
 QByteArray encodedImage(const QImage& image, const char* format, int quality) {
     QBuffer buffer;
@@ -10,4 +10,4 @@ QByteArray encodedImage(const QImage& image, const char* format, int quality) {
     return !image.isNull() && image.save(&buffer, format, quality) ? buffer.data() : QByteArray();
 }
 
-} // namespace tavrin::photos
+} // namespace tavrin::images
