@@ -20,6 +20,9 @@ namespace {
 
 // Bytes taken from the read-ahead before the I/O side hears that it may read on.
 constexpr std::size_t kConsumptionReport = 128 * 1024;
+// Receives at least this large share the bytes of the piece they lie in; smaller ones are copied, so a
+// few bytes kept for long do not hold a whole piece of the read-ahead.
+constexpr std::size_t kSharedPartMinimum = 16 * 1024;
 // Receives whose end in the stream the I/O side hears of at most.
 constexpr std::size_t kAnnouncedReceiveEnds = 16;
 
@@ -273,11 +276,15 @@ QByteArray Connection::takeBuffered(std::size_t count) {
         onIo([bytes = unreportedConsumption_](io::ConnectionCore& core) { core.consumed(bytes); });
         unreportedConsumption_ = 0;
     }
-    if (count > 0 && frontOffset_ == 0 && static_cast<std::size_t>(buffered_.front().size()) == count) {
-        QByteArray whole = std::move(buffered_.front());
-        buffered_.pop_front();
-        return whole;
+    if (count > 0) {
+        const QByteArray& front = buffered_.front();
+        const bool wholePiece = frontOffset_ == 0 && static_cast<std::size_t>(front.size()) == count;
+        const bool withinPiece = static_cast<std::size_t>(front.size() - frontOffset_) >= count;
+        if (wholePiece || (withinPiece && count >= kSharedPartMinimum)) {
+            return takeFromFrontPiece(static_cast<qsizetype>(count));
+        }
     }
+    // Small, or spread over pieces: a copy.
     QByteArray data(static_cast<qsizetype>(count), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < data.size()) {
@@ -292,6 +299,30 @@ QByteArray Connection::takeBuffered(std::size_t count) {
         }
     }
     return data;
+}
+
+// A part of one piece shares the piece's bytes instead of copying them (a receive of 64 KiB out of a
+// read-ahead piece of 256 KiB would otherwise copy every byte once more on this thread). Like any
+// QByteArray that shares its bytes, the receiver's is copied once it writes to it while another holds
+// the piece, and the piece's memory goes when the last part of it does. Unlike most, it is not followed
+// by a '\0'.
+QByteArray Connection::takeFromFrontPiece(qsizetype count) {
+    QByteArray& piece = buffered_.front();
+    const qsizetype pieceSize = piece.size();
+    QByteArray part;
+    if (frontOffset_ == 0 && pieceSize == count) {
+        part = std::move(piece);
+    } else {
+        part = piece;
+        part.data_ptr().setBegin(part.data_ptr().data() + frontOffset_);
+        part.data_ptr().size = count;
+    }
+    frontOffset_ += count;
+    if (frontOffset_ == pieceSize) {
+        buffered_.pop_front();
+        frontOffset_ = 0;
+    }
+    return part;
 }
 
 void Connection::failReceives(const Error& error) {

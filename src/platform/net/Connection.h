@@ -100,6 +100,7 @@ private:
     void scheduleServing();
     void serveReceives();
     QByteArray takeBuffered(std::size_t count);
+    QByteArray takeFromFrontPiece(qsizetype count);
     void announceWanted(std::size_t bytes);
     void announceReceiveEnds();
     void failReceives(const Error& error);

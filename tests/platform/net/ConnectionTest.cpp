@@ -127,6 +127,46 @@ TEST_P(EveryTransport, APeerThatDoesNotReadHoldsTheSenderBack) {
     }
 }
 
+// Receives served out of one larger piece read ahead may share its bytes: each must hold exactly its part
+// of the stream, and what a receiver does to its bytes must never show in another receiver's.
+TEST_P(EveryTransport, ReceivesServedFromOneReadAheadPieceStayApart) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    Connection& server = *pair->server().connection;
+    constexpr int kParts = 12;
+    const std::vector<qsizetype> sizes = {64 * 1024, 16 * 1024, 100, 40 * 1024, 64 * 1024 + 1, 1};
+    QByteArray whole = pattern(1, 'h');
+    std::vector<QByteArray> expected;
+    for (int i = 0; i < kParts; ++i) {
+        expected.push_back(pattern(sizes[static_cast<std::size_t>(i) % sizes.size()], static_cast<char>(i * 13)));
+        whole += expected.back();
+    }
+    sendAll(*pair->client->connection, whole);
+    EXPECT_EQ(receive(server, 1).data, whole.left(1));
+    // What followed the first byte is read ahead meanwhile, and then served to all the receives in one turn.
+    runEventLoopUntil([] { return false; }, 0.2);
+
+    std::vector<QByteArray> parts;
+    for (int i = 0; i < kParts; ++i) {
+        server.receive(static_cast<std::size_t>(expected[static_cast<std::size_t>(i)].size()),
+                       [&, i](QByteArray data, bool, std::optional<Error> error) {
+                           EXPECT_EQ(error, std::nullopt);
+                           EXPECT_EQ(data, expected[static_cast<std::size_t>(i)]) << "part " << i;
+                           if (i % 2 == 1) {
+                               // Written over, grown at both ends, shrunk.
+                               data.fill('!');
+                               data.append("tail");
+                               data.prepend("head");
+                               data.chop(2);
+                           }
+                           parts.push_back(std::move(data));
+                       });
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return parts.size() == kParts; }));
+    for (int i = 0; i < kParts; i += 2) {
+        EXPECT_EQ(parts[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << "part " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Net, EveryTransport, ::testing::Values(Transport::Tcp, Transport::Tls),
                          transportName);
 
