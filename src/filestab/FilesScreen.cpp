@@ -65,6 +65,8 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
           services_.setIssue(text);
           Q_EMIT changed();
       }) {
+    // The cards follow every change of the screen, as the lift, the bounds and the motion setting do.
+    connect(this, &FilesScreen::changed, this, [this] { liftCards_.show(currentLiftCards()); });
     burns_.onChanged = [this] {
         updateGrid();
         if (burns_.pending()) {
@@ -447,8 +449,8 @@ int FilesScreen::previewPixels() const {
     return std::clamp(int(std::ceil(side)), 1, kLargest);
 }
 
-QVariantList FilesScreen::liftCards() const {
-    QVariantList cards;
+std::vector<FileLiftCard> FilesScreen::currentLiftCards() const {
+    std::vector<FileLiftCard> cards;
     const auto& lift = lift_.lift();
     if (!lift) {
         return cards;
@@ -457,19 +459,15 @@ QVariantList FilesScreen::liftCards() const {
     const QSizeF held = FileLift::previewSize(*lift, bounds_);
     const double baseAngle = reduce ? 0 : FileLift::kTilt;
     const auto card = [&](const DraggedFile& file, QRectF rect, double angle, double opacity, bool isHeld) {
-        QVariantMap map;
-        map.insert(QStringLiteral("x"), rect.x());
-        map.insert(QStringLiteral("y"), rect.y());
-        map.insert(QStringLiteral("width"), rect.width());
-        map.insert(QStringLiteral("height"), rect.height());
-        map.insert(QStringLiteral("angle"), angle);
+        FileLiftCard shown;
+        shown.rect = rect;
+        shown.angle = angle;
+        shown.opacity = lift->landed ? 0.0 : opacity;
         // A file without a thumbnail is drawn with its type's icon.
-        map.insert(QStringLiteral("image"),
-                   file.image.isNull() ? symbolImage(file.file, grid_.displayScale()) : file.image);
-        map.insert(QStringLiteral("symbol"), file.file.symbol());
-        map.insert(QStringLiteral("opacity"), lift->landed ? 0.0 : opacity);
-        map.insert(QStringLiteral("held"), isHeld);
-        cards.push_back(map);
+        shown.image = file.image.isNull() ? symbolImage(file.file, grid_.displayScale()) : file.image;
+        shown.symbol = file.file.symbol();
+        shown.held = isHeld;
+        cards.push_back(std::move(shown));
     };
     const QRectF leadRect(lift->center - QPointF(held.width() / 2, held.height() / 2), held);
     for (std::size_t i = lift->stack.size(); i-- > 0;) {

@@ -4,6 +4,7 @@
 #include "FilePreview.h"
 #include "FileLandings.h"
 #include "FileLift.h"
+#include "FileLiftCards.h"
 #include "FileListRefresh.h"
 #include "FilesGrid.h"
 #include "FilesLibrary.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QUrl>
-#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -44,9 +44,8 @@ class FilesScreen final : public QObject {
     Q_PROPERTY(int unburnSeconds READ unburnSeconds NOTIFY countdownChanged)
     Q_PROPERTY(bool unburnTappable READ unburnTappable NOTIFY countdownChanged)
     Q_PROPERTY(QString issue READ issue NOTIFY changed)
-    // The lifted cards, back to front: maps with x, y, width, height (window), angle, image, symbol,
-    // opacity and held.
-    Q_PROPERTY(QVariantList liftCards READ liftCards NOTIFY changed)
+    // The lifted cards, back to front (a FileLiftCards).
+    Q_PROPERTY(QObject* liftCards READ liftCardsModel CONSTANT)
     // The drag shadow under the lifted cards: 1 while they are held up, 0 as they return or burn.
     Q_PROPERTY(double liftShadowStrength READ liftShadowStrength NOTIFY changed)
     // The transfer cards over the desktop's edge and the other phone's; none until the window made them.
@@ -142,7 +141,8 @@ public:
     int unburnSeconds() const;
     bool unburnTappable() const;
     QString issue() const;
-    QVariantList liftCards() const;
+    const FileLiftCards& liftCards() const { return liftCards_; }
+    QObject* liftCardsModel() { return &liftCards_; }
     double liftShadowStrength() const;
 
     // The entries the grid shows: the root's list without waiting and trashing burns.
@@ -173,6 +173,8 @@ private:
     bool onFrame(double now);
     void reportNewest();
     QRectF bounds() const { return bounds_; }
+    // The cards of the lift as it stands now.
+    std::vector<FileLiftCard> currentLiftCards() const;
 
     Services services_;
     FilesGrid grid_;
@@ -181,6 +183,7 @@ private:
     FileLandings landings_;
     FileLift lift_;
     FilePreview preview_;
+    FileLiftCards liftCards_;
     // One session per showing of the chooser.
     std::unique_ptr<ui::DocumentPickerSession> picker_;
     QRectF bounds_;

@@ -117,18 +117,26 @@ Item {
         y: -windowOrigin.y
         z: 10
         Repeater {
-            model: tab.screen ? tab.screen.liftCards : []
+            model: tab.screen ? tab.screen.liftCards : null
             delegate: FileThumbnailCard {
-                required property var modelData
-                x: modelData.x
-                y: modelData.y
-                width: modelData.width
-                height: modelData.height
-                rotation: modelData.angle
-                opacity: modelData.opacity
-                image: modelData.image
-                symbol: modelData.symbol
-                held: modelData.held
+                required property real cardX
+                required property real cardY
+                required property real cardWidth
+                required property real cardHeight
+                required property real cardAngle
+                required property real cardOpacity
+                required property var picture
+                required property string typeSymbol
+                required property bool cardHeld
+                x: cardX
+                y: cardY
+                width: cardWidth
+                height: cardHeight
+                rotation: cardAngle
+                opacity: cardOpacity
+                image: picture
+                symbol: typeSymbol
+                held: cardHeld
                 // The drag shadow of the stack, under each card.
                 LiftShadow {
                     z: -1
