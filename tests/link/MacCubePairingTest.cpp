@@ -6,6 +6,7 @@
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -217,13 +218,19 @@ TEST_F(CubePairing, AHeldCubeStreamsItsPreviewAtMostThirtyTimesASecond) {
 
 // A cube held over the desktop side for a while streams its preview to the desk; released, it is offered
 // on a connection of its own and taken, as one let go at once is: the preview's connection closing, before
-// or after the offer's arrives, fails nothing.
-TEST_F(CubePairing, ACubeHeldWithALivePreviewIsTakenWhenReleased) {
+// or after the offer's arrives, fails nothing. However long it is held, the desk stays to be found: the
+// upkeep its link runs once a second does not take its cube service down under the preview.
+class HeldCube : public CubePairing, public ::testing::WithParamInterface<double> {};
+
+TEST_P(HeldCube, WithALivePreviewIsTakenWhenReleased) {
     deskLink->macCube().setDiscoveryActive(true);
     scheduler.advance(0.5);
-    for (int frame = 0; frame < 60; ++frame) {
-        phoneLink->macCube().updatePreview(0.3 + frame / 100.0, 0.5, 0.1);
+    const int frames = int(GetParam() * 60);
+    for (int frame = 0; frame < frames; ++frame) {
+        phoneLink->macCube().updatePreview(std::min(1.0, 0.3 + frame / 100.0), 0.5, 0.1);
         scheduler.advance(1.0 / 60.0);
+        ASSERT_TRUE(deskLink->macCube().hasListener())
+            << "the desk withdrew its cube service " << (frame + 1) / 60.0 << " s into the hold";
     }
     ASSERT_TRUE(deskLink->trial().trialPull()) << "the desk shows the held cube's pull";
     releaseCube();
@@ -234,6 +241,9 @@ TEST_F(CubePairing, ACubeHeldWithALivePreviewIsTakenWhenReleased) {
     ASSERT_TRUE(phoneLink->trial().phoneTrial());
     EXPECT_EQ(phoneLink->trial().phoneTrial()->stage, PhoneTrial::Stage::OnMac);
 }
+
+// Seconds the cube is held at the edge before it is let go: a moment, and past one and three upkeeps.
+INSTANTIATE_TEST_SUITE_P(Seconds, HeldCube, ::testing::Values(0.3, 1.0, 3.5));
 
 TEST_F(CubePairing, AMessageOutOfTurnFailsTheAttempt) {
     startScriptedDesk({cube::ReturnCube{10}});

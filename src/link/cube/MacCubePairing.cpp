@@ -232,8 +232,11 @@ void MacCubePairing::updateListener() {
     if (link_.role_ != Role::Mac) {
         return;
     }
+    // A session streaming a held cube's preview keeps the service up: the phone offers the cube it lets
+    // go on a connection of its own, to the desk it must still find.
+    const bool previewing = carriesOnlyAPreview() && trial().trialDragActive();
     const bool wanted = link_.active_ && discoveryActive_ && link_.status_ == Status::Unpaired &&
-                        !link_.pairedKey_ && !session_;
+                        !link_.pairedKey_ && (!session_ || previewing);
     if (!wanted) {
         retireListener();
         return;
