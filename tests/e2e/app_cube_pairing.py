@@ -20,7 +20,7 @@ import sys
 import time
 
 from cube_pairing import peer as cube_peer
-from lab import SKIPPED, Failure, log, main
+from lab import SKIPPED, Failure, expect_first, log, main
 from link_peers import CODE, peer_env, start_hosts
 from window import Display, application, digest, end, hand_over_cube
 
@@ -65,15 +65,17 @@ def scenario(lab):
     app.expect(LOG + r"Pairing cube ready to be held", timeout=30)
 
     # Hold the cube, drag it into the left edge and let go, until the desktop received it: a hand-over
-    # the desktop could not complete ("Couldn’t connect. Try again.") gives the phone a fresh cube, and
-    # the user tries again.
+    # that either side could not complete ("Couldn’t connect. Try again.", or no desktop found yet on a
+    # busy network) gives the phone a fresh cube with its problem under it, and the user tries again.
     handed_over = None
 
     def received():
         nonlocal handed_over
         # The link may connect before or after the cube has landed.
         handed_over = app.cursor
-        if desk.expect(r"cube: received|cube issue: .*", timeout=40).group(0) == "cube: received":
+        side, match = expect_first([(desk, r"cube: received|cube issue: .*"),
+                                    (app, LOG + r"Pairing cube issue: .*")], timeout=40)
+        if side is desk and match.group(0) == "cube: received":
             return True
         time.sleep(3.0)
         return False

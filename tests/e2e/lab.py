@@ -6,6 +6,7 @@ contacted, and nothing is left behind: daemons die with the test, namespaces are
 import ctypes
 import os
 import re
+import select
 import selectors
 import shutil
 import signal
@@ -123,17 +124,24 @@ class Process:
         self.lines.extend(line.decode(errors="replace") for line in complete)
         return True
 
+    def take(self, pattern):
+        """The next line read so far (after those already matched) that matches `pattern`, as a match; the
+        lines up to it count as matched. None, and nothing counts as matched, when there is none yet."""
+        for index in range(self.cursor, len(self.lines)):
+            match = re.fullmatch(pattern, self.lines[index])
+            if match:
+                self.cursor = index + 1
+                log(f"{self.label}: {self.lines[index]}")
+                return match
+        return None
+
     def expect(self, pattern, timeout=STEP_TIMEOUT):
         """The next line (after those already matched) that matches `pattern`, as a match."""
         deadline = time.monotonic() + timeout
         while True:
-            while self.cursor < len(self.lines):
-                line = self.lines[self.cursor]
-                self.cursor += 1
-                match = re.fullmatch(pattern, line)
-                if match:
-                    log(f"{self.label}: {line}")
-                    return match
+            match = self.take(pattern)
+            if match:
+                return match
             remaining = deadline - time.monotonic()
             if remaining <= 0 or not self.read(remaining):
                 raise Failure(f"{self.label}: no line matching {pattern!r}")
@@ -290,6 +298,27 @@ class Lab:
                 if os.path.exists(path):
                     with open(path) as file:
                         print(f"--- {name} on {host.letter}:", *file.read().splitlines(), sep="\n    ")
+
+
+def expect_first(waits, timeout=STEP_TIMEOUT):
+    """Of several `(process, pattern)` waits, the first whose process writes a matching line, as
+    (process, match); the other processes' lines stay unmatched."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for process, pattern in waits:
+            match = process.take(pattern)
+            if match:
+                return process, match
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            wanted = " or ".join(f"{process.label}: {pattern!r}" for process, pattern in waits)
+            raise Failure(f"no line matching {wanted}")
+        readers = {process.popen.stdout: process for process, _pattern in waits if process.selector}
+        if not readers:
+            raise Failure(f"{', '.join(process.label for process, _pattern in waits)} ended")
+        ready, _, _ = select.select(list(readers), [], [], remaining)
+        for stream in ready:
+            readers[stream].read(0)
 
 
 def running(pid):

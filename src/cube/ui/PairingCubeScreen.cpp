@@ -88,6 +88,7 @@ void PairingCubeScreen::setPresented(bool presented) {
     if (presented) {
         gestures_ = std::make_unique<PairingCubeGestures>(services_.scheduler, hooks(), services_.aspect);
         readyTold_ = false;
+        toldIssue_.reset();
         gestures_->onChanged = [this] {
             if (gestures_ && gestures_->cubeArrived() && backdrop_.target() == 0) {
                 backdrop_.set(kBackdrop, reduceMotion() ? std::nullopt : std::optional(kBackdropFade));
@@ -121,6 +122,12 @@ void PairingCubeScreen::refresh() {
     if (!presented()) {
         return;
     }
+    // A hand-over that failed here shows its problem under the fresh cube; the log says it once.
+    const auto issue = services_.root.macCubeIssue();
+    if (issue && issue != toldIssue_) {
+        log().info("Pairing cube issue: {}", *issue);
+    }
+    toldIssue_ = issue;
     followTrial();
     followEdgePose();
     wake();

@@ -153,6 +153,8 @@ private:
     CubeContent content_ = CubeContent::Interactive;
     // The cube has dropped in and its cues show: logged once per showing.
     bool readyTold_ = false;
+    // The hand-over's problem last logged.
+    std::optional<QString> toldIssue_;
     CubeCard card_;
 };
 
