@@ -13,24 +13,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcGallery, "local.tavrin-vask.Gallery")
 
-const char* stateName(gestures::GestureState state) {
-    switch (state) {
-    case gestures::GestureState::Began:
-        return "began";
-    case gestures::GestureState::Changed:
-        return "changed";
-    case gestures::GestureState::Ended:
-        return "ended";
-    case gestures::GestureState::Cancelled:
-        return "cancelled";
-    case gestures::GestureState::Failed:
-        return "failed";
-    case gestures::GestureState::Possible:
-        break;
-    }
-    return "possible";
-}
-
 } // namespace
 
 GalleryView::GalleryView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
@@ -38,8 +20,8 @@ GalleryView::GalleryView(Services services, QObject* parent) : QObject(parent), 
                const QRectF&) {
         // The start and the end of each hold; its moves would flood the log.
         if (sample.state != gestures::GestureState::Changed) {
-            qCInfo(lcGallery).noquote() << "drag of photo" << asset->localIdentifier << stateName(sample.state)
-                                        << "from tile" << tile;
+            qCInfo(lcGallery).noquote() << "drag of photo" << asset->localIdentifier
+                                        << gestures::gestureStateName(sample.state) << "from tile" << tile;
         }
     };
     refreshLibrary();

@@ -12,6 +12,24 @@ namespace {
 constexpr double kVelocityWindow = 0.1;
 } // namespace
 
+const char* gestureStateName(GestureState state) {
+    switch (state) {
+    case GestureState::Possible:
+        return "possible";
+    case GestureState::Began:
+        return "began";
+    case GestureState::Changed:
+        return "changed";
+    case GestureState::Ended:
+        return "ended";
+    case GestureState::Cancelled:
+        return "cancelled";
+    case GestureState::Failed:
+        return "failed";
+    }
+    return "possible";
+}
+
 QPointF GestureRecognizer::velocity() const {
     if (samples_.size() < 2) {
         return {};

@@ -15,6 +15,9 @@ class GestureSet;
 // discrete one (tap) goes Possible -> Ended when recognized. Any of them may go Possible -> Failed.
 enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
 
+// The state's name in lower case ("possible", "began", ...), for logs.
+const char* gestureStateName(GestureState state);
+
 // A recognizer follows exactly one touch: the first one it receives; other touches never start, move
 // or fail it. It lives in a GestureSet, which delivers the touch's events, decides who may begin and
 // resets the recognizer once that touch is up.

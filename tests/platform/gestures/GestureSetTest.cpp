@@ -32,18 +32,6 @@ struct Case {
     std::vector<std::string> expected;
 };
 
-std::string stateName(GestureState state) {
-    switch (state) {
-    case GestureState::Possible: return "possible";
-    case GestureState::Began: return "began";
-    case GestureState::Changed: return "changed";
-    case GestureState::Ended: return "ended";
-    case GestureState::Cancelled: return "cancelled";
-    case GestureState::Failed: return "failed";
-    }
-    return "?";
-}
-
 std::string point(QPointF p) {
     return "(" + std::to_string(std::lround(p.x())) + "," + std::to_string(std::lround(p.y())) + ")";
 }
@@ -59,9 +47,12 @@ std::vector<std::string> run(const Case& c) {
     set.requireToFail(tap, hold);
     hold.shouldReceive = [&](QPointF) { return c.setup.canHold; };
     tap.shouldReceive = [&](QPointF at) { return c.setup.canTap && at.x() >= c.setup.tapFromX; };
-    hold.onAction = [&](const GestureRecognizer& r) { log.push_back("hold " + stateName(r.state()) + " " + point(r.location())); };
+    hold.onAction = [&](const GestureRecognizer& r) {
+        log.push_back(std::string("hold ") + gestureStateName(r.state()) + " " + point(r.location()));
+    };
     tap.onAction = [&](const GestureRecognizer& r) {
-        log.push_back("tap " + stateName(r.state()) + " (hold " + stateName(hold.state()) + ")");
+        log.push_back(std::string("tap ") + gestureStateName(r.state()) + " (hold " +
+                      gestureStateName(hold.state()) + ")");
     };
     if (c.setup.withStackTap) {
         auto& stackTap = set.add<TapRecognizer>();
@@ -69,12 +60,15 @@ std::vector<std::string> run(const Case& c) {
         stackTap.shouldReceive = [&](QPointF) {
             return hold.state() == GestureState::Began || hold.state() == GestureState::Changed;
         };
-        stackTap.onAction = [&](const GestureRecognizer& r) { log.push_back("stack tap " + stateName(r.state()) + " " + point(r.location())); };
+        stackTap.onAction = [&](const GestureRecognizer& r) {
+            log.push_back(std::string("stack tap ") + gestureStateName(r.state()) + " " + point(r.location()));
+        };
     }
     if (c.setup.withPan) {
         auto& pan = set.add<PanRecognizer>(10);
         pan.onAction = [&](const GestureRecognizer& r) {
-            log.push_back("pan " + stateName(r.state()) + " " + point(static_cast<const PanRecognizer&>(r).translation()));
+            log.push_back(std::string("pan ") + gestureStateName(r.state()) + " " +
+                          point(static_cast<const PanRecognizer&>(r).translation()));
         };
         if (c.setup.verticalPanOnly) {
             pan.shouldBegin = [](const GestureRecognizer& r) { return std::abs(r.velocity().x()) < std::abs(r.velocity().y()); };

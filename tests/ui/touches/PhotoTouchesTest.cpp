@@ -32,17 +32,12 @@ struct Case {
     std::vector<std::string> expected;
 };
 
-std::string stateName(GestureState state) {
-    const char* names[] = {"possible", "began", "changed", "ended", "cancelled", "failed"};
-    return names[static_cast<int>(state)];
-}
-
 std::string text(QPointF p) {
     return QStringLiteral("(%1,%2)").arg(p.x(), 0, 'g', 6).arg(p.y(), 0, 'g', 6).toStdString();
 }
 
 std::string describe(const char* name, const PhotoGestureEvent& event) {
-    return std::string(name) + " " + stateName(event.state) + " at " + text(event.location) + " moved " +
+    return std::string(name) + " " + gestures::gestureStateName(event.state) + " at " + text(event.location) + " moved " +
            text(event.translation) + " v " + text(event.velocity);
 }
 
