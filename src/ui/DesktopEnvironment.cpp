@@ -1,5 +1,7 @@
 #include "DesktopEnvironment.h"
 
+#include "platform/dbus/PortalRequest.h"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -9,8 +11,6 @@ namespace tavrin::ui {
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kInterface = QStringLiteral("org.gnome.desktop.interface");
@@ -84,7 +84,8 @@ DesktopEnvironment::DesktopEnvironment(Environment& environment, QWindow& window
       environment_(environment),
       window_(&window),
       bus_(bus),
-      portal_(bus, {kPortalService, kPortalPath, kSettingsInterface}, QStringLiteral("Appearance settings")),
+      portal_(bus, {dbus::portalService(), dbus::portalPath(), kSettingsInterface},
+              QStringLiteral("Appearance settings")),
       screenSaver_(std::move(bus), {kScreenSaverService, kScreenSaverPath, kScreenSaverService},
                    QStringLiteral("Screen lock")) {
     followWindow();
@@ -130,8 +131,8 @@ void DesktopEnvironment::screenLockChanged(bool locked) {
 void DesktopEnvironment::readPortal() {
     // Changes first, so that none made while the values are read is missed.
     if (bus_.isConnected()) {
-        bus_.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(portalSettingChanged(QDBusMessage)));
+        bus_.connect(dbus::portalService(), dbus::portalPath(), kSettingsInterface,
+                     QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QDBusMessage)));
     }
     for (const auto& [group, key] : kPortalKeys) {
         // Without a bus one attempt tells the log; the others would say the same.
