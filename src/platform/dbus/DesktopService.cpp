@@ -1,6 +1,6 @@
 #include "platform/dbus/DesktopService.h"
 
-#include "platform/runtime/Log.h"
+#include "platform/dbus/DesktopServicesLog.h"
 #include "platform/runtime/MainThread.h"
 
 #include <QDBusPendingCall>
@@ -11,14 +11,9 @@
 namespace tavrin::dbus {
 namespace {
 
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "DesktopServices");
-    return logger;
-}
-
 std::optional<QDBusMessage> checked(const QString& name, const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        log().warning("{} not available: {}", name, reply.errorName());
+        desktopServicesLog().warning("{} not available: {}", name, reply.errorName());
         return std::nullopt;
     }
     return reply;
@@ -31,7 +26,7 @@ DesktopService::DesktopService(QDBusConnection bus, ServiceAddress address, QStr
 
 Task<std::optional<QDBusMessage>> DesktopService::call(QString method, QList<QVariant> arguments) const {
     if (!bus_.isConnected()) {
-        log().warning("{} not available: no D-Bus session bus", name_);
+        desktopServicesLog().warning("{} not available: no D-Bus session bus", name_);
         co_return std::nullopt;
     }
     const QString name = name_; // this service may be gone when the reply comes
@@ -43,7 +38,7 @@ Task<std::optional<QDBusMessage>> DesktopService::call(QString method, QList<QVa
 void DesktopService::call(QObject* context, const QString& method, const QList<QVariant>& arguments,
                           std::function<void(std::optional<QDBusMessage>)> done) const {
     if (!bus_.isConnected()) {
-        log().warning("{} not available: no D-Bus session bus", name_);
+        desktopServicesLog().warning("{} not available: no D-Bus session bus", name_);
         postToMain([context = QPointer<QObject>(context), done = std::move(done)] {
             if (context) {
                 done(std::nullopt);

@@ -1,6 +1,6 @@
 #include "platform/dbus/PortalRequest.h"
 
-#include "platform/runtime/Log.h"
+#include "platform/dbus/DesktopServicesLog.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -10,11 +10,6 @@
 
 namespace tavrin::dbus {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "DesktopServices");
-    return logger;
-}
 
 QString requestInterface() {
     return QStringLiteral("org.freedesktop.portal.Request");
@@ -100,14 +95,14 @@ void PortalRequest::replied(QDBusPendingCallWatcher* watcher) {
     const QDBusMessage reply = watcher->reply();
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool unavailable = meansUnavailable(reply.errorName());
-        log().warning("{} not available: {}", name_, reply.errorName());
+        desktopServicesLog().warning("{} not available: {}", name_, reply.errorName());
         finish({unavailable ? PortalOutcome::Kind::Unavailable : PortalOutcome::Kind::Failed,
                 PortalOutcome::kEnded,
                 {}});
         return;
     }
     if (reply.signature() != QStringLiteral("o")) {
-        log().warning("{} answered \"{}\" instead of a request", name_, reply.signature());
+        desktopServicesLog().warning("{} answered \"{}\" instead of a request", name_, reply.signature());
         finish({PortalOutcome::Kind::Malformed, PortalOutcome::kEnded, {}});
         return;
     }
@@ -121,14 +116,14 @@ void PortalRequest::replied(QDBusPendingCallWatcher* watcher) {
 
 void PortalRequest::responded(const QDBusMessage& message) {
     if (message.signature() != QStringLiteral("ua{sv}")) {
-        log().warning("{} responded \"{}\"", name_, message.signature());
+        desktopServicesLog().warning("{} responded \"{}\"", name_, message.signature());
         finish({PortalOutcome::Kind::Malformed, PortalOutcome::kEnded, {}});
         return;
     }
     const QList<QVariant> arguments = message.arguments();
     const uint code = arguments.at(0).toUInt();
     if (code > PortalOutcome::kEnded) {
-        log().warning("{} responded with code {}", name_, code);
+        desktopServicesLog().warning("{} responded with code {}", name_, code);
         finish({PortalOutcome::Kind::Malformed, PortalOutcome::kEnded, {}});
         return;
     }

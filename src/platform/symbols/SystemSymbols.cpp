@@ -1,6 +1,6 @@
 #include "platform/symbols/SystemSymbols.h"
 
-#include "platform/runtime/Log.h"
+#include "platform/symbols/SymbolsLog.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -9,11 +9,6 @@
 
 namespace tavrin::symbols {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "Symbols");
-    return logger;
-}
 
 // Icons of the Adwaita theme, and four of the application's own pictures (resources/symbols/README.md).
 constexpr std::array table{
@@ -54,7 +49,7 @@ QString resourcePath(const char* icon) {
 QString iconPathOrQuestionMark(QStringView name) {
     const std::optional<QString> path = symbolIconPath(name);
     if (!path) {
-        log().error("Unknown system symbol \"{}\"", name.toString());
+        symbolsLog().error("Unknown system symbol \"{}\"", name.toString());
         return resourcePath("dialog-question-symbolic");
     }
     return *path;
@@ -65,7 +60,7 @@ QString iconPathOrQuestionMark(QStringView name) {
 SymbolDrawing::SymbolDrawing(QStringView name)
     : renderer_(std::make_unique<QSvgRenderer>(iconPathOrQuestionMark(name))) {
     if (!renderer_->isValid()) {
-        log().error("Symbol icon for \"{}\" could not be read", name.toString());
+        symbolsLog().error("Symbol icon for \"{}\" could not be read", name.toString());
     }
     renderer_->setAspectRatioMode(Qt::KeepAspectRatio);
 }

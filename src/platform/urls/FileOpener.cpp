@@ -1,6 +1,6 @@
 #include "platform/urls/FileOpener.h"
 
-#include "platform/runtime/Log.h"
+#include "platform/urls/LinksLog.h"
 
 #include <QDBusUnixFileDescriptor>
 #include <QDesktopServices>
@@ -12,11 +12,6 @@
 namespace tavrin::urls {
 namespace {
 
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "Links");
-    return logger;
-}
-
 bool isOpenableFile(const QString& path) {
     const QFileInfo info(path);
     return info.isAbsolute() && info.isFile() && info.isReadable();
@@ -26,12 +21,12 @@ bool isOpenableFile(const QString& path) {
 
 void DesktopFileOpener::open(const QString& path, Done done) {
     if (!isOpenableFile(path)) {
-        log().error("Refused to open something that is not a readable file");
+        linksLog().error("Refused to open something that is not a readable file");
         done(false);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        log().error("No program opened a file");
+        linksLog().error("No program opened a file");
         done(false);
         return;
     }
@@ -42,7 +37,7 @@ PortalFileOpener::PortalFileOpener(QDBusConnection bus) : bus_(std::move(bus)) {
 
 void PortalFileOpener::open(const QString& path, Done done) {
     if (!isOpenableFile(path)) {
-        log().error("Refused to open something that is not a readable file");
+        linksLog().error("Refused to open something that is not a readable file");
         done(false);
         return;
     }
@@ -55,7 +50,7 @@ void PortalFileOpener::open(const QString& path, Done done) {
             } else if (outcome.kind == Kind::Response && outcome.code != dbus::PortalOutcome::kEnded) {
                 done(true);
             } else {
-                log().error("The desktop portal did not open a file");
+                linksLog().error("The desktop portal did not open a file");
                 done(false);
             }
         },

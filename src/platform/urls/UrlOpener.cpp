@@ -1,16 +1,11 @@
 #include "platform/urls/UrlOpener.h"
 
-#include "platform/runtime/Log.h"
+#include "platform/urls/LinksLog.h"
 
 #include <QDesktopServices>
 
 namespace tavrin::urls {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "Links");
-    return logger;
-}
 
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme();
@@ -29,18 +24,18 @@ DesktopUrlOpener::DesktopUrlOpener(std::function<void()> openSettings) : openSet
 bool DesktopUrlOpener::open(const QUrl& url) {
     if (url == settingsUrl()) {
         if (!openSettings_) {
-            log().error("Settings not available");
+            linksLog().error("Settings not available");
             return false;
         }
         openSettings_();
         return true;
     }
     if (!isWebAddress(url)) {
-        log().error("Refused to open a URL with scheme \"{}\"", url.scheme());
+        linksLog().error("Refused to open a URL with scheme \"{}\"", url.scheme());
         return false;
     }
     if (!QDesktopServices::openUrl(url)) {
-        log().error("No program opened the {} address on {}", url.scheme(), url.host());
+        linksLog().error("No program opened the {} address on {}", url.scheme(), url.host());
         return false;
     }
     return true;

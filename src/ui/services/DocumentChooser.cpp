@@ -1,18 +1,10 @@
 #include "ui/services/DocumentChooser.h"
 
-#include "platform/runtime/Log.h"
+#include "ui/services/PickersLog.h"
 
 #include <QStringList>
 
 namespace tavrin::ui {
-namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "Pickers");
-    return logger;
-}
-
-} // namespace
 
 ChooserAnswer readChooserAnswer(const dbus::PortalOutcome& outcome) {
     using Kind = dbus::PortalOutcome::Kind;
@@ -33,12 +25,12 @@ ChooserAnswer readChooserAnswer(const dbus::PortalOutcome& outcome) {
     }
     const QVariant uris = outcome.results.value(QStringLiteral("uris"));
     if (uris.typeId() != QMetaType::QStringList || uris.toStringList().isEmpty()) {
-        log().warning("The file chooser answered without a list of files");
+        pickersLog().warning("The file chooser answered without a list of files");
         return {ChooserAnswer::Kind::Refused, {}};
     }
     const QUrl url(uris.toStringList().constFirst(), QUrl::StrictMode);
     if (!url.isValid()) {
-        log().warning("The file chooser answered with a URI that does not parse");
+        pickersLog().warning("The file chooser answered with a URI that does not parse");
         return {ChooserAnswer::Kind::Refused, {}};
     }
     return {ChooserAnswer::Kind::Picked, url};

@@ -1,30 +1,22 @@
 #include "ui/services/DocumentPickerSession.h"
 
-#include "platform/runtime/Log.h"
+#include "ui/services/PickersLog.h"
 
 #include <QFileInfo>
 
 namespace tavrin::ui {
-namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "Pickers");
-    return logger;
-}
-
-} // namespace
 
 DocumentPick checkedPick(const QUrl& url) {
     const bool local = url.isValid() && url.isLocalFile() && !url.hasQuery() && !url.hasFragment() &&
                        (url.host().isEmpty() || url.host() == QStringLiteral("localhost"));
     if (!local) {
-        log().warning("Refused a picked URL with scheme \"{}\"", url.scheme());
+        pickersLog().warning("Refused a picked URL with scheme \"{}\"", url.scheme());
         return {DocumentPick::Kind::Refused, {}};
     }
     // Not toLocalFile(): it makes "file://localhost/a" a network path.
     const QFileInfo info(url.path(QUrl::FullyDecoded));
     if (!info.isAbsolute() || !info.isFile() || !info.isReadable()) {
-        log().warning("Refused a picked path that is not a readable file");
+        pickersLog().warning("Refused a picked path that is not a readable file");
         return {DocumentPick::Kind::Refused, {}};
     }
     return {DocumentPick::Kind::File, QUrl::fromLocalFile(info.absoluteFilePath())};

@@ -1,6 +1,6 @@
 #include "ui/services/SymbolImageProvider.h"
 
-#include "platform/runtime/Log.h"
+#include "platform/symbols/SymbolsLog.h"
 #include "platform/symbols/SystemSymbols.h"
 
 #include <QUrlQuery>
@@ -8,11 +8,6 @@
 
 namespace tavrin::ui {
 namespace {
-
-const Logger& log() {
-    static const Logger logger("local.tavrin-vask", "Symbols");
-    return logger;
-}
 
 // A missing or zero side follows the other one; both missing give the default size. Sides are kept
 // within reason, whatever QML asks.
@@ -32,7 +27,7 @@ QColor tintOf(const QString& query) {
     }
     const QColor color = QColor::fromString(name);
     if (!color.isValid()) {
-        log().error("Unknown symbol colour \"{}\"", name);
+        symbols::symbolsLog().error("Unknown symbol colour \"{}\"", name);
     }
     return color;
 }
