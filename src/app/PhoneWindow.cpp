@@ -1,18 +1,16 @@
 #include "PhoneWindow.h"
 
+#include "AppLog.h"
 #include "link/core/TavrinLink.h"
 #include "models/RootState.h"
 #include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QLoggingCategory>
 
 namespace tavrin::app {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcApp, "local.tavrin-vask.App")
 
 // How the desktop portal names a window its dialogs belong to: only X11 windows have a name it takes
 // without an exported handle.

@@ -1,5 +1,6 @@
 // tavrin-vask: the phone application. It runs the phone role of the link under a phone-sized window.
 
+#include "AppLog.h"
 #include "AppOptions.h"
 #include "PhoneWindow.h"
 #include "PhotoDeletionPrompt.h"
@@ -31,14 +32,11 @@
 #include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QTextStream>
 
 using namespace tavrin;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcApp, "local.tavrin-vask.App")
 
 bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -109,13 +107,13 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     }
     opened.session->onLibraryProblem([](const QString& why) { QGuiApplication::exit(fail(why, 1)); });
     if (opened.storedPairing) {
-        qCInfo(lcApp).noquote() << "pairing stored:" << *opened.storedPairing;
+        qCInfo(app::lcApp).noquote() << "pairing stored:" << *opened.storedPairing;
     }
     session::LinkSession& session = *opened.session;
     link::TavrinLink& link = session.link();
     // What keeps the desktop link from connecting, in the log as tavrin-peer prints it.
     const session::LinkReport report(link, session.discovery(),
-                                     [](const QString& line) { qCInfo(lcApp).noquote() << line; });
+                                     [](const QString& line) { qCInfo(app::lcApp).noquote() << line; });
 
     // The system services the root runs on.
     const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -129,7 +127,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     // stand-in for the settings says so, in the log and on the access screen.
     const QString photoSettingsHint = app::photoSettingsHint(folder);
     urls::DesktopUrlOpener urlOpener(
-        [&photoSettingsHint] { qCInfo(lcApp).noquote() << QString(photoSettingsHint).replace(u'\n', u' '); });
+        [&photoSettingsHint] { qCInfo(app::lcApp).noquote() << QString(photoSettingsHint).replace(u'\n', u' '); });
     accessibility::Announcer announcer;
     haptics::NoHapticDevice haptics;
     // The photo library's own permission decides whether the workspace shows, for the screens, the
@@ -169,7 +167,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     // Every opened URL goes to the root, which takes a notification setup only shortly after the user
     // chose to set up notifications; one opened by any other page or program is logged and dropped.
     const auto openUrl = [&root](const QUrl& url) {
-        qCInfo(lcApp).noquote() << "opened" << url.toDisplayString(QUrl::RemoveFragment);
+        qCInfo(app::lcApp).noquote() << "opened" << url.toDisplayString(QUrl::RemoveFragment);
         root.openUrl(url);
     };
     QObject::connect(&instance, &app::SingleInstance::handedOver, phone.window(),

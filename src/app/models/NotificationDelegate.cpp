@@ -1,15 +1,10 @@
 #include "NotificationDelegate.h"
 
+#include "app/AppLog.h"
 #include "link/core/TavrinLink.h"
 #include "platform/notifications/NotificationCenter.h"
 
-#include <QLoggingCategory>
-
 namespace tavrin::app {
-
-namespace {
-Q_LOGGING_CATEGORY(lcNotifications, "Tavrin.Notifications")
-} // namespace
 
 using notifications::AuthorizationStatus;
 

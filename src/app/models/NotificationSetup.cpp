@@ -1,14 +1,12 @@
 #include "NotificationSetup.h"
 
+#include "app/AppLog.h"
 #include "link/core/TavrinLink.h"
 #include "platform/settings/Bundle.h"
-
-#include <QLoggingCategory>
 
 namespace tavrin::app {
 
 namespace {
-Q_LOGGING_CATEGORY(lcNotifications, "Tavrin.Notifications")
 
 std::optional<QByteArray> decodeBase64Url(QByteArray text) {
     text.replace('-', '+').replace('_', '/');
