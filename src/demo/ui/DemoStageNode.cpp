@@ -70,7 +70,7 @@ DemoStageNode::~DemoStageNode() {
     renderer_.reset();
 }
 
-void DemoStageNode::take(const DemoDrawing& drawing, const QRectF& rect, const QSize& pixels) {
+void DemoStageNode::take(const DemoDrawing& drawing, const QRectF& rect, const QSize& pixels, bool texelPerPixel) {
     if (!renderer_) {
         renderer_ = makeRenderer_();
     }
@@ -78,8 +78,14 @@ void DemoStageNode::take(const DemoDrawing& drawing, const QRectF& rect, const Q
         const GLuint texture = renderer_->target(pixels);
         light_.reset(QNativeInterface::QSGOpenGLTexture::fromNative(texture, &window_, pixels,
                                                                     QQuickWindow::TextureHasAlphaChannel));
-        light_->setFiltering(QSGTexture::Linear);
         material_.light = light_.get();
+        markDirty(DirtyMaterial);
+    }
+    // Filtering a texel-per-pixel light would only cost time (a software renderer reads four texels
+    // instead of one); a scaled or shifted stage is filtered.
+    const QSGTexture::Filtering filtering = texelPerPixel ? QSGTexture::Nearest : QSGTexture::Linear;
+    if (light_->filtering() != filtering) {
+        light_->setFiltering(filtering);
         markDirty(DirtyMaterial);
     }
     if (rect != rect_) {

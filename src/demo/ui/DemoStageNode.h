@@ -35,7 +35,9 @@ public:
     ~DemoStageNode() override;
 
     // While the main thread waits: the next drawing, for the item's rectangle `rect` of `pixels`.
-    void take(const DemoDrawing& drawing, const QRectF& rect, const QSize& pixels);
+    // `texelPerPixel`: the rectangle covers exactly `pixels` of the window, on whole pixels, so each
+    // pixel shows one texel of the light and needs no filtering.
+    void take(const DemoDrawing& drawing, const QRectF& rect, const QSize& pixels, bool texelPerPixel);
     // Draws the drawing last taken, once.
     void preprocess() override;
 

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::demo {
 
@@ -19,6 +20,13 @@ Q_LOGGING_CATEGORY(lcDemo, "local.tavrin-vask.ios.Metal")
 
 // The desktop's windows show standard range only.
 constexpr double kScreenHeadroom = 1.0;
+
+// Whether `onScreen` (in the window's points) is exactly `pixels`, starting on a whole pixel.
+bool coversWholePixels(const QRectF& onScreen, const QSize& pixels, qreal scale) {
+    const QRectF inPixels(onScreen.topLeft() * scale, onScreen.size() * scale);
+    const auto whole = [](qreal v) { return v == std::round(v); };
+    return inPixels.size() == QSizeF(pixels) && whole(inPixels.x()) && whole(inPixels.y());
+}
 
 } // namespace
 
@@ -96,8 +104,9 @@ QSGNode* TavrinDemoView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
         });
     }
     // Whole points times the display scale, as the window lays out pixels.
-    const QSize pixels = QSize(std::max(1, int(width())), std::max(1, int(height()))) * window()->effectiveDevicePixelRatio();
-    stage->take(drawing_, boundingRect(), pixels);
+    const qreal scale = window()->effectiveDevicePixelRatio();
+    const QSize pixels = QSize(std::max(1, int(width())), std::max(1, int(height()))) * scale;
+    stage->take(drawing_, boundingRect(), pixels, coversWholePixels(mapRectToScene(boundingRect()), pixels, scale));
     return stage;
 }
 
