@@ -15,8 +15,18 @@ layout(std140, binding = 0) uniform buf {
 } ubuf;
 #endif
 
+// linear^(1/2.4) for linear in [0.0031308, 1], the range the curve's power part serves: a degree-5
+// polynomial in t = linear^(1/8) (three square roots) stands for t^(10/3); it is within 1.4e-7 of the
+// power (3.4e-5 of an 8-bit level) and costs a software renderer less than pow's logarithm and exponential.
+vec3 powerPart(vec3 linear) {
+    vec3 t = sqrt(sqrt(sqrt(linear)));
+    return -0.0030889146602855787 +
+           t * (0.031483112115840206 +
+                t * (-0.15517617950526263 + t * (0.8628263415618452 + t * (0.2960676420198274 + t * -0.03211209798005054))));
+}
+
 vec3 encoded(vec3 linear) {
-    return mix(linear * 12.92, 1.055 * pow(linear, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), linear));
+    return mix(linear * 12.92, 1.055 * powerPart(linear) - 0.055, step(vec3(0.0031308), linear));
 }
 
 void main() {

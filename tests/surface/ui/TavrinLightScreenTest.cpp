@@ -1,6 +1,8 @@
 #include "support/LogCapture.h"
 #include "support/TestFolder.h"
 #include "surface/ui/EffectRenderer.h"
+#include "surface/ui/HalfFloatLight.h"
+#include "surface/ui/ShaderLibrary.h"
 #include "surface/ui/SurfaceLights.h"
 #include "surface/ui/TavrinLight.h"
 #include "surface/ui/TavrinRipple.h"
@@ -8,6 +10,10 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFloat16>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLVertexArrayObject>
 #include <QFile>
 #include <QImage>
 #include <QMap>
@@ -18,6 +24,9 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(tavrin_surfacePlugin)
 
@@ -146,6 +155,59 @@ TEST(TavrinLight, TheRecoveryPlumeRisesFromTheMiddleOfTheBottom) {
     EXPECT_GT(brightness(image, kWidth / 2, kHeight - 20), brightness(image, 5, kHeight - 20));
     EXPECT_EQ(brightness(image, 0, 0), 0);
     EXPECT_EQ(brightness(image, kWidth - 1, 0), 0);
+}
+
+// The light's last pass writes each linear level as the byte nearest to the standard sRGB curve: its
+// linear foot, the knee at 0.0031308, the power part up to white, and white for anything brighter.
+TEST(TavrinLight, TheEncodingWritesEachLinearLevelAsItsSrgbByte) {
+    SKIP_WITHOUT_DISPLAY();
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    ASSERT_TRUE(context.create());
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    QOpenGLExtraFunctions gl(&context);
+    QOpenGLVertexArrayObject vertexArray;
+    vertexArray.create();
+    vertexArray.bind();
+    QString error;
+    const auto encoder = makeLibraryProgram(EffectRenderer::builtInLibrary(), QStringLiteral("edgeVertex"),
+                                            QStringLiteral("lightEncodeFragment"), error);
+    ASSERT_TRUE(encoder) << qPrintable(error);
+
+    std::vector<float> levels; // one column each
+    for (int i = 0; i <= 40; ++i) {
+        levels.push_back(0.004F * float(i) / 40);
+    }
+    for (int i = 1; i <= 80; ++i) {
+        levels.push_back(std::pow(float(i) / 80, 2.2F));
+    }
+    levels.push_back(1.5F);
+    const int columns = int(levels.size());
+    HalfFloatLight light;
+    const std::unique_ptr<QOpenGLFramebufferObject> target(light.makeTargets(QSize(columns, 2)));
+    light.begin(gl);
+    gl.glEnable(GL_SCISSOR_TEST);
+    for (int x = 0; x < columns; ++x) {
+        gl.glScissor(x, 0, 1, 2);
+        gl.glClearColor(levels[std::size_t(x)], levels[std::size_t(x)], levels[std::size_t(x)], 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+    }
+    light.encode(gl, *target, encoder.get());
+    const QImage encoded = target->toImage();
+    context.doneCurrent();
+
+    for (int x = 0; x < columns; ++x) {
+        // The level as the half-float target holds it.
+        const double linear = std::clamp(double(float(qfloat16(levels[std::size_t(x)]))), 0.0, 1.0);
+        const double srgb = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+        SCOPED_TRACE(testing::Message() << "linear " << linear);
+        // Nearest, or the next byte where the level lies within a tenth of a level of a half: the
+        // conversion to bytes need not round exactly.
+        EXPECT_LE(std::abs(qRed(encoded.pixel(x, 0)) - srgb * 255), 0.6);
+        EXPECT_EQ(qRed(encoded.pixel(x, 0)), qBlue(encoded.pixel(x, 0)));
+        EXPECT_EQ(qAlpha(encoded.pixel(x, 0)), 255);
+    }
 }
 
 // A copy of the built-in shader library in a folder, with some functions missing or replaced.
