@@ -55,6 +55,13 @@ struct LitEdge {
     explicit LitEdge(bool bottom = false) { ripple.publish(shotRipple(QRectF(QPointF(0, 0), kWindow), bottom)); }
 };
 
+// The Files tab as tavrin-shot shows it, under `edge`'s light when given, kept as NAME.png.
+QImage filesTab(const QString& name, LitEdge* edge) {
+    ui::Environment environment;
+    FilesModels models;
+    return render(name, models.request(environment, 1), edge ? &edge->ripple : nullptr);
+}
+
 // The side light at full strength over the Files tab: the cells whose left side lies within
 // 1 + 0.64 x 393 points of the edge are drawn through its ripple, which carries nothing but their own
 // content out of them (no mirrored copy in the gaps); the far column is drawn as it is.
@@ -62,12 +69,9 @@ TEST(TabRefraction, TheFilesCellsNearTheLitEdgeBendAndTheFarColumnStays) {
     if (!ui::ScreenShooter::canRender()) {
         GTEST_SKIP() << "no display";
     }
-    ui::Environment environment;
-    FilesModels still;
-    const QImage plain = render(QStringLiteral("refraction-files-still"), still.request(environment, 1), nullptr);
-    FilesModels lit;
+    const QImage plain = filesTab(QStringLiteral("refraction-files-still"), nullptr);
     LitEdge edge;
-    const QImage bent = render(QStringLiteral("refraction-files-lit"), lit.request(environment, 1), &edge.ripple);
+    const QImage bent = filesTab(QStringLiteral("refraction-files-lit"), &edge);
     ASSERT_EQ(plain.size(), bent.size());
     EXPECT_GT(changedIn(plain, bent, QRect(0, 100, 130, 600)), 500) << "the column at the edge";
     EXPECT_EQ(changedIn(plain, bent, QRect(270, 0, plain.width() - 270, plain.height())), 0) << "the far column";
@@ -81,13 +85,9 @@ TEST(TabRefraction, TheBottomLightLiftsTheLowerRowsPicturesWhole) {
     if (!ui::ScreenShooter::canRender()) {
         GTEST_SKIP() << "no display";
     }
-    ui::Environment environment;
-    FilesModels still;
-    const QImage plain = render(QStringLiteral("refraction-files-still"), still.request(environment, 1), nullptr);
-    FilesModels lit;
+    const QImage plain = filesTab(QStringLiteral("refraction-files-still"), nullptr);
     LitEdge edge(true);
-    const QImage lifted =
-        render(QStringLiteral("refraction-files-lit-bottom"), lit.request(environment, 1), &edge.ripple);
+    const QImage lifted = filesTab(QStringLiteral("refraction-files-lit-bottom"), &edge);
     ASSERT_EQ(plain.size(), lifted.size());
     // The light lifts the middle row by a point or two, the bottom row by several.
     struct Picture {
