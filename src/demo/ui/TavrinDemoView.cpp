@@ -5,8 +5,8 @@
 #include "surface/ui/EffectRenderer.h"
 #include "surface/ui/FollowedObject.h"
 #include "surface/ui/LightCoordinator.h"
+#include "surface/ui/LightLog.h"
 
-#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <algorithm>
@@ -15,8 +15,6 @@
 namespace tavrin::demo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcDemo, "local.tavrin-vask.ios.Metal")
 
 // The desktop's windows show standard range only.
 constexpr double kScreenHeadroom = 1.0;
@@ -86,7 +84,7 @@ QSGNode* TavrinDemoView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     if (window() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
         if (!toldNoOpenGL_) {
             toldNoOpenGL_ = true;
-            qCWarning(lcDemo) << "the transfer prototype draws with OpenGL, which this window does not use: it stays dark";
+            qCWarning(surface::lcLightRenderer) << "the transfer prototype draws with OpenGL, which this window does not use: it stays dark";
         }
         delete node;
         return nullptr;
@@ -99,7 +97,7 @@ QSGNode* TavrinDemoView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     if (stage == nullptr) {
         stage = new DemoStageNode(*window(), [library = shaderLibrary_, drawCount = drawCount_] {
             return std::make_unique<DemoRenderer>(library, drawCount, [](const QString& error) {
-                qCCritical(lcDemo, "Could not load the transfer prototype: %s", qUtf8Printable(error));
+                qCCritical(surface::lcLightRenderer, "Could not load the transfer prototype: %s", qUtf8Printable(error));
             });
         });
     }

@@ -2,17 +2,15 @@
 
 #include "surface/ui/EffectRenderer.h"
 #include "surface/ui/FollowedObject.h"
+#include "surface/ui/LightLog.h"
 #include "surface/ui/PromptRaster.h"
 
-#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
 namespace tavrin::surface {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcLight, "local.tavrin-vask.ios.Metal")
 
 // The desktop's windows show standard range only.
 constexpr double kScreenHeadroom = 1.0;
@@ -60,7 +58,7 @@ QSGNode* TavrinLight::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) 
     if (window() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
         if (!toldNoOpenGL_) {
             toldNoOpenGL_ = true;
-            qCWarning(lcLight) << "the edge light draws with OpenGL, which this window does not use: it stays dark";
+            qCWarning(lcLightRenderer) << "the edge light draws with OpenGL, which this window does not use: it stays dark";
         }
         delete node;
         return nullptr;
@@ -94,7 +92,7 @@ void TavrinLight::show() {
 
 QQuickFramebufferObject::Renderer* TavrinLight::createRenderer() const {
     return new EffectRenderer(effectPass(pass_), shaderLibrary_, drawCount_, [](const QString& error) {
-        qCCritical(lcLight, "Could not load the edge light: %s", qUtf8Printable(error));
+        qCCritical(lcLightRenderer, "Could not load the edge light: %s", qUtf8Printable(error));
     });
 }
 
