@@ -13,12 +13,7 @@ VideoPlayer::VideoPlayer(std::unique_ptr<VideoFile> file, QObject* parent) : QOb
 QString VideoPlayer::failureText() { return QStringLiteral("Couldn’t load this video."); }
 
 void VideoPlayer::appear() {
-    const QUuid token = generation_;
-    std::weak_ptr<bool> alive = alive_;
-    file_->request([this, alive, token](std::optional<QUrl> file) {
-        if (alive.expired() || token != generation_) {
-            return;
-        }
+    file_->request(showing_.guard([this](std::optional<QUrl> file) {
         if (file) {
             source_ = *file;
             playing_ = true;
@@ -26,11 +21,11 @@ void VideoPlayer::appear() {
             failed_ = true;
         }
         Q_EMIT changed();
-    });
+    }));
 }
 
 void VideoPlayer::disappear() {
-    generation_ = QUuid::createUuid();
+    showing_.renew();
     file_->cancel();
     if (playing_) {
         playing_ = false;

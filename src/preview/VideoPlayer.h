@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/runtime/Lifetime.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,11 +70,10 @@ Q_SIGNALS:
 private:
     std::unique_ptr<VideoFile> file_;
     std::optional<QUrl> source_;
-    QUuid generation_ = QUuid::createUuid();
     bool failed_ = false;
     bool playing_ = false;
-    // Answers that arrive after this player is gone are dropped.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Answers that arrive after this player is gone, or after the showing that asked ended, are dropped.
+    Lifetime showing_;
 };
 
 } // namespace tavrin::preview
