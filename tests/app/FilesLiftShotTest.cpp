@@ -1,9 +1,8 @@
 #include "FilesShots.h"
-#include "ui/services/SymbolImageProvider.h"
 
+#include "support/KeptShot.h"
 #include "support/LogCapture.h"
 
-#include <QQmlEngine>
 #include <gtest/gtest.h>
 
 namespace tavrin::shot {
@@ -18,12 +17,8 @@ TEST(FilesLiftShot, TheLiftedCardsTakeTheirPicturesWithoutAWarning) {
     ui::Environment environment;
     FilesModels files;
     files.scene.lifted = 2;
-    QQmlEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new ui::SymbolImageProvider);
-    ui::ScreenShooter shooter(engine);
     test::LogCapture log;
-    const auto shot = shooter.render(files.request(environment, 1));
-    ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+    ASSERT_FALSE(test::keptShot(QStringLiteral("files-lifted"), files.request(environment, 1)).isNull());
     const QStringList warnings = log.lines().filter(QStringLiteral(".qml:"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

@@ -129,15 +129,7 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
 }
 
 // Pixels in the rectangle near the colour, as anti-aliased text draws it.
-int inkOf(const QImage& image, QRect rect, QColor colour) {
-    int ink = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ink += test::sameColourWithin(image.pixelColor(x, y), colour, 47) ? 1 : 0;
-        }
-    }
-    return ink;
-}
+int inkOf(const QImage& image, QRect rect, QColor colour) { return test::pixelsNear(image, rect, colour, 47); }
 
 // The deletion's confirmation: "Cancel" in the tint on the left, "Delete" in the destructive red on the right.
 TEST(WorkspaceShotsTest, TheDeletionConfirmationDrawsDeleteInRed) {

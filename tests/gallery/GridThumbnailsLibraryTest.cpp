@@ -1,9 +1,9 @@
 #include "gallery/GridThumbnails.h"
 #include "photos/TavrinPhotos.h"
+#include "platform/images/ImageBytes.h"
 #include "platform/photostore/StoreTestSupport.h"
 #include "support/MediaFixtures.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -22,10 +22,7 @@ QByteArray halfTransparentPng(QSize size) {
     picture.fill(Qt::transparent);
     QPainter(&picture).fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(),
                                 Qt::blue);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "png");
-    return buffer.data();
+    return images::encodedImage(picture, "png");
 }
 
 // The loader over a photo library in a folder whose files were damaged or taken away behind its back.

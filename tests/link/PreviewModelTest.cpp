@@ -4,10 +4,9 @@
 #include "link/presence/RemotePreview.h"
 #include "link/presence/TavrinFilePreview.h"
 #include "link/protocol/FileMessage.h"
+#include "platform/images/ImageBytes.h"
 
-#include <QBuffer>
 #include <QColor>
-#include <QImageWriter>
 #include <QRandomGenerator>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -42,14 +41,6 @@ QImage filled(int width, int height, const QColor& colour, QImage::Format format
     QImage image(width, height, format);
     image.fill(colour);
     return image;
-}
-
-QByteArray encodedAs(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
 }
 
 TEST(PreviewMotion, EasingLastsTheStretchedIntervalSinceThePreviousChangeWithinBounds) {
@@ -142,7 +133,7 @@ TEST(PreviewLayout, EnteringStartsJustOutsideTheEdgeAndArrivesAfterATenthOfASeco
 }
 
 TEST(PreviewImages, DecodeRefusesLargePicturesAndLongData) {
-    const QByteArray wide = encodedAs(filled(321, 200, Qt::red), "png");
+    const QByteArray wide = images::encodedImage(filled(321, 200, Qt::red), "png");
     EXPECT_FALSE(TavrinFilePreview::decode(wide, 320, 98'304));
     ASSERT_TRUE(TavrinFilePreview::decode(wide, 321, 98'304));
     EXPECT_EQ(TavrinFilePreview::decode(wide, 321, 98'304)->size(), QSize(321, 200));

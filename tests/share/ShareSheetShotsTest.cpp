@@ -40,17 +40,6 @@ const QRect kCancel(8, 8, 70, 28);
 // The sheet's left margin beside the card, where nothing but the drifting particles is drawn.
 const QRect kMargin(0, 60, 8, 260);
 
-// Pixels in the rectangle that are exactly `colour`.
-int pixelsOf(const QImage& image, QRect rect, QColor colour) {
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            count += image.pixelColor(x, y) == colour ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 // The bar under the desktop's name: 128 points from x = 68, around y = 389.
 const QRect kBar(68, 385, 128, 8);
 
@@ -83,7 +72,7 @@ TEST(ShareSheetShots, TheConfirmationShowsTheGreenCheckAndNoCancel) {
         const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
         // The sheet keeps its background: the particles, seeded anew in each run, drift over a few of
         // the margin's pixels at most.
-        EXPECT_GT(pixelsOf(done, kMargin, background), kMargin.width() * kMargin.height() * 9 / 10) << dark;
+        EXPECT_GT(test::pixelsNear(done, kMargin, background, 0), kMargin.width() * kMargin.height() * 9 / 10) << dark;
         const QColor green = dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x34, 0xc7, 0x59);
         // The check's circle at the row's trailing end, left of the footer's padding.
         EXPECT_TRUE(near(done.pixelColor(392, 378), green)) << dark;

@@ -1,8 +1,8 @@
 #include "support/MediaFixtures.h"
 
+#include "platform/images/ImageBytes.h"
 #include "platform/media/FfmpegHandles.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -19,13 +19,6 @@ extern "C" {
 
 namespace tavrin::photostore::test {
 namespace {
-
-QByteArray encoded(const QImage& picture, const char* format) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return buffer.data();
-}
 
 void appendBigEndian(QByteArray& bytes, quint32 value) {
     char word[4];
@@ -187,7 +180,7 @@ QByteArray image(const char* format, QSize size, QColor left, QColor right) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(right);
     QPainter(&picture).fillRect(0, 0, size.width() / 2, size.height(), left);
-    return encoded(picture, format);
+    return images::encodedImage(picture, format);
 }
 
 QByteArray jpegWithOrientation(QSize stored, int orientation) {
@@ -215,7 +208,7 @@ QByteArray noisePng(int bytes) {
             line[x] = random.generate();
         }
     }
-    return encoded(picture, "png");
+    return images::encodedImage(picture, "png");
 }
 
 QByteArray damagedPng() {

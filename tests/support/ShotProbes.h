@@ -13,6 +13,17 @@ inline bool sameColourWithin(QColor a, QColor b, int tolerance) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Pixels in the rectangle whose colour is within `tolerance` of `colour` in each channel.
+inline int pixelsNear(const QImage& image, QRect rect, QColor colour, int tolerance) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            count += sameColourWithin(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // Pixels in the rectangle of a screenshot whose lightness differs from the background's by more than
 // a third: how much is drawn there.
 inline int inkIn(const QImage& image, QRect rect, QColor background) {

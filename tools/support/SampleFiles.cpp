@@ -1,8 +1,8 @@
 #include "SampleFiles.h"
 
+#include "platform/images/ImageBytes.h"
 #include "platform/media/FfmpegHandles.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -219,10 +219,7 @@ QByteArray pngHeaderClaiming(QSize size) {
 QByteArray jpegClaiming(QSize size) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::gray);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    QByteArray jpeg = images::encodedImage(image, "JPEG");
     // The baseline frame header: marker, length (2), precision (1), height (2), width (2).
     const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
     if (frame < 0) {
