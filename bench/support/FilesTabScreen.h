@@ -46,9 +46,6 @@ private:
 // The executable imports the screens' QML modules (app/ScreenPlugins.h). Main thread.
 class FilesTabScreen {
 public:
-    static constexpr double kContentTop = 118;
-    static constexpr double kContentBottom = 83;
-
     FilesTabScreen(ScreenRuntime& runtime, const AppContainer& container, const QString& thumbnailFolder,
                    link::TavrinLink& desk);
     ~FilesTabScreen();

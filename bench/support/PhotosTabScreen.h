@@ -7,7 +7,6 @@
 #include "ScreenRuntime.h"
 #include "app/PhotosTabLift.h"
 #include "gallery/GalleryView.h"
-#include "platform/animation/FrameClock.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/AppContainer.h"
 #include "ui/Environment.h"

@@ -9,11 +9,8 @@
 #include "Median.h"
 #include "SampleFiles.h"
 #include "ThumbnailPipeline.h"
-#include "files/FileServices.h"
-#include "files/TavrinFileLibrary.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
 #include "files/thumbnails/ThumbnailProvider.h"
-#include "files/thumbnails/ThumbnailRenderer.h"
 #include "platform/settings/AppContainer.h"
 
 #include <QDir>

@@ -40,7 +40,6 @@ public:
 
     // Replaces the cards; the views are made anew for them.
     void show(std::vector<FileLiftCard> cards);
-    const std::vector<FileLiftCard>& cards() const { return cards_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -141,7 +141,6 @@ public:
     int unburnSeconds() const;
     bool unburnTappable() const;
     QString issue() const;
-    const FileLiftCards& liftCards() const { return liftCards_; }
     QObject* liftCardsModel() { return &liftCards_; }
     double liftShadowStrength() const;
 

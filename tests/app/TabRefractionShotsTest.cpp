@@ -8,7 +8,6 @@
 #include "support/ShotProbes.h"
 
 #include <QImage>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace tavrin::shot {
