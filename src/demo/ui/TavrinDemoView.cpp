@@ -16,9 +16,6 @@ namespace tavrin::demo {
 
 namespace {
 
-// The desktop's windows show standard range only.
-constexpr double kScreenHeadroom = 1.0;
-
 // Whether `onScreen` (in the window's points) is exactly `pixels`, starting on a whole pixel.
 bool coversWholePixels(const QRectF& onScreen, const QSize& pixels, qreal scale) {
     const QRectF inPixels(onScreen.topLeft() * scale, onScreen.size() * scale);
@@ -32,7 +29,7 @@ TavrinDemoView::TavrinDemoView(QQuickItem* parent)
     : QQuickItem(parent), shaderLibrary_(surface::EffectRenderer::builtInLibrary()) {
     setFlag(ItemHasContents);
     drawing_.atlas = {transferSymbolAtlas(transferSymbolCharacters()), ++nextPictureKey_};
-    drawing_.headroom = surface::lightHeadroom(kScreenHeadroom, surface::EffectPass::Combined);
+    drawing_.headroom = surface::screenLightHeadroom(surface::EffectPass::Combined);
 }
 
 void TavrinDemoView::setFeed(DemoSceneFeed* feed) {

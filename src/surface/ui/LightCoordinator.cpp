@@ -25,6 +25,11 @@ float lightHeadroom(double potential, EffectPass pass) {
     return static_cast<float>(headroom);
 }
 
+float screenLightHeadroom(EffectPass pass) {
+    constexpr double kStandardRangeOnly = 1.0;
+    return lightHeadroom(kStandardRangeOnly, pass);
+}
+
 LightCoordinator::LightCoordinator(EffectPass pass, Rasterise rasterise) : pass_(pass), rasterise_(std::move(rasterise)) {}
 
 bool LightCoordinator::render(const EffectFrame& frame, const std::optional<BurnPrompt>& prompt, float headroom) {

@@ -15,6 +15,9 @@ bool frameNeedsDrawing(EffectPass pass, const EffectFrame& frame);
 
 // The headroom a pass may light up to on a screen that can show `potential` times standard white.
 float lightHeadroom(double potential, EffectPass pass);
+// The headroom a pass may light up to on this device's screens: the desktop's windows show standard
+// range only.
+float screenLightHeadroom(EffectPass pass);
 
 // What the light view hands its renderer for the next draw.
 struct LightScene {

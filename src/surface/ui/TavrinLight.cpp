@@ -10,13 +10,6 @@
 
 namespace tavrin::surface {
 
-namespace {
-
-// The desktop's windows show standard range only.
-constexpr double kScreenHeadroom = 1.0;
-
-} // namespace
-
 EffectPass effectPass(TavrinLight::Pass pass) {
     switch (pass) {
     case TavrinLight::Pass::Combined:
@@ -72,7 +65,7 @@ void TavrinLight::componentComplete() {
 }
 
 float TavrinLight::headroom() const {
-    return lightHeadroom(kScreenHeadroom, effectPass(pass_));
+    return screenLightHeadroom(effectPass(pass_));
 }
 
 void TavrinLight::show() {
