@@ -140,10 +140,13 @@ TEST_P(EveryTransport, ReceivesServedFromOneReadAheadPieceStayApart) {
         expected.push_back(pattern(sizes[static_cast<std::size_t>(i) % sizes.size()], static_cast<char>(i * 13)));
         whole += expected.back();
     }
+    const std::uint64_t deliveredBefore = network_.deliveryStats().bytes();
     sendAll(*pair->client->connection, whole);
     EXPECT_EQ(receive(server, 1).data, whole.left(1));
     // What followed the first byte is read ahead meanwhile, and then served to all the receives in one turn.
-    runEventLoopUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        return network_.deliveryStats().bytes() - deliveredBefore == static_cast<std::uint64_t>(whole.size());
+    }));
 
     std::vector<QByteArray> parts;
     for (int i = 0; i < kParts; ++i) {
