@@ -2,7 +2,10 @@
 // pair and OpenSSL's own TLS on blocking sockets, all measured in this one run. Prints MB/s and CPU per GiB
 // of each, the floor of AES-GCM itself, the minimum, median and maximum of the per-round ratios, and for
 // the layer's receiving end the hand-offs from its I/O thread per GiB and the delay from a buffer's
-// hand-off until the main thread took it up (median and p99 of the round with the median rate).
+// hand-off until the main thread took it up (median and p99 of the round with the median rate). For the
+// TLS rows, each thread's sleeps and preemptions per GiB (the context switches the kernel counts), its
+// CPU and its time waiting to run: raw OpenSSL's two blocking threads against the layer's main thread
+// and two I/O threads.
 //
 // Each end has an I/O thread of its own, as two devices would: the sender's Network and the receiver's,
 // and for the bare pair one Asio thread per socket.
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <algorithm>
+#include <array>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -28,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -173,6 +178,33 @@ struct Series {
     }
 };
 
+// What one thread did in each round of a row.
+struct ThreadRounds {
+    const char* name;
+    std::vector<tavrin::bench::ThreadActivity> rounds;
+};
+
+// Per GiB carried, the median over rounds of each thread's sleeps (voluntary switches), preemptions
+// (involuntary ones), CPU and time spent ready to run while its CPU was taken.
+void printThreads(const char* heading, const std::vector<ThreadRounds>& threads) {
+    std::printf("%s\n", heading);
+    const double gibibytes = double(kTotal) / double(1LL << 30);
+    using tavrin::bench::ThreadActivity;
+    for (const ThreadRounds& thread : threads) {
+        const auto perGiB = [&](double ThreadActivity::*field) {
+            std::vector<double> values;
+            for (const ThreadActivity& round : thread.rounds) {
+                values.push_back(round.*field / gibibytes);
+            }
+            return median(values);
+        };
+        std::printf("  %-42s %7.0f sleeps %6.0f preemptions  %5.2f CPU s  %5.1f ms waiting to run\n",
+                    thread.name, perGiB(&ThreadActivity::voluntarySwitches),
+                    perGiB(&ThreadActivity::involuntarySwitches), perGiB(&ThreadActivity::cpuSeconds),
+                    perGiB(&ThreadActivity::runQueueSeconds) * 1e3);
+    }
+}
+
 // "min–median–max" of per-round ratios.
 void printRatios(const char* name, const std::vector<double>& ratios) {
     const tavrin::bench::Spread rounds = tavrin::bench::spread(ratios);
@@ -185,8 +217,21 @@ void printRatios(const char* name, const std::vector<double>& ratios) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     tavrin::bench::setProgramName("net_throughput");
+    // The layer's threads: the main thread, which both ends share, and each end's I/O thread.
+    const pid_t mainThread = tavrin::bench::callingThread();
+    std::set<pid_t> threads = tavrin::bench::currentThreads();
     Network sending;
+    const pid_t sendingIo = tavrin::bench::threadStartedSince(threads);
+    threads = tavrin::bench::currentThreads();
     Network receiving;
+    const pid_t receivingIo = tavrin::bench::threadStartedSince(threads);
+    const std::array<pid_t, 3> layerThreadIds{mainThread, sendingIo, receivingIo};
+    using tavrin::bench::threadActivity;
+    std::vector<ThreadRounds> tlsThreads{{"raw OpenSSL, writing thread", {}},
+                                         {"raw OpenSSL, reading thread", {}},
+                                         {"layer, main thread (both ends)", {}},
+                                         {"layer, sending I/O thread", {}},
+                                         {"layer, receiving I/O thread", {}}};
     Parameters tcp = Parameters::tcp();
     tcp.setNoDelay(true);
     const Parameters tls = tavrin::bench::benchTlsParameters();
@@ -197,15 +242,25 @@ int main(int argc, char** argv) {
     // within its round and the median of those ratios reported.
     for (int round = 0; round < kRounds; ++round) {
         bare.add(measured([] { return bareAsio(); }));
-        rawTls.add(measured([] {
+        tavrin::bench::RawTlsPair::StreamThreads rawThreads;
+        rawTls.add(measured([&] {
             tavrin::bench::RawTlsPair pair;
-            return megabytesPerSecond(qint64(pair.stream(kTotal, kChunk) * 1e9));
+            return megabytesPerSecond(qint64(pair.stream(kTotal, kChunk, &rawThreads) * 1e9));
         }));
+        tlsThreads[0].rounds.push_back(rawThreads.writer);
+        tlsThreads[1].rounds.push_back(rawThreads.reader);
         Delivery delivery;
         plain.add(measured([&] { return throughLayer(sending, receiving, tcp, kSendsInFlight, delivery); }),
                   delivery);
+        std::array<tavrin::bench::ThreadActivity, 3> layerBefore;
+        for (std::size_t i = 0; i < layerThreadIds.size(); ++i) {
+            layerBefore[i] = threadActivity(layerThreadIds[i]);
+        }
         secured.add(measured([&] { return throughLayer(sending, receiving, tls, kSendsInFlight, delivery); }),
                     delivery);
+        for (std::size_t i = 0; i < layerThreadIds.size(); ++i) {
+            tlsThreads[2 + i].rounds.push_back(threadActivity(layerThreadIds[i]).since(layerBefore[i]));
+        }
         plainOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tcp, 1, delivery); }),
                             delivery);
         securedOneAtATime.add(measured([&] { return throughLayer(sending, receiving, tls, 1, delivery); }),
@@ -236,6 +291,7 @@ int main(int argc, char** argv) {
     row("layer, TLS, one receive at a time", securedOneAtATime);
     std::printf("%-44s %13s  %5.2f CPU s/GiB (floor)\n", "AES-128-GCM seal + open on one core", "",
                 median(floorPerGiB));
+    printThreads("TLS rows' threads, per GiB (medians of rounds):", tlsThreads);
     printRatios("plain through the layer / bare Asio:", plainRatios);
     printRatios("TLS through the layer / raw OpenSSL TLS:", securedRatios);
     printRatios("  one receive at a time, plain / bare Asio:", plainOneRatios);

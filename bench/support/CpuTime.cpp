@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavrin::bench {
 namespace {
@@ -65,6 +67,45 @@ double namedThreadsCpuSeconds(const char* name) {
         }
     }
     return total;
+}
+
+pid_t callingThread() {
+    return ::gettid();
+}
+
+pid_t threadStartedSince(const std::set<pid_t>& before) {
+    for (const pid_t thread : currentThreads()) {
+        if (!before.contains(thread)) {
+            return thread;
+        }
+    }
+    return 0;
+}
+
+ThreadActivity ThreadActivity::since(const ThreadActivity& earlier) const {
+    return {cpuSeconds - earlier.cpuSeconds, voluntarySwitches - earlier.voluntarySwitches,
+            involuntarySwitches - earlier.involuntarySwitches, runQueueSeconds - earlier.runQueueSeconds};
+}
+
+ThreadActivity threadActivity(pid_t thread) {
+    ThreadActivity activity;
+    // "nanoseconds on the CPU, nanoseconds waiting to run, timeslices": finer than the ticks of stat.
+    const QList<QByteArray> scheduling = readTaskFile(thread, "schedstat").trimmed().split(' ');
+    if (scheduling.size() >= 2) {
+        activity.cpuSeconds = scheduling[0].toDouble() / 1e9;
+        activity.runQueueSeconds = scheduling[1].toDouble() / 1e9;
+    }
+    const std::pair<const char*, double ThreadActivity::*> switches[] = {
+        {"voluntary_ctxt_switches:", &ThreadActivity::voluntarySwitches},
+        {"nonvoluntary_ctxt_switches:", &ThreadActivity::involuntarySwitches}};
+    for (const QByteArray& line : readTaskFile(thread, "status").split('\n')) {
+        for (const auto& [key, field] : switches) {
+            if (line.startsWith(key)) {
+                activity.*field = line.mid(qsizetype(std::strlen(key))).trimmed().toDouble();
+            }
+        }
+    }
+    return activity;
 }
 
 double residentMiB() {

@@ -20,6 +20,25 @@ std::set<pid_t> currentThreads();
 double threadCpuSeconds(pid_t thread);
 // The summed CPU of the threads whose name is `name`, those that still run.
 double namedThreadsCpuSeconds(const char* name);
+// The calling thread's id, as /proc/self/task names it.
+pid_t callingThread();
+// The one thread of this process that is not in `before` (0 when there is none): the thread something
+// started since `before` was taken.
+pid_t threadStartedSince(const std::set<pid_t>& before);
+
+// What one thread has done so far: its CPU, how often it left the CPU to wait (voluntary switches: it
+// slept, in a system call or on a lock) or was taken off it (involuntary: preempted), and how long it
+// was ready to run while another thread had its CPU.
+struct ThreadActivity {
+    double cpuSeconds = 0;
+    double voluntarySwitches = 0;
+    double involuntarySwitches = 0;
+    double runQueueSeconds = 0;
+
+    ThreadActivity since(const ThreadActivity& earlier) const;
+};
+// Zero once the thread has ended.
+ThreadActivity threadActivity(pid_t thread);
 
 // The process's resident memory now, in MiB; 0 when it cannot be read.
 double residentMiB();

@@ -15,16 +15,6 @@
 namespace tavrin::bench {
 namespace {
 
-// The one thread that is not in `before`: the I/O thread a network started when it was made.
-pid_t newThread(const std::set<pid_t>& before) {
-    for (const pid_t thread : currentThreads()) {
-        if (!before.contains(thread)) {
-            return thread;
-        }
-    }
-    return 0;
-}
-
 const char* programName = "bench";
 
 } // namespace
@@ -85,7 +75,7 @@ std::unique_ptr<link::TavrinLink> BenchDevice::makeLink() {
 
 LoopbackLinks::LoopbackLinks()
     : phoneNetwork_(&registry_), threadsBeforeMacNetwork_(currentThreads()), macNetwork_(&registry_),
-      macIoThread_(newThread(threadsBeforeMacNetwork_)), scheduler_(clock_),
+      macIoThread_(threadStartedSince(threadsBeforeMacNetwork_)), scheduler_(clock_),
       phoneLinkNetwork_(phoneNetwork_, registry_), macLinkNetwork_(macNetwork_, registry_),
       phoneDevice_(scheduler_, phoneLinkNetwork_, QStringLiteral("Bench phone"), link::Role::Phone),
       macDevice_(scheduler_, macLinkNetwork_, QStringLiteral("Bench Mac"), link::Role::Mac) {}

@@ -150,23 +150,32 @@ RawTlsPair::~RawTlsPair() {
     delete ends_;
 }
 
-double RawTlsPair::stream(std::int64_t total, qsizetype chunk) {
+double RawTlsPair::stream(std::int64_t total, qsizetype chunk, StreamThreads* threads) {
     const std::vector<char> outgoing(static_cast<std::size_t>(chunk), 'x');
     std::vector<char> incoming(static_cast<std::size_t>(chunk));
+    StreamThreads activity;
     const auto start = std::chrono::steady_clock::now();
     std::thread reading([&] {
+        const ThreadActivity before = threadActivity(callingThread());
         for (std::int64_t read = 0; read < total; read += chunk) {
             readExactly(ends_->server, incoming.data(), chunk);
         }
+        activity.reader = threadActivity(callingThread()).since(before);
     });
     std::thread writing([&] {
+        const ThreadActivity before = threadActivity(callingThread());
         for (std::int64_t written = 0; written < total; written += chunk) {
             writeAll(ends_->client, outgoing.data(), chunk);
         }
+        activity.writer = threadActivity(callingThread()).since(before);
     });
     writing.join();
     reading.join();
-    return secondsSince(start);
+    const double seconds = secondsSince(start);
+    if (threads) {
+        *threads = activity;
+    }
+    return seconds;
 }
 
 RawTlsPair::Transfer RawTlsPair::transfer(std::int64_t total, qsizetype chunk, const FileEnds& work) {

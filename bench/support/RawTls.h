@@ -3,6 +3,8 @@
 // Baselines below the network layer for the benchmarks: OpenSSL's own TLS 1.2 PSK over blocking loopback
 // sockets (one thread per end, as two devices would run it) and OpenSSL's AES-128-GCM on one core.
 
+#include "CpuTime.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
@@ -19,9 +21,14 @@ public:
     RawTlsPair(const RawTlsPair&) = delete;
     RawTlsPair& operator=(const RawTlsPair&) = delete;
 
+    // What each end's thread did during a stream().
+    struct StreamThreads {
+        ThreadActivity writer;
+        ThreadActivity reader;
+    };
     // The client writes `total` bytes in writes of `chunk` while the server reads them; returns the
     // seconds from the first write to the last byte read.
-    double stream(std::int64_t total, qsizetype chunk);
+    double stream(std::int64_t total, qsizetype chunk, StreamThreads* threads = nullptr);
 
     // What a file transfer does at its ends: the client fills each write (from its source file), the server
     // takes each piece read, in a buffer of its own (into its file), and after the last one finishes
