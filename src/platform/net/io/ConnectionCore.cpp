@@ -217,6 +217,7 @@ void ConnectionCore::pumpSends() {
         writingData_.push_back(std::move(sends_.front().data));
         writingCompletions_.push_back(std::move(sends_.front().completion));
         sends_.pop_front();
+        sendsFitting_ -= std::min<std::size_t>(sendsFitting_, 1);
     }
     writing_ = true;
     channel_->write(writingData_,
@@ -260,7 +261,8 @@ void ConnectionCore::completeSendsThatFit() {
         return; // sends made before the handshake ends wait for it
     }
     std::vector<Connection::SendCompletion> fitting;
-    for (PendingSend& send : sends_) {
+    for (; sendsFitting_ < sends_.size(); ++sendsFitting_) {
+        PendingSend& send = sends_[sendsFitting_];
         if (send.end - writtenEnd_ > kSendBufferLimit) {
             break;
         }
@@ -384,6 +386,7 @@ void ConnectionCore::failPending(const Error& error) {
         complete(std::move(send.completion), error);
     }
     sends_.clear();
+    sendsFitting_ = 0;
     endStream(false, error);
 }
 

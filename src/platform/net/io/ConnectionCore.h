@@ -147,6 +147,9 @@ private:
 
     std::atomic<std::size_t> unwritten_{0};
     std::deque<PendingSend> sends_;
+    // How many sends at the front of sends_ are known to fit in the send buffer (their completions
+    // posted), so each check goes on from the first one not yet seen to fit.
+    std::size_t sendsFitting_ = 0;
     std::vector<QByteArray> writingData_;
     std::vector<Connection::SendCompletion> writingCompletions_;
     std::size_t writingBytes_ = 0;
