@@ -170,6 +170,38 @@ TEST_P(EveryTransport, ReceivesServedFromOneReadAheadPieceStayApart) {
     }
 }
 
+// A send that waits for room in the kernel's buffer must not hold up the other direction, and once the
+// peer reads, big and small pieces (small ones go out gathered) arrive whole and in order.
+TEST_P(EveryTransport, ReceivesGoOnWhileASendWaitsForRoom) {
+    auto pair = connectedPair(parametersFor(GetParam()));
+    constexpr int kPieces = 256;
+    QByteArray expected;
+    std::vector<int> completed;
+    for (int i = 0; i < kPieces; ++i) {
+        const QByteArray piece = pattern(i % 4 == 0 ? 1024 * 1024 : 100 * (i % 7 + 1), static_cast<char>(i));
+        expected += piece;
+        pair->client->connection->send(piece, [&completed, i](std::optional<Error> error) {
+            EXPECT_EQ(error, std::nullopt);
+            completed.push_back(i);
+        });
+    }
+    runEventLoopUntil([] { return false; }, 0.5);
+    ASSERT_LT(completed.size(), static_cast<std::size_t>(kPieces)) << "the sender never waited for room";
+
+    // More than once: each receive waits for the socket anew while the send still waits for room.
+    for (const QByteArray& message : {QByteArrayLiteral("meanwhile"), QByteArrayLiteral("and again")}) {
+        sendAll(*pair->server().connection, message);
+        EXPECT_EQ(receive(*pair->client->connection, static_cast<std::size_t>(message.size())).data, message);
+    }
+    EXPECT_LT(completed.size(), static_cast<std::size_t>(kPieces));
+
+    EXPECT_EQ(receive(*pair->server().connection, static_cast<std::size_t>(expected.size())).data, expected);
+    ASSERT_TRUE(runEventLoopUntil([&] { return completed.size() == kPieces; }));
+    for (int i = 0; i < kPieces; ++i) {
+        ASSERT_EQ(completed[i], i);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Net, EveryTransport, ::testing::Values(Transport::Tcp, Transport::Tls),
                          transportName);
 

@@ -1,8 +1,11 @@
 #include "Loopback.h"
+#include "platform/net/io/TlsContext.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -136,6 +139,103 @@ TEST_F(TlsTest, PlainClientFailsAgainstATlsListener) {
     ASSERT_TRUE(runEventLoopUntil([&] { return !accepted.empty(); }));
     ASSERT_TRUE(waitFor(*accepted.front(), Connection::State::Failed));
     EXPECT_EQ(accepted.front()->error->domain, Error::Domain::Tls);
+}
+
+// A TLS client on a raw socket of its own, so that it can end the TCP connection anywhere, even inside a
+// record.
+class RawTlsClient {
+public:
+    explicit RawTlsClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        auto created = io::TlsContext::create({cipher_suite::kPskWithAes128GcmSha256, kKey, kIdentity, {}},
+                                              io::TlsRole::Client);
+        context_ = std::get<std::shared_ptr<const io::TlsContext>>(std::move(created));
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int result = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+        EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
+        ssl_ = SSL_new(context_->handle());
+        SSL_set_fd(ssl_, fd_);
+    }
+    ~RawTlsClient() {
+        SSL_free(ssl_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    RawTlsClient(const RawTlsClient&) = delete;
+    RawTlsClient& operator=(const RawTlsClient&) = delete;
+
+    // One step of the handshake on the non-blocking socket; true once it is done.
+    bool handshakeDone() { return SSL_connect(ssl_) == 1; }
+
+    // The records that carry `plaintext`, as they would go to the socket.
+    QByteArray seal(const QByteArray& plaintext) {
+        BIO* memory = BIO_new(BIO_s_mem());
+        SSL_set0_wbio(ssl_, memory);
+        EXPECT_EQ(SSL_write(ssl_, plaintext.constData(), static_cast<int>(plaintext.size())),
+                  plaintext.size());
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(memory, &data);
+        return QByteArray(data, static_cast<qsizetype>(size));
+    }
+
+    void sendRaw(const QByteArray& bytes) {
+        EXPECT_EQ(::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL),
+                  bytes.size());
+    }
+    void endWithoutCloseNotify() { ::shutdown(fd_, SHUT_WR); }
+    void reset() {
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(std::exchange(fd_, -1));
+    }
+
+private:
+    std::shared_ptr<const io::TlsContext> context_;
+    int fd_;
+    SSL* ssl_ = nullptr;
+};
+
+// A TCP end without close_notify ends the stream, even inside a record (what came whole is delivered); a
+// reset fails it.
+TEST_F(TlsTest, APeerThatGoesAwayEndsOrFailsTheStreamWhereverItStops) {
+    const QByteArray plaintext = QByteArrayLiteral("sealed bytes");
+    struct Case {
+        const char* name;
+        qsizetype
+            withheld; // bytes at the end of the record never sent, of 41 (5 header, 8 nonce, 12, 16 tag)
+        bool reset;
+        QByteArray data;
+        bool endOfStream;
+        std::optional<Error> error;
+    };
+    const Case cases[] = {
+        {"end after a whole record", 0, false, plaintext, true, std::nullopt},
+        {"end inside a record", 3, false, {}, true, std::nullopt},
+        {"end inside a record's header", 39, false, {}, true, std::nullopt},
+        {"reset inside a record", 3, true, {}, false, Error{Error::Domain::Posix, ECONNRESET}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::unique_ptr<Peer>> accepted;
+        auto listener = listen(tlsParameters(), accepted);
+        RawTlsClient client(listener->port());
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            return client.handshakeDone() && !accepted.empty() &&
+                   accepted.front()->reached(Connection::State::Ready);
+        }));
+        const QByteArray record = client.seal(plaintext);
+        ASSERT_EQ(record.size(), 41);
+        client.sendRaw(record.left(record.size() - row.withheld));
+        row.reset ? client.reset() : client.endWithoutCloseNotify();
+
+        const Received received = receive(*accepted.front()->connection, 64);
+        EXPECT_EQ(received.data, row.data);
+        EXPECT_EQ(received.endOfStream, row.endOfStream);
+        EXPECT_EQ(received.error, row.error);
+    }
 }
 
 // A TCP connection from `from` (an address of the loopback network) that sends nothing, or only

@@ -3,21 +3,20 @@
 #include "platform/net/io/Errors.h"
 #include "platform/net/io/TlsSession.h"
 
+#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <cerrno>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin::net::io {
 
 namespace {
 
-// Ciphertext read from the socket per call: many TLS records, so a bulk transfer takes few system calls.
-constexpr std::size_t kTlsReadChunk = 512 * 1024;
-// During the handshake, whose messages are small: one record at most, so a connection that never gets
-// further holds little memory.
-constexpr std::size_t kHandshakeReadChunk = 16 * 1024 + 512;
-// Ciphertext gathered from small pieces before it is written: about one full TLS record.
+// Small plaintext pieces are gathered up to this much, one full TLS record, before the session writes them.
 constexpr std::size_t kWriteGathering = 16 * 1024;
 
 std::optional<Error> sendHalfClose(asio::ip::tcp::socket& socket) {
@@ -68,12 +67,22 @@ public:
     void finish(Done done) override { done(sendHalfClose(socket_)); }
 };
 
+// TLS over the socket: the session reads and writes the non-blocking socket itself, and whenever it
+// cannot go on, the channel waits for the socket to become readable or writable and makes the same call
+// again. The read and the write in progress each may wait for either (OpenSSL may have to send while
+// reading, an alert say), so the waits for each direction have one owner: whenReady().
 class TlsChannel final : public Channel {
 public:
     TlsChannel(asio::ip::tcp::socket socket, std::shared_ptr<const TlsContext> context,
                std::shared_ptr<HandshakeMeter> meter)
         : Channel(std::move(socket)), meter_(std::move(meter)) {
-        auto created = TlsSession::create(std::move(context));
+        std::error_code error;
+        socket_.non_blocking(true, error);
+        if (error) {
+            setupError_ = errorFrom(error);
+            return;
+        }
+        auto created = TlsSession::create(std::move(context), socket_.native_handle());
         if (auto* session = std::get_if<std::unique_ptr<TlsSession>>(&created)) {
             session_ = std::move(*session);
         } else {
@@ -91,31 +100,11 @@ public:
 
     std::optional<TlsMetadata> metadata() const override { return session_->metadata(); }
 
-    // Encrypts pieces until a TLS record's worth of ciphertext waits, then writes it: small pieces go out
-    // together in one write, big ones one at a time, so the peer can decrypt one while the next is
-    // encrypted.
+    // Small pieces next to each other go to the session together, so they share one record and one system
+    // call; bigger ones go as they are, each in records of its own.
     void write(std::span<const QByteArray> pieces, Done done) override {
-        std::size_t encrypted = 0;
-        while (encrypted < pieces.size() && session_->outputSize() < kWriteGathering) {
-            const QByteArray& piece = pieces[encrypted];
-            if (!session_->write(piece.constData(), static_cast<std::size_t>(piece.size()))) {
-                done(session_->error());
-                return;
-            }
-            ++encrypted;
-        }
-        if (encrypted == pieces.size()) {
-            whenFlushed(std::move(done));
-            return;
-        }
-        whenFlushed([self = shared_from_this(), this, rest = pieces.subspan(encrypted),
-                     done = std::move(done)](std::optional<Error> error) mutable {
-            if (error) {
-                done(error);
-            } else {
-                write(rest, std::move(done));
-            }
-        });
+        write_ = Write{pieces, 0, 0, std::move(done)};
+        continueWrite();
     }
 
     void read(char* destination, std::size_t size, bool fill, ReadDone done) override {
@@ -124,10 +113,31 @@ public:
     }
 
     void finish(Done done) override {
-        session_->close();
-        whenFlushed([self = shared_from_this(), this, done = std::move(done)](std::optional<Error> error) {
-            done(error ? error : sendHalfClose(socket_));
-        });
+        if (const auto closed = closedSocket()) {
+            done(closed);
+            return;
+        }
+        const TlsSession::Status status = session_->close();
+        switch (status) {
+        case TlsSession::Status::WantReadable:
+        case TlsSession::Status::WantWritable:
+            whenReady(status,
+                      [self = shared_from_this(), this, done = std::move(done)](std::optional<Error> error) {
+                          if (error) {
+                              done(error);
+                          } else {
+                              finish(done);
+                          }
+                      });
+            return;
+        case TlsSession::Status::Failed:
+            done(session_->error());
+            return;
+        case TlsSession::Status::Done:
+        case TlsSession::Status::Closed:
+            done(sendHalfClose(socket_));
+            return;
+        }
     }
 
 private:
@@ -138,52 +148,77 @@ private:
         bool fill = false;
         ReadDone done;
     };
+    struct Write {
+        std::span<const QByteArray> pieces;
+        std::size_t next = 0;       // the first piece not yet handed to the kernel
+        std::size_t inProgress = 0; // pieces in the session's write in progress; 0 when none
+        Done done;
+    };
+
+    // The session holds the socket's descriptor as a number, which the kernel gives to the next socket
+    // opened once this one is closed; so nothing reaches the session after the close.
+    std::optional<Error> closedSocket() const {
+        return socket_.is_open() ? std::nullopt : std::optional<Error>(posixError(EBADF));
+    }
+
+    static bool isWait(TlsSession::Status status) {
+        return status == TlsSession::Status::WantReadable || status == TlsSession::Status::WantWritable;
+    }
 
     void stepHandshake(Done done) {
+        if (const auto closed = closedSocket()) {
+            done(closed);
+            return;
+        }
         const TlsSession::Status status = session_->handshake();
+        if (meter_ && session_->bytesReceived() > metered_) {
+            meter_->arrived(session_->bytesReceived() - metered_);
+            metered_ = session_->bytesReceived();
+        }
         switch (status) {
         case TlsSession::Status::Done:
             meter_.reset();
-            flushOutput();
             done(std::nullopt);
             return;
-        case TlsSession::Status::NeedInput:
-            if (meter_ && session_->hasOutput()) {
-                // A server writes only once the peer's first flight is whole.
+        case TlsSession::Status::WantReadable:
+        case TlsSession::Status::WantWritable:
+            if (meter_ && session_->hasSent()) {
+                // A server sends only once the peer's first flight is whole.
                 meter_->answered();
             }
-            flushOutput();
-            readCiphertext(kHandshakeReadChunk, [self = shared_from_this(), this,
-                                                 done = std::move(done)](std::optional<Error> error) {
-                if (error) {
-                    done(error);
-                } else {
-                    stepHandshake(done);
-                }
-            });
+            whenReady(status,
+                      [self = shared_from_this(), this, done = std::move(done)](std::optional<Error> error) {
+                          if (error) {
+                              done(error);
+                          } else {
+                              stepHandshake(done);
+                          }
+                      });
             return;
         case TlsSession::Status::Closed:
         case TlsSession::Status::Failed:
-            // Send our alert before the caller gives up on the socket, so the peer learns why.
-            whenFlushed(
-                [error = session_->error(), done = std::move(done)](std::optional<Error>) { done(error); });
+            // OpenSSL has sent its alert, if it had one, so the peer learns why.
+            done(session_->error());
             return;
         }
     }
 
     void continueRead() {
+        if (const auto closed = closedSocket()) {
+            completeRead(false, closed);
+            return;
+        }
         while (read_.filled < read_.size) {
             const auto result = session_->read(read_.destination + read_.filled, read_.size - read_.filled);
             if (result.status == TlsSession::Status::Done) {
                 read_.filled += result.bytes;
                 continue;
             }
-            flushOutput();
-            if (result.status == TlsSession::Status::NeedInput && read_.filled > 0 && !read_.fill) {
-                break; // what was decrypted goes up now; the next read waits for more ciphertext
+            if (isWait(result.status) && read_.filled > 0 && !read_.fill) {
+                break; // what was decrypted goes up now; the next read waits for more
             }
-            if (result.status == TlsSession::Status::NeedInput) {
-                readCiphertext(kTlsReadChunk, [self = shared_from_this(), this](std::optional<Error> error) {
+            if (isWait(result.status)) {
+                whenReady(result.status, [self = shared_from_this(), this](std::optional<Error> error) {
                     if (error) {
                         completeRead(false, error);
                     } else {
@@ -207,75 +242,102 @@ private:
         done(filled, endOfStream, error);
     }
 
-    // Reads more ciphertext into the session; the end of the socket is not an error here, the session
-    // turns it into Closed or Failed.
-    void readCiphertext(std::size_t size, Done done) {
-        socket_.async_read_some(asio::buffer(session_->inputSpace(size), size),
-                                [self = shared_from_this(), this,
-                                 done = std::move(done)](std::error_code error, std::size_t bytes) {
-                                    session_->commitInput(bytes);
-                                    if (bytes > 0 && meter_) {
-                                        meter_->arrived(bytes);
-                                    }
-                                    if (error == asio::error::eof) {
-                                        session_->endOfInput();
-                                    } else if (error) {
-                                        done(errorFrom(error));
-                                        return;
-                                    }
-                                    done(std::nullopt);
-                                });
-    }
-
-    void whenFlushed(Done done) {
-        waiting_.push_back(std::move(done));
-        flushOutput();
-    }
-
-    // Writes pending ciphertext, one socket write at a time. Waiters registered before a write started
-    // complete when it does; output added meanwhile goes out in the next write.
-    void flushOutput() {
-        if (writing_) {
+    void continueWrite() {
+        if (const auto closed = closedSocket()) {
+            completeWrite(closed);
             return;
         }
-        if (!session_->hasOutput()) {
-            completeWaiters(waiting_, std::nullopt);
+        while (write_.next < write_.pieces.size()) {
+            if (write_.inProgress == 0) {
+                write_.inProgress = gatherSmallPieces();
+            }
+            const QByteArray& first = write_.pieces[write_.next];
+            const TlsSession::Status status =
+                write_.inProgress == 1
+                    ? session_->write(first.constData(), static_cast<std::size_t>(first.size()))
+                    : session_->write(gathered_.data(), gathered_.size());
+            if (status == TlsSession::Status::Done) {
+                write_.next += std::exchange(write_.inProgress, 0);
+                continue;
+            }
+            if (isWait(status)) {
+                whenReady(status, [self = shared_from_this(), this](std::optional<Error> error) {
+                    if (error) {
+                        completeWrite(error);
+                    } else {
+                        continueWrite();
+                    }
+                });
+                return;
+            }
+            completeWrite(session_->error());
             return;
         }
-        session_->takeOutput(sending_);
-        inFlight_ = std::move(waiting_);
-        waiting_.clear();
-        writing_ = true;
-        asio::async_write(socket_, asio::buffer(sending_),
-                          [self = shared_from_this(), this](std::error_code error, std::size_t) {
-                              writing_ = false;
-                              if (error) {
-                                  const Error failure = errorFrom(error);
-                                  completeWaiters(inFlight_, failure);
-                                  completeWaiters(waiting_, failure);
-                                  return;
-                              }
-                              completeWaiters(inFlight_, std::nullopt);
-                              flushOutput();
-                          });
+        completeWrite(std::nullopt);
     }
 
-    static void completeWaiters(std::vector<Done>& waiters, std::optional<Error> error) {
-        std::vector<Done> taken = std::move(waiters);
-        waiters.clear();
-        for (Done& done : taken) {
-            done(error);
+    // How many pieces from the next one on go to the session in one write: the run of pieces that together
+    // stay under a record's worth, copied into gathered_, or else the next piece alone (no copy).
+    std::size_t gatherSmallPieces() {
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        for (std::size_t at = write_.next; at < write_.pieces.size(); ++at) {
+            const auto size = static_cast<std::size_t>(write_.pieces[at].size());
+            if (bytes + size > kWriteGathering) {
+                break;
+            }
+            bytes += size;
+            ++count;
         }
+        if (count < 2) {
+            return 1;
+        }
+        gathered_.clear();
+        for (std::size_t at = write_.next; at < write_.next + count; ++at) {
+            gathered_.append(write_.pieces[at].constData(),
+                             static_cast<std::size_t>(write_.pieces[at].size()));
+        }
+        return count;
+    }
+
+    // Through the executor, so that a write done at once does not run its caller's next write inside it.
+    void completeWrite(std::optional<Error> error) {
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), done = std::move(write_.done), error] { done(error); });
+        write_ = Write{};
+    }
+
+    // Runs `then` once the socket is readable (WantReadable) or writable (WantWritable), or with the error
+    // that ended the wait (the socket closed, say). One wait per direction is in progress at a time; all
+    // that asked for that direction meanwhile go on when it ends.
+    void whenReady(TlsSession::Status want, Done then) {
+        const bool writable = want == TlsSession::Status::WantWritable;
+        std::vector<Done>& waiting = writable ? waitingForWritable_ : waitingForReadable_;
+        waiting.push_back(std::move(then));
+        if (waiting.size() > 1) {
+            return;
+        }
+        socket_.async_wait(writable ? asio::socket_base::wait_write : asio::socket_base::wait_read,
+                           [self = shared_from_this(), &waiting](std::error_code error) {
+                               std::vector<Done> ready = std::move(waiting);
+                               waiting.clear();
+                               const std::optional<Error> failure =
+                                   error ? std::optional<Error>(errorFrom(error)) : std::nullopt;
+                               for (Done& done : ready) {
+                                   done(failure);
+                               }
+                           });
     }
 
     std::unique_ptr<TlsSession> session_;
     std::shared_ptr<HandshakeMeter> meter_; // until the handshake is done
+    std::uint64_t metered_ = 0;             // bytes received that meter_ has heard of
     Error setupError_;
     Read read_;
-    std::string sending_;
-    bool writing_ = false;
-    std::vector<Done> inFlight_;
-    std::vector<Done> waiting_;
+    Write write_;
+    std::string gathered_;
+    std::vector<Done> waitingForReadable_;
+    std::vector<Done> waitingForWritable_;
 };
 
 } // namespace

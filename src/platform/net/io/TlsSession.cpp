@@ -1,19 +1,34 @@
 #include "platform/net/io/TlsSession.h"
 
-#include <algorithm>
+#include "platform/net/io/Errors.h"
+
 #include <cerrno>
-#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <utility>
 
 namespace tavrin::net::io {
+
+namespace {
+
+// Once the handshake is done, OpenSSL reads ahead up to this much ciphertext per system call, so a bulk
+// transfer takes many records per read. The handshake itself reads with OpenSSL's default buffer of about
+// one record, so a connection that never gets further holds little memory.
+constexpr std::size_t kStreamReadBuffer = 256 * 1024;
+// Plaintext per record, set so that the records of a write can be counted.
+constexpr std::size_t kRecordPlaintext = 16 * 1024;
+
+} // namespace
 
 struct TlsSession::Callbacks {
     static const BIO_METHOD* bioMethod() {
         // Made once and never changed; OpenSSL keeps a pointer to it in every BIO.
         static BIO_METHOD* const method = [] {
-            BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tavrin-tls-buffers");
+            BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tavrin-tls-socket");
             BIO_meth_set_read(m, &Callbacks::bioRead);
             BIO_meth_set_write(m, &Callbacks::bioWrite);
             BIO_meth_set_ctrl(m, &Callbacks::bioControl);
@@ -22,28 +37,60 @@ struct TlsSession::Callbacks {
         return method;
     }
 
+    // A TCP end reads as 0 bytes with no retry; OpenSSL then fails the call and classify() tells the end
+    // from a fault. The end is not reported as BIO_eof(), which would make OpenSSL send an alert.
     static int bioRead(BIO* bio, char* data, int size) {
         auto* self = static_cast<TlsSession*>(BIO_get_data(bio));
         BIO_clear_retry_flags(bio);
-        const std::size_t available = self->inputEnd_ - self->inputBegin_;
-        if (available == 0) {
-            if (self->inputEnded_) {
+        for (;;) {
+            const ssize_t received = ::recv(self->descriptor_, data, static_cast<std::size_t>(size), 0);
+            if (received > 0) {
+                self->bytesReceived_ += static_cast<std::uint64_t>(received);
+                return static_cast<int>(received);
+            }
+            if (received == 0) {
+                self->peerEnded_ = true;
                 return 0;
             }
-            BIO_set_retry_read(bio);
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                BIO_set_retry_read(bio);
+            } else {
+                self->socketError_ = errno;
+            }
             return -1;
         }
-        const std::size_t count = std::min(available, static_cast<std::size_t>(size));
-        std::memcpy(data, self->input_.data() + self->inputBegin_, count);
-        self->inputBegin_ += count;
-        return static_cast<int>(count);
     }
 
     static int bioWrite(BIO* bio, const char* data, int size) {
         auto* self = static_cast<TlsSession*>(BIO_get_data(bio));
         BIO_clear_retry_flags(bio);
-        self->output_.append(data, static_cast<std::size_t>(size));
-        return size;
+        self->hasSent_ = true;
+        // No SIGPIPE for a peer that has gone: the write fails with EPIPE instead. While more records of the
+        // same write follow, the kernel holds back a partly filled segment, so the records of one write go
+        // out (and reach the peer's read) together rather than one system call's worth at a time.
+        const int flags = MSG_NOSIGNAL | (self->recordsToSend_ > 1 ? MSG_MORE : 0);
+        for (;;) {
+            const ssize_t sent = ::send(self->descriptor_, data, static_cast<std::size_t>(size), flags);
+            if (sent >= 0) {
+                if (sent == size && self->recordsToSend_ > 0) {
+                    --self->recordsToSend_; // OpenSSL hands over one record per call, and its rest if cut
+                                            // short
+                }
+                return static_cast<int>(sent);
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                BIO_set_retry_write(bio);
+            } else {
+                self->socketError_ = errno;
+            }
+            return -1;
+        }
     }
 
     static long bioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
@@ -59,17 +106,18 @@ struct TlsSession::Callbacks {
     }
 };
 
-std::variant<std::unique_ptr<TlsSession>, Error>
-TlsSession::create(std::shared_ptr<const TlsContext> context) {
+std::variant<std::unique_ptr<TlsSession>, Error> TlsSession::create(std::shared_ptr<const TlsContext> context,
+                                                                    int descriptor) {
     ERR_clear_error();
-    std::unique_ptr<TlsSession> session(new TlsSession(std::move(context)));
+    std::unique_ptr<TlsSession> session(new TlsSession(std::move(context), descriptor));
     if (session->ssl_ == nullptr) {
         return tlsErrorFromQueue();
     }
     return session;
 }
 
-TlsSession::TlsSession(std::shared_ptr<const TlsContext> context) : context_(std::move(context)) {
+TlsSession::TlsSession(std::shared_ptr<const TlsContext> context, int descriptor)
+    : context_(std::move(context)), descriptor_(descriptor) {
     ssl_ = SSL_new(context_->handle());
     BIO* bio = ssl_ != nullptr ? BIO_new(Callbacks::bioMethod()) : nullptr;
     if (bio == nullptr) {
@@ -82,6 +130,9 @@ TlsSession::TlsSession(std::shared_ptr<const TlsContext> context) : context_(std
     SSL_set_bio(ssl_, bio, bio);
     SSL_set_app_data(ssl_, this);
     SSL_set_info_callback(ssl_, &Callbacks::onInfo);
+    // A write that waits for room is retried with the same bytes, which need not stay where they were.
+    SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_set_max_send_fragment(ssl_, kRecordPlaintext);
     if (context_->role() == TlsRole::Client) {
         SSL_set_connect_state(ssl_);
     } else {
@@ -101,13 +152,14 @@ TlsSession::Status TlsSession::handshake() {
     }
     const Status status = classify(result);
     if (status == Status::Closed) {
-        error_ = {Error::Domain::Posix, ECONNRESET};
+        error_ = posixError(ECONNRESET);
         return Status::Failed;
     }
     return status;
 }
 
 TlsSession::ReadResult TlsSession::read(char* destination, std::size_t size) {
+    growReadBuffer();
     ERR_clear_error();
     std::size_t bytes = 0;
     const int result = SSL_read_ex(ssl_, destination, size, &bytes);
@@ -117,49 +169,56 @@ TlsSession::ReadResult TlsSession::read(char* destination, std::size_t size) {
     return {0, classify(result)};
 }
 
-bool TlsSession::write(const char* data, std::size_t size) {
+TlsSession::Status TlsSession::write(const char* data, std::size_t size) {
     if (size == 0) {
-        return true;
+        return Status::Done;
+    }
+    if (!writeWaiting_) {
+        recordsToSend_ = (size + kRecordPlaintext - 1) / kRecordPlaintext;
     }
     ERR_clear_error();
     std::size_t written = 0;
-    // The output buffer never fills, so OpenSSL takes everything in one call.
-    if (SSL_write_ex(ssl_, data, size, &written) == 1 && written == size) {
-        return true;
+    // Without partial writes, success means all of it.
+    const int result = SSL_write_ex(ssl_, data, size, &written);
+    if (result == 1) {
+        writeWaiting_ = false;
+        if (std::exchange(recordsToSend_, 0) > 0) {
+            // Fewer records than counted: the last went with MSG_MORE, so push it out now.
+            const int off = 0;
+            ::setsockopt(descriptor_, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+        }
+        return Status::Done;
     }
-    if (classify(0) != Status::Failed) {
+    const Status status = classify(result);
+    writeWaiting_ = status == Status::WantWritable || status == Status::WantReadable;
+    if (!writeWaiting_) {
+        recordsToSend_ = 0;
+    }
+    if (status == Status::Closed) {
+        // The peer's end does not stop our direction; what failed here is OpenSSL's to say.
         error_ = tlsErrorFromQueue();
+        return Status::Failed;
     }
-    return false;
+    return status;
 }
 
-void TlsSession::close() {
+TlsSession::Status TlsSession::close() {
     ERR_clear_error();
-    SSL_shutdown(ssl_);
-}
-
-char* TlsSession::inputSpace(std::size_t size) {
-    if (inputBegin_ == inputEnd_) {
-        inputBegin_ = inputEnd_ = 0;
+    const int result = SSL_shutdown(ssl_);
+    if (result >= 0) {
+        return Status::Done;
     }
-    if (input_.size() - inputEnd_ < size && inputBegin_ > 0) {
-        std::memmove(input_.data(), input_.data() + inputBegin_, inputEnd_ - inputBegin_);
-        inputEnd_ -= inputBegin_;
-        inputBegin_ = 0;
+    const Status status = classify(result);
+    if (status == Status::WantReadable || status == Status::WantWritable) {
+        return status;
     }
-    if (input_.size() - inputEnd_ < size) {
-        input_.resize(inputEnd_ + size);
+    // A session that cannot send close_notify (failed, or never set up) ends with the FIN alone; only a
+    // socket that refused the alert is a failure of the close.
+    if (socketError_) {
+        error_ = posixError(*socketError_);
+        return Status::Failed;
     }
-    return input_.data() + inputEnd_;
-}
-
-void TlsSession::commitInput(std::size_t size) {
-    inputEnd_ = std::min(inputEnd_ + size, input_.size());
-}
-
-void TlsSession::takeOutput(std::string& into) {
-    into.clear();
-    into.swap(output_);
+    return Status::Done;
 }
 
 TlsMetadata TlsSession::metadata() const {
@@ -179,7 +238,9 @@ TlsMetadata TlsSession::metadata() const {
 TlsSession::Status TlsSession::classify(int result) {
     switch (SSL_get_error(ssl_, result)) {
     case SSL_ERROR_WANT_READ:
-        return Status::NeedInput;
+        return Status::WantReadable;
+    case SSL_ERROR_WANT_WRITE:
+        return Status::WantWritable;
     case SSL_ERROR_ZERO_RETURN:
         return Status::Closed;
     default:
@@ -189,12 +250,26 @@ TlsSession::Status TlsSession::classify(int result) {
         error_ = {Error::Domain::Tls, *fatalAlert_};
         return Status::Failed;
     }
+    if (socketError_) {
+        error_ = posixError(*socketError_);
+        return Status::Failed;
+    }
     // A TCP end without close_notify: OpenSSL calls it an unexpected EOF.
-    if (inputEnded_ && inputBegin_ == inputEnd_) {
+    if (peerEnded_) {
         return Status::Closed;
     }
     error_ = tlsErrorFromQueue();
     return Status::Failed;
+}
+
+// OpenSSL takes a new read buffer size when it makes its buffer anew, which it can only do once the buffer
+// holds nothing unread; until then the stream reads with the handshake's smaller buffer.
+void TlsSession::growReadBuffer() {
+    if (readBufferGrown_ || !SSL_is_init_finished(ssl_)) {
+        return;
+    }
+    SSL_set_default_read_buffer_len(ssl_, kStreamReadBuffer);
+    readBufferGrown_ = SSL_free_buffers(ssl_) == 1;
 }
 
 } // namespace tavrin::net::io
