@@ -127,6 +127,33 @@ TEST_P(EveryTransport, APeerThatDoesNotReadHoldsTheSenderBack) {
     }
 }
 
+// Reading stops once the read-ahead holds its limit (4 MiB) unused. It must go on for the receives that
+// follow, whether they take a little at a time, making room again, or ask for more than is left (a receive
+// of the whole limit after a byte was taken).
+TEST_P(EveryTransport, ReadingStoppedAtTheLimitGoesOnForTheReceivesThatFollow) {
+    constexpr std::size_t kLimit = 4 * 1024 * 1024;
+    const std::vector<std::vector<std::size_t>> receiveSizes = {{64 * 1024}, {1, kLimit - 1, kLimit}};
+    for (const std::vector<std::size_t>& sizes : receiveSizes) {
+        auto pair = connectedPair(parametersFor(GetParam()));
+        const QByteArray whole = pattern(static_cast<qsizetype>(3 * kLimit), static_cast<char>(sizes.size()));
+        for (qsizetype at = 0; at < whole.size(); at += 256 * 1024) {
+            pair->client->connection->send(whole.mid(at, 256 * 1024), nullptr);
+        }
+        // Nothing receives meanwhile: the read-ahead fills up and reading stops.
+        runEventLoopUntil([] { return false; }, 0.5);
+
+        QByteArray received;
+        for (std::size_t i = 0; received.size() < whole.size(); ++i) {
+            const std::size_t size = std::min(sizes[std::min(i, sizes.size() - 1)],
+                                              static_cast<std::size_t>(whole.size() - received.size()));
+            const Received piece = receive(*pair->server().connection, size);
+            ASSERT_EQ(piece.data.size(), static_cast<qsizetype>(size)) << "receive " << i << " of " << size;
+            received += piece.data;
+        }
+        EXPECT_EQ(received, whole);
+    }
+}
+
 // Receives served out of one larger piece read ahead may share its bytes: each must hold exactly its part
 // of the stream, and what a receiver does to its bytes must never show in another receiver's.
 TEST_P(EveryTransport, ReceivesServedFromOneReadAheadPieceStayApart) {
