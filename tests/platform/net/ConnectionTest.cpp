@@ -128,11 +128,12 @@ TEST_P(EveryTransport, APeerThatDoesNotReadHoldsTheSenderBack) {
 }
 
 // Reading stops once the read-ahead holds its limit (4 MiB) unused. It must go on for the receives that
-// follow, whether they take a little at a time, making room again, or ask for more than is left (a receive
-// of the whole limit after a byte was taken).
+// follow, whether they take a little at a time, making room again, or ask for more than is left: a
+// receive of the whole limit after a byte was taken once stalled, the I/O side still counting that byte
+// as unused.
 TEST_P(EveryTransport, ReadingStoppedAtTheLimitGoesOnForTheReceivesThatFollow) {
     constexpr std::size_t kLimit = 4 * 1024 * 1024;
-    const std::vector<std::vector<std::size_t>> receiveSizes = {{64 * 1024}, {1, kLimit - 1, kLimit}};
+    const std::vector<std::vector<std::size_t>> receiveSizes = {{64 * 1024}, {1, kLimit - 1, kLimit}, {1, kLimit}};
     for (const std::vector<std::size_t>& sizes : receiveSizes) {
         auto pair = connectedPair(parametersFor(GetParam()));
         const QByteArray whole = pattern(static_cast<qsizetype>(3 * kLimit), static_cast<char>(sizes.size()));
