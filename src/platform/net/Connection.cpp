@@ -215,6 +215,11 @@ void Connection::serveReceives() {
         } else {
             announceWanted(front.count);
             announceReceiveEnds();
+            // The I/O side counts what was taken and not yet reported as unused, so reading may have
+            // paused short of a receive that needs nearly the whole limit.
+            if (front.count + unreportedConsumption_ > io::ConnectionCore::kReadAheadLimit) {
+                reportConsumption();
+            }
             break;
         }
         const ReceiveCompletion completion = std::move(front.completion);
@@ -273,8 +278,7 @@ QByteArray Connection::takeBuffered(std::size_t count) {
     // so the I/O side reads on while this side works through what it has.
     unreportedConsumption_ += count;
     if (unreportedConsumption_ >= kConsumptionReport) {
-        onIo([bytes = unreportedConsumption_](io::ConnectionCore& core) { core.consumed(bytes); });
-        unreportedConsumption_ = 0;
+        reportConsumption();
     }
     if (count > 0) {
         const QByteArray& front = buffered_.front();
@@ -323,6 +327,13 @@ QByteArray Connection::takeFromFrontPiece(qsizetype count) {
         frontOffset_ = 0;
     }
     return part;
+}
+
+void Connection::reportConsumption() {
+    if (unreportedConsumption_ > 0) {
+        onIo([bytes = unreportedConsumption_](io::ConnectionCore& core) { core.consumed(bytes); });
+        unreportedConsumption_ = 0;
+    }
 }
 
 void Connection::failReceives(const Error& error) {

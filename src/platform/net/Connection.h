@@ -101,6 +101,7 @@ private:
     void serveReceives();
     QByteArray takeBuffered(std::size_t count);
     QByteArray takeFromFrontPiece(qsizetype count);
+    void reportConsumption();
     void announceWanted(std::size_t bytes);
     void announceReceiveEnds();
     void failReceives(const Error& error);
