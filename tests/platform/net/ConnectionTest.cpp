@@ -137,11 +137,13 @@ TEST_P(EveryTransport, ReadingStoppedAtTheLimitGoesOnForTheReceivesThatFollow) {
     for (const std::vector<std::size_t>& sizes : receiveSizes) {
         auto pair = connectedPair(parametersFor(GetParam()));
         const QByteArray whole = pattern(static_cast<qsizetype>(3 * kLimit), static_cast<char>(sizes.size()));
+        const std::uint64_t deliveredBefore = network_.deliveryStats().bytes();
         for (qsizetype at = 0; at < whole.size(); at += 256 * 1024) {
             pair->client->connection->send(whole.mid(at, 256 * 1024), nullptr);
         }
         // Nothing receives meanwhile: the read-ahead fills up and reading stops.
-        runEventLoopUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return network_.deliveryStats().bytes() - deliveredBefore >= std::uint64_t{kLimit}; }));
 
         QByteArray received;
         for (std::size_t i = 0; received.size() < whole.size(); ++i) {
