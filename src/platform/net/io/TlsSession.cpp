@@ -52,15 +52,9 @@ struct TlsSession::Callbacks {
                 self->peerEnded_ = true;
                 return 0;
             }
-            if (errno == EINTR) {
-                continue;
+            if (errno != EINTR) {
+                return refused(bio, self, BIO_FLAGS_READ);
             }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                BIO_set_retry_read(bio);
-            } else {
-                self->socketError_ = errno;
-            }
-            return -1;
         }
     }
 
@@ -75,22 +69,27 @@ struct TlsSession::Callbacks {
         for (;;) {
             const ssize_t sent = ::send(self->descriptor_, data, static_cast<std::size_t>(size), flags);
             if (sent >= 0) {
+                // OpenSSL hands over one record per call, and the rest of one cut short.
                 if (sent == size && self->recordsToSend_ > 0) {
-                    --self->recordsToSend_; // OpenSSL hands over one record per call, and its rest if cut
-                                            // short
+                    --self->recordsToSend_;
                 }
                 return static_cast<int>(sent);
             }
-            if (errno == EINTR) {
-                continue;
+            if (errno != EINTR) {
+                return refused(bio, self, BIO_FLAGS_WRITE);
             }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                BIO_set_retry_write(bio);
-            } else {
-                self->socketError_ = errno;
-            }
-            return -1;
         }
+    }
+
+    // A system call that failed (errno set): OpenSSL retries it once the socket is ready in `direction`,
+    // or the session fails with the socket's error.
+    static int refused(BIO* bio, TlsSession* self, int direction) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_flags(bio, direction | BIO_FLAGS_SHOULD_RETRY);
+        } else {
+            self->socketError_ = errno;
+        }
+        return -1;
     }
 
     static long bioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
