@@ -26,6 +26,9 @@ if(TAVRIN_SANITIZE)
     endif()
     target_compile_options(tavrin_build_options INTERFACE ${_sanitizers})
     target_link_options(tavrin_build_options INTERFACE ${_sanitizers})
+    # A sanitizer build's programs are mostly debug information (about 500 MB for the largest test
+    # program); compressed they take 40 % less disk, and the sanitizers' reports still name file and line.
+    target_link_options(tavrin_build_options INTERFACE -Wl,--compress-debug-sections=zlib)
 endif()
 
 # The QML compiler's generated C++ shadows its own parameters; our sources keep -Wshadow.
