@@ -41,6 +41,11 @@ class Display:
         found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", name)
         self.window = found.stdout.split()[0].decode()
 
+    def close_window(self):
+        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+        log("closing the window")
+        self.run("python3", "-c", CLOSE_WINDOW, self.window)
+
     def click(self, point):
         log(f"click at {point}")
         self.run("xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1]), "click", "1")
@@ -70,6 +75,39 @@ class Display:
     def clipboard(self, mime):
         result = self.run("xclip", "-selection", "clipboard", "-t", mime, "-o", check=False)
         return result.stdout if result.returncode == 0 else None
+
+
+# Sends WM_DELETE_WINDOW to the window named by the first argument; xdotool of Debian 12 cannot.
+CLOSE_WINDOW = r"""
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class Message(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("message", Message), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+window = int(sys.argv[1])
+event = Event()
+event.message.type = 33  # ClientMessage
+event.message.window = window
+event.message.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.message.format = 32
+event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+    sys.exit("the event was not sent")
+x.XFlush(display)
+x.XCloseDisplay(display)
+"""
 
 
 def picture(width, height, colour):
@@ -115,10 +153,10 @@ def desktop_portal(host, program, bus, pick):
 
 
 def application(host, display, app, photos, added=(), paired=True, name="Ana phone", folder="data",
-                bus=None):
+                bus=None, label=None):
     """tavrin-vask named `name` on `display`, paired by the shared code (or never paired), its library
     holding copies of `added`, its data in the host's `folder`, on the session bus `bus` (none: no
-    session bus)."""
+    session bus), its output under `label` (by default named after the folder)."""
     data = os.path.join(host.folder, folder)
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -138,7 +176,8 @@ def application(host, display, app, photos, added=(), paired=True, name="Ana pho
                                     XDG_RUNTIME_DIR=runtime))
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus
-    label = "app" if folder == "data" else f"app-{host.letter}-{folder}"
+    if label is None:
+        label = "app" if folder == "data" else f"app-{host.letter}-{folder}"
     return host.program(label, [app, "--data", data, "--name", name, *arguments], env=env)
 
 

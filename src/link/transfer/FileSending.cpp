@@ -90,7 +90,7 @@ Task<std::optional<double>> FileSending::transferFile(const FileSend& request,
         }
         token.checkCancellation();
     }
-    const ConnectionPtr current = connection.lock();
+    ConnectionPtr current = connection.lock();
     if (!host_.hasInteractivePhotoAccess() || !current || current != host_.connection()) {
         throw FileTransferFailure(FileTransferError::Disconnected);
     }
@@ -137,6 +137,8 @@ Task<std::optional<double>> FileSending::transferFile(const FileSend& request,
     } else {
         host_.send(frame, current);
     }
+    // The wait keeps no connection alive: the answer may come after the link and its network are gone.
+    current.reset();
 
     const std::optional<double> confirmation = co_await receipt->wait();
     if (watch.alive()) {
