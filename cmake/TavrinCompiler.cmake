@@ -4,6 +4,13 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# Static libraries as thin archives: they name their objects instead of holding copies of them, which
+# saves a sanitizer build more than a gigabyte of disk.
+foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Every project target links this for warnings, sanitizers and Qt's strictness switches.
 add_library(tavrin_build_options INTERFACE)
 target_compile_options(tavrin_build_options INTERFACE
