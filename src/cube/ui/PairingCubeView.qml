@@ -37,15 +37,22 @@ Item {
         opacity: view.showsCube ? view.screen.backdropOpacity : 0
         AccessibleTree.hidden: true
     }
-    TavrinEffectsLight {
+    // An edge's light, where the screen is given one.
+    Loader {
         anchors.fill: parent
-        visible: view.showsCube && view.macLights !== null
-        lights: view.macLights
+        active: view.macLights !== null
+        visible: view.showsCube
+        sourceComponent: TavrinEffectsLight {
+            lights: view.macLights
+        }
     }
-    TavrinEffectsLight {
+    Loader {
         anchors.fill: parent
-        visible: view.showsCube && view.phoneLights !== null
-        lights: view.phoneLights
+        active: view.phoneLights !== null
+        visible: view.showsCube
+        sourceComponent: TavrinEffectsLight {
+            lights: view.phoneLights
+        }
     }
     // The screen takes every press and keeps it, so nothing under it hears it: a drag handler beneath
     // still sees the press but cannot take the drag over.

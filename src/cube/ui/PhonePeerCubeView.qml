@@ -41,11 +41,14 @@ Item {
         }
     }
 
-    // The phone edge's light, under the cube.
-    TavrinEffectsLight {
+    // The phone edge's light, under the cube, where the view is given it.
+    Loader {
         anchors.fill: parent
-        visible: view.screen.showsControls && view.phoneLights !== null
-        lights: view.phoneLights
+        active: view.phoneLights !== null
+        visible: view.screen.showsControls
+        sourceComponent: TavrinEffectsLight {
+            lights: view.phoneLights
+        }
     }
 
     Item {
