@@ -307,11 +307,12 @@ Item {
         onDismissed: workspace.captures.dismissIssue()
     }
 
-    // The photo library's confirmation before photos go to Recently Deleted.
+    // The photo library's confirmation before photos go to Recently Deleted, and the other tabs' alerts,
+    // in the scheme of the tab beneath as well.
     AlertBox {
         id: deletionAlert
         anchors.fill: parent
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         shown: workspace.deletionPrompt !== null && workspace.deletionPrompt.shown
         title: workspace.deletionPrompt ? workspace.deletionPrompt.title : ""
         message: workspace.deletionPrompt ? workspace.deletionPrompt.message : ""
@@ -324,7 +325,7 @@ Item {
     AlertBox {
         anchors.fill: parent
         covered: deletionAlert.shown
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         shown: workspace.photoLiftController !== null && workspace.photoLiftController.deletionIssue !== ""
         title: "Couldn’t Delete"
         message: workspace.photoLiftController ? workspace.photoLiftController.deletionIssue : ""
@@ -332,7 +333,7 @@ Item {
     }
     AlertBox {
         anchors.fill: parent
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         shown: workspace.filesScreen !== null && workspace.filesScreen.issue !== ""
         title: "Files"
         message: workspace.filesScreen ? workspace.filesScreen.issue : ""
@@ -340,7 +341,7 @@ Item {
     }
     AlertBox {
         anchors.fill: parent
-        environment: workspace.environment
+        environment: workspace.tabEnvironment
         shown: workspace.photoViewer !== null && workspace.photoViewer.reachedSelectionLimit
         title: "Selection limit"
         message: workspace.photoViewer ? workspace.photoViewer.selectionLimitMessage : ""

@@ -131,8 +131,9 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
 // Pixels in the rectangle near the colour, as anti-aliased text draws it.
 int inkOf(const QImage& image, QRect rect, QColor colour) { return test::pixelsNear(image, rect, colour, 47); }
 
-// The deletion's confirmation: "Cancel" in the tint on the left, "Delete" in the destructive red on the right.
-TEST(WorkspaceShotsTest, TheDeletionConfirmationDrawsDeleteInRed) {
+// The deletion's confirmation, over the Photos tab and dark as it is: "Cancel" in the tint on the left,
+// "Delete" in the destructive red on the right.
+TEST(WorkspaceShotsTest, TheDeletionConfirmationIsDarkAndDrawsDeleteInRed) {
     const QImage prompt = render(QStringLiteral("workspace-burn-confirmation"), [](WorkspaceModels& models, ui::Environment&) {
         WorkspaceScenes::burnConfirmation(models);
     });
@@ -147,6 +148,7 @@ TEST(WorkspaceShotsTest, TheDeletionConfirmationDrawsDeleteInRed) {
     EXPECT_EQ(inkOf(prompt, rightButton, blue), 0);
     EXPECT_GT(inkOf(prompt, leftButton, blue), 20);
     EXPECT_EQ(inkOf(prompt, leftButton, red), 0);
+    EXPECT_EQ(prompt.pixelColor(80, 420), QColor(0x2c, 0x2c, 0x2e)) << "the dark alert card";
 }
 
 // Pixels in the rectangle whose channels differ by more than a little: on a grey screen, the orange
