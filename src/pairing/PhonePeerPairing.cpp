@@ -16,6 +16,7 @@ const QString kDiscoveryIssue = QStringLiteral("Couldn\u2019t look for nearby iP
 const QString kOfferListenerIssue = QStringLiteral("Couldn\u2019t open the iPhone tavrin.");
 const QString kTimedOutIssue = QStringLiteral("Pairing timed out.");
 const QString kTakenBackIssue = QStringLiteral("Other iPhone took back cube.");
+const QString kGoneIssue = QStringLiteral("Other iPhone went away.");
 const QString kSentBackIssue = QStringLiteral("Other iPhone sent cube back.");
 const QString kConnectIssue = QStringLiteral("Couldn\u2019t connect. Try again.");
 
@@ -499,9 +500,12 @@ void PhonePeerPairing::updateOffers(const std::vector<dnssd::BrowseResult>& resu
         const auto ended = pass.ended.find(observed->key());
         if (ended != pass.ended.end()) {
             departIncoming(*observed, ended->second, true, false);
+        } else if (observed->expiresAt <= now()) {
+            departIncoming(*observed, DepartureReason::Expired, true, false);
         } else {
-            departIncoming(*observed, observed->expiresAt <= now() ? DepartureReason::Expired : DepartureReason::Withdrawn,
-                           true, false);
+            // The record went without saying why: the other phone closed its window or left the network.
+            departIncoming(*observed, DepartureReason::Withdrawn, true, false);
+            setIssue(kGoneIssue);
         }
     }
     monitorIncomingDeadline();

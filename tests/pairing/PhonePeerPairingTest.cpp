@@ -176,6 +176,23 @@ TEST_F(PhonePeerPairingTest, WithdrawingAnnouncesTheEndToTheReceivingPhone) {
     EXPECT_EQ(ended(), 0);
 }
 
+// Anna's window closes while Ben pulls her cube in: her record is gone without saying why, and Ben is
+// told that her phone went away rather than that she took the cube back.
+TEST_F(PhonePeerPairingTest, AGivingPhoneThatGoesAwayIsSaidToHaveGone) {
+    auto [annaPhone, benPhone] = offerShownOnBen();
+    auto& ben = *benPhone;
+    ASSERT_EQ(ben.pairing.offers().size(), 1u);
+    ASSERT_TRUE(ben.pairing.beginIncomingPull(ben.pairing.offers()[0]));
+    settle();
+    ASSERT_EQ(&phones.front(), annaPhone);
+    phones.pop_front();
+    settle();
+    ASSERT_TRUE(ben.pairing.departure());
+    EXPECT_EQ(ben.pairing.departure()->reason, DepartureReason::Withdrawn);
+    EXPECT_FALSE(ben.pairing.pullingOffer());
+    EXPECT_EQ(ben.pairing.issue(), QStringLiteral("Other iPhone went away."));
+}
+
 // The decline tag the giving phone receives, read off the connection its offer listener took after
 // sending the connection's challenge.
 std::optional<QByteArray> receivedTag(ManualScheduler& scheduler, link::LinkConnection& connection,
