@@ -242,7 +242,7 @@ void WindowModels::makePhoneCube(ui::Environment& environment) {
         [this] { return surfaces_.phoneModel().controls(); },
         [&environment] { return environment.reduceMotion(); },
         [&flow] { flow.closePresentation(); },
-        [&flow] { flow.dismissPhonePairing(); },
+        [&flow] { flow.viewEnded(); },
         [this] { root_.closePairing(); },
         [this, &flow](const QByteArray& id, QPointF center, double width, double angle) {
             flow.incomingRelease(id, center, width, angle, phoneCube_->frame());
@@ -260,7 +260,8 @@ void WindowModels::makePhoneCube(ui::Environment& environment) {
     phoneCube_ = std::make_unique<cube::PhonePeerCubeScreen>(cube::PhonePeerCubeScreen::Services{
         root_.scheduler(), surfaces_.frames(), *phoneCubePairing_, [this] { return phoneCubeInputs(); },
         std::move(hooks), root_.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt,
-        cube::kPhoneCubeAspect});
+        cube::kPhoneCubeAspect, [&flow] { return flow.phonePairingFailure(); },
+        [&flow] { flow.dismissPhonePairingFailure(); }});
     QObject::connect(&environment, &ui::Environment::changed, &following_, [this, &environment] {
         phoneCube_->setSceneActive(environment.scenePhase() == ui::Environment::ScenePhase::Active);
     });

@@ -53,8 +53,8 @@ Item {
     readonly property Environment tabEnvironment: photosSelected ? darkEnvironment : environment
     readonly property bool floatingBar: tabs.floatingTabBar
     // An alert or the camera's cover is up: what lies beneath is hidden from assistive technologies.
-    readonly property bool covered: failureAlert.drawn || linkAlert.drawn || cameraAlert.drawn
-                                    || captureAlert.drawn || camera.presented
+    readonly property bool covered: failureAlert.drawn || linkAlert.drawn || phonePairingAlert.drawn
+                                    || cameraAlert.drawn || captureAlert.drawn || camera.presented
 
     TavrinSurface {
         id: phoneSurface
@@ -280,6 +280,19 @@ Item {
         title: "Mac tavrin"
         message: workspace.badge.alertText
         onDismissed: workspace.badge.dismissAlert()
+    }
+    // An exchange with another phone that ended in a failure: the view that said so is gone.
+    AlertBox {
+        id: phonePairingAlert
+        anchors.fill: parent
+        covered: workspace.camera.presented
+        // Dark over the cube screen that comes back with it, as over the Photos tab.
+        environment: workspace.tabs.pairingCovers ? workspace.darkEnvironment : workspace.tabEnvironment
+        queue: workspace.alerts
+        shown: workspace.phoneCube !== null && workspace.phoneCube.failure !== ""
+        title: "iPhone tavrin"
+        message: workspace.phoneCube !== null ? workspace.phoneCube.failure : ""
+        onDismissed: workspace.phoneCube.dismissFailure()
     }
     AlertBox {
         id: cameraAlert

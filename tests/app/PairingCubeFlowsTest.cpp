@@ -78,6 +78,7 @@ public:
     std::vector<pairing::Offer> offers() const override { return offerList; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return held; }
     std::optional<pairing::CubeReceipt> receivedCube() const override { return receipt; }
+    std::optional<QString> issue() const override { return problem; }
 
     bool isPaired = false;
     bool isCompleting = false;
@@ -86,6 +87,7 @@ public:
     std::vector<pairing::Offer> offerList;
     std::optional<pairing::HeldPreview> held;
     std::optional<pairing::CubeReceipt> receipt;
+    std::optional<QString> problem;
 
 private:
     Calls& calls_;
@@ -622,6 +624,64 @@ TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhe
     EXPECT_EQ(order, (std::vector<std::string>{"finish"}));
     EXPECT_FALSE(flows.state().phonePairingMode);
     EXPECT_FALSE(flows.state().phonePairingClosing);
+}
+
+// A view that ends by itself after a failure keeps the failure on screen until it is answered, and
+// gives back the cube screen it took; one that was closed, or ended without a failure, says nothing.
+TEST_F(CubeFlowsTest, APhoneViewThatEndsInAFailureKeepsItAndGivesTheCubeScreenBack) {
+    const QString failure = QStringLiteral("Couldn’t connect. Try again.");
+    struct Case {
+        const char* name;
+        bool fromCubeScreen;
+        bool fromTile;
+        bool receiving;
+        bool closed;
+        std::optional<QString> issue;
+        bool keepsFailure;
+        bool cubeBack;
+    };
+    const Case cases[] = {
+        {"sent from the cube screen, failed", true, false, false, false, failure, true, true},
+        {"received over the cube screen, failed", true, false, true, false, failure, true, true},
+        {"received with no cube screen, failed", false, false, true, false, failure, true, false},
+        {"lifted from a tile, failed", false, true, false, false, failure, true, false},
+        {"closed by the user", true, false, false, true, failure, false, false},
+        {"ended without a failure", true, false, false, false, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flows.state() = {};
+        phone.problem.reset();
+        int finished = 0;
+        flows.state().cubePresented = c.fromCubeScreen;
+        if (c.receiving) {
+            phone.offerList = {offerOf('b', scheduler.clock().unixTime() + 30)};
+            phoneFlow.presentIncomingPhoneInvitation();
+        } else {
+            std::optional<PairingCubeDragSource> source;
+            if (c.fromTile) {
+                source = PairingCubeDragSource{[](QPointF, double, double) { return true; }, [&finished] { ++finished; }};
+            }
+            ASSERT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.2), 0.8, source));
+        }
+        ASSERT_FALSE(flows.state().cubePresented);
+        if (c.closed) {
+            flows.closePairing();
+        }
+        phone.problem = c.issue;
+        phoneFlow.viewEnded();
+        EXPECT_FALSE(flows.state().phonePairingMode);
+        EXPECT_EQ(phoneFlow.phonePairingFailure(), c.keepsFailure ? c.issue : std::nullopt);
+        EXPECT_EQ(flows.state().cubePresented, c.cubeBack);
+        EXPECT_EQ(finished, c.fromTile ? 1 : 0);
+        phone.offerList.clear();
+    }
+
+    phoneFlow.dismissPhonePairingFailure();
+    EXPECT_FALSE(phoneFlow.phonePairingFailure());
+    flows.state().phonePairingFailure = failure;
+    phoneFlow.dismissPhonePairingFailure();
+    EXPECT_FALSE(phoneFlow.phonePairingFailure()) << "answered, it is gone";
 }
 
 TEST_F(CubeFlowsTest, APhoneCubeLandsOnTheReceivingPhoneOnly) {

@@ -6,7 +6,8 @@ to the only phone near it. On Ben's phone the cube comes in at the right edge; t
 pulls it in, and lets go: both phones pair with one another; then Ana holds a photo of her library,
 drags it into the right edge toward Ben's phone and lets go, and its original lands in Ben's library.
 Two more pairs of phones: Ben's pushes the offered cube back out (declined on both), and Ana's drags her
-parked cube back (withdrawn on both).
+parked cube back (withdrawn on both). A last pair breaks off: Ana's application is killed once Ben took
+her cube; Ben is told in an alert that stays until he answers it, and his own cube comes back.
 
 Usage: app_window_phone_cube.py TAVRIN_VASK TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -125,6 +126,23 @@ def scenario(lab):
     ana.expect(LOG + r"Phone cube view ended", timeout=40)
     ben.expect(LOG + r"Phone cube view ended", timeout=20)
     end(ana, ben)
+
+    # Broken off: Ben takes Ana's cube and her application is killed before the phones have paired. The
+    # failure stays on Ben's screen in an alert, and his pairing cube comes back to try again; a tap
+    # answers the alert.
+    ana, ben = phones(hosts, displays, 4)
+    start = on_cube(*offer(ana, ana_display, ben)[1])
+    ben_display.drag(start, (start[0] - 140, start[1] + 10), steps=14, hold=0.2)
+    ben.expect(LOG + r"Incoming cube release \(.*accepted by gesture: true.*", timeout=15)
+    ana.popen.kill()
+    ana.popen.wait(timeout=15)
+    ben.expect(LOG + r"Phone cube view ended", timeout=60)
+    # The cube screen comes back in the same turn as the alert, and says so first.
+    ben.expect(LOG + r"Pairing cube shown", timeout=10)
+    ben.expect(LOG + r"Phone pairing failed: \S.*", timeout=10)
+    ben_display.click((196, 150))
+    ben.expect(LOG + r"Phone pairing failure answered", timeout=10)
+    end(ben)
 
 
 if __name__ == "__main__":

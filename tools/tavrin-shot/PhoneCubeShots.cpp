@@ -47,7 +47,7 @@ PhoneCubeModels::PhoneCubeModels(ui::Environment& shown, QSizeF screenSize,
       screen({scheduler, frames, pairing, [this] { return inputs; },
               cube::PhoneCubeHooks{controls ? std::move(controls) : [] { return quietControls(); },
                                    [] { return false; }, {}, {}, {}, {}, {}, {}},
-              app::kCubeArtwork, cube::kPhoneCubeAspect}) {}
+              app::kCubeArtwork, cube::kPhoneCubeAspect, [this] { return failure; }, [] {}}) {}
 
 const QStringList& PhoneCubeModels::states() {
     static const QStringList all{QStringLiteral("parked"),        QStringLiteral("revealed"),

@@ -27,6 +27,8 @@ struct PhoneCubeModels {
     // What the shot shows; it takes every request.
     cube::PhoneCubeTable pairing;
     std::optional<cube::PhonePeerCube::Inputs> inputs;
+    // The failure the last exchange ended with, as the root keeps it for the workspace's alert.
+    std::optional<QString> failure;
     cube::PhonePeerCubeScreen screen;
 };
 

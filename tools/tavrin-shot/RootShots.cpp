@@ -357,6 +357,13 @@ const std::vector<NamedShot>& namedShots() {
              models.workspace.phonePairingOpen = true;
              models.workspace.phoneCubeState = QStringLiteral("grip-receiving");
          }},
+        // The exchange with another phone broke off: its failure in the alert, the cube screen back.
+        {QStringLiteral("workspace"), QStringLiteral("phone-pairing-failure"),
+         [](ShotModels& models) {
+             models.workspace.cubePresented = true;
+             models.workspace.cubeState = QStringLiteral("rest");
+             models.workspace.phonePairingFailure = QStringLiteral("Couldn’t connect. Try again.");
+         }},
         {QStringLiteral("workspace"), QStringLiteral("badge-menu"),
          [](ShotModels& models) {
              WorkspaceScenes::tab(models.workspace, Section::Files);

@@ -81,10 +81,14 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
             [] { return false; }, app::kCubeArtwork, preview::PairingCubeFlight::kArtworkAspect});
         prepareCubeScreen(*views->cube, scheduler, cubeRoot, profile.windowSize, *cubeState);
     }
-    if (phoneCubeState) {
+    if (phoneCubeState || phonePairingFailure) {
         Views& shown = *views;
         views->phoneCube = std::make_unique<PhoneCubeModels>(environment, profile.windowSize,
                                                              [&shown] { return shown.phone.model().controls(); });
+        views->phoneCube->failure = phonePairingFailure;
+        views->phoneCube->screen.refresh();
+    }
+    if (phoneCubeState) {
         views->phoneCube->prepare(*phoneCubeState);
         scheduler.advance(1.0); // the edge's pull settles
     }

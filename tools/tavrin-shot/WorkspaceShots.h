@@ -99,6 +99,8 @@ struct WorkspaceModels {
     // The phone pairing view over the workspace in this state of PhoneCubeModels::states(), on the
     // workspace's phone edge.
     std::optional<QString> phoneCubeState;
+    // The alert of an exchange with another phone that ended in this failure.
+    std::optional<QString> phonePairingFailure;
     // The photo library's confirmation before a deletion.
     app::PhotoDeletionPrompt deletionPrompt;
     // The access screen after a request while access is denied, showing what the settings say.

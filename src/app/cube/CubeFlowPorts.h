@@ -56,6 +56,8 @@ public:
     virtual std::optional<pairing::HeldPreview> incomingPreview() const = 0;
     // The last completed phone pairing, on either phone.
     virtual std::optional<pairing::CubeReceipt> receivedCube() const = 0;
+    // The text of the exchange's last failure, as the phone pairing view shows it.
+    virtual std::optional<QString> issue() const = 0;
 };
 
 // What the flows read of the rest of the root.

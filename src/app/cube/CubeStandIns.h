@@ -21,6 +21,7 @@ public:
     std::vector<pairing::Offer> offers() const override { return {}; }
     std::optional<pairing::HeldPreview> incomingPreview() const override { return std::nullopt; }
     std::optional<pairing::CubeReceipt> receivedCube() const override { return std::nullopt; }
+    std::optional<QString> issue() const override { return std::nullopt; }
 };
 
 // Where no library was given to save the cube into: Photos reads as not determined, so nothing is saved.

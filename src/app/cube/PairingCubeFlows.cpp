@@ -116,6 +116,7 @@ bool PairingCubeFlows::connectToPhone(const TavrinFilePreview::Pose& pose, doubl
     if (source) {
         state_.parkedSource = ParkedCubeSource{*offered, std::move(*source)};
     }
+    state_.phonePairingTookCubeScreen = state_.cubePresented;
     state_.cubePresented = false;
     state_.phonePairingMode = PhonePairingMode::Sending;
     changed();

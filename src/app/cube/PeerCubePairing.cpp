@@ -34,4 +34,6 @@ std::optional<pairing::HeldPreview> PeerCubePairing::incomingPreview() const { r
 
 std::optional<pairing::CubeReceipt> PeerCubePairing::receivedCube() const { return pairing_.receivedCube(); }
 
+std::optional<QString> PeerCubePairing::issue() const { return pairing_.issue(); }
+
 } // namespace tavrin::app

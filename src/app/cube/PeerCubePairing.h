@@ -26,6 +26,7 @@ public:
     std::vector<pairing::Offer> offers() const override;
     std::optional<pairing::HeldPreview> incomingPreview() const override;
     std::optional<pairing::CubeReceipt> receivedCube() const override;
+    std::optional<QString> issue() const override;
 
 private:
     pairing::PhonePeerPairing& pairing_;

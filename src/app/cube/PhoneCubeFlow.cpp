@@ -75,6 +75,7 @@ void PhoneCubeFlow::presentIncomingPhoneInvitation() {
         return;
     }
     const auto& env = flows_.environment();
+    state().phonePairingTookCubeScreen = state().cubePresented;
     state().cubePresented = false;
     env.mac.cancelTrial();
     env.phone.preparePresentation();
@@ -88,6 +89,7 @@ void PhoneCubeFlow::dismissPhonePairing() {
     flows_.environment().phone.clearVisibleOffer();
     state().phonePairingMode.reset();
     state().phonePairingClosing = false;
+    state().phonePairingTookCubeScreen = false;
     flows_.changed();
     // The tab ends its lift only once the mode is gone.
     if (parked && parked->source.finish) {
@@ -96,6 +98,29 @@ void PhoneCubeFlow::dismissPhonePairing() {
 }
 
 void PhoneCubeFlow::closePresentation() { flows_.environment().phone.dismissPresentation(); }
+
+void PhoneCubeFlow::viewEnded() {
+    // A view the user or the application closed ends quietly, whatever it showed last.
+    const auto failure = state().phonePairingClosing ? std::nullopt : flows_.environment().phone.issue();
+    // A cube lifted from a tab goes back to its tile instead.
+    const bool givesCubeBack = state().phonePairingTookCubeScreen && !state().parkedSource;
+    dismissPhonePairing();
+    if (!failure) {
+        return;
+    }
+    state().phonePairingFailure = failure;
+    if (givesCubeBack) {
+        flows_.presentPairingCube();
+    }
+    flows_.changed();
+}
+
+void PhoneCubeFlow::dismissPhonePairingFailure() {
+    if (state().phonePairingFailure) {
+        state().phonePairingFailure.reset();
+        flows_.changed();
+    }
+}
 
 void PhoneCubeFlow::incomingRelease(const QByteArray& id, QPointF center, double width, double angle, QRectF bounds) {
     if (!flows_.hasCubeImage()) {

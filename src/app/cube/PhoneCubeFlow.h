@@ -33,6 +33,13 @@ public:
 
     void presentIncomingPhoneInvitation();
     void dismissPhonePairing();
+    // The view ended by itself, as it does after a pairing, a departure or a failure. A failure it
+    // showed stays on screen in the workspace's alert until the user answers it, and the cube screen
+    // the exchange took away comes back to try again.
+    void viewEnded();
+    const std::optional<QString>& phonePairingFailure() const { return state().phonePairingFailure; }
+    // The user answered the failure's alert.
+    void dismissPhonePairingFailure();
     // The view's close action: withdraws or declines what it showed.
     void closePresentation();
     // The view plays its closing presentation.

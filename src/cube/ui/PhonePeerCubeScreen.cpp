@@ -63,6 +63,7 @@ PhonePeerCubeScreen::~PhonePeerCubeScreen() = default;
 QString PhonePeerCubeScreen::artwork() const { return artworkSource(services_.artwork); }
 
 void PhonePeerCubeScreen::refresh() {
+    followFailure();
     const auto wanted = services_.inputs ? services_.inputs() : std::nullopt;
     if (!wanted) {
         retire();
@@ -75,6 +76,29 @@ void PhonePeerCubeScreen::refresh() {
     inputs_ = *wanted;
     cube_->setInputs(inputs_);
     cube_->refresh();
+}
+
+void PhonePeerCubeScreen::followFailure() {
+    const QString failure = services_.failure ? services_.failure().value_or(QString()) : QString();
+    if (failure == failure_) {
+        return;
+    }
+    failure_ = failure;
+    if (!failure_.isEmpty()) {
+        log().info("Phone pairing failed: {}", failure_);
+    }
+    Q_EMIT failureChanged();
+}
+
+void PhonePeerCubeScreen::dismissFailure() {
+    if (failure_.isEmpty()) {
+        return;
+    }
+    log().info("Phone pairing failure answered");
+    if (services_.dismissFailure) {
+        services_.dismissFailure();
+    }
+    followFailure();
 }
 
 void PhonePeerCubeScreen::present(const PhonePeerCube::Inputs& inputs) {

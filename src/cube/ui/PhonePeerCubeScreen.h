@@ -16,9 +16,10 @@ namespace tavrin::cube {
 
 // The cube passed between two phones as QML draws it: the scrim, the cube at the right edge with its
 // cue (the giving phone's name hint on the receiving phone, the waiting label on the sending one), the
-// controls column with the offer picker and the issue, and the "Choose an iPhone" chooser. The model
-// lives while the root shows the view; everything drawn is recomputed on the window's frame clock while
-// something moves. QML tells it the view's window frame. Main thread only.
+// controls column with the offer picker and the issue, and the "Choose an iPhone" chooser; once the view
+// has ended in a failure, that failure until the user answers its alert. The model lives while the root
+// shows the view; everything drawn is recomputed on the window's frame clock while something moves. QML
+// tells it the view's window frame. Main thread only.
 class PhonePeerCubeScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,6 +56,8 @@ class PhonePeerCubeScreen : public QObject {
     Q_PROPERTY(int offerIndex READ offerIndex NOTIFY drawn)
     Q_PROPERTY(bool chooserShown READ chooserShown NOTIFY drawn)
     Q_PROPERTY(QStringList chooserNames READ chooserNames NOTIFY drawn)
+    // The failure an exchange ended with, for the workspace's alert; empty while none is owed.
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
 
 public:
     struct Services {
@@ -67,6 +70,9 @@ public:
         // The artwork's location, none when the application has none (then no cube is drawn).
         std::optional<QString> artwork;
         double aspect = kPhoneCubeAspect;
+        // The root's failure of the last exchange, and the user's answer to its alert.
+        std::function<std::optional<QString>()> failure;
+        std::function<void()> dismissFailure;
     };
 
     explicit PhonePeerCubeScreen(Services services, QObject* parent = nullptr);
@@ -112,6 +118,7 @@ public:
     int offerIndex() const;
     bool chooserShown() const { return cube_ && cube_->nearbyPickerPresented(); }
     QStringList chooserNames() const;
+    QString failure() const { return failure_; }
 
     Q_INVOKABLE void pickOffer(int index);
     Q_INVOKABLE void chooseNearby(int index);
@@ -119,6 +126,8 @@ public:
     // The cube's accessibility actions.
     Q_INVOKABLE void activateCube();
     Q_INVOKABLE void returnCube();
+    // "OK", or a tap beside the failure's alert.
+    Q_INVOKABLE void dismissFailure();
 
     // The model, for tests and the screenshot tool.
     PhonePeerCube* cube() { return cube_.get(); }
@@ -129,6 +138,7 @@ Q_SIGNALS:
     void presentedChanged();
     void frameChanged();
     void drawn();
+    void failureChanged();
 
 private:
     bool reduceMotion() const { return services_.hooks.reduceMotion && services_.hooks.reduceMotion(); }
@@ -140,6 +150,7 @@ private:
     void updateCues(double time);
     bool isAnimating(double time) const;
     void wake() { frames_.wake(); }
+    void followFailure();
 
     Services services_;
     QRectF frame_;
@@ -162,6 +173,7 @@ private:
     QRectF gripFrame_;
     bool toldParked_ = false;
     std::optional<QByteArray> toldRevealed_;
+    QString failure_;
 };
 
 } // namespace tavrin::cube
