@@ -4,7 +4,8 @@ host and leaves the pairing for the share tool; tavrin-vask-share, started with 
 server of the phone's host, shows its sheet, sends the batch up to 100 %, confirms, lets its card leave
 and exits 0, and the desktop has the three files byte for byte. With the desktop stopped the sheet waits
 12 s and offers Retry; once the desktop is back a click on Retry sends the files. Escape closes a sheet
-that waits: the share is cancelled (exit 1) and leaves nothing staged.
+that waits: the share is cancelled (exit 1) and leaves nothing staged. Thirteen files show the sheet with
+what is wrong, and exit 2 once it is closed.
 
 Usage: share_sheet.py TAVRIN_VASK_SHARE TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -108,6 +109,15 @@ def scenario(lab):
     ended(closed, 1)
     if glob.glob(os.path.join(a.folder, "data", "tmp", "TavrinShare-*")):
         raise Failure("a closed share left its staged files")
+
+    # Thirteen files, as a file manager's "send to" hands them over with no terminal to read: the sheet
+    # says what is wrong and offers Close, and the exit status still says it was a wrong use.
+    too_many = sheet(a, display, "sheet-13", *[first[0]] * 13)
+    display.find_window("Tavrin")
+    too_many.expect(r"state: failed: Choose between 1 and 12 items to send\.")
+    display.run("xdotool", "windowfocus", "--sync", display.window)
+    display.run("xdotool", "key", "Escape")
+    ended(too_many, 2)
 
 
 if __name__ == "__main__":

@@ -99,5 +99,24 @@ TEST(ShareSheetShots, AnUnreachableDesktopOffersRetryAndALeavingCardIsOnItsWayOu
     EXPECT_GT(inkIn(leaving, QRect(0, 60, 210, 250), Qt::white), 4 * inkIn(leaving, QRect(210, 60, 210, 250), Qt::white));
 }
 
+// Thirteen files are refused: the reason in the middle of the stage, Close in the title bar and no
+// desktop's row at the bottom.
+TEST(ShareSheetShots, TooManyItemsSayWhyWithCloseAndNoFooter) {
+    const QImage refused = render(QStringLiteral("too-many"), false);
+    if (refused.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QColor tint(0x00, 0x7a, 0xff);
+    int close = 0;
+    for (int y = kCancel.top(); y <= kCancel.bottom(); ++y) {
+        for (int x = kCancel.left(); x <= kCancel.right(); ++x) {
+            close += near(refused.pixelColor(x, y), tint) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(close, 30) << "Close's tinted label";
+    EXPECT_GT(test::pixelsNear(refused, QRect(40, 175, 340, 30), Qt::black, 60), 300) << "the reason's text";
+    EXPECT_EQ(test::pixelsNear(refused, QRect(0, 340, 420, 70), Qt::black, 60), 0) << "no footer";
+}
+
 } // namespace
 } // namespace tavrin::shot

@@ -41,7 +41,7 @@ TEST(ShareOptions, TheDataFolderIsAnOptionOnlyWhereItIsNoValue) {
         parseShareOptions({tool, data, QString(), QStringLiteral("a.jpg")}, standard)));
 }
 
-// Fewer than one or more than twelve items is a wrong use of the command, said before anything starts.
+// Fewer than one or more than twelve items cannot be shared, whatever the items are.
 TEST(ShareOptions, OneToTwelveItems) {
     const auto itemsOf = [](int count) {
         QStringList arguments{QStringLiteral("tavrin-vask-share")};
@@ -57,9 +57,11 @@ TEST(ShareOptions, OneToTwelveItems) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         const auto parsed = parseShareOptions(itemsOf(c.count), QStringLiteral("/d"));
-        EXPECT_EQ(std::holds_alternative<ShareOptions>(parsed), c.accepted);
+        ASSERT_TRUE(std::holds_alternative<ShareOptions>(parsed));
+        const auto problem = itemCountProblem(std::get<ShareOptions>(parsed));
+        EXPECT_EQ(!problem, c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(std::get<QString>(parsed), QStringLiteral("Choose between 1 and 12 items to send."));
+            EXPECT_EQ(problem, QStringLiteral("Choose between 1 and 12 items to send."));
         }
     }
 }

@@ -42,7 +42,7 @@ def main():
             files: [[], ["nonsense"], ["list", "extra"]],
             photos: [[], ["nonsense"], ["access"]],
             info: [["extra"], ["--data"]],
-            share: [["--bogus"], ["--data"], ["--text"], ["a.jpg", "--link"], [], ["--text", "x"] * 13,
+            share: [["--bogus"], ["--data"], ["--text"], ["a.jpg", "--link"], [], ["--headless"] + ["--text", "x"] * 13,
                     ["--data", data]],
         }
         for tool, uses in wrong_uses.items():

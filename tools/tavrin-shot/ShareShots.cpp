@@ -42,19 +42,23 @@ QString writeFile(const QString& folder, const QString& name, qsizetype size) {
 
 } // namespace
 
-ShareScene::ShareScene(ui::Environment& environment) : environment_(environment) {
-    const QString photo = writePhoto(folder_.path());
+ShareScene::ShareScene(ui::Environment& environment) : environment_(environment), photo_(writePhoto(folder_.path())) {
     const QString notes = writeFile(folder_.path(), QStringLiteral("Notes.txt"), 12'000);
     const QString plan = writeFile(folder_.path(), QStringLiteral("Plan.key"), 30'000);
     std::vector<share::SharedItem> items;
-    for (const QString& path : {photo, notes, plan}) {
+    for (const QString& path : {photo_, notes, plan}) {
         items.push_back({share::SharedItem::Kind::File, path, std::nullopt});
     }
+    share(std::move(items));
+}
+
+void ShareScene::share(std::vector<share::SharedItem> items) {
+    sheet_.reset();
     session_ = share::ShareSession::make(
         {scheduler_, link_, access_, announcer_, worker_, folder_.filePath(QStringLiteral("tmp"))}, std::move(items),
         request_);
     sheet_ = std::make_unique<share::ShareSheet>(
-        session_, share::ShareSheet::Services{frames_, scheduler_.clock(), feedback_, environment});
+        session_, share::ShareSheet::Services{frames_, scheduler_.clock(), feedback_, environment_});
 }
 
 ShareScene::~ShareScene() {
@@ -72,7 +76,7 @@ const QStringList& ShareScene::states() {
     static const QStringList names{QStringLiteral("waiting"), QStringLiteral("sending"),
                                    QStringLiteral("done"),    QStringLiteral("failed"),
                                    QStringLiteral("transfer-failed"), QStringLiteral("leaving"),
-                                   QStringLiteral("large-text")};
+                                   QStringLiteral("large-text"), QStringLiteral("too-many")};
     return names;
 }
 
@@ -93,6 +97,16 @@ void ShareScene::advanceUntil(PhaseKind phase) {
 
 bool ShareScene::prepare(const QString& state) {
     link_.found = true;
+    if (state == QLatin1String("too-many")) {
+        share(std::vector<share::SharedItem>(13, {share::SharedItem::Kind::File, photo_, std::nullopt}));
+        session_->start();
+        const QDeadlineTimer deadline(10'000);
+        while (session_->phase().kind == PhaseKind::Preparing && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        scheduler_.advance(0.5);
+        return session_->phase().kind == PhaseKind::Failed;
+    }
     session_->start();
     if (!loaded()) {
         return false;

@@ -20,8 +20,9 @@ namespace tavrin::shot {
 // The share tool's sheet with a photo and two documents, in a named state: "waiting" (for the
 // desktop), "sending" (at 40 %), "done" (the desktop confirmed), "failed" (the desktop could not be
 // reached: Retry), "transfer-failed" (one of the three arrived), "leaving" (half-way out) and
-// "large-text" (waiting, at the largest accessibility text size, the footer scrolled with the stage). The
-// session is the real one, over a scripted link on a clock of its own that stops at the state's moment.
+// "large-text" (waiting, at the largest accessibility text size, the footer scrolled with the stage), and
+// "too-many" (thirteen files, which the share refuses). The session is the real one, over a scripted
+// link on a clock of its own that stops at the state's moment.
 class ShareScene {
 public:
     explicit ShareScene(ui::Environment& environment);
@@ -43,6 +44,7 @@ private:
         void cancel() override {}
     };
 
+    void share(std::vector<share::SharedItem> items);
     bool loaded();
     void advanceUntil(share::ShareSession::Phase::Kind phase);
 
@@ -56,6 +58,7 @@ private:
     surface::RecordingFeedbackSink feedback_;
     QTemporaryDir folder_;
     Request request_;
+    QString photo_;
     std::shared_ptr<share::ShareSession> session_;
     std::unique_ptr<share::ShareSheet> sheet_;
 };

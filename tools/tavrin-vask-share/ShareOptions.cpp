@@ -49,10 +49,14 @@ std::variant<ShareOptions, QString> parseShareOptions(const QStringList& argumen
         return *error;
     }
     options.items = std::get<std::vector<share::SharedItem>>(std::move(items));
+    return options;
+}
+
+std::optional<QString> itemCountProblem(const ShareOptions& options) {
     if (options.items.empty() || options.items.size() > static_cast<std::size_t>(share::kMaxSharedItems)) {
         return share::description(share::ShareFailure::ItemCount);
     }
-    return options;
+    return std::nullopt;
 }
 
 } // namespace tavrin::sharetool

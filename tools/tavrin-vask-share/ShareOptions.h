@@ -20,7 +20,10 @@ struct ShareOptions {
 QString shareUsage();
 
 // The program's arguments, its name first, and the application's standard data folder, used without
-// --data. Fails with the reason, also on fewer than 1 or more than 12 items.
+// --data. Fails with the reason; how many items there are is itemCountProblem's to say.
 std::variant<ShareOptions, QString> parseShareOptions(const QStringList& arguments, const QString& standardDataFolder);
+
+// The reason fewer than 1 or more than 12 items cannot be shared; none for a count that can.
+std::optional<QString> itemCountProblem(const ShareOptions& options);
 
 } // namespace tavrin::sharetool

@@ -169,5 +169,15 @@ int main(int argc, char** argv) {
         return tools::wrongUse(err, QStringLiteral("tavrin-vask-share"), *error, sharetool::shareUsage());
     }
     session::SignalWatcher watcher;
+    if (const auto problem = sharetool::itemCountProblem(*options)) {
+        QTextStream err(stderr);
+        const int code = tools::wrongUse(err, QStringLiteral("tavrin-vask-share"), *problem, sharetool::shareUsage());
+        // Too many files from a file manager's "send to" have no terminal to say it in: the sheet says it
+        // until it is closed (the share itself refuses the count). The status stays that of a wrong use.
+        if (withSheet && !options->items.empty()) {
+            runShare(*options, withSheet, watcher);
+        }
+        return code;
+    }
     return runShare(*options, withSheet, watcher);
 }
