@@ -53,7 +53,8 @@ const QStringList& PhoneCubeModels::states() {
     static const QStringList all{QStringLiteral("parked"),        QStringLiteral("revealed"),
                                  QStringLiteral("grip-receiving"), QStringLiteral("grip-sending"),
                                  QStringLiteral("confirmation"),  QStringLiteral("departure"),
-                                 QStringLiteral("chooser"),       QStringLiteral("hint-exiting")};
+                                 QStringLiteral("chooser"),       QStringLiteral("hint-exiting"),
+                                 QStringLiteral("offers")};
     return all;
 }
 
@@ -74,6 +75,11 @@ void PhoneCubeModels::prepare(const QString& state) {
         } else {
             pairing.aimed = pairing::OutgoingOffer{*pairing.parked, phoneNamed(QStringLiteral("Bo’s iPhone"), 'b'), 4e9};
         }
+    } else if (state == QLatin1String("offers")) {
+        // Three phones offer a cube at once: the picker chooses which one shows.
+        pairing.offerList = {offerFrom(QStringLiteral("Ana’s iPhone"), 'a', 0.42),
+                             offerFrom(QStringLiteral("Bartholomew’s iPhone"), 'b', 0.5),
+                             offerFrom(QStringLiteral("Kitchen iPhone"), 'k', 0.6)};
     } else {
         pairing.offerList = {offerFrom(QStringLiteral("Ana’s iPhone"), 'a', 0.42)};
     }

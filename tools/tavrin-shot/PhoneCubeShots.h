@@ -14,7 +14,8 @@ struct PhoneCubeModels {
     // `controls` are those of the phone edge whose light the view drives; none: nothing is lit.
     PhoneCubeModels(ui::Environment& environment, QSizeF size, std::function<surface::TavrinControls()> controls = {});
 
-    // parked, revealed, grip-receiving, grip-sending, confirmation, departure, chooser.
+    // parked, revealed, grip-receiving, grip-sending, confirmation, departure, chooser, hint-exiting,
+    // offers (three phones offer theirs).
     void prepare(const QString& state);
     ui::ShotRequest request(double scale) const;
 

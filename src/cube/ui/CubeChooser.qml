@@ -2,7 +2,8 @@ import QtQuick
 import tavrin.ui
 
 // The panel that asks which device the cube goes to: a title, one button per device (the list scrolls
-// past 240 points, with its indicator), and a Cancel button when `cancellable`.
+// past 240 points, with its indicator), and a Cancel button when `cancellable`. It is a little
+// translucent, as a material is, unless `opaque` (an alert, which hides what lies beneath).
 Rectangle {
     id: chooser
 
@@ -10,6 +11,7 @@ Rectangle {
     required property string title
     required property var names
     property bool cancellable: false
+    property bool opaque: false
 
     signal chosen(int index)
     signal cancelled()
@@ -19,7 +21,7 @@ Rectangle {
     width: 280
     height: column.implicitHeight + 32
     radius: 22
-    color: environment.dark ? Qt.rgba(0.17, 0.17, 0.18, 0.92) : Qt.rgba(0.96, 0.96, 0.97, 0.92)
+    color: environment.dark ? Qt.rgba(0.17, 0.17, 0.18, opaque ? 1 : 0.92) : Qt.rgba(0.96, 0.96, 0.97, opaque ? 1 : 0.92)
 
     component ChoiceButton: Rectangle {
         id: button

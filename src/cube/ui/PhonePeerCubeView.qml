@@ -79,38 +79,46 @@ Item {
                     font.pixelSize: 13
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 6
-                    Repeater {
-                        model: view.screen.offerNames
-                        Rectangle {
-                            required property var modelData
-                            required property int index
-                            readonly property bool chosen: index === view.screen.offerIndex
-                            width: Math.min(offerName.implicitWidth + 24, (view.width - 48) / 2)
-                            height: 32
-                            radius: 16
-                            color: chosen ? view.pink : Qt.rgba(1, 1, 1, 0.16)
-                            Accessible.role: Accessible.RadioButton
-                            Accessible.name: modelData
-                            Accessible.checked: chosen
-                            Accessible.onPressAction: view.screen.pickOffer(index)
+                // The pills wrap onto more lines rather than run off screen; the block of them is
+                // centred by the width its widest line takes.
+                Item {
+                    width: parent.width
+                    height: pills.height
+                    Flow {
+                        id: pills
+                        x: (parent.width - childrenRect.width) / 2
+                        width: parent.width
+                        spacing: 6
+                        Repeater {
+                            model: view.screen.offerNames
+                            Rectangle {
+                                required property var modelData
+                                required property int index
+                                readonly property bool chosen: index === view.screen.offerIndex
+                                width: Math.min(offerName.implicitWidth + 24, (view.width - 48) / 2)
+                                height: 32
+                                radius: 16
+                                color: chosen ? view.pink : Qt.rgba(1, 1, 1, 0.16)
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: modelData
+                                Accessible.checked: chosen
+                                Accessible.onPressAction: view.screen.pickOffer(index)
 
-                            Text {
-                                id: offerName
-                                anchors.centerIn: parent
-                                width: parent.width - 16
-                                horizontalAlignment: Text.AlignHCenter
-                                elide: Text.ElideRight
-                                text: parent.modelData
-                                color: "white"
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: view.screen.pickOffer(parent.index)
+                                Text {
+                                    id: offerName
+                                    anchors.centerIn: parent
+                                    width: parent.width - 16
+                                    horizontalAlignment: Text.AlignHCenter
+                                    elide: Text.ElideRight
+                                    text: parent.modelData
+                                    color: "white"
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: view.screen.pickOffer(parent.index)
+                                }
                             }
                         }
                     }
@@ -225,6 +233,7 @@ Item {
         title: "Choose an iPhone"
         names: view.screen.chooserNames
         cancellable: true
+        opaque: true
         onChosen: index => view.screen.chooseNearby(index)
         onCancelled: view.screen.cancelChooser()
     }
