@@ -137,8 +137,9 @@ CueDrawing cueDrawing(CueShape shape, bool rightward, double length, double trav
         if (along == 0) {
             continue;
         }
-        const double verticalScale = std::min(room / width, 1.0) * 1.07;
-        const double horizontalScale = std::min(std::min(room * along, room) / width, verticalScale);
+        // Every line at the size that fits the longest, so that no line stands larger than another.
+        const double verticalScale = std::min(room / widest, 1.0) * 1.07;
+        const double horizontalScale = std::min(std::min(room * along, room) / widest, verticalScale);
         const double arcStart = excess + arcCenter * along;
         for (const CueGlyph& glyph : label.glyphs) {
             // Mirrored on leftward routes, so the text reads left to right on both sides.

@@ -109,7 +109,10 @@ WaitingLabel waitingLabel(QPointF cubeCenter, double cubeWidth, double viewWidth
     const double width = viewWidth - 24 >= 1 ? std::min(viewWidth - 24, 190.0) : 1;
     const double left = std::max(cubeCenter.x() - 0.38 * cubeWidth, 0.0);
     const double x = std::max(std::min(viewWidth - width / 2 - 12, left - width / 2), width / 2 + 12);
-    return {width, QPointF(x, std::max(cubeCenter.y(), 65.0))};
+    // The artwork's outline reaches its left corner 7.2 % in from the picture's left side.
+    const double cubeLeft = cubeCenter.x() - (0.5 - 0.072) * cubeWidth;
+    const double clear = std::clamp(cubeLeft - kWaitingLabelGap - (x - width / 2), 0.0, width);
+    return {width, QPointF(x, std::max(cubeCenter.y(), 65.0)), clear};
 }
 
 } // namespace tavrin::cube

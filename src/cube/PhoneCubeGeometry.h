@@ -66,11 +66,15 @@ QRectF gripFrame(const CubeLayout& layout);
 // Where the receiving phone's name hint starts beside a cube of this size and angle centred at `center`.
 QPointF receivingCueOrigin(QPointF center, QSizeF cube, double angle);
 
-// The sending phone's waiting label beside its cube: its width and centre on a view of this width.
+// The sending phone's waiting label beside its cube: its width and centre on a view of this width, and
+// how much of that width, from its left end, lies clear of the drawn cube: the text keeps to that part,
+// since the label's right end reaches under the cube's left corner.
 struct WaitingLabel {
     double width = 0;
     QPointF center;
+    double clearWidth = 0;
 };
 WaitingLabel waitingLabel(QPointF cubeCenter, double cubeWidth, double viewWidth);
+inline constexpr double kWaitingLabelGap = 8;
 
 } // namespace tavrin::cube

@@ -54,5 +54,39 @@ TEST(CubeShots, TheNearbyChooserHidesTheCubeBehindIt) {
     EXPECT_EQ(chooser.pixelColor(64, 400), chooser.pixelColor(328, 400));
 }
 
+bool isPink(QColor c) { return c.red() > 200 && c.green() < 160 && c.blue() > 130; }
+// The cube's faces and the light edges between them.
+bool isCube(QColor c) { return c.blue() > 180 && c.green() > 40 && !isPink(c) && c.red() < 245; }
+
+// The columns of the leftmost and the rightmost pixel in `rect` that `matches`; (-1, -1) when none does.
+template <typename Matches> std::pair<int, int> spanOf(const QImage& image, QRect rect, Matches matches) {
+    int first = -1;
+    int last = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (matches(image.pixelColor(x, y))) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The parked cube's waiting label stands clear of the cube beside it.
+TEST(CubeShots, TheWaitingLabelKeepsClearOfTheParkedCube) {
+    const QImage parked = phoneCube(QStringLiteral("parked"));
+    if (parked.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    // The label's two lines about the parked cube's middle (358), across the cube's left corner.
+    const QRect rows(0, 335, 393, 45);
+    const auto text = spanOf(parked, rows, isPink);
+    const auto cube = spanOf(parked, rows, isCube);
+    ASSERT_GE(text.second, 0);
+    ASSERT_GE(cube.first, 0);
+    EXPECT_GE(cube.first - text.second, 6) << "the text ends at " << text.second << ", the cube begins at " << cube.first;
+}
+
 } // namespace
 } // namespace tavrin::shot

@@ -115,6 +115,25 @@ TEST(CueDrawing, ALineTooLongForTheRouteIsScaledDownWithItsStroke) {
     EXPECT_NEAR(drawing.glyphs.front().verticalScale, 1.07 / 3, 1e-9);
 }
 
+// A hint's lines are one size: when one is too long for the route, the others shrink with it instead of
+// standing larger beside it ("Hold and drag me" over "to open iPhone Tavrin").
+TEST(CueDrawing, TheLinesOfAHintShareTheSizeOfTheLongest) {
+    const CueLabel shorter = label({10, 100}, 110);
+    const CueLabel longer = label({10, 140}, 150);
+    const CueMetrics metrics{14.4, 2};
+    for (const CueShape shape : {CueShape::Rising, CueShape::DropsThenTurns}) {
+        SCOPED_TRACE(int(shape));
+        const CueDrawing drawing = cueDrawing(shape, true, 129, 1, false, {&shorter, &longer}, metrics);
+        ASSERT_EQ(drawing.glyphs.size(), 4u);
+        // 100 points of room for the 150-point line: two thirds of the height for both lines, and no
+        // wider than that (narrower on a curve that runs shorter).
+        for (const PlacedGlyph& glyph : drawing.glyphs) {
+            EXPECT_NEAR(glyph.verticalScale, 1.07 * 100 / 150, 1e-9);
+            EXPECT_LE(glyph.horizontalScale, 100.0 / 150 + 1e-9);
+        }
+    }
+}
+
 TEST(CueLabels, ShapesEachLineOnceIntoOutlinesAlongItsAdvance) {
     CueLabels labels;
     const CueLabel& line = labels.label(QStringLiteral("Hold and drag me"));

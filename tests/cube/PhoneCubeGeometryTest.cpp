@@ -123,6 +123,9 @@ TEST(PhoneCubeGeometry, TheWaitingLabelSitsLeftOfTheCubeAndClearOfBothSides) {
     EXPECT_DOUBLE_EQ(label.width, 190);
     EXPECT_DOUBLE_EQ(label.center.x(), 390 - 76 - 95);
     EXPECT_DOUBLE_EQ(label.center.y(), 65) << "never above 65";
+    // The text keeps 8 pt left of the cube's corner, 0.428 of its width left of its centre.
+    EXPECT_DOUBLE_EQ(label.center.x() - label.width / 2 + label.clearWidth, 390 - 0.428 * 200 - 8);
+    EXPECT_DOUBLE_EQ(waitingLabel(QPointF(900, 500), 200, 390).clearWidth, 190) << "a cube far away leaves all";
     const auto crowded = waitingLabel(QPointF(120, 500), 200, 390);
     EXPECT_DOUBLE_EQ(crowded.center.x(), 95 + 12) << "kept 12 pt from the left side";
     EXPECT_DOUBLE_EQ(waitingLabel(QPointF(10, 500), 20, 25).width, 1) << "a narrow view has a 1 pt label";

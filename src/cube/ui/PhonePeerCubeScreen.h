@@ -50,6 +50,7 @@ class PhonePeerCubeScreen : public QObject {
     Q_PROPERTY(bool waitingShown READ waitingShown NOTIFY drawn)
     Q_PROPERTY(QPointF waitingCenter READ waitingCenter NOTIFY drawn)
     Q_PROPERTY(double waitingWidth READ waitingWidth NOTIFY drawn)
+    Q_PROPERTY(double waitingClearWidth READ waitingClearWidth NOTIFY drawn)
     Q_PROPERTY(double waitingOpacity READ waitingOpacity NOTIFY drawn)
     Q_PROPERTY(QString issue READ issue NOTIFY drawn)
     Q_PROPERTY(QStringList offerNames READ offerNames NOTIFY drawn)
@@ -112,6 +113,7 @@ public:
     bool waitingShown() const { return waiting_.width > 0; }
     QPointF waitingCenter() const { return waiting_.center; }
     double waitingWidth() const { return waiting_.width; }
+    double waitingClearWidth() const { return waiting_.clearWidth; }
     double waitingOpacity() const { return waitingOpacity_.value(drawnAt_); }
     QString issue() const;
     QStringList offerNames() const;

@@ -183,6 +183,8 @@ Item {
             x: view.screen.waitingCenter.x - width / 2
             y: view.screen.waitingCenter.y - height / 2
             width: view.screen.waitingWidth
+            // The text keeps to the part of the label clear of the cube.
+            rightPadding: view.screen.waitingWidth - view.screen.waitingClearWidth
             opacity: view.screen.waitingOpacity
             text: "Pull me from another\niPhone"
             color: view.pink
