@@ -49,15 +49,16 @@ void arguments(const QByteArray& bytes) {
         TAVRIN_FUZZ_CHECK(item.kind == SharedItem::Kind::File || arguments.contains(item.value));
     }
     // The tool's own command line: without a --data among them, the same items in the standard folder,
-    // as long as they are 1 to 12.
+    // which can be shared as long as they are 1 to 12.
     const QString standard = QStringLiteral("/standard");
     const auto options =
         sharetool::parseShareOptions(QStringList{QStringLiteral("tavrin-vask-share")} + arguments, standard);
     if (!arguments.contains(QStringLiteral("--data"))) {
         const auto* parsedOptions = std::get_if<sharetool::ShareOptions>(&options);
+        TAVRIN_FUZZ_CHECK(parsedOptions != nullptr);
         const bool counted = !items.empty() && items.size() <= static_cast<std::size_t>(share::kMaxSharedItems);
-        TAVRIN_FUZZ_CHECK((parsedOptions != nullptr) == counted);
-        TAVRIN_FUZZ_CHECK(!parsedOptions || (parsedOptions->dataFolder == standard && parsedOptions->items == items));
+        TAVRIN_FUZZ_CHECK(sharetool::itemCountProblem(*parsedOptions).has_value() != counted);
+        TAVRIN_FUZZ_CHECK(parsedOptions->dataFolder == standard && parsedOptions->items == items);
     }
 }
 
