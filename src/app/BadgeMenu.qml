@@ -66,21 +66,39 @@ Item {
                         color: menu.environment.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(0, 0, 0, 0.06)
                     }
                     Item {
+                        id: line
+                        readonly property string detail: entry.modelData.detail || ""
                         visible: !entry.divider
                         width: parent.width
                         height: Math.max(44, label.implicitHeight + 22)
                         Accessible.role: entry.peerMenu ? Accessible.ButtonMenu : Accessible.MenuItem
                         Accessible.name: entry.modelData.title
+                        Accessible.description: detail
 
-                        Text {
+                        Column {
                             id: label
                             x: 16
                             width: parent.width - 16 - (entry.peerMenu ? 72 : 52)
                             anchors.verticalCenter: parent.verticalCenter
-                            text: entry.modelData.title
-                            color: colors.label
-                            wrapMode: Text.Wrap
-                            font.pixelSize: menu.environment.scaled(17)
+                            spacing: 2
+
+                            Text {
+                                width: parent.width
+                                text: entry.modelData.title
+                                color: colors.label
+                                wrapMode: Text.Wrap
+                                font.pixelSize: menu.environment.scaled(17)
+                            }
+                            // Why a paired peer cannot connect, where this side knows.
+                            Text {
+                                objectName: "peerProblem"
+                                width: parent.width
+                                visible: text !== ""
+                                text: line.detail
+                                color: colors.secondaryLabel
+                                wrapMode: Text.Wrap
+                                font.pixelSize: menu.environment.scaled(13)
+                            }
                         }
                         SymbolIcon {
                             // A paired peer's line opens to its item, as a submenu does: a chevron

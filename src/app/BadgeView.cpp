@@ -1,6 +1,7 @@
 #include "BadgeView.h"
 
 #include "link/core/TavrinLink.h"
+#include "session/LinkProblems.h"
 
 #include <QVariantMap>
 
@@ -8,11 +9,13 @@ namespace tavrin::app {
 
 namespace {
 
-BadgePeer peerOf(const link::TavrinLink* link) {
+BadgePeer peerOf(const link::TavrinLink* link, const session::LinkProblems* problems) {
     if (!link) {
         return {};
     }
-    return badgePeerOf(*link);
+    BadgePeer peer = badgePeerOf(*link);
+    peer.problem = problems ? problems->text() : std::nullopt;
+    return peer;
 }
 
 QString kindName(BadgeMenuItem::Kind kind) {
@@ -39,19 +42,30 @@ void run(const std::function<void()>& action) {
 
 } // namespace
 
-LinkBadgePeers::LinkBadgePeers(link::TavrinLink& mac, link::TavrinLink* phone) : mac_(&mac), phone_(phone) {
+LinkBadgePeers::LinkBadgePeers(link::TavrinLink& mac, link::TavrinLink* phone, Problems problems)
+    : mac_(&mac), phone_(phone), problems_(problems) {
     follow(mac);
     if (phone) {
         follow(*phone);
     }
+    follow(problems.mac);
+    follow(problems.phone);
+}
+
+void LinkBadgePeers::notify() {
+    if (onChanged) {
+        onChanged();
+    }
+}
+
+void LinkBadgePeers::follow(const session::LinkProblems* problems) {
+    if (problems) {
+        QObject::connect(problems, &session::LinkProblems::changed, &following_, [this] { notify(); });
+    }
 }
 
 void LinkBadgePeers::follow(link::TavrinLink& link) {
-    const auto notify = [this] {
-        if (onChanged) {
-            onChanged();
-        }
-    };
+    const auto notify = [this] { this->notify(); };
     QObject::connect(&link, &link::TavrinLink::statusChanged, &following_, notify);
     QObject::connect(&link, &link::TavrinLink::peerDisplayNameChanged, &following_, notify);
     QObject::connect(&link, &link::TavrinLink::isTransferringChanged, &following_, notify);
@@ -59,11 +73,11 @@ void LinkBadgePeers::follow(link::TavrinLink& link) {
 }
 
 BadgePeer LinkBadgePeers::mac() const {
-    return peerOf(mac_);
+    return peerOf(mac_, problems_.mac);
 }
 
 BadgePeer LinkBadgePeers::phone() const {
-    return peerOf(phone_);
+    return peerOf(phone_, problems_.phone);
 }
 
 std::optional<QString> LinkBadgePeers::macIssue() const {
@@ -78,7 +92,7 @@ void LinkBadgePeers::clearMacIssue() {
 
 BadgeView::BadgeView(BadgePeers& peers, ui::Environment& environment, Actions actions, QObject* parent)
     : QObject(parent), peers_(peers), environment_(environment), actions_(std::move(actions)) {
-    peers_.onChanged = [this] { Q_EMIT changed(); };
+    peers_.onChanged = [this] { peersChanged(); };
     connect(&environment_, &ui::Environment::changed, this, &BadgeView::changed);
 }
 
@@ -109,7 +123,8 @@ QVariantList BadgeView::menu() const {
                                  {QStringLiteral("title"), item.title},
                                  {QStringLiteral("image"), item.image},
                                  {QStringLiteral("action"), int(item.action)},
-                                 {QStringLiteral("actionTitle"), item.actionTitle}});
+                                 {QStringLiteral("actionTitle"), item.actionTitle},
+                                 {QStringLiteral("detail"), item.detail}});
     }
     return items;
 }
@@ -127,8 +142,23 @@ QVariantList BadgeView::shownMenu() const {
     return {};
 }
 
+void BadgeView::peersChanged() {
+    if (!peers_.mac().problem) {
+        answeredProblem_.reset(); // the next trouble is news again
+    }
+    Q_EMIT changed();
+}
+
+std::optional<QString> BadgeView::alertMessage() const {
+    if (auto issue = peers_.macIssue()) {
+        return issue;
+    }
+    auto problem = peers_.mac().problem;
+    return problem != answeredProblem_ ? problem : std::nullopt;
+}
+
 bool BadgeView::alertShown() const {
-    return showsMacIssueAlert(look().closeAvailable, peers_.mac(), peers_.macIssue().has_value());
+    return showsMacIssueAlert(look().closeAvailable, peers_.mac(), alertMessage().has_value());
 }
 
 void BadgeView::press() {
@@ -152,7 +182,12 @@ void BadgeView::choose(int action) {
 }
 
 void BadgeView::dismissAlert() {
-    peers_.clearMacIssue();
+    if (peers_.macIssue()) {
+        peers_.clearMacIssue();
+    } else if (alertShown()) {
+        answeredProblem_ = peers_.mac().problem;
+        Q_EMIT changed();
+    }
 }
 
 } // namespace tavrin::app

@@ -14,6 +14,9 @@
 namespace tavrin::link {
 class TavrinLink;
 }
+namespace tavrin::session {
+class LinkProblems;
+}
 
 namespace tavrin::app {
 
@@ -33,7 +36,13 @@ public:
 // The two links of the application; the phone link may be missing (nothing paired then).
 class LinkBadgePeers final : public BadgePeers {
 public:
-    LinkBadgePeers(link::TavrinLink& mac, link::TavrinLink* phone);
+    // What keeps each link from connecting; none where it is not followed.
+    struct Problems {
+        const session::LinkProblems* mac = nullptr;
+        const session::LinkProblems* phone = nullptr;
+    };
+
+    LinkBadgePeers(link::TavrinLink& mac, link::TavrinLink* phone, Problems problems);
     BadgePeer mac() const override;
     BadgePeer phone() const override;
     std::optional<QString> macIssue() const override;
@@ -41,16 +50,20 @@ public:
 
 private:
     void follow(link::TavrinLink& link);
+    void follow(const session::LinkProblems* problems);
+    void notify();
 
     QPointer<link::TavrinLink> mac_;
     QPointer<link::TavrinLink> phone_;
+    Problems problems_;
     // The context of the connections to the links, which outlive the window.
     QObject following_;
 };
 
 // The connection badge in the header: which control it is (the glyph alone, the close button, the menu
 // or the pairing button), its glyph's two statuses, its menu in order, its look, and the desktop's
-// issue alert. Main thread only.
+// alert: the link's issue, else what keeps it from connecting, which once answered stays down until
+// the cause changes. Main thread only.
 class BadgeView : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -59,7 +72,8 @@ class BadgeView : public QObject {
     Q_PROPERTY(int macStatus READ macStatus NOTIFY changed)
     Q_PROPERTY(int phoneStatus READ phoneStatus NOTIFY changed)
     // Each item: kind ("peerMenu", "peerButton", "divider", "notifications", "demo"), title, image,
-    // action, and for a peer menu the title of its one destructive item.
+    // action, and for a peer menu the title of its one destructive item and the detail under its title
+    // (why it cannot connect, else empty).
     Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
     // What a long press shows: the menu, or with nothing paired only the demonstration.
     Q_PROPERTY(QVariantList shownMenu READ shownMenu NOTIFY changed)
@@ -96,7 +110,7 @@ public:
     QVariantList menu() const;
     QVariantList shownMenu() const;
     bool alertShown() const;
-    QString alertText() const { return peers_.macIssue().value_or(QString()); }
+    QString alertText() const { return alertMessage().value_or(QString()); }
     double opacity() const { return look().opacity; }
     bool interactive() const { return look().interactive; }
     bool disabled() const { return look().disabled; }
@@ -106,11 +120,15 @@ Q_SIGNALS:
 
 private:
     StatusControlLook look() const { return statusControlLook(inputs_); }
+    std::optional<QString> alertMessage() const;
+    void peersChanged();
 
     BadgePeers& peers_;
     ui::Environment& environment_;
     Actions actions_;
     StatusControlInputs inputs_;
+    // The cause of the desktop's trouble whose alert was answered.
+    std::optional<QString> answeredProblem_;
 };
 
 } // namespace tavrin::app

@@ -32,7 +32,7 @@ std::optional<ui::Environment::ColorScheme> chosenScheme(int theme) {
 WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui::Environment& environment,
                            WindowServices services)
     : root_(root), environment_(environment), photoAccess_(services.photos, services.urlOpener, services.photoSettingsHint),
-      peers_(root.link(), root.phone() ? &root.phone()->link() : nullptr),
+      peers_(root.link(), root.phone() ? &root.phone()->link() : nullptr, services.linkProblems),
       frames_(root.scheduler()), tabsView_(root.tabs(), device, environment, root.scheduler(), frames_),
       badge_(peers_, environment,
              {[&root] { root.presentPairingCube(); }, [&root] { root.closePairing(); },

@@ -69,6 +69,8 @@ struct WindowServices {
     // (the window's own, over its session bus); without them the tab shows none.
     ui::DocumentChooser* documentChooser = nullptr;
     urls::FileOpener* fileOpener = nullptr;
+    // What keeps each link from connecting, which the badge says; none: it says nothing of it.
+    LinkBadgePeers::Problems linkProblems;
 };
 
 // The screens' own models over the root: the photo access, the tabs with the header and the tab bar,

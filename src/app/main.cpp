@@ -112,7 +112,7 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     session::LinkSession& session = *opened.session;
     link::TavrinLink& link = session.link();
     // What keeps the desktop link from connecting, in the log as tavrin-peer prints it.
-    const session::LinkReport report(link, session.discovery(),
+    const session::LinkReport report(link, session.problems(),
                                      [](const QString& line) { qCInfo(app::lcApp).noquote() << line; });
 
     // The system services the root runs on.
@@ -150,10 +150,11 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     // support folder until it holds them.
     const app::CapturePlace captures{[&session] { return session.photoStore(); },
                                      session.container().library() + QStringLiteral("/Application Support")};
-    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus,
-                           {photos, urlOpener, haptics, captures, pasteboard, &session.container(), &deletionPrompt,
-                            photoSettingsHint, session.fileLibrary(),
-                            {options.pixelTransferDemo, options.pixelTransferDemoArgument}});
+    app::WindowServices windowServices{photos, urlOpener, haptics, captures, pasteboard, &session.container(),
+                                       &deletionPrompt, photoSettingsHint, session.fileLibrary(),
+                                       {options.pixelTransferDemo, options.pixelTransferDemoArgument}};
+    windowServices.linkProblems = {&session.problems(), session.phonePeerProblems()};
+    app::PhoneWindow phone(root, ui::PhoneProfile::midSizePhone(), bus, windowServices);
     if (!phone.window()) {
         return fail(QStringLiteral("the window could not be made"), 1);
     }

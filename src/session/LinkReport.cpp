@@ -1,24 +1,31 @@
 #include "LinkReport.h"
 
+#include "LinkProblems.h"
 #include "link/core/TavrinLink.h"
+
+#include <algorithm>
 
 namespace tavrin::session {
 
-void ProblemPrinter::set(link::LinkProblem problem, bool present) {
-    if (present == shown_.contains(problem)) {
-        return;
+void ProblemPrinter::show(const std::vector<link::LinkProblem>& now) {
+    const auto among = [](const std::vector<link::LinkProblem>& list, link::LinkProblem problem) {
+        return std::find(list.begin(), list.end(), problem) != list.end();
+    };
+    for (const link::LinkProblem problem : now) {
+        if (!among(shown_, problem)) {
+            say_(QStringLiteral("problem: %1").arg(link::problemText(problem)));
+        }
     }
-    if (present) {
-        shown_.insert(problem);
-        say_(QStringLiteral("problem: %1").arg(link::problemText(problem)));
-    } else {
-        shown_.erase(problem);
-        say_(QStringLiteral("problem cleared: %1").arg(link::problemText(problem)));
+    for (const link::LinkProblem problem : shown_) {
+        if (!among(now, problem)) {
+            say_(QStringLiteral("problem cleared: %1").arg(link::problemText(problem)));
+        }
     }
+    shown_ = now;
 }
 
-LinkReport::LinkReport(link::TavrinLink& link, dnssd::Backend& discovery, ProblemPrinter::Say say)
-    : problems_(say) {
+LinkReport::LinkReport(link::TavrinLink& link, const LinkProblems& problems, ProblemPrinter::Say say)
+    : printer_(say) {
     QObject::connect(&link, &link::TavrinLink::issueChanged, &following_, [this, &link, say] {
         if (link.issue()) {
             say(QStringLiteral("issue: %1").arg(*link.issue()));
@@ -27,12 +34,9 @@ LinkReport::LinkReport(link::TavrinLink& link, dnssd::Backend& discovery, Proble
         }
         issueShown_ = link.issue().has_value();
     });
-    QObject::connect(&link, &link::TavrinLink::problemChanged, &following_, [this, &link] {
-        problems_.set(link::LinkProblem::PeerCodeDiffers, link.problem() == link::LinkProblem::PeerCodeDiffers);
-    });
-    discoveryWatch_ = discovery.watchAvailability([this](dnssd::Availability availability) {
-        problems_.set(link::LinkProblem::DiscoveryNotRunning, availability == dnssd::Availability::NotRunning);
-    });
+    QObject::connect(&problems, &LinkProblems::changed, &following_,
+                     [this, &problems] { printer_.show(problems.current()); });
+    printer_.show(problems.current());
 }
 
 } // namespace tavrin::session

@@ -113,8 +113,10 @@ LinkSession::Opened LinkSession::open(const SessionOptions& options, pasteboard:
                                   session->container_.tmp(), session->deferredFiles_.get(), &pasteboard});
     };
     session->link_ = makeLink(options.phonePeer);
+    session->problems_ = std::make_unique<LinkProblems>(*session->link_, *session->discovery_);
     if (options.withPhonePeer && options.role == link::Role::Phone && !options.phonePeer && !options.sharingOnly) {
         session->phonePeerLink_ = makeLink(true);
+        session->phonePeerProblems_ = std::make_unique<LinkProblems>(*session->phonePeerLink_, *session->discovery_);
     }
     return {std::move(session), {}, 0, storedPairing};
 }

@@ -2,6 +2,7 @@
 
 #include "link/connection/NetLinkNetwork.h"
 #include "session/StorePhotoAccess.h"
+#include "session/LinkProblems.h"
 #include "link/core/TavrinLink.h"
 #include "link/protocol/LinkTypes.h"
 #include "platform/keychain/Keychain.h"
@@ -93,6 +94,9 @@ public:
     link::TavrinLink& link() { return *link_; }
     // The link to another phone, when the options asked for one.
     link::TavrinLink* phonePeerLink() { return phonePeerLink_.get(); }
+    // What keeps each link from connecting that this side knows.
+    const LinkProblems& problems() const { return *problems_; }
+    const LinkProblems* phonePeerProblems() const { return phonePeerProblems_.get(); }
     Scheduler& scheduler() { return scheduler_; }
     const Clock& clock() const { return clock_; }
     const AppContainer& container() const { return container_; }
@@ -150,6 +154,8 @@ private:
     photostore::DeletionConfirmation confirmPhotoDeletion_;
     std::unique_ptr<link::TavrinLink> link_;
     std::unique_ptr<link::TavrinLink> phonePeerLink_;
+    std::unique_ptr<LinkProblems> problems_;
+    std::unique_ptr<LinkProblems> phonePeerProblems_;
     Lifetime lifetime_;
 };
 

@@ -103,6 +103,46 @@ TEST_F(BadgeViewTest, OpenSetupMakesItTheCloseButtonAndHoldsTheAlertBack) {
     EXPECT_FALSE(badge.alertShown());
 }
 
+// Why a paired link cannot connect shows on its line of the menu, and for the desktop in its alert: the
+// link's own issue goes first; an answered cause stays down until it changes or clears and comes again.
+TEST_F(BadgeViewTest, WhatKeepsALinkDownShowsOnItsLineAndInTheDesktopsAlert) {
+    const QString noDaemon = QStringLiteral("The discovery service isn’t running.");
+    const QString otherCode = QStringLiteral("Its pairing code doesn’t match this one.");
+    peers.macPeer = {Status::Disconnected, true, QStringLiteral("Studio desk"), false, noDaemon};
+    peers.phonePeer = {Status::Disconnected, true, QStringLiteral("Ana phone"), false, noDaemon};
+    peers.issue = QStringLiteral("Couldn’t connect. Try again.");
+    peers.changed();
+    EXPECT_EQ(field(badge.shownMenu().at(0), "detail").toString(), noDaemon);
+    EXPECT_EQ(field(badge.shownMenu().at(1), "detail").toString(), noDaemon);
+    EXPECT_EQ(badge.alertText(), *peers.issue) << "the issue is said first";
+
+    badge.dismissAlert();
+    EXPECT_TRUE(peers.issue == std::nullopt);
+    EXPECT_TRUE(badge.alertShown());
+    EXPECT_EQ(badge.alertText(), noDaemon);
+    badge.dismissAlert();
+    EXPECT_FALSE(badge.alertShown());
+    peers.changed();
+    EXPECT_FALSE(badge.alertShown()) << "an answered cause stays answered";
+    EXPECT_EQ(field(badge.shownMenu().at(0), "detail").toString(), noDaemon) << "but stays on the line";
+
+    peers.macPeer.problem = otherCode;
+    peers.changed();
+    EXPECT_EQ(badge.alertText(), otherCode) << "another cause is news";
+    badge.dismissAlert();
+    peers.macPeer.problem.reset();
+    peers.changed();
+    EXPECT_EQ(field(badge.shownMenu().at(0), "detail").toString(), QString());
+    peers.macPeer.problem = otherCode;
+    peers.changed();
+    EXPECT_TRUE(badge.alertShown()) << "a cause that cleared and came again is news";
+
+    // An unpaired line offers pairing and says nothing of the link.
+    peers.phonePeer = {Status::Unpaired, false, std::nullopt, false, noDaemon};
+    peers.changed();
+    EXPECT_EQ(field(badge.shownMenu().at(1), "detail").toString(), QString());
+}
+
 TEST_F(BadgeViewTest, AnInactiveSceneShowsOnlyTheGlyph) {
     environment.setScenePhase(ui::Environment::ScenePhase::Inactive);
     EXPECT_EQ(badge.content(), BadgeView::Content::GlyphOnly);

@@ -5,6 +5,7 @@
 #include "app/models/RootState.h"
 #include "app/cube/RootCube.h"
 #include "platform/accessibility/Announcer.h"
+#include "platform/dnssd/InProcessRegistry.h"
 #include "platform/haptics/NoHapticDevice.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
 #include "session/LinkSession.h"
@@ -36,8 +37,14 @@ struct AppWindow : test::WindowServices {
           root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
                 windowsPermission ? static_cast<const link::PhotoAccess&>(access) : session.photoAccess(),
                 session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}}),
-          phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                {photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}, pasteboard}) {}
+          phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), services(session, supportFolder)) {}
+
+    app::WindowServices services(session::LinkSession& session, const QString& supportFolder) {
+        app::WindowServices services{
+            photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}, pasteboard};
+        services.linkProblems = {&session.problems(), session.phonePeerProblems()};
+        return services;
+    }
 
     pasteboard::MemoryPasteboard pasteboard;
     app::RootState root;
@@ -643,6 +650,49 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
     node->actionInterface()->doAction(QStringLiteral("Close tavrin setup"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(app.root.cubePresented());
+}
+
+} // namespace
+
+namespace {
+
+// The window says why the desktop link is down where this side knows it: with the discovery daemon
+// stopped, the badge raises the desktop's alert with the reason and the desktop's line of its menu
+// carries it under "Searching…"; answered, the alert stays down while the reason lasts, and once the
+// daemon is back both are gone.
+TEST_F(PhoneWindowTest, TheBadgeSaysWhyTheDesktopCannotBeFound) {
+    opened.session.reset();
+    opened = session::LinkSession::open({link::Role::Phone, false, folder.path(), QStringLiteral("Ana phone"),
+                                         QStringLiteral("0123456789abcdef0123456789abcdef"), false},
+                                        pasteboard);
+    ASSERT_TRUE(opened.session) << opened.error.toStdString();
+    auto* discovery = dynamic_cast<dnssd::InProcessRegistry*>(&opened.session->discovery());
+    ASSERT_NE(discovery, nullptr);
+    AppWindow app(*opened.session, folder.path(), true);
+    ASSERT_TRUE(exposed(app.phone.window()));
+    app::BadgeView& badge = app.phone.models().badge();
+    const QString reason = link::problemText(link::LinkProblem::DiscoveryNotRunning);
+    const auto deskLine = [&badge] { return badge.shownMenu().value(0).toMap(); };
+    ASSERT_EQ(badge.content(), app::BadgeView::Content::Menu);
+    EXPECT_FALSE(badge.alertShown());
+
+    discovery->setAvailability(dnssd::Availability::NotRunning);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(badge.alertShown());
+    EXPECT_EQ(badge.alertText(), reason);
+    EXPECT_EQ(deskLine().value(QStringLiteral("title")).toString(), QStringLiteral("Mac: Searching…"));
+    EXPECT_EQ(deskLine().value(QStringLiteral("detail")).toString(), reason);
+    EXPECT_EQ(shownAlertTitles(*app.phone.window()), std::vector<std::string>{"Mac tavrin"});
+
+    badge.dismissAlert();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(badge.alertShown()) << "answered, it does not come back while the reason lasts";
+    EXPECT_EQ(deskLine().value(QStringLiteral("detail")).toString(), reason);
+
+    discovery->setAvailability(dnssd::Availability::Running);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(badge.alertShown());
+    EXPECT_EQ(deskLine().value(QStringLiteral("detail")).toString(), QString());
 }
 
 } // namespace

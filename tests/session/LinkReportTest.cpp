@@ -10,12 +10,12 @@ TEST(ProblemPrinter, SaysEachCauseOnceAsItStartsAndOnceAsItEnds) {
     QStringList lines;
     ProblemPrinter problems([&](const QString& line) { lines.append(line); });
     using link::LinkProblem;
-    problems.set(LinkProblem::DiscoveryNotRunning, false);
-    problems.set(LinkProblem::DiscoveryNotRunning, true);
-    problems.set(LinkProblem::DiscoveryNotRunning, true);
-    problems.set(LinkProblem::PeerCodeDiffers, true);
-    problems.set(LinkProblem::DiscoveryNotRunning, false);
-    problems.set(LinkProblem::DiscoveryNotRunning, false);
+    problems.show({});
+    problems.show({LinkProblem::DiscoveryNotRunning});
+    problems.show({LinkProblem::DiscoveryNotRunning});
+    problems.show({LinkProblem::DiscoveryNotRunning, LinkProblem::PeerCodeDiffers});
+    problems.show({LinkProblem::PeerCodeDiffers});
+    problems.show({LinkProblem::PeerCodeDiffers});
     EXPECT_EQ(lines, (QStringList{
                          QStringLiteral("problem: ") + link::problemText(LinkProblem::DiscoveryNotRunning),
                          QStringLiteral("problem: ") + link::problemText(LinkProblem::PeerCodeDiffers),

@@ -125,7 +125,7 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
         say(QStringLiteral("peer: %1").arg(link.peerDisplayName().value_or(QStringLiteral("(none)"))));
     });
     // What keeps the link from connecting, and its issue.
-    const session::LinkReport report(link, opened.session->discovery(), say);
+    const session::LinkReport report(link, opened.session->problems(), say);
     QObject::connect(&link, &link::TavrinLink::pairingCompleted, &link,
                      [&] { say(QStringLiteral("pairing completed")); });
     QObject::connect(&link, &link::TavrinLink::pairingForgotten, &link, [&](const QString& service) {

@@ -375,6 +375,17 @@ const std::vector<NamedShot>& namedShots() {
              WorkspaceScenes::pairedAndConnected(models.workspace);
              models.workspace.menuOpen = true;
          }},
+        {QStringLiteral("workspace"), QStringLiteral("badge-menu-no-discovery"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             WorkspaceScenes::withoutDiscovery(models.workspace);
+             models.workspace.menuOpen = true;
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("link-problem-alert"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             WorkspaceScenes::withoutDiscovery(models.workspace);
+         }},
         {QStringLiteral("workspace"), QStringLiteral("badge-menu-unpaired"),
          [](ShotModels& models) {
              WorkspaceScenes::tab(models.workspace, Section::Clipboard);

@@ -5,6 +5,7 @@
 #include "app/CaptureIntake.h"
 #include "app/WorkspaceSurfaces.h"
 #include "app/cube/CubeArtwork.h"
+#include "link/connection/LinkProblem.h"
 
 namespace tavrin::shot {
 
@@ -23,6 +24,9 @@ struct WorkspaceModels::Views {
         inputs.phonePairingOpen = models.phonePairingOpen;
         inputs.selection = models.tabs.selection();
         badge.setInputs(inputs);
+        if (models.menuOpen) {
+            badge.dismissAlert(); // the alert is modal: the menu opened once it was answered
+        }
     }
 
     ui::DeviceProfile device;
@@ -126,6 +130,12 @@ void WorkspaceScenes::tab(WorkspaceModels& models, app::Section section) {
 void WorkspaceScenes::pairedAndConnected(WorkspaceModels& models) {
     models.peers.macPeer = {link::Status::Connected, true, QStringLiteral("Studio desk"), false};
     models.peers.phonePeer = {link::Status::Disconnected, true, QStringLiteral("Ana phone"), false};
+}
+
+void WorkspaceScenes::withoutDiscovery(WorkspaceModels& models) {
+    const QString problem = link::problemText(link::LinkProblem::DiscoveryNotRunning);
+    models.peers.macPeer = {link::Status::Disconnected, true, QStringLiteral("Studio desk"), false, problem};
+    models.peers.phonePeer = {link::Status::Disconnected, true, QStringLiteral("Ana phone"), false, problem};
 }
 
 void WorkspaceScenes::cameraRefused(WorkspaceModels& models) {

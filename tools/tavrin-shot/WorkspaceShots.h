@@ -119,6 +119,8 @@ struct WorkspaceScenes {
     static void photoAccess(WorkspaceModels& models, photostore::AuthorizationStatus status);
     static void tab(WorkspaceModels& models, app::Section section);
     static void pairedAndConnected(WorkspaceModels& models);
+    // Both links paired, neither found: the discovery daemon does not run.
+    static void withoutDiscovery(WorkspaceModels& models);
     // The camera asked for with its permission refused: the alert with "Open Settings".
     static void cameraRefused(WorkspaceModels& models);
     // The camera's cover shown on a machine without a camera.

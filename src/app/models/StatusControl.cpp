@@ -82,8 +82,8 @@ BadgeContent badgeContent(bool sceneActive, bool closeAvailable, const BadgePeer
     return mac.paired || phone.paired ? BadgeContent::Menu : BadgeContent::PairingButton;
 }
 
-bool showsMacIssueAlert(bool closeAvailable, const BadgePeer& mac, bool hasIssue) {
-    return !closeAvailable && mac.paired && mac.status != link::Status::Pairing && hasIssue;
+bool showsMacIssueAlert(bool closeAvailable, const BadgePeer& mac, bool hasMessage) {
+    return !closeAvailable && mac.paired && mac.status != link::Status::Pairing && hasMessage;
 }
 
 std::vector<BadgeMenuItem> badgeMenu(const BadgePeer& mac, const BadgePeer& phone) {
@@ -92,7 +92,8 @@ std::vector<BadgeMenuItem> badgeMenu(const BadgePeer& mac, const BadgePeer& phon
     const auto peerLine = [](const BadgePeer& peer, const QString& name, const QString& symbol, Action open,
                              Action forget, const QString& forgetTitle) {
         if (peer.paired) {
-            return BadgeMenuItem{Kind::PeerMenu, statusTitle(peer, name), symbol, forget, forgetTitle};
+            return BadgeMenuItem{Kind::PeerMenu, statusTitle(peer, name), symbol, forget, forgetTitle,
+                                 peer.problem.value_or(QString())};
         }
         return BadgeMenuItem{Kind::PeerButton, statusTitle(peer, name), QStringLiteral("TavrinCubeMenuGlyph"), open,
                              {}};

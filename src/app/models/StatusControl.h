@@ -50,6 +50,8 @@ struct BadgePeer {
     bool paired = false; // holds a pairing key
     std::optional<QString> displayName;
     bool transferring = false;
+    // What keeps the link from connecting that this side knows, in the user's words.
+    std::optional<QString> problem;
 };
 
 // What the badge shows of a link's peer.
@@ -83,8 +85,9 @@ enum class BadgeContent {
 
 BadgeContent badgeContent(bool sceneActive, bool closeAvailable, const BadgePeer& mac, const BadgePeer& phone);
 
-// The Mac's alert shows the link's issue while paired, not pairing and no setup is open.
-bool showsMacIssueAlert(bool closeAvailable, const BadgePeer& mac, bool hasIssue);
+// The Mac's alert shows what it has to say (the link's issue, or why it cannot connect) while paired, not
+// pairing and no setup is open.
+bool showsMacIssueAlert(bool closeAvailable, const BadgePeer& mac, bool hasMessage);
 
 struct BadgeMenuItem {
     enum class Kind { PeerMenu, PeerButton, Divider, SetUpNotifications, PixelTransferDemo };
@@ -94,6 +97,7 @@ struct BadgeMenuItem {
     QString image; // a system symbol or an image asset
     Action action = Action::None; // the item's own action, or the one destructive item of a peer menu
     QString actionTitle;          // a peer menu's destructive item
+    QString detail;               // a paired peer's line: why it cannot connect, when this side knows
 };
 
 // The badge's menu in its fixed order.
