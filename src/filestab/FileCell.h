@@ -27,6 +27,8 @@ class FileCell final : public ui::collection::CollectionCell {
     Q_PROPERTY(QSizeF iconSize READ iconSize NOTIFY changed)
     // 0 hidden, 0.32 lifted or away, else 1.
     Q_PROPERTY(double thumbnailOpacity READ thumbnailOpacity NOTIFY changed)
+    // Picked for the next lifted stack.
+    Q_PROPERTY(bool picked READ picked NOTIFY changed)
 
 public:
     static inline const QString reuseID = QStringLiteral("FileCell");
@@ -42,6 +44,7 @@ public:
         double side = 0;
         QSizeF iconSize;
         double thumbnailOpacity = 1;
+        bool picked = false;
         friend bool operator==(const Look&, const Look&) = default;
     };
 
@@ -61,6 +64,7 @@ public:
     double side() const { return look_.side; }
     QSizeF iconSize() const { return look_.iconSize; }
     double thumbnailOpacity() const { return look_.thumbnailOpacity; }
+    bool picked() const { return look_.picked; }
 
     // The tap and the accessibility actions.
     std::function<void()> activateHandler;

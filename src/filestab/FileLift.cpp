@@ -258,16 +258,28 @@ bool FileLift::activate(const TavrinFileEntry& file, const QImage& image) {
     if (lift_->returning || lift_->consuming) {
         return true;
     }
+    if (const auto icon = services_.iconFrame(file.id)) {
+        stack(file, image, *icon);
+    }
+    return true;
+}
+
+void FileLift::addPicked(const TavrinFileEntry& file, const QImage& image) {
+    if (lift_ && !lift_->returning && !lift_->consuming) {
+        stack(file, image, services_.iconFrame(file.id).value_or(lift_->lead.source));
+    }
+}
+
+void FileLift::stack(const TavrinFileEntry& file, const QImage& image, const QRectF& source) {
     const auto cards = lift_->cards();
     const bool held = std::any_of(cards.begin(), cards.end(),
                                   [&file](const DraggedFile* card) { return card->file.id == file.id; });
-    const auto icon = services_.iconFrame(file.id);
-    if (!drag::hasRoomInStack(lift_->count()) || !file.isAvailable || held || !icon) {
-        return true;
+    if (!drag::hasRoomInStack(lift_->count()) || !file.isAvailable || held) {
+        return;
     }
     const QUuid leadID = lift_->lead.id;
     const QUuid cardID = QUuid::createUuid();
-    lift_->stack.push_back({cardID, now(), file, image, *icon, false, std::nullopt});
+    lift_->stack.push_back({cardID, now(), file, image, source, false, std::nullopt});
     endCubePreview(*lift_);
     // The card flies from its cell into its place in the stack on the next turn.
     settle_ = services_.scheduler.after(0, [this, leadID] {
@@ -283,7 +295,6 @@ bool FileLift::activate(const TavrinFileEntry& file, const QImage& image) {
         trackPreview(*lift_, aimed.link->localFilePreview()->pose, aimed);
     }
     changed();
-    return true;
 }
 
 void FileLift::trackPreview(const FileLiftState& lift, const TavrinFilePreview::Pose& pose, FileRoute& aimed) {

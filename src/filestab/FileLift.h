@@ -138,6 +138,9 @@ public:
                     const QImage& image, const QRectF& bounds);
     // A tap on a cell: stacks the file while a lift is held; false when no lift took it.
     bool activate(const files::TavrinFileEntry& file, const QImage& image);
+    // A file picked by a Ctrl-click for this lift: stacked as a tap on its cell would, from the lead's
+    // cell when its own is out of view.
+    void addPicked(const files::TavrinFileEntry& file, const QImage& image);
     // The accessibility "Send to Mac" of one file.
     void sendToMac(const files::TavrinFileEntry& file, const QImage& image, const QRectF& bounds);
     // Ends the lift: the cards fly back when `returning`, else they go at once.
@@ -154,6 +157,8 @@ private:
     void move(const touches::PhotoGestureEvent& event, const QRectF& bounds);
     void updateDragEdge(bool towardPhone);
     void trackPreview(const FileLiftState& lift, const link::TavrinFilePreview::Pose& pose, FileRoute& route);
+    // Adds a file to the held stack, its card flying in from `source`.
+    void stack(const files::TavrinFileEntry& file, const QImage& image, const QRectF& source);
     link::TavrinFilePreview releasePreview(const FileLiftState& lift, const QRectF& bounds, FileRoute& route,
                                            bool toPhone) const;
     bool maySend(FileRoute& route, bool toPhone);

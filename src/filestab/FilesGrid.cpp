@@ -56,7 +56,8 @@ void FilesGrid::installGestures() {
         [this](QPointF window) { return handlers_.canHold && handlers_.canHold(window); },
         [this](const touches::PhotoGestureEvent& event) { primaryChanged(event); }});
     gestures::LongPressRecognizer& hold = press_->install(set);
-    // A tap opens its file, or, with another finger while a file is held, stacks it.
+    // A tap opens its file, or, with another finger while a file is held, stacks it; a picking click
+    // keeps it for the next lift.
     const touches::GridTaps taps = touches::GridTaps::install(
         set, hold,
         {[this] { return panBeforeHold_.has_value(); }, [this] { return view_->isTouchCatchingMotion(); },
@@ -66,7 +67,8 @@ void FilesGrid::installGestures() {
                  const ThumbnailPtr picture = thumbnail(*found);
                  handlers_.activate(*found, picture ? picture->image() : QImage());
              }
-         }});
+         },
+         [this](QPointF window) { pick(window); }});
     // While a hold is taken another finger scrolls the grid under the lifted stack.
     auto& stackPan = set.add<gestures::PanRecognizer>(ui::collection::ScrollView::kPanHysteresis);
     stackPan.shouldReceive = [this](QPointF) { return panBeforeHold_.has_value(); };
@@ -89,7 +91,31 @@ void FilesGrid::scrollDraggedStack(gestures::GestureState state, double translat
     }
 }
 
-// While a hold is taken the grid's own pan is off, so the finger drags the lifted file, not the grid.
+void FilesGrid::pick(QPointF windowPoint) {
+    const auto found = entryAt(windowPoint);
+    if (!found || !found->isAvailable || !handlers_.canHold || !handlers_.canHold(windowPoint)) {
+        return;
+    }
+    picks_.toggle(found->id);
+    refreshVisible();
+}
+
+// The picks join the stack the hold just lifted, as taps of another finger on their cells would.
+void FilesGrid::addPicksToStack() {
+    if (!panBeforeHold_ || !handlers_.addPicked) {
+        return;
+    }
+    for (const TavrinFileEntry::ID& id : picks_.take()) {
+        if (const TavrinFileEntry* picked = entry(id)) {
+            const ThumbnailPtr picture = thumbnail(*picked);
+            handlers_.addPicked(*picked, picture ? picture->image() : QImage());
+        }
+    }
+    refreshVisible();
+}
+
+// While a hold is taken the grid's own pan is off, so the finger drags the lifted file, not the grid;
+// the wheel still scrolls it, as another finger would.
 void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
     using gestures::GestureState;
     switch (event.state) {
@@ -97,6 +123,10 @@ void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
         if (handlers_.hold && handlers_.hold(event)) {
             panBeforeHold_ = view_->isPanEnabled();
             view_->setPanEnabled(false);
+            view_->setWheelWhilePanOff(true);
+            if (!picks_.empty()) {
+                addingPicks_ = scheduler_.after(0, [this] { addPicksToStack(); });
+            }
         }
         break;
     case GestureState::Changed:
@@ -112,8 +142,10 @@ void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
                 handlers_.hold(event);
             }
             view_->setPanEnabled(*panBeforeHold_);
+            view_->setWheelWhilePanOff(false);
             panBeforeHold_.reset();
             stackScroll_.reset();
+            addingPicks_.cancel();
         }
         break;
     case GestureState::Possible:
@@ -126,6 +158,10 @@ void FilesGrid::update(Inputs inputs, bool animated, std::function<void()> moved
                                       inputs_.entries.end(),
                                       [](const TavrinFileEntry& a, const TavrinFileEntry& b) { return a.id == b.id; });
     inputs_ = std::move(inputs);
+    picks_.keepOnly([this](const TavrinFileEntry::ID& id) {
+        const TavrinFileEntry* shown = entry(id);
+        return shown && shown->isAvailable && !inputs_.hidden.contains(id);
+    });
     if (!sameItems || dataSource_->snapshot().numberOfSections() == 0) {
         ui::collection::Snapshot<int, TavrinFileEntry::ID> snapshot;
         snapshot.appendSections({0});
@@ -273,6 +309,7 @@ void FilesGrid::configure(FileCell& cell, const TavrinFileEntry& file) {
     look.side = layout_->grid().thumbnail();
     look.iconSize = layout_->grid().iconSize(image.isNull() ? QSizeF() : QSizeF(image.size()));
     look.thumbnailOpacity = hidden ? 0 : inputs_.dimmed.contains(file.id) ? kDimmedOpacity : 1;
+    look.picked = !hidden && picks_.contains(file.id);
     cell.setLook(std::move(look));
     cell.activateHandler = [this, id = file.id] {
         const TavrinFileEntry* shown = entry(id);

@@ -10,6 +10,7 @@
 #include "ui/collection/DiffableDataSource.h"
 #include "ui/collection/PullToRefresh.h"
 #include "ui/touches/PhotoTouches.h"
+#include "ui/touches/StackPicks.h"
 #include "ui/touches/StackScroll.h"
 
 #include <QHash>
@@ -48,8 +49,9 @@ private:
 // The Files grid on our collection view: the shown entries as cells in the bottom-anchored layout, each
 // loading its own thumbnail while it is displayed and giving the load up when it leaves the screen (a
 // type icon is tried again once, 2 s later), the blank
-// page after 0.25 s without one, the press-and-hold and the taps of its cells, and the window frames of
-// the drawn icons that the lift and the landings read. Main thread only.
+// page after 0.25 s without one, the press-and-hold and the taps of its cells, the files picked for the
+// next lift by Ctrl-clicks, the scroll under a held stack (another finger's, or the wheel's), and the
+// window frames of the drawn icons that the lift and the landings read. Main thread only.
 class FilesGrid final : private ui::collection::CollectionViewDelegate {
 public:
     static constexpr double kPlaceholderDelay = 0.25;
@@ -80,6 +82,8 @@ public:
         std::function<void()> pulledToRefresh;
         // The pull's progress or the refreshing changed.
         std::function<void()> pullChanged;
+        // A file picked by a Ctrl-click joins the stack a hold just lifted: its entry and picture.
+        std::function<void(const files::TavrinFileEntry&, const QImage&)> addPicked;
     };
 
     FilesGrid(Scheduler& scheduler, animation::FrameClock& frames, FileThumbnails& thumbnails, double captionHeight,
@@ -131,6 +135,8 @@ private:
     // A type icon of an available file other than an archive is tried once more, 2 s later.
     void retryLater(const files::ThumbnailPtr& thumbnail);
     void primaryChanged(const touches::PhotoGestureEvent& event);
+    void pick(QPointF windowPoint);
+    void addPicksToStack();
     void scrollDraggedStack(gestures::GestureState state, double translationY);
 
     void willDisplay(ui::collection::CollectionView&, ui::collection::CollectionCell&,
@@ -156,6 +162,8 @@ private:
     // The pan's state before the hold that switched it off; set exactly while a hold is active.
     std::optional<bool> panBeforeHold_;
     touches::StackScroll stackScroll_;
+    touches::StackPicks<files::TavrinFileEntry::ID> picks_;
+    ScheduledWork addingPicks_;
     ui::collection::PullToRefresh pull_;
     // The grid keeps its newest row in view until the user scrolls away from it.
     bool followsBottom_ = true;

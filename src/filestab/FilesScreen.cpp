@@ -97,7 +97,8 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                            checkFirstLoad();
                            reportNewest();
                        },
-                       [this] { detach(refreshFromPull()); }, [this] { Q_EMIT pullChanged(); }});
+                       [this] { detach(refreshFromPull()); }, [this] { Q_EMIT pullChanged(); },
+                       [this](const TavrinFileEntry& file, const QImage& image) { lift_.addPicked(file, image); }});
     countdownFrames_ = services_.frames.subscribe(0, [this](double now) { return onFrame(now); });
     updateGrid();
 }

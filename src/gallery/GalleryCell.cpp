@@ -16,7 +16,7 @@ void GalleryCell::setActionable(bool actionable, QString accessibleName) {
 }
 
 void GalleryCell::updatePresentation() {
-    look_ = lookOf({asset, !image_.isNull(), hiddenAssets, deleting, refracted});
+    look_ = lookOf({asset, !image_.isNull(), hiddenAssets, deleting, refracted, picked});
     Q_EMIT changed();
 }
 
@@ -27,6 +27,7 @@ QRectF GalleryCell::imageFrame(QSizeF bounds) const {
 void GalleryCell::prepareForReuse() {
     identifier.reset();
     asset.reset();
+    picked = false;
     image_ = QImage();
     artworkOpacity_ = 1;
     artworkOpacityAnimates_ = false;

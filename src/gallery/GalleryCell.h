@@ -20,6 +20,7 @@ class GalleryCell final : public ui::collection::CollectionCell {
     Q_PROPERTY(bool imageShown READ imageShown NOTIFY changed)
     Q_PROPERTY(bool videoBadgeShown READ videoBadgeShown NOTIFY changed)
     Q_PROPERTY(bool refractionShown READ refractionShown NOTIFY changed)
+    Q_PROPERTY(bool pickedMarkShown READ pickedMarkShown NOTIFY changed)
     // What the refraction draws of the tile: its picture (else the empty fill) and a video's badge.
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
     Q_PROPERTY(bool video READ isVideo NOTIFY changed)
@@ -46,6 +47,8 @@ public:
     bool deleting = false;
     // The edge light reaches the tile.
     bool refracted = false;
+    // Picked for the next lifted stack.
+    bool picked = false;
     // The tap handler and the "Send to Mac" action; each answers whether it acted.
     std::function<bool()> activateHandler;
     std::function<bool()> sendHandler;
@@ -74,6 +77,7 @@ public:
     bool imageShown() const { return look_.imageShown; }
     bool videoBadgeShown() const { return look_.videoBadgeShown; }
     bool refractionShown() const { return look_.refractionShown; }
+    bool pickedMarkShown() const { return look_.pickedMarkShown; }
     int background() const { return int(look_.background); }
     bool clips() const { return look_.clips; }
 

@@ -17,6 +17,7 @@ GalleryCellLook lookOf(const GalleryCellFields& fields) {
     look.videoBadgeShown =
         look.imageShown && fields.asset && fields.asset->mediaType == photostore::MediaType::Video;
     look.clips = !look.refractionShown;
+    look.pickedMarkShown = !hidden && fields.asset && fields.picked;
     if (fields.deleting) {
         look.background = GalleryCellLook::Background::Black;
     } else if (hidden || look.refractionShown || fields.hasImage) {

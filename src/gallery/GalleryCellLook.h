@@ -18,6 +18,8 @@ struct GalleryCellFields {
     bool deleting = false;
     // The edge light refracts the tile (the surface's reach rule for its window frame).
     bool refracted = false;
+    // A picking click chose the photo for the next lifted stack.
+    bool picked = false;
 };
 
 // How the tile draws those fields.
@@ -30,6 +32,7 @@ struct GalleryCellLook {
     bool refractionShown = false;
     Background background = Background::Clear;
     bool clips = true;
+    bool pickedMarkShown = false;
 
     bool operator==(const GalleryCellLook&) const = default;
 };

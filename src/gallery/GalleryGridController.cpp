@@ -89,8 +89,8 @@ void GalleryGridController::defer(std::function<void()> work) {
 }
 
 // The grid's own touches beside the view's pan: the hold of a tile, taps (after the hold failed, or
-// with another finger while photos are added to a drag), the one-finger scroll while adding to a drag
-// and the press at the right edge that scrubs.
+// with another finger while photos are added to a drag), the picking click, the one-finger scroll while
+// adding to a drag and the press at the right edge that scrubs.
 void GalleryGridController::installGestures() {
     using gestures::GestureRecognizer;
     gestures::GestureSet& set = view_->gestureSet();
@@ -111,6 +111,11 @@ void GalleryGridController::installGestures() {
          [this](QPointF window) {
              if (GalleryCell* cell = cellAt(window)) {
                  tap(*cell);
+             }
+         },
+         [this](QPointF window) {
+             if (GalleryCell* cell = cellAt(window)) {
+                 pick(*cell);
              }
          }});
 
@@ -163,7 +168,11 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
     if (!source_.canAddToDrag) {
         stackScrollOffset_.reset();
     }
-    if (showsCellsChanged) {
+    view_->setWheelWhilePanOff(source_.canAddToDrag);
+    const bool unpicked = picks_.keepOnly([this](const QString& id) {
+        return source_.assets.indexOf(id).has_value() && !source_.deletingAssets.contains(id);
+    });
+    if (showsCellsChanged || unpicked) {
         refreshVisible();
     }
     if (view_->isPanEnabled() != source_.canScroll) {
@@ -317,6 +326,34 @@ bool GalleryGridController::tap(GalleryCell& cell) {
     return true;
 }
 
+void GalleryGridController::pick(GalleryCell& cell) {
+    if (!takesTouches(cell) || scrub_.active() || !source_.canLift || !source_.canLift()) {
+        return;
+    }
+    cell.picked = picks_.toggle(cell.asset->localIdentifier);
+    cell.updatePresentation();
+}
+
+// The picks join the drag the hold just started, as taps of another finger on their tiles would; one
+// whose tile is out of view joins from the held tile.
+void GalleryGridController::addPicksToDrag() {
+    if (!activeDrag_ || !source_.canAddToDrag || !source_.addToDrag) {
+        return;
+    }
+    for (const QString& id : picks_.take()) {
+        const auto position = source_.assets.indexOf(id);
+        if (!position || source_.deletingAssets.contains(id)) {
+            continue;
+        }
+        const photostore::AssetRef asset = source_.assets[*position];
+        GalleryCell* cell = tile(id);
+        const auto frame = cell ? view_->windowFrame(*cell) : std::nullopt;
+        const QImage image = cell ? cell->image() : preparedOrCached(*asset).value_or(QImage());
+        source_.addToDrag(asset, image, frame.value_or(activeDrag_->frame));
+    }
+    refreshVisible();
+}
+
 bool GalleryGridController::sendAction(GalleryCell& cell) {
     if (!takesTouches(cell) || !source_.canLift || !source_.canLift()) {
         return false;
@@ -346,6 +383,7 @@ void GalleryGridController::refresh(GalleryCell& cell, bool visible) {
     cell.hiddenAssets = source_.hiddenAssets;
     cell.deleting = source_.deletingAssets.contains(key);
     cell.refracted = isRefracted(cell);
+    cell.picked = picks_.contains(key);
     const photostore::AssetRef asset = items_.asset(item);
     if (!asset) {
         // A placeholder, or a cached stand-in before the list is fetched: nothing to request.
@@ -759,9 +797,15 @@ void GalleryGridController::handleHold(const HoldSample& sample) {
     if (activeDrag_ && source_.drag) {
         source_.drag(sample, activeDrag_->asset, activeDrag_->image, activeDrag_->frame);
     }
+    if (sample.state == GestureState::Began && activeDrag_ && !picks_.empty()) {
+        // After the lift has settled, which the tab schedules as the hold begins: a photo added before
+        // then would stay on its tile.
+        addingPicks_ = scheduler_.after(0, [this] { addPicksToDrag(); });
+    }
     if (isEnd(sample.state)) {
         activeDrag_.reset();
         stackScrollOffset_.reset();
+        addingPicks_.cancel();
     }
 }
 

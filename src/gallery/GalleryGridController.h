@@ -9,6 +9,7 @@
 #include "TileLocations.h"
 #include "ui/collection/CollectionView.h"
 #include "ui/collection/DiffableDataSource.h"
+#include "ui/touches/StackPicks.h"
 #include "ui/touches/StackScroll.h"
 
 #include <QSize>
@@ -28,7 +29,8 @@ struct RecentThumbnails {
 // The Photos grid: turns the tab's inputs into an item list on its collection view, configures the
 // tiles, keeps the newest row in view while the user stays at the newest end, tells the tab when the
 // first frame of a freshly loaded library is ready, reports deleted photos once their tiles are gone,
-// and owns the grid's hold, the one-finger scroll while adding to a drag, the scroll-indicator scrub,
+// and owns the grid's hold, the one-finger scroll while adding to a drag (the wheel's, on the desktop),
+// the photos picked for the next drag by Ctrl-clicks, the scroll-indicator scrub,
 // the thumbnail requests of displayed and prefetched tiles and the warm-up of the rows around the
 // viewport. Main thread only.
 class GalleryGridController final : private ui::collection::CollectionViewDelegate,
@@ -95,6 +97,8 @@ private:
     bool isRefracted(const GalleryCell& cell) const;
     void setOpacity(GalleryCell& cell, double opacity, bool animating);
     bool tap(GalleryCell& cell);
+    void pick(GalleryCell& cell);
+    void addPicksToDrag();
     bool sendAction(GalleryCell& cell);
     bool takesTouches(const GalleryCell& cell) const;
     void finishDeletedAssets();
@@ -153,6 +157,9 @@ private:
 
     std::optional<HeldTile> activeDrag_;
     touches::StackScroll stackScrollOffset_;
+    // Asset identifiers, for the next drag.
+    touches::StackPicks<QString> picks_;
+    ScheduledWork addingPicks_;
     IndicatorScrub scrub_;
     bool applyingSnapshot_ = false;
     bool needsBottom_ = true;

@@ -26,12 +26,13 @@ void GestureArea::setHandler(GestureHandler* handler) {
     Q_EMIT handlerChanged();
 }
 
-void GestureArea::deliver(PointerPhase phase, int pointId, QPointF scenePosition) {
+void GestureArea::deliver(PointerPhase phase, int pointId, QPointF scenePosition,
+                          Qt::KeyboardModifiers modifiers) {
     if (!handler_) {
         return;
     }
     const double now = handler_->scheduler().clock().mediaTime();
-    handler_->gestureSet().handle({phase, pointId, scenePosition, now});
+    handler_->gestureSet().handle({phase, pointId, scenePosition, now, modifiers});
     armDeadline();
 }
 
@@ -49,15 +50,15 @@ void GestureArea::cancel() {
 }
 
 void GestureArea::mousePressEvent(QMouseEvent* event) {
-    deliver(PointerPhase::Pressed, kMousePointId, event->scenePosition());
+    deliver(PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
 void GestureArea::mouseMoveEvent(QMouseEvent* event) {
-    deliver(PointerPhase::Moved, kMousePointId, event->scenePosition());
+    deliver(PointerPhase::Moved, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
 void GestureArea::mouseReleaseEvent(QMouseEvent* event) {
-    deliver(PointerPhase::Released, kMousePointId, event->scenePosition());
+    deliver(PointerPhase::Released, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
 void GestureArea::mouseUngrabEvent() {

@@ -39,7 +39,8 @@ protected:
     void touchUngrabEvent() override;
 
 private:
-    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition);
+    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition,
+                 Qt::KeyboardModifiers modifiers = {});
     void cancel();
     void armDeadline();
 

@@ -53,8 +53,17 @@ class Display:
     def drag(self, start, end, steps=12, hold=0.3):
         """Presses at `start`, holds it for `hold` seconds, moves to `end` in `steps` and lets go."""
         log(f"drag from {start} to {end}")
-        self.run("xdotool", "mousemove", "--window", self.window, str(start[0]), str(start[1]), "mousedown", "1")
+        self.press(start)
         time.sleep(hold)
+        self.slide_and_release(start, end, steps)
+
+    def press(self, point, keys=()):
+        """Moves the pointer to `point` and presses the button there, the `keys` ("ctrl") held."""
+        held = [word for key in keys for word in ("keydown", key)]
+        self.run("xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1]), *held, "mousedown", "1")
+
+    def slide_and_release(self, start, end, steps=12):
+        """With the button down at `start`, moves to `end` in `steps` and lets go."""
         for step in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * step // steps
             y = start[1] + (end[1] - start[1]) * step // steps
@@ -62,6 +71,12 @@ class Display:
             time.sleep(0.03)
         time.sleep(0.1)
         self.run("xdotool", "mouseup", "1")
+
+    def ctrl_click(self, point):
+        """A click at `point` with Ctrl held."""
+        log(f"Ctrl-click at {point}")
+        self.press(point, keys=("ctrl",))
+        self.run("xdotool", "mouseup", "1", "keyup", "ctrl")
 
     def copy(self, data, mime):
         """Puts `data` on this display's clipboard, as another program's copy would. xclip stays behind

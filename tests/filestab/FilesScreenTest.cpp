@@ -128,14 +128,15 @@ public:
         return screen;
     }
 
-    // Thirty files, more than a screenful, shown from the newest end; the newest held by touch 0.
+    // Thirty files, more than a screenful, shown from the newest end; the newest (the lead) held by
+    // touch 0 at `held` once holdNewestOfThirty() took it.
     struct HeldGrid {
         std::unique_ptr<FilesScreen> screen;
         std::unique_ptr<ui::collection::HeadlessCollectionHost> host;
         TavrinFileEntry lead;
         QPointF held;
     };
-    HeldGrid holdNewestOfThirty() {
+    HeldGrid showThirty() {
         listed.clear();
         for (int i = 0; i < 30; ++i) {
             listed.push_back(filetest::entry(QStringLiteral("file %1.txt").arg(i)));
@@ -146,13 +147,17 @@ public:
         grid.screen->refresh();
         scheduler.advance(0.3);
         grid.screen->grid().view().layoutIfNeeded();
+        return grid;
+    }
+    HeldGrid holdNewestOfThirty() {
+        HeldGrid grid = showThirty();
         grid.held = grid.screen->grid().iconFrame(grid.lead.id)->center();
         touch(*grid.screen, gestures::PointerPhase::Pressed, grid.held, 0);
         scheduler.advance(0.2);
         return grid;
     }
-    void touch(FilesScreen& screen, gestures::PointerPhase phase, QPointF at, int id) {
-        screen.grid().view().handlePointer({phase, id, at, scheduler.now()});
+    void touch(FilesScreen& screen, gestures::PointerPhase phase, QPointF at, int id, Qt::KeyboardModifiers keys = {}) {
+        screen.grid().view().handlePointer({phase, id, at, scheduler.now(), keys});
     }
 
     ~ScreenFixture() override { scheduler.advance(10); }
@@ -462,6 +467,65 @@ TEST_F(ScreenFixture, TapsOfAnotherFingerStackFilesUnderTheHeldOneUpToTheLimit) 
         EXPECT_EQ(stack[i].file.id, tapped[i]) << "stacked in tap order, " << i;
     }
     pointer(gestures::PointerPhase::Released, held, 0);
+}
+
+// On the desktop a Ctrl-click stands in for another finger's tap: it picks the file (again: puts it
+// back) and opens nothing; the next hold stacks the picks under the held file in the order they were
+// picked, one scrolled out of view too, and the wheel scrolls the grid under the held stack.
+TEST_F(ScreenFixture, CtrlClickedFilesJoinTheNextHeldStack) {
+    HeldGrid grid = showThirty();
+    FilesScreen* screen = grid.screen.get();
+    auto& view = screen->grid().view();
+    const auto click = [&](const TavrinFileEntry& file, double held) {
+        const QPointF at = screen->grid().iconFrame(file.id)->center();
+        touch(*screen, gestures::PointerPhase::Pressed, at, -1, Qt::ControlModifier);
+        scheduler.advance(held);
+        touch(*screen, gestures::PointerPhase::Released, at, -1, Qt::ControlModifier);
+        scheduler.advance(0.01);
+        view.layoutIfNeeded();
+    };
+    const auto picked = [&](const TavrinFileEntry& file) {
+        return static_cast<FileCell*>(view.cellForItem(*view.indexPathForItem(
+                   *view.convertFromWindow(screen->grid().iconFrame(file.id)->center()))))
+            ->picked();
+    };
+    click(listed[28], 0.05);
+    click(listed[25], 0.3);
+    click(listed[27], 0.05);
+    click(listed[27], 0.05);
+    EXPECT_FALSE(screen->lift().lift()) << "a picking click lifts nothing, however long";
+    EXPECT_TRUE(opened.empty()) << "and opens nothing";
+    EXPECT_TRUE(picked(listed[28]));
+    EXPECT_FALSE(picked(listed[27])) << "clicked again: put back";
+    // One more, picked after the wheel scrolled to the top, is out of view when the hold starts.
+    const auto wheel = [&](double by) {
+        view.scrollBy(by);
+        scheduler.advance(1);
+        view.layoutIfNeeded();
+    };
+    wheel(-100000);
+    ASSERT_TRUE(screen->grid().iconFrame(listed[0].id));
+    click(listed[0], 0.05);
+    wheel(100000);
+    ASSERT_FALSE(screen->grid().iconFrame(listed[0].id));
+
+    const QPointF held = screen->grid().iconFrame(listed[29].id)->center();
+    touch(*screen, gestures::PointerPhase::Pressed, held, -1);
+    scheduler.advance(0.2);
+    ASSERT_TRUE(screen->lift().lift()) << "the hold lifted the file";
+    const auto& stack = screen->lift().lift()->stack;
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack[0].file.id, listed[28].id);
+    EXPECT_EQ(stack[1].file.id, listed[25].id);
+    EXPECT_EQ(stack[2].file.id, listed[0].id);
+    EXPECT_EQ(stack[2].source, screen->lift().lift()->lead.source) << "out of view: from the held file";
+    EXPECT_FALSE(picked(listed[28])) << "the stack took the picks";
+
+    const double before = view.contentOffset().y();
+    wheel(-300);
+    EXPECT_NEAR(view.contentOffset().y(), before - 300, 0.5) << "the wheel scrolls under the held stack";
+    touch(*screen, gestures::PointerPhase::Released, held, -1);
+    EXPECT_EQ(screen->lift().lift()->stack.size(), 3u);
 }
 
 // Images, PDFs, texts and videos open in the tab's own preview (a video in the shared player, playing the

@@ -48,8 +48,8 @@ struct Grid {
         scheduler.runDue();
     }
     double offset() { return controller.view().contentOffset().y(); }
-    void pointer(gestures::PointerPhase phase, QPointF at, int id = 0) {
-        controller.view().handlePointer({phase, id, at, scheduler.now()});
+    void pointer(gestures::PointerPhase phase, QPointF at, int id = 0, Qt::KeyboardModifiers keys = {}) {
+        controller.view().handlePointer({phase, id, at, scheduler.now(), keys});
     }
     GalleryCell* cellOf(const QString& id) { return controller.tile(id); }
 
@@ -321,6 +321,89 @@ TEST(GalleryGridController, TapsOfOtherFingersAddEachTileToTheHeldDrag) {
     EXPECT_EQ(grid.drags.back().state, GestureState::Ended);
     EXPECT_EQ(grid.drags.back().asset, u"P297"_s);
     EXPECT_TRUE(grid.opened.empty()) << "no tap opened a photo";
+}
+
+// On the desktop a Ctrl-click stands in for another finger's tap: it picks its tile (again: puts it back)
+// and neither opens nor lifts it, however long it is held; the picked tiles carry the mark, and the next
+// held drag takes them in the order they were picked once the lift has begun, each from its own tile,
+// or from the held tile when it is out of view. The wheel scrolls the grid under the held drag.
+TEST(GalleryGridController, CtrlClicksPickTilesForTheNextHeldDrag) {
+    using gestures::PointerPhase;
+    Grid grid({.assets = test::library(numbered(300))});
+    struct Added {
+        QString asset;
+        QRectF from;
+    };
+    std::vector<Added> added;
+    grid.update([&](GalleryGridInputs& in) {
+        in.addToDrag = [&](const photostore::AssetRef& asset, const QImage&, const QRectF& from) {
+            added.push_back({asset->localIdentifier, from});
+        };
+        // What the tab does as its lift takes the photo up: the grid hears it at once.
+        in.drag = [&](const HoldSample& sample, const photostore::AssetRef&, const QImage&, const QRectF&) {
+            grid.drags.push_back({sample.state, {}, {}});
+            if (sample.state == GestureState::Began) {
+                grid.update([](GalleryGridInputs& lifted) {
+                    lifted.canAddToDrag = true;
+                    lifted.canScroll = false;
+                    lifted.canLift = [] { return false; };
+                });
+            }
+        };
+    });
+    grid.run(2);
+    const auto frameOf = [&](const QString& id) { return *grid.controller.view().windowFrame(*grid.cellOf(id)); };
+    const auto click = [&](const QString& id, double held) {
+        grid.pointer(PointerPhase::Pressed, frameOf(id).center(), -1, Qt::ControlModifier);
+        grid.run(held);
+        grid.pointer(PointerPhase::Released, frameOf(id).center(), -1, Qt::ControlModifier);
+        grid.run();
+    };
+    click(u"P296"_s, 0.05);
+    click(u"P295"_s, 0.05);
+    click(u"P295"_s, 0.05);
+    click(u"P294"_s, 0.4);
+    EXPECT_TRUE(grid.opened.empty()) << "a picking click opens nothing";
+    EXPECT_TRUE(grid.drags.empty()) << "nor lifts, however long";
+    EXPECT_TRUE(grid.cellOf(u"P296"_s)->pickedMarkShown());
+    EXPECT_FALSE(grid.cellOf(u"P295"_s)->pickedMarkShown()) << "clicked again: put back";
+    const QRectF picked = frameOf(u"P296"_s);
+
+    // One picked further up is out of view again when the hold starts.
+    const double bottom = grid.offset();
+    grid.controller.view().setContentOffset(QPointF(0, bottom - 2000));
+    grid.run();
+    const auto shown = grid.controller.visibleTiles();
+    const QString far = shown.at(shown.size() / 2)->asset->localIdentifier;
+    click(far, 0.05);
+    grid.controller.view().setContentOffset(QPointF(0, bottom));
+    grid.run();
+    ASSERT_EQ(grid.cellOf(far), nullptr);
+    const QRectF held = frameOf(u"P297"_s);
+    grid.pointer(PointerPhase::Pressed, held.center());
+    grid.run(0.2);
+    ASSERT_EQ(grid.drags.size(), 1u);
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_EQ(added[0].asset, u"P296"_s);
+    EXPECT_EQ(added[0].from, picked);
+    EXPECT_EQ(added[1].asset, u"P294"_s);
+    EXPECT_EQ(added[2].asset, far);
+    EXPECT_EQ(added[2].from, held) << "out of view: from the held tile";
+    EXPECT_FALSE(grid.cellOf(u"P296"_s)->pickedMarkShown()) << "the drag took the picks";
+
+    const double before = grid.offset();
+    grid.controller.view().scrollBy(-300);
+    grid.run(1);
+    EXPECT_NEAR(grid.offset(), before - 300, 0.5) << "the wheel scrolls under the held drag";
+    grid.pointer(PointerPhase::Released, held.center());
+    grid.update([](GalleryGridInputs& in) {
+        in.canAddToDrag = false;
+        in.canScroll = false;
+    });
+    grid.controller.view().scrollBy(300);
+    grid.run(1);
+    EXPECT_NEAR(grid.offset(), before - 300, 0.5) << "but not while the grid holds still";
+    EXPECT_EQ(added.size(), 3u) << "the next hold has none to take";
 }
 
 TEST(GalleryGridController, AScrubRunsThroughTheWholeLibrary) {

@@ -220,6 +220,13 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
             parts.scheduler.advance(0.5);
             touch(gestures::PointerPhase::Moved, held + QPointF(-60, -260), 0);
         }
+        for (int i = 1; i <= scene.picked && i < int(shown.size()); ++i) {
+            if (const auto icon = screen.grid().iconFrame(shown[shown.size() - 1 - std::size_t(i)].id)) {
+                for (const auto phase : {gestures::PointerPhase::Pressed, gestures::PointerPhase::Released}) {
+                    screen.grid().view().handlePointer({phase, -1, icon->center(), parts.scheduler.now(), Qt::ControlModifier});
+                }
+            }
+        }
         if (scene.burned > 0 && !shown.empty()) {
             std::vector<files::TavrinFileEntry> burned(shown.end() - std::min<std::ptrdiff_t>(scene.burned, std::ptrdiff_t(shown.size())),
                                                        shown.end());

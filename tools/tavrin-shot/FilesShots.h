@@ -15,6 +15,8 @@ struct FilesScene {
     bool dark = false;
     // A lead file and this many more lifted and held over the grid.
     int lifted = 0;
+    // This many files before the newest picked by Ctrl-clicks for the next stack.
+    int picked = 0;
     // Files burned, their Unburn control up.
     int burned = 0;
     // The file of this name open in the tab's preview.

@@ -221,6 +221,14 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
             view.grid()->scrub(gestures::GestureState::Changed, *scene.scrubTo);
             view.grid()->view().layoutIfNeeded();
         }
+        for (int position : scene.pickedByCtrlClicks) {
+            if (const auto tile = view.tiles().frame(parts.ids[position], QRectF(QPointF(0, 0), size))) {
+                for (const auto phase : {gestures::PointerPhase::Pressed, gestures::PointerPhase::Released}) {
+                    view.grid()->view().handlePointer(
+                        {phase, -1, tile->center(), parts.scheduler.clock().mediaTime(), Qt::ControlModifier});
+                }
+            }
+        }
         if (!scene.stackedByTaps.empty() && !parts.ids.isEmpty()) {
             QStringList stacked;
             for (int position : scene.stackedByTaps) {

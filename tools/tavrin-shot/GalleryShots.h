@@ -29,6 +29,8 @@ struct GalleryScene {
     // One finger holds the newest photo and another taps the photos at these positions onto its stack,
     // through the grid's own touches; the lift stands in for the tab's.
     std::vector<int> stackedByTaps;
+    // Photos at these positions picked by Ctrl-clicks for the next stack, through the grid's own touches.
+    std::vector<int> pickedByCtrlClicks;
     // A scrub from the bottom of the track to this height within the view, the finger still down.
     std::optional<double> scrubTo;
     // The content insets of the tab: 47 under the header, 38 above the tab bar (the grid's bottom inset

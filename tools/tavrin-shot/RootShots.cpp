@@ -203,6 +203,7 @@ const std::vector<NamedShot>& namedShots() {
              models.files.scene.dark = true;
          }},
         {QStringLiteral("files"), QStringLiteral("lifted"), [](ShotModels& models) { models.files.scene.lifted = 2; }},
+        {QStringLiteral("files"), QStringLiteral("picked"), [](ShotModels& models) { models.files.scene.picked = 2; }},
         {QStringLiteral("files"), QStringLiteral("lifted-dark"),
          [](ShotModels& models) {
              models.files.scene.lifted = 2;
@@ -243,6 +244,11 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) {
              models.gallery.scene.photos = 12;
              models.gallery.scene.stackedByTaps = {10, 7, 3};
+         }},
+        {QStringLiteral("gallery"), QStringLiteral("picked"),
+         [](ShotModels& models) {
+             models.gallery.scene.photos = 12;
+             models.gallery.scene.pickedByCtrlClicks = {10, 7, 3};
          }},
         {QStringLiteral("gallery"), QStringLiteral("tiles"),
          [](ShotModels& models) {

@@ -1,12 +1,14 @@
 import QtQuick
 import tavrin.preview
 import tavrin.surface
+import tavrin.touches
 
 // One cell of the Files grid, drawn from its FileCell: the thumbnail fitted into the square slot at the
 // top with a soft shadow (the blank page while a picture is late), and the centred caption under it.
 // While the edge light reaches the cell, all of it is drawn through the light's ripple, which may carry
-// the picture and caption out of the cell into the gaps around it. The grid's own gestures take every
-// touch; assistive technologies activate the cell as a button.
+// the picture and caption out of the cell into the gaps around it. A file picked for the next lifted
+// stack carries the picked mark. The grid's own gestures take every touch; assistive technologies
+// activate the cell as a button.
 Item {
     id: tile
 
@@ -65,6 +67,16 @@ Item {
                 width: tile.cell.iconSize.width
                 height: tile.cell.iconSize.height
                 visible: !tile.cell.hasImage && tile.cell.placeholderShown
+            }
+            PickedMark {
+                anchors.fill: parent
+                visible: tile.cell.picked
+                // Over the picture, else over the whole slot.
+                frame: tile.cell.iconSize.width > 0
+                       ? Qt.rect((slot.width - tile.cell.iconSize.width) / 2, (slot.height - tile.cell.iconSize.height) / 2,
+                                 tile.cell.iconSize.width, tile.cell.iconSize.height)
+                       : Qt.rect(0, 0, slot.width, slot.height)
+                veiled: tile.cell.hasImage && !tile.cell.systemIcon
             }
         }
 

@@ -1,12 +1,14 @@
 import QtQuick
 import tavrin.gallery
 import tavrin.surface
+import tavrin.touches
 import tavrin.ui
 
 // One tile of the Photos grid, drawn from its GalleryCell: the background of its state, the picture
 // filling the square, the play badge of a video, dimmed through the artwork's opacity; while the edge
 // light reaches the tile, picture and badge are drawn through its ripple within the tile's square,
-// which shows clear where the glass moves them off an edge. The grid's own
+// which shows clear where the glass moves them off an edge; a photo picked for the next lifted stack
+// carries the picked mark. The grid's own
 // gestures take every touch; assistive technologies activate the tile as a button or send its photo
 // to the desktop with its "Send to Mac" action.
 Item {
@@ -100,5 +102,10 @@ Item {
                 }
             }
         }
+    }
+
+    PickedMark {
+        anchors.fill: parent
+        visible: tile.cell.pickedMarkShown
     }
 }

@@ -52,6 +52,7 @@ double GestureRecognizer::distanceFromStart() const {
 void GestureRecognizer::record(const PointerEvent& event) {
     if (event.phase == PointerPhase::Pressed) {
         start_ = event.position;
+        startModifiers_ = event.modifiers;
         samples_.clear();
     }
     location_ = event.position;

@@ -31,6 +31,8 @@ public:
     // Where the followed touch is, and where it went down.
     QPointF location() const { return location_; }
     QPointF startLocation() const { return start_; }
+    // The keys held as the followed touch went down.
+    Qt::KeyboardModifiers startModifiers() const { return startModifiers_; }
     // The touch's velocity in points per second over its recent samples; zero after a pause.
     QPointF velocity() const;
 
@@ -80,6 +82,7 @@ private:
     GestureState state_ = GestureState::Possible;
     std::optional<int> pointId_;
     QPointF start_;
+    Qt::KeyboardModifiers startModifiers_;
     QPointF location_;
     std::vector<Sample> samples_;
     bool waitingToBegin_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <Qt>
 
 namespace tavrin::gestures {
 
@@ -13,6 +14,8 @@ struct PointerEvent {
     int pointId = 0;
     QPointF position;
     double time = 0;
+    // The keys held with it; the desktop reads a few as stand-ins for a second finger.
+    Qt::KeyboardModifiers modifiers;
 };
 
 } // namespace tavrin::gestures

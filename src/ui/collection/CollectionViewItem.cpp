@@ -241,22 +241,23 @@ void CollectionViewItem::itemChange(ItemChange change, const ItemChangeData& val
     }
 }
 
-void CollectionViewItem::deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition) {
+void CollectionViewItem::deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition,
+                                 Qt::KeyboardModifiers modifiers) {
     if (view_) {
-        view_->handlePointer({phase, pointId, scenePosition, view_->scheduler().clock().mediaTime()});
+        view_->handlePointer({phase, pointId, scenePosition, view_->scheduler().clock().mediaTime(), modifiers});
     }
 }
 
 void CollectionViewItem::mousePressEvent(QMouseEvent* event) {
-    deliver(gestures::PointerPhase::Pressed, kMousePointId, event->scenePosition());
+    deliver(gestures::PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
 void CollectionViewItem::mouseMoveEvent(QMouseEvent* event) {
-    deliver(gestures::PointerPhase::Moved, kMousePointId, event->scenePosition());
+    deliver(gestures::PointerPhase::Moved, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
 void CollectionViewItem::mouseReleaseEvent(QMouseEvent* event) {
-    deliver(gestures::PointerPhase::Released, kMousePointId, event->scenePosition());
+    deliver(gestures::PointerPhase::Released, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
 void CollectionViewItem::mouseUngrabEvent() {

@@ -207,7 +207,7 @@ void ScrollView::layoutIfNeeded() {
 }
 
 void ScrollView::scrollBy(double delta) {
-    if (!panEnabled_ || dragging_ || !canScrollVertically() || delta == 0) {
+    if (!(panEnabled_ || wheelWhilePanOff_) || dragging_ || !canScrollVertically() || delta == 0) {
         return;
     }
     const double from = contentOffset_.y();

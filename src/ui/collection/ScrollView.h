@@ -123,6 +123,9 @@ public:
     // The view's own pan; turning it off during a drag ends the drag without a glide.
     bool isPanEnabled() const { return panEnabled_; }
     void setPanEnabled(bool enabled);
+    // The wheel scrolls while the pan is off: a grid turns it on while a lifted stack is held, where on
+    // the phone another finger scrolls the grid under the stack, and a mouse has only its wheel free.
+    void setWheelWhilePanOff(bool scrolls) { wheelWhilePanOff_ = scrolls; }
     bool scrollsToTop() const { return scrollsToTop_; }
     void setScrollsToTop(bool scrolls) { scrollsToTop_ = scrolls; }
     // A tap on the status bar's stand-in: when allowed and the delegate agrees, an animated scroll to
@@ -137,7 +140,8 @@ public:
 
     // A wheel or touchpad turn of `delta` points of offset: the content glides there quickly, counted as
     // decelerating like the glide after a fling, and a turn during one adds to where it was going. Held
-    // to the scrolling range; nothing while the pan is off, a drag runs or the content cannot scroll.
+    // to the scrolling range; nothing while the pan is off (unless the wheel is let scroll then), a drag
+    // runs or the content cannot scroll.
     void scrollBy(double delta);
 
     // Layout passes: a change that needs one marks the view; the pass runs before the host next draws
@@ -188,6 +192,7 @@ private:
     bool bounces_ = true;
     bool alwaysBounceVertical_ = false;
     bool panEnabled_ = true;
+    bool wheelWhilePanOff_ = false;
     bool scrollsToTop_ = true;
     bool showsIndicator_ = true;
     int flashes_ = 0;
