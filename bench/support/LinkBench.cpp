@@ -34,6 +34,18 @@ void spinUntil(const std::function<bool()>& done) {
     }
 }
 
+bool spinUntil(const std::function<bool()>& done, double limit) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (seconds(timer) >= limit) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 double offMainThread(const std::function<double()>& work) {
     std::atomic<bool> done = false;
     double result = 0;
@@ -62,13 +74,24 @@ BenchDevice::BenchDevice(Scheduler& scheduler, link::LinkNetwork& network, const
     if (role == link::Role::Mac) {
         bundle_.setIdentifier(QStringLiteral("local.tavrin.desktop"));
     }
-    link::LinkKeychain(keychain_, bundle_, link::roleWord(role), true)
+    storePairing();
+}
+
+void BenchDevice::storePairing() {
+    link::LinkKeychain(keychain_, bundle_, link::roleWord(role_), true)
         .storePairing(*link::PairingKey::fromSaved(kBenchCode));
 }
 
 std::unique_ptr<link::TavrinLink> BenchDevice::makeLink() {
     return std::make_unique<link::TavrinLink>(
         role_, false, false,
+        link::LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_, photoAccess_, identity_,
+                              downloadsFolder(), path(QStringLiteral("tmp")), nullptr});
+}
+
+std::unique_ptr<link::TavrinLink> BenchDevice::makeShareLink() {
+    return std::make_unique<link::TavrinLink>(
+        link::Role::Phone, true, false,
         link::LinkEnvironment{scheduler_, network_, keychain_, defaults_, bundle_, photoAccess_, identity_,
                               downloadsFolder(), path(QStringLiteral("tmp")), nullptr});
 }
@@ -90,17 +113,25 @@ void LoopbackLinks::connect() {
     });
 }
 
-double LoopbackLinks::reconnectMac() {
+double LoopbackLinks::reconnectMac(double limit) {
     mac_.reset();
     spinUntil([&] { return phone_->status() != link::Status::Connected; });
     mac_ = macDevice_.makeLink();
     QElapsedTimer timer;
     timer.start();
     mac_->setActive(true);
-    spinUntil([&] {
-        return phone_->status() == link::Status::Connected && mac_->status() == link::Status::Connected;
-    });
-    return seconds(timer);
+    const bool connected = spinUntil(
+        [&] { return phone_->status() == link::Status::Connected && mac_->status() == link::Status::Connected; },
+        limit);
+    return connected ? seconds(timer) : limit;
+}
+
+void LoopbackLinks::repair() {
+    phone_.reset();
+    mac_.reset();
+    phoneDevice_.storePairing();
+    macDevice_.storePairing();
+    connect();
 }
 
 RawPair connectRaw(net::Network& clientNetwork, net::Network& serverNetwork, const net::Parameters& parameters) {

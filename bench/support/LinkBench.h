@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sys/types.h>
@@ -33,6 +34,8 @@ inline const QString kBenchCode = QStringLiteral("00112233445566778899aabbccddee
 void setProgramName(const char* name);
 
 void spinUntil(const std::function<bool()>& done);
+// spinUntil() for at most `limit` seconds; false when `done` never held.
+bool spinUntil(const std::function<bool()>& done, double limit);
 // Runs `work` on a thread of its own while the main thread goes on serving its event loop (the links'
 // ticks and keep-alives need it), and returns what `work` returned.
 double offMainThread(const std::function<double()>& work);
@@ -44,6 +47,11 @@ public:
     BenchDevice(Scheduler& scheduler, link::LinkNetwork& network, const QString& name, link::Role role);
 
     std::unique_ptr<link::TavrinLink> makeLink();
+    // The share tool's link of a phone (it dials the desktop's share receiver).
+    std::unique_ptr<link::TavrinLink> makeShareLink();
+    // Saves the bench pairing again, after an unpairing removed it.
+    void storePairing();
+    const Bundle& bundle() const { return bundle_; }
 
     QString path(const QString& name) const { return folder_.filePath(name); }
     QString downloadsFolder() const { return path(QStringLiteral("Downloads")); }
@@ -72,14 +80,17 @@ public:
     // Makes both links and waits until they are connected.
     void connect();
     // Replaces the desktop's link with a new one once the phone has seen the old one go, and returns the
-    // seconds from the new one's activation to both links connected.
-    double reconnectMac();
+    // seconds from the new one's activation to both links connected (`limit`, when they are not by then).
+    double reconnectMac(double limit = std::numeric_limits<double>::infinity());
+    // Pairs both devices again (after an unpairing) with new links, and waits until they are connected.
+    void repair();
     dnssd::Backend& discovery() { return registry_; }
 
     net::Network& phoneNetwork() { return phoneNetwork_; }
     net::Network& macNetwork() { return macNetwork_; }
     link::TavrinLink& phone() { return *phone_; }
     link::TavrinLink& mac() { return *mac_; }
+    BenchDevice& phoneDevice() { return phoneDevice_; }
     const BenchDevice& macDevice() const { return macDevice_; }
     // The desktop network's I/O thread, for its CPU time.
     pid_t macIoThread() const { return macIoThread_; }

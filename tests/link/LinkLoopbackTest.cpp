@@ -2,6 +2,7 @@
 
 #include "link/clipboard/ClipboardContents.h"
 #include "link/connection/NetLinkNetwork.h"
+#include "link/pairing/LinkKeychain.h"
 #include "platform/crypto/Hash.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/images/ImageBytes.h"
@@ -9,6 +10,7 @@
 #include "platform/net/Network.h"
 #include "platform/runtime/Clock.h"
 #include "support/LinkHarness.h"
+#include "support/LoopbackHellos.h"
 #include "support/LoopbackLinks.h"
 #include "support/SendOutcome.h"
 #include "support/TestFolder.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -205,6 +208,128 @@ TEST_F(Loopback, IdleTcpConnectionsDoNotKeepTheRealPeerOut) {
     auto deskLink = desk.makeLink(Role::Mac);
     deskLink->setActive(true);
     EXPECT_TRUE(bothConnected(*phoneLink, *deskLink));
+}
+
+// The port of a service of the in-process registry, once a listener takes connections there (a record
+// may outlive its listener for a moment); 0 when there is none.
+std::uint16_t portOf(dnssd::Backend& registry, const QString& name) {
+    std::uint16_t listening = 0;
+    runEventLoopUntil([&] {
+        std::optional<std::uint16_t> port;
+        auto resolve = registry.resolve(
+            {name, QStringLiteral("_tavrin-vask._tcp")},
+            [&](std::optional<dnssd::ResolvedService> found, std::optional<net::Error>) {
+                port = found ? found->port : 0;
+            });
+        runEventLoopUntil([&] { return port.has_value(); });
+        if (port.value_or(0) != 0 && !tavrin::test::LoopbackSocket("127.0.0.1", *port).closedByListener()) {
+            listening = *port;
+        }
+        return listening != 0;
+    });
+    return listening;
+}
+
+// The hello a peer with `tls` sends first, as a host that saw it on the network can send it again.
+QByteArray helloOf(const TlsSettings& tls) {
+    net::TlsOptions options;
+    options.cipherSuite = tls.cipherSuite;
+    for (const QString& name : tls.applicationProtocols) {
+        options.applicationProtocols.push_back(name.toUtf8());
+    }
+    return tavrin::test::clientHello(options);
+}
+
+// Hosts without the code send a real peer's hello again and go silent once it is answered, each
+// connection opened again as soon as it is closed; more of them than the link keeps waiting, from many
+// addresses or from the peer's own. Each listener still lets its real peer through: the desk connecting
+// to the phone's link, the share tool reaching the desk's share receiver, and the desk's unpairing
+// reaching the phone's forget listener.
+TEST_F(Loopback, FloodsOfAnsweredHellosKeepNoListenerFromItsRealPeer) {
+    LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true).copyPairingToShareKeychain(key);
+    std::vector<std::string> names;
+    for (int host = 2; host <= 20; ++host) {
+        names.push_back("127.0.0." + std::to_string(host));
+    }
+    std::vector<const char*> manyAddresses;
+    for (const auto& name : names) {
+        manyAddresses.push_back(name.c_str());
+    }
+    const struct {
+        const char* name;
+        std::vector<const char*> from;
+        int perAddress;
+    } floods[] = {
+        {"19 addresses, 1 each", manyAddresses, 1},
+        {"the peer's own address, 20", {"127.0.0.1"}, 20},
+    };
+    enum class Listener { Link, ShareReceiver, Forget };
+    for (const auto& flood : floods) {
+        for (const Listener listener : {Listener::Link, Listener::ShareReceiver, Listener::Forget}) {
+            SCOPED_TRACE(flood.name);
+            SCOPED_TRACE(static_cast<int>(listener));
+            phone.storePairing(Role::Phone, kTestCode);
+            desk.storePairing(Role::Mac, kTestCode);
+            auto phoneLink = phone.makeLink(Role::Phone);
+            auto deskLink = desk.makeLink(Role::Mac);
+            std::unique_ptr<TavrinLink> shareLink;
+            std::uint16_t port = 0;
+            QByteArray hello;
+            std::function<bool()> through;
+            switch (listener) {
+            case Listener::Link:
+                phoneLink->setActive(true);
+                port = portOf(registry, key.serviceName());
+                hello = helloOf(key.tlsSettings({}, desk.bundle()));
+                through = [&] { return bothConnected(*phoneLink, *deskLink); };
+                break;
+            case Listener::ShareReceiver:
+                deskLink->setActive(true);
+                port = portOf(registry, key.shareServiceName());
+                hello = helloOf(key.tlsSettings({.sharing = true}, phone.bundle()));
+                shareLink = phone.makeLink(Role::Phone, true);
+                through = [&] {
+                    return runEventLoopUntil([&] { return shareLink->status() == Status::Connected; });
+                };
+                break;
+            case Listener::Forget:
+                phoneLink->setActive(true);
+                port = portOf(registry, QStringLiteral("forget-phone-") + key.serviceName());
+                hello = helloOf(key.tlsSettings({.revoking = true}, desk.bundle()));
+                through = [&] { return runEventLoopUntil([&] { return !phoneLink->pairedKey(); }); };
+                break;
+            }
+            ASSERT_NE(port, 0);
+            tavrin::test::HelloFlood hellos(flood.from, flood.perAddress, port, hello);
+            const auto keepUp = [&] {
+                hellos.keepUp();
+                return false;
+            };
+            runEventLoopUntil(keepUp, 1.0); // in full swing first
+            QTimer keepingUp;
+            QObject::connect(&keepingUp, &QTimer::timeout, [&] { hellos.keepUp(); });
+            keepingUp.start(5);
+            switch (listener) {
+            case Listener::Link:
+                deskLink->setActive(true);
+                break;
+            case Listener::ShareReceiver:
+                shareLink->setActive(true);
+                break;
+            case Listener::Forget:
+                deskLink->setActive(true);
+                ASSERT_TRUE(deskLink->revokePairing());
+                break;
+            }
+            EXPECT_TRUE(through()) << hellos.reopened() << " reopened";
+            // What the links leave behind (their services among them) goes before the next ones come.
+            keepingUp.stop();
+            shareLink.reset();
+            phoneLink.reset();
+            deskLink.reset();
+            runEventLoopUntil([] { return false; }, 0.5);
+        }
+    }
 }
 
 } // namespace

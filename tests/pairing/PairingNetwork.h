@@ -36,7 +36,6 @@ struct InboundFirewall final : link::LinkNetwork {
         std::optional<link::TlsMetadata> tlsMetadata() const override { return wrapped->tlsMetadata(); }
         net::Endpoint endpoint() const override { return wrapped->endpoint(); }
         std::optional<net::HostPort> remoteAddress() const override { return wrapped->remoteAddress(); }
-        net::HandshakeProgress handshakeProgress() const override { return wrapped->handshakeProgress(); }
     };
 
     explicit InboundFirewall(link::LinkNetwork& network) : inner(network) {}

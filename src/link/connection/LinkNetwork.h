@@ -10,7 +10,6 @@
 #include "platform/dnssd/Service.h"
 #include "platform/net/Endpoint.h"
 #include "platform/net/Error.h"
-#include "platform/net/HandshakeProgress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,8 +58,6 @@ public:
     virtual net::Endpoint endpoint() const = 0;
     // The peer's address once connected.
     virtual std::optional<net::HostPort> remoteAddress() const = 0;
-    // How far an accepted connection's handshake has come.
-    virtual net::HandshakeProgress handshakeProgress() const = 0;
 };
 
 // A DNS-SD advertisement of a listener.

@@ -105,7 +105,6 @@ public:
         return *remote->hostPort();
     }
 
-    net::HandshakeProgress handshakeProgress() const override { return connection_->handshakeProgress(); }
 
 private:
     std::unique_ptr<net::Connection> connection_;

@@ -3,53 +3,14 @@
 #include <algorithm>
 
 namespace tavrin::link {
-namespace {
 
-// The address an accepted connection came from (the port plays no part: one host, many ports).
-QString sourceOf(const LinkConnection& connection) {
-    const net::Endpoint endpoint = connection.endpoint();
-    const auto* hostPort = endpoint.hostPort();
-    return hostPort != nullptr ? hostPort->host.toString() : QString();
-}
+PendingHandshakes::PendingHandshakes(Scheduler& scheduler, double handshakeLimit, Discard discard)
+    : scheduler_(scheduler), handshakeLimit_(handshakeLimit), discard_(std::move(discard)) {}
 
-} // namespace
-
-PendingHandshakes::PendingHandshakes(Scheduler& scheduler, Limits limits, Discard discard)
-    : scheduler_(scheduler), limits_(limits), discard_(std::move(discard)) {}
-
-bool PendingHandshakes::admit(const ConnectionPtr& connection) {
-    const QString source = sourceOf(*connection);
-    if (countFrom(source) >= limits_.perSource) {
-        if (!makeRoom(connection, source, true)) {
-            return false;
-        }
-    } else if (waiting_.size() >= limits_.total && !makeRoom(connection, source, false)) {
-        return false;
-    }
+void PendingHandshakes::admit(const ConnectionPtr& connection) {
     const LinkConnection* raw = connection.get();
     waiting_.push_back(
-        Waiter{connection, source,
-               scheduler_.after(limits_.handshakeLimit, lifetime_.guard([this, raw] { drop(raw); }))});
-    return true;
-}
-
-bool PendingHandshakes::makeRoom(const ConnectionPtr& newcomer, const QString& source, bool sourceOnly) {
-    std::vector<std::vector<Waiter>::iterator> waiters;
-    std::vector<net::HandshakeProgress> candidates;
-    for (auto waiter = waiting_.begin(); waiter != waiting_.end(); ++waiter) {
-        if (!sourceOnly || waiter->source == source) {
-            waiters.push_back(waiter);
-            candidates.push_back(waiter->connection->handshakeProgress());
-        }
-    }
-    candidates.push_back(newcomer->handshakeProgress());
-    const std::size_t chosen = net::handshakeToDrop(candidates);
-    if (chosen == waiters.size()) {
-        discard_(newcomer);
-        return false;
-    }
-    discardAt(waiters[chosen]);
-    return true;
+        Waiter{connection, scheduler_.after(handshakeLimit_, lifetime_.guard([this, raw] { drop(raw); }))});
 }
 
 bool PendingHandshakes::release(const LinkConnection* connection) {
@@ -81,11 +42,6 @@ void PendingHandshakes::clear() {
 bool PendingHandshakes::contains(const LinkConnection* connection) const {
     return std::any_of(waiting_.begin(), waiting_.end(),
                        [&](const Waiter& w) { return w.connection.get() == connection; });
-}
-
-std::size_t PendingHandshakes::countFrom(const QString& source) const {
-    return static_cast<std::size_t>(
-        std::count_if(waiting_.begin(), waiting_.end(), [&](const Waiter& w) { return w.source == source; }));
 }
 
 void PendingHandshakes::discardAt(std::vector<Waiter>::iterator waiter) {

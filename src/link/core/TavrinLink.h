@@ -442,13 +442,10 @@ private:
 
     // Incoming connections still in their TLS handshake, on the link's listener and on the forget
     // listener. They never take or contest a slot before they are authenticated.
-    PendingHandshakes pendingIncoming_{environment_.scheduler,
-                                       {.total = 8, .perSource = 2, .handshakeLimit = 5.0},
+    PendingHandshakes pendingIncoming_{environment_.scheduler, 5.0,
                                        [this](ConnectionPtr connection) { retire(std::move(connection)); }};
-    PendingHandshakes pendingRevocations_{
-        environment_.scheduler,
-        {.total = 8, .perSource = 2, .handshakeLimit = 4.0},
-        [this](ConnectionPtr connection) { retire(std::move(connection)); }};
+    PendingHandshakes pendingRevocations_{environment_.scheduler, 4.0,
+                                          [this](ConnectionPtr connection) { retire(std::move(connection)); }};
 
     // Per connection.
     bool shareSession_ = false;

@@ -58,9 +58,7 @@ void TavrinLink::attach(const ConnectionPtr& connection, const PairingKey& key, 
 }
 
 void TavrinLink::acceptIncoming(const ConnectionPtr& connection, const PairingKey& key, bool sharing) {
-    if (!pendingIncoming_.admit(connection)) {
-        return; // it gave way to handshakes that get further
-    }
+    pendingIncoming_.admit(connection);
     std::weak_ptr<LinkConnection> weak = connection;
     connection->setStateHandler(
         lifetime_.guard([this, weak, key, sharing](ConnectionState state, std::optional<net::Error> error) {

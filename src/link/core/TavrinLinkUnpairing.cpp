@@ -58,9 +58,7 @@ void TavrinLink::listenForRevocation(const PairingKey& key) {
 
 void TavrinLink::acceptRevocation(const ConnectionPtr& connection, const PairingKey& key) {
     // Only a connection that completed TLS with our key takes the one incoming exchange.
-    if (!pendingRevocations_.admit(connection)) {
-        return; // it gave way to handshakes that get further
-    }
+    pendingRevocations_.admit(connection);
     std::weak_ptr<LinkConnection> weak = connection;
     connection->setStateHandler(
         lifetime_.guard([this, weak, key](ConnectionState state, std::optional<net::Error>) {

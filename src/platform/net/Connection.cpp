@@ -64,10 +64,6 @@ Connection::~Connection() {
     cancel();
 }
 
-HandshakeProgress Connection::handshakeProgress() const {
-    return core_->handshakeProgress();
-}
-
 void Connection::setStateHandler(StateHandler handler) {
     Q_ASSERT(onMainThread());
     stateHandler_ = std::move(handler);

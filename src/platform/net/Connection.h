@@ -2,7 +2,6 @@
 
 #include "platform/net/Endpoint.h"
 #include "platform/net/Error.h"
-#include "platform/net/HandshakeProgress.h"
 #include "platform/net/Parameters.h"
 #include "platform/runtime/Lifetime.h"
 
@@ -79,8 +78,6 @@ public:
     const std::optional<TlsMetadata>& tlsMetadata() const { return tlsMetadata_; }
     // From Ready on; from the start for an accepted connection. IPv4-mapped IPv6 addresses come as IPv4.
     const std::optional<Endpoint>& remoteEndpoint() const { return remoteEndpoint_; }
-    // How far an accepted connection's handshake has come; nothing for a dialled one.
-    HandshakeProgress handshakeProgress() const;
 
 private:
     friend class Listener;

@@ -1,33 +1,37 @@
 #include "platform/net/HandshakeProgress.h"
 
+#include <tuple>
+
 namespace tavrin::net {
 
 HandshakeStanding standingOf(const HandshakeProgress& progress) {
-    if (!progress.sinceLastArrival) {
+    if (!progress.peerSilence) {
+        // Not read yet: what came waits for us.
+        if (progress.bytesReceived > 0) {
+            return HandshakeStanding::Arriving;
+        }
         return progress.age < kHandshakeRoundTrip ? HandshakeStanding::Fresh : HandshakeStanding::Idle;
     }
-    if (*progress.sinceLastArrival >= kHandshakeRoundTrip) {
+    if (*progress.peerSilence >= kHandshakeRoundTrip) {
         return HandshakeStanding::Idle;
     }
-    return progress.answered ? HandshakeStanding::Answered : HandshakeStanding::Arriving;
+    if (progress.answered) {
+        return HandshakeStanding::Answered;
+    }
+    return progress.bytesReceived > 0 ? HandshakeStanding::Arriving : HandshakeStanding::Fresh;
 }
 
-std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& candidates) {
-    std::size_t chosen = 0;
-    for (std::size_t i = 1; i < candidates.size(); ++i) {
-        const HandshakeStanding standing = standingOf(candidates[i]);
-        const HandshakeStanding least = standingOf(candidates[chosen]);
-        const HandshakeProgress& candidate = candidates[i];
-        const HandshakeProgress& current = candidates[chosen];
-        if (standing != least) {
-            if (standing < least) {
-                chosen = i;
-            }
-        } else if (candidate.bytesReceived != current.bytesReceived) {
-            if (candidate.bytesReceived < current.bytesReceived) {
-                chosen = i;
-            }
-        } else if (candidate.age < current.age) {
+std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& holders, const HandshakeProgress& newcomer) {
+    // Less is dropped first: lower standing, fewer bytes, then the newer (the newcomer newest of all).
+    const auto worth = [](const HandshakeProgress& progress, bool isNewcomer) {
+        return std::make_tuple(standingOf(progress), progress.bytesReceived, !isNewcomer, progress.age);
+    };
+    std::size_t chosen = holders.size();
+    auto least = worth(newcomer, true);
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        const auto candidate = worth(holders[i], false);
+        if (candidate < least) {
+            least = candidate;
             chosen = i;
         }
     }

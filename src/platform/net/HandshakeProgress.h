@@ -9,32 +9,37 @@ namespace tavrin::net {
 
 // How far the handshake of an accepted connection has come, at one moment.
 struct HandshakeProgress {
-    double age = 0;                         // seconds since the connection was accepted
-    std::optional<double> sinceLastArrival; // seconds since bytes last came from the peer; none yet
-    bool answered = false;                  // the peer's first flight was whole and has been answered
-    std::uint64_t bytesReceived = 0;        // from the peer so far
+    double age = 0; // seconds since the connection was accepted
+    // Seconds the peer has kept the handshake waiting: since the later of the handshake's start, the
+    // peer's last bytes and our answer to its first flight. None before the handshake starts: until then
+    // it waits for us, not we for it.
+    std::optional<double> peerSilence;
+    bool answered = false;           // the peer's first flight was whole and has been answered
+    std::uint64_t bytesReceived = 0; // from the peer so far
 
     bool operator==(const HandshakeProgress&) const = default;
 };
 
 // A peer on the local network sends its next bytes well within this after a connection opens or after
-// its last bytes were answered; one that has sent nothing for longer is idle or stalled.
-inline constexpr double kHandshakeRoundTrip = 0.5;
+// its last bytes were answered; one that has kept the handshake waiting longer is idle or stalled.
+inline constexpr double kHandshakeRoundTrip = 0.25;
 
 // What a handshake in progress is worth keeping, least first.
 enum class HandshakeStanding {
-    Idle,     // nothing for a round trip: since it was accepted, or since its last bytes
+    Idle,     // it kept the handshake waiting for a round trip, or has sent nothing for one since it came
     Fresh,    // accepted less than a round trip ago, nothing yet
-    Arriving, // bytes within the last round trip
-    Answered, // its first flight was answered, and bytes came within the last round trip
+    Arriving, // its first flight is coming (or waits for the handshake to start)
+    Answered, // its first flight was answered, and its next one is due within the round trip
 };
 
 HandshakeStanding standingOf(const HandshakeProgress& progress);
 
-// Which of `candidates` gives way when there is room for one less: of those of the lowest standing, the
-// one that got least far (fewest bytes: a hello sent a byte at a time gives way to a whole one), of
-// those the newest (smallest age). So a handshake that moves is never dropped for one that does not,
-// and the ones that do not stay in the order they came. `candidates` must not be empty.
-std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& candidates);
+// Which of `holders` gives way to `newcomer` when there is room for one less: the index of a holder, or
+// `holders.size()` for the newcomer itself. Of those of the lowest standing, the one that got least far
+// gives way (fewest bytes: a hello sent a byte at a time gives way to a whole one), of those the newest,
+// and the newcomer before any holder alike. So a handshake that moves is never dropped for one that does
+// not, a hello that is not answered yet never takes the place of one that was, and the ones that do not
+// move stay in the order they came.
+std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& holders, const HandshakeProgress& newcomer);
 
 } // namespace tavrin::net

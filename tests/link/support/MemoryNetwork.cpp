@@ -53,7 +53,7 @@ public:
     MemoryConnection(std::shared_ptr<MemoryNetwork::State> network, net::Endpoint endpoint, TlsSettings tls,
                      bool isServer)
         : network_(std::move(network)), endpoint_(std::move(endpoint)), tls_(std::move(tls)),
-          isServer_(isServer), madeAt_(network_->scheduler.now()) {}
+          isServer_(isServer) {}
     ~MemoryConnection() override { closeQuietly(); }
 
     void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
@@ -114,17 +114,6 @@ public:
             return std::nullopt;
         }
         return *loopback(remotePort_).hostPort();
-    }
-
-    // A dialler's hello is there as soon as its connection is; a silent one never sends any.
-    net::HandshakeProgress handshakeProgress() const override {
-        net::HandshakeProgress progress;
-        progress.age = network_->scheduler.now() - madeAt_;
-        const auto peer = peer_.lock();
-        if (isServer_ && peer && !peer->silent_) {
-            progress.sinceLastArrival = progress.age;
-        }
-        return progress;
     }
 
     void stallHandshake() { silent_ = true; }
@@ -234,7 +223,6 @@ private:
     net::Endpoint endpoint_;
     TlsSettings tls_;
     bool isServer_;
-    double madeAt_;
     std::uint16_t remotePort_ = 0;
     net::Host source_ = loopbackHost();
     std::weak_ptr<MemoryConnection> peer_;

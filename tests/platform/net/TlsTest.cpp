@@ -1,4 +1,5 @@
 #include "Loopback.h"
+#include "support/LoopbackHellos.h"
 #include "platform/net/io/TlsContext.h"
 
 #include <arpa/inet.h>
@@ -238,47 +239,14 @@ TEST_F(TlsTest, APeerThatGoesAwayEndsOrFailsTheStreamWhereverItStops) {
     }
 }
 
-// A TCP connection from `from` (an address of the loopback network) that sends nothing, or only
-// `firstBytes` (the start of a hello it never finishes).
-class IdleSocket {
-public:
-    IdleSocket(const char* from, std::uint16_t port, const QByteArray& firstBytes = {})
-        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-        const int result = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
-        EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
-        if (!firstBytes.isEmpty()) {
-            pollfd writable{fd_, POLLOUT, 0};
-            EXPECT_EQ(::poll(&writable, 1, 10'000), 1);
-            EXPECT_EQ(::send(fd_, firstBytes.constData(), static_cast<std::size_t>(firstBytes.size()), 0),
-                      firstBytes.size());
-        }
-    }
-    ~IdleSocket() { ::close(fd_); }
-    IdleSocket(const IdleSocket&) = delete;
-    IdleSocket& operator=(const IdleSocket&) = delete;
-
-    bool closedByListener() const {
-        char byte = 0;
-        const auto read = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
-        return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-
-private:
-    int fd_;
-};
+using IdleSocket = tavrin::test::LoopbackSocket;
 
 // The first byte of a TLS record that carries a handshake message.
 const QByteArray kHelloBegun = QByteArrayLiteral("\x16");
 
-TEST_F(TlsTest, ConnectionsBeyondTheHandshakeQuotaOfTheirAddressAreClosedAsTheyArrive) {
+// Beyond the eight places of one address, the rest wait, and each that has waited for as long as a
+// handshake is idle takes the place of one that was.
+TEST_F(TlsTest, ConnectionsBeyondTheHandshakeQuotaOfTheirAddressWaitForAPlace) {
     std::vector<std::unique_ptr<Peer>> accepted;
     auto listener = listen(tlsParameters(), accepted);
     std::vector<std::unique_ptr<IdleSocket>> flood;
@@ -289,11 +257,14 @@ TEST_F(TlsTest, ConnectionsBeyondTheHandshakeQuotaOfTheirAddressAreClosedAsTheyA
         return std::count_if(flood.begin(), flood.end(), [](const auto& s) { return s->closedByListener(); });
     };
     // Which of them keep the eight places depends on how far each got; never more than eight.
-    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() >= 8 && closed() == 12; }))
+    ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == 20 && closed() == 12; }))
         << accepted.size() << " handed over, " << closed() << " closed";
 
     const std::size_t handedOver = accepted.size();
     IdleSocket otherHost("127.0.0.2", listener->port(), kHelloBegun);
+    EXPECT_EQ(std::count_if(accepted.begin(), accepted.end(),
+                            [](const auto& peer) { return !peer->reached(Connection::State::Failed); }),
+              8);
     ASSERT_TRUE(runEventLoopUntil([&] { return accepted.size() == handedOver + 1; }))
         << "another address still gets in";
     EXPECT_FALSE(otherHost.closedByListener());
@@ -315,6 +286,50 @@ TEST_F(TlsTest, ConnectionsThatSendNothingDoNotKeepOutAPeerOfTheirAddress) {
     }
     auto client = dialLoopback(listener->port(), tlsParameters());
     EXPECT_TRUE(waitFor(*client, Connection::State::Ready));
+}
+
+// Hosts that have seen a real client's hello send it again and go silent once it is answered, each
+// connection opened again as soon as it is closed: from many addresses, and from the client's own. The
+// client still gets through, as a handshake it completes within a round trip of its answer is never
+// given up for a hello that went no further.
+TEST_F(TlsTest, AnsweredHellosReopenedAsFastAsTheyCloseDoNotKeepOutARealClient) {
+    std::vector<const char*> manyAddresses;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int host = 2; host <= 20; ++host) {
+            all.push_back("127.0.0." + std::to_string(host));
+        }
+        return all;
+    }();
+    for (const auto& name : names) {
+        manyAddresses.push_back(name.c_str());
+    }
+    const struct {
+        const char* name;
+        std::vector<const char*> from;
+        int perAddress;
+    } floods[] = {
+        {"19 addresses, 8 each", manyAddresses, 8},
+        {"the client's own address, 20", {"127.0.0.1"}, 20},
+    };
+    const QByteArray hello = tavrin::test::clientHello(*tlsParameters().tlsOptions());
+    ASSERT_FALSE(hello.isEmpty());
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        std::vector<std::unique_ptr<Peer>> accepted;
+        auto listener = listen(tlsParameters(), accepted);
+        tavrin::test::HelloFlood hellos(flood.from, flood.perAddress, listener->port(), hello);
+        // In full swing first: every place taken and answered, the rest waiting.
+        runEventLoopUntil([&] {
+            hellos.keepUp();
+            return false;
+        }, 1.0);
+        auto client = dialLoopback(listener->port(), tlsParameters());
+        EXPECT_TRUE(runEventLoopUntil([&] {
+            hellos.keepUp();
+            return client->reached(Connection::State::Ready);
+        })) << hellos.reopened() << " reopened";
+    }
 }
 
 } // namespace

@@ -148,6 +148,9 @@ void ConnectionCore::startAccepted() {
 
 void ConnectionCore::startHandshake(asio::ip::tcp::socket socket) {
     phase_ = Phase::Handshaking;
+    if (handshakeMeter_) {
+        handshakeMeter_->started();
+    }
     channel_ = tlsContext_ ? Channel::tls(std::move(socket), tlsContext_, handshakeMeter_)
                            : Channel::plain(std::move(socket));
     channel_->handshake([self = shared_from_this()](std::optional<Error> error) {

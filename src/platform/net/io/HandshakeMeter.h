@@ -2,6 +2,7 @@
 
 #include "platform/net/HandshakeProgress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -20,31 +21,49 @@ public:
     // `bytes` came from the peer (or were waiting when the connection was accepted).
     void arrived(std::size_t bytes) {
         bytes_.fetch_add(bytes, std::memory_order_relaxed);
-        lastArrival_.store(sinceAccepted().count(), std::memory_order_relaxed);
+        lastArrival_.store(sinceAccepted(), std::memory_order_relaxed);
+    }
+    // The handshake begins to read what the peer sends: from now on the peer keeps it waiting.
+    void started() {
+        std::int64_t none = kNever;
+        startedAt_.compare_exchange_strong(none, sinceAccepted(), std::memory_order_relaxed);
     }
     // The peer's first flight was whole: the answer to it is on its way.
-    void answered() { answered_.store(true, std::memory_order_relaxed); }
+    void answered() {
+        std::int64_t none = kNever;
+        answeredAt_.compare_exchange_strong(none, sinceAccepted(), std::memory_order_relaxed);
+    }
 
     HandshakeProgress progress() const {
-        const std::int64_t now = sinceAccepted().count();
-        const std::int64_t last = lastArrival_.load(std::memory_order_relaxed);
+        const std::int64_t now = sinceAccepted();
+        const std::int64_t started = startedAt_.load(std::memory_order_relaxed);
+        const std::int64_t answered = answeredAt_.load(std::memory_order_relaxed);
         HandshakeProgress progress;
         progress.age = seconds(now);
-        if (last >= 0) {
-            progress.sinceLastArrival = seconds(now - last);
+        if (started != kNever) {
+            const std::int64_t waitingSince =
+                std::max({started, lastArrival_.load(std::memory_order_relaxed), answered});
+            progress.peerSilence = seconds(now - waitingSince);
         }
-        progress.answered = answered_.load(std::memory_order_relaxed);
+        progress.answered = answered != kNever;
         progress.bytesReceived = bytes_.load(std::memory_order_relaxed);
         return progress;
     }
 
 private:
-    std::chrono::nanoseconds sinceAccepted() const { return std::chrono::steady_clock::now() - acceptedAt_; }
+    // Times are nanoseconds after acceptedAt_; kNever before the event.
+    static constexpr std::int64_t kNever = -1;
+
+    std::int64_t sinceAccepted() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - acceptedAt_)
+            .count();
+    }
     static double seconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
 
     const std::chrono::steady_clock::time_point acceptedAt_;
-    std::atomic<std::int64_t> lastArrival_{-1}; // nanoseconds after acceptedAt_; -1 before any
-    std::atomic<bool> answered_{false};
+    std::atomic<std::int64_t> lastArrival_{kNever};
+    std::atomic<std::int64_t> startedAt_{kNever};
+    std::atomic<std::int64_t> answeredAt_{kNever};
     std::atomic<std::uint64_t> bytes_{0};
 };
 

@@ -4,15 +4,12 @@
 
 namespace tavrin::net::io {
 
-namespace {
-// One host is one address whichever family the dual-stack socket reports it in.
-asio::ip::address unmapped(const asio::ip::address& address) {
+asio::ip::address hostAddress(const asio::ip::address& address) {
     if (address.is_v6() && address.to_v6().is_v4_mapped()) {
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     }
     return address;
 }
-} // namespace
 
 HandshakeQuota::Ticket::~Ticket() {
     quota_->release(place_);
@@ -23,15 +20,13 @@ void HandshakeQuota::Ticket::hold(std::weak_ptr<HandshakeHolder> holder) {
 }
 
 HandshakeQuota::Admission HandshakeQuota::admit(const asio::ip::address& address, const HandshakeProgress& newcomer) {
-    const asio::ip::address source = unmapped(address);
+    const asio::ip::address source = hostAddress(address);
     const std::lock_guard lock(mutex_);
-    const auto fromSource = static_cast<std::size_t>(
-        std::count_if(places_.begin(), places_.end(), [&](const Place& place) { return place.source == source; }));
+    const std::size_t fromSource = countFrom(source);
     if (fromSource < perSource_ && places_.size() < total_) {
         return {take(source), nullptr};
     }
-    // The candidates: the address's own handshakes when it is at its bound, else all of them; then the
-    // newcomer.
+    // The candidates: the address's own handshakes when it is at its bound, else all of them.
     const bool sourceFull = fromSource >= perSource_;
     std::vector<std::size_t> indices;
     std::vector<HandshakeProgress> candidates;
@@ -49,13 +44,22 @@ HandshakeQuota::Admission HandshakeQuota::admit(const asio::ip::address& address
         candidates.push_back(holder->handshakeProgress());
         holders.push_back(std::move(holder));
     }
-    candidates.push_back(newcomer);
-    const std::size_t chosen = handshakeToDrop(candidates);
+    const std::size_t chosen = handshakeToDrop(candidates, newcomer);
     if (chosen == indices.size()) {
         return {nullptr, nullptr};
     }
     places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(indices[chosen]));
     return {take(source), std::move(holders[chosen])};
+}
+
+std::size_t HandshakeQuota::placesOf(const asio::ip::address& source) {
+    const std::lock_guard lock(mutex_);
+    return countFrom(hostAddress(source));
+}
+
+std::size_t HandshakeQuota::countFrom(const asio::ip::address& source) const {
+    return static_cast<std::size_t>(
+        std::count_if(places_.begin(), places_.end(), [&](const Place& place) { return place.source == source; }));
 }
 
 std::unique_ptr<HandshakeQuota::Ticket> HandshakeQuota::take(const asio::ip::address& source) {

@@ -22,13 +22,16 @@ protected:
     ~HandshakeHolder() = default;
 };
 
-// How many accepted connections of one listener may be before the end of their handshake, from one
-// address and in all, so a burst of connections costs descriptors and memory only up to the quota. At
-// its bound a newcomer takes the place of a handshake that is not getting anywhere, chosen by progress
-// (net::handshakeToDrop, the newcomer among the candidates), or is closed as it is accepted when every
-// held one moves. Only the newcomer's address competes while that address is at its own bound.
+// One host is one address, whichever family a dual-stack socket reports it in.
+asio::ip::address hostAddress(const asio::ip::address& address);
+
+// How many accepted connections of one listener may be in their handshake, from one address and in all,
+// so that a burst of connections costs descriptors and memory only up to the quota. At its bound a
+// newcomer takes the place of a handshake that is not getting anywhere, chosen by progress
+// (net::handshakeToDrop); when every held one moves, it gets none (and waits in a HandshakeLine, or is
+// closed). Only the newcomer's address competes while that address is at its own bound.
 //
-// A ticket is held from the accept until the handshake ends (or the connection goes); tickets may be
+// A ticket is held from the place until the handshake ends (or the connection goes); tickets may be
 // dropped on any thread.
 class HandshakeQuota : public std::enable_shared_from_this<HandshakeQuota> {
 public:
@@ -56,8 +59,10 @@ public:
 
     HandshakeQuota(std::size_t perSource, std::size_t total) : perSource_(perSource), total_(total) {}
 
-    // `newcomer`: what the connection being accepted has done (bytes already waiting, or none).
+    // `newcomer`: what the connection to be placed has done (bytes already waiting, or none).
     Admission admit(const asio::ip::address& source, const HandshakeProgress& newcomer);
+    // Places held by handshakes from `source`.
+    std::size_t placesOf(const asio::ip::address& source);
 
 private:
     struct Place {
@@ -67,6 +72,7 @@ private:
     };
 
     std::unique_ptr<Ticket> take(const asio::ip::address& source);
+    std::size_t countFrom(const asio::ip::address& source) const;
     void hold(std::uint64_t place, std::weak_ptr<HandshakeHolder> holder);
     void release(std::uint64_t place);
 

@@ -13,10 +13,13 @@ namespace tavrin::net::io {
 
 namespace {
 
-// Accepted connections before the end of their handshake. Above what the link keeps waiting (so its own
-// choice of whom to drop stands), low enough that a burst holds few descriptors and little memory.
+// Accepted connections in their handshake, and those waiting for a place: low enough that a burst holds
+// few descriptors and little memory.
 constexpr std::size_t kHandshakesPerSource = 8;
 constexpr std::size_t kHandshakesInAll = 64;
+constexpr HandshakeLineLimits kLineLimits{32, 128, 5.0};
+// How often the line is offered places while anyone waits: a held handshake may have fallen idle.
+constexpr std::chrono::milliseconds kLineInterval{50};
 // How long a connection that sends nothing stays in the kernel before it is handed over anyway (and then
 // has to hold its own against the handshakes that move).
 constexpr int kDeferAcceptSeconds = 5;
@@ -98,7 +101,8 @@ ListenerCore::bind(IoThread& io, const Parameters& parameters, std::uint16_t por
 
 ListenerCore::ListenerCore(IoThread& io, const Parameters& parameters)
     : io_(io), tls_(parameters.tlsOptions()), noDelay_(parameters.noDelay()), acceptor_(io.context()),
-      handshakes_(std::make_shared<HandshakeQuota>(kHandshakesPerSource, kHandshakesInAll)) {}
+      handshakes_(std::make_shared<HandshakeQuota>(kHandshakesPerSource, kHandshakesInAll)),
+      line_(kLineLimits), lineTimer_(io.context()) {}
 
 void ListenerCore::setSinks(StateSink state, ConnectionSink connection) {
     stateSink_ = std::move(state);
@@ -148,27 +152,70 @@ void ListenerCore::accept() {
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         }
         const auto remote = socket.remote_endpoint(error);
-        // A peer that is already gone is not worth handing over; one the quota has no place for is
-        // closed here.
+        // A peer that is already gone is not worth handing over.
         if (!error && self->connectionSink_) {
             auto meter = std::make_shared<HandshakeMeter>();
             if (const std::size_t waiting = socket.available(ignored); waiting > 0) {
                 meter->arrived(waiting);
             }
-            auto admission = self->handshakes_->admit(remote.address(), meter->progress());
-            if (admission.dropped) {
-                self->dropHandshake(*admission.dropped);
-            }
-            if (admission.ticket) {
-                auto core = ConnectionCore::accepted(self->io_, std::move(socket), self->tlsContext_,
-                                                     std::move(admission.ticket), std::move(meter));
-                self->unclaimed_.push_back(core);
-                postToMain([sink = self->connectionSink_, core = std::weak_ptr(core),
-                            remote = hostPortFrom(remote)] { sink(core, remote); });
-            }
+            self->arrive(Arrival{std::move(socket), remote, std::move(meter)});
         }
         self->accept();
     });
+}
+
+void ListenerCore::arrive(Arrival arrival) {
+    if (arrival.meter->progress().bytesReceived == 0) {
+        // Nothing sent yet: not worth a place in the line. Without one it is closed here.
+        place(arrival);
+        return;
+    }
+    const asio::ip::address source = arrival.remote.address();
+    // What has to leave the line for it is closed as it goes.
+    line_.join(source, std::move(arrival), now()).reset();
+    placeWaiting();
+}
+
+void ListenerCore::placeWaiting() {
+    line_.offer(
+        now(), [this](const asio::ip::address& source) { return handshakes_->placesOf(source); },
+        [this](const asio::ip::address&, Arrival& arrival) { return place(arrival); }, [](Arrival) {});
+    if (line_.empty() || lineTimerSet_ || closed_) {
+        return;
+    }
+    lineTimerSet_ = true;
+    lineTimer_.expires_after(kLineInterval);
+    lineTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+        self->lineTimerSet_ = false;
+        if (!error && !self->closed_) {
+            self->placeWaiting();
+        }
+    });
+}
+
+bool ListenerCore::place(Arrival& arrival) {
+    auto admission = handshakes_->admit(arrival.remote.address(), arrival.meter->progress());
+    if (admission.dropped) {
+        dropHandshake(*admission.dropped);
+    }
+    if (!admission.ticket) {
+        return false;
+    }
+    handOver(std::move(arrival), std::move(admission.ticket));
+    return true;
+}
+
+void ListenerCore::handOver(Arrival arrival, std::unique_ptr<HandshakeQuota::Ticket> ticket) {
+    auto core = ConnectionCore::accepted(io_, std::move(arrival.socket), tlsContext_, std::move(ticket),
+                                         std::move(arrival.meter));
+    unclaimed_.push_back(core);
+    postToMain([sink = connectionSink_, core = std::weak_ptr(core), remote = hostPortFrom(arrival.remote)] {
+        sink(core, remote);
+    });
+}
+
+double ListenerCore::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - createdAt_).count();
 }
 
 void ListenerCore::claimed(const std::shared_ptr<ConnectionCore>& connection) {
@@ -187,6 +234,8 @@ void ListenerCore::close() {
     closed_ = true;
     std::error_code ignored;
     acceptor_.close(ignored);
+    line_.clear();
+    lineTimer_.cancel();
     // Connections the main thread has not taken yet close with them.
     unclaimed_.clear();
 }

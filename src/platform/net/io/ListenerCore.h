@@ -5,12 +5,16 @@
 #include "platform/net/Listener.h"
 #include "platform/net/Parameters.h"
 #include "platform/net/io/ConnectionCore.h"
+#include "platform/net/io/HandshakeLine.h"
+#include "platform/net/io/HandshakeMeter.h"
 #include "platform/net/io/HandshakeQuota.h"
 #include "platform/net/io/IoThread.h"
 #include "platform/net/io/TlsContext.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,9 +50,24 @@ public:
     void claimed(const std::shared_ptr<ConnectionCore>& connection);
 
 private:
+    // An accepted connection before it has a place: its socket and what it sent.
+    struct Arrival {
+        asio::ip::tcp::socket socket;
+        asio::ip::tcp::endpoint remote;
+        std::shared_ptr<HandshakeMeter> meter;
+    };
+
     void accept();
+    void arrive(Arrival arrival);
+    // Gives the waiting arrivals the places that are free or held by handshakes that give way to them,
+    // and keeps looking while any wait.
+    void placeWaiting();
+    // A place for `arrival`, if its progress earns one; then it is handed over.
+    bool place(Arrival& arrival);
+    void handOver(Arrival arrival, std::unique_ptr<HandshakeQuota::Ticket> ticket);
     // Makes a handshake give way to a newcomer.
     void dropHandshake(HandshakeHolder& holder);
+    double now() const;
     void emit(Listener::State state, std::optional<Error> error = std::nullopt);
 
     IoThread& io_;
@@ -61,6 +80,10 @@ private:
     ConnectionSink connectionSink_;
     std::vector<std::shared_ptr<ConnectionCore>> unclaimed_;
     std::shared_ptr<HandshakeQuota> handshakes_;
+    HandshakeLine<Arrival> line_;
+    asio::steady_timer lineTimer_;
+    bool lineTimerSet_ = false;
+    const std::chrono::steady_clock::time_point createdAt_ = std::chrono::steady_clock::now();
     bool started_ = false;
     bool closed_ = false;
 };
