@@ -1,3 +1,4 @@
+#include "CommandReader.h"
 #include "FileSender.h"
 #include "PeerClipboard.h"
 #include "PeerCommand.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,7 +22,38 @@ using session::readCodeFile;
 
 using Kind = PeerCommand::Kind;
 
-// A reception this device could not keep says why, not that the peer stopped.
+// Lines as long as a shell gives (a send of many files by absolute path) are commands; a line beyond the
+// limit is refused once and the reader goes on with the next line, also when the last has no newline.
+TEST(CommandReader, TakesLongLinesAndRefusesTooLongOnesWithoutStopping) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const QString longSend = QStringLiteral("send ") + QString(100 * 1024, u'p');
+    const QByteArray tooLong(CommandReader::kMaxLine + 1, 'x');
+    // More than the pipe holds: written while the reader reads.
+    std::thread writer([&] {
+        const QByteArray input = "help\n" + longSend.toUtf8() + "\n" + tooLong + "\nstatus\n  \nquit";
+        for (qsizetype written = 0; written < input.size();) {
+            const ssize_t count = ::write(pipe[1], input.constData() + written,
+                                          static_cast<std::size_t>(input.size() - written));
+            ASSERT_GT(count, 0);
+            written += count;
+        }
+        ::close(pipe[1]);
+    });
+    CommandReader reader(pipe[0]);
+    QStringList commands;
+    int refused = 0;
+    QObject::connect(&reader, &CommandReader::command, [&](const QString& line) { commands << line; });
+    QObject::connect(&reader, &CommandReader::lineTooLong, [&] { ++refused; });
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return commands.contains(QStringLiteral("quit")); }));
+    writer.join();
+    ::close(pipe[0]);
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("help"), longSend, QStringLiteral("status"),
+                                     QStringLiteral("quit")}));
+    EXPECT_EQ(refused, 1);
+}
+
+// A reception this device ended says why, not that the peer stopped.
 TEST(ReceptionLine, SaysWhyAReceptionEnded) {
     using link::FileReception;
     using link::StorageFailure;

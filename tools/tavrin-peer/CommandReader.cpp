@@ -1,41 +1,58 @@
 #include "CommandReader.h"
 
 #include <QSocketNotifier>
-#include <unistd.h>
+#include <cerrno>
 
 namespace tavrin::peer {
-namespace {
 
-// A command longer than this is no command; the reader gives up on the input.
-constexpr qsizetype kMaxLine = 256;
-
-} // namespace
-
-CommandReader::CommandReader(QObject* parent) : QObject(parent) {
-    notifier_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+CommandReader::CommandReader(int descriptor, QObject* parent) : QObject(parent), descriptor_(descriptor) {
+    notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readAvailable(); });
 }
 
 CommandReader::~CommandReader() = default;
 
 void CommandReader::readAvailable() {
-    char buffer[512];
-    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    char buffer[64 * 1024];
+    const ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+    }
     if (count <= 0) {
+        // A last line without its newline still counts.
+        endLine();
         notifier_->setEnabled(false);
         return;
     }
-    pending_.append(buffer, static_cast<qsizetype>(count));
-    qsizetype end = 0;
-    while ((end = pending_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(pending_.left(end)).trimmed();
-        pending_.remove(0, end + 1);
-        if (!line.isEmpty()) {
-            Q_EMIT command(line);
+    take(QByteArrayView(buffer, count));
+}
+
+void CommandReader::take(QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const qsizetype newline = bytes.indexOf('\n');
+        const QByteArrayView piece = newline < 0 ? bytes : bytes.first(newline);
+        if (!skipping_ && line_.size() + piece.size() > kMaxLine) {
+            skipping_ = true;
+            line_.clear();
+            Q_EMIT lineTooLong();
         }
+        if (!skipping_) {
+            line_.append(piece);
+        }
+        if (newline < 0) {
+            return;
+        }
+        endLine();
+        bytes = bytes.sliced(newline + 1);
     }
-    if (pending_.size() > kMaxLine) {
-        notifier_->setEnabled(false);
+}
+
+void CommandReader::endLine() {
+    const QString line = QString::fromUtf8(line_).trimmed();
+    line_.clear();
+    skipping_ = false;
+    if (!line.isEmpty()) {
+        Q_EMIT command(line);
     }
 }
 

@@ -180,6 +180,9 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     std::unique_ptr<peer::CommandReader> commands;
     if (options.codeSource != QStringLiteral("-")) {
         commands = std::make_unique<peer::CommandReader>();
+        QObject::connect(commands.get(), &peer::CommandReader::lineTooLong, &link, [&] {
+            say(QStringLiteral("line too long (more than %1 bytes): ignored").arg(peer::CommandReader::kMaxLine));
+        });
         QObject::connect(commands.get(), &peer::CommandReader::command, &link, [&](const QString& line) {
             const auto parsed = peer::parsePeerCommand(line);
             if (!parsed.command) {
