@@ -385,7 +385,11 @@ public:
         co_return QStringLiteral("asset-") + name;
     }
 
-    Task<QString> publishToLibrary(QString path, QString name, CancellationToken) override {
+    Task<QString> publishToLibrary(QString path, QString name, CancellationToken token) override {
+        ++publicationsStarted;
+        if (publicationTakes > 0) {
+            co_await sleepFor(scheduler_, publicationTakes, token);
+        }
         if (diskFull) {
             throw std::system_error(ENOSPC, std::generic_category());
         }
@@ -401,7 +405,9 @@ public:
     bool refuses = false;
     bool breaks = false;
     bool diskFull = false;
+    double publicationTakes = 0; // seconds of the clock
     int importsStarted = 0;
+    int publicationsStarted = 0;
     std::vector<QByteArray> imported;
 
 private:
@@ -660,6 +666,30 @@ TEST_F(FilesBetweenLinks, ThePhoneSendsPhotosToItsLibraryAndOtherFilesToDocument
     EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
 }
 
+// Photos access taken away and given back (with tavrin-photos, say) while a file that arrived whole is being
+// placed in Documents: the link restarts for the new access only once that file is placed and answered, so
+// it is kept and the desk hears it was saved.
+TEST_F(FilesBetweenLinks, APhotosAccessChangeWaitsForTheFileThatArrivedWhole) {
+    store.publicationTakes = 3.0;
+    const QByteArray notes = pattern(300);
+    SendOutcome outcome;
+    auto task = runSend(*deskLink, request(QStringLiteral("notes.txt"), notes), {}, outcome);
+    ASSERT_TRUE(drive([&] { return store.publicationsStarted == 1; }));
+    phone.photoAccess().interactive = false;
+    scheduler.advance(1.0);
+    phone.photoAccess().interactive = true;
+    scheduler.advance(1.0);
+    ASSERT_TRUE(drive([&] {
+        scheduler.advance(0.25);
+        return outcome.finished;
+    }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(FakeStore::readAll(files.file(QStringLiteral("Documents/notes.txt"))), notes);
+    ASSERT_FALSE(phoneEvents.empty());
+    EXPECT_EQ(phoneEvents.back().kind, FileReception::Kind::Saved);
+    EXPECT_TRUE(connected());
+}
+
 TEST_F(FilesBetweenLinks, ADeskWaitsTwoMinutesForTheReceiptThenTheCutLeavesNothing) {
     store.hangs = true;
     SendOutcome outcome;
@@ -737,6 +767,20 @@ TEST_F(ReceiveFromRawDesk, ACutInTheMiddleOfAChunkInterruptsAndLeavesNoPartialFi
     EXPECT_EQ(events[1], FileReception::interrupted());
     EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
     EXPECT_TRUE(QDir(files.file(QStringLiteral("Documents"))).isEmpty());
+}
+
+// When Photos access goes while a file is still arriving, the link restarts for the new access, and the
+// reception ends saying so: not as if the peer had stopped.
+TEST_F(ReceiveFromRawDesk, APhotosAccessChangeEndsAReceptionInFlightWithItsOwnReason) {
+    sendHeader(FileHeader{QStringLiteral("big.bin"), 100000, std::nullopt, true, std::nullopt});
+    peer->send(QByteArray(1, '\x02') + pattern(65536));
+    scheduler.runDue();
+    ASSERT_EQ(events.size(), 1u);
+    phone.photoAccess().interactive = false;
+    scheduler.advance(1.0);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], FileReception::interruptedByPhotoAccessChange());
+    EXPECT_TRUE(partialFiles(phone.temporaryFolder()).isEmpty());
 }
 
 TEST_F(ReceiveFromRawDesk, ABatchWaitsThirtySecondsForItsNextFileOrEndsOnRequest) {

@@ -71,6 +71,8 @@ TEST(ReceptionLine, SaysWhyAReceptionEnded) {
                         "the file goes")},
         {FileReception::interrupted(StorageFailure::InputOutput), {},
          QStringLiteral("reception failed: the file could not be saved: this device's disk reported an error")},
+        {FileReception::interruptedByPhotoAccessChange(), {},
+         QStringLiteral("reception interrupted: Photos access changed here, which restarts the link")},
         {FileReception::saved(QStringLiteral("a.txt"), link::Destination::Files, {}, {}, true),
          QStringLiteral("share "), QStringLiteral("share received: a.txt")},
     };

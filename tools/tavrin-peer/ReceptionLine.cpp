@@ -22,6 +22,9 @@ QString withoutPrefix(const link::FileReception& event) {
             return QStringLiteral("reception failed: the file could not be saved: %1")
                 .arg(link::description(*event.storageFailure));
         }
+        if (event.photoAccessChanged) {
+            return QStringLiteral("reception interrupted: Photos access changed here, which restarts the link");
+        }
         return QStringLiteral("reception interrupted: the peer stopped sending or the connection ended");
     }
     return {};

@@ -135,30 +135,24 @@ void TavrinLink::updateTransferActivity() {
 void TavrinLink::setActive(bool active) {
     Q_ASSERT(onMainThread());
     if (!active) {
-        receivesTrustedFilesOnly_ = false;
-        if (!active_) {
-            return;
-        }
-        active_ = false;
-        timer_.cancel();
-        localSnapshot_ = 0;
-        macCube_->setDiscoveryActive(false);
-        stopRevocationTransport();
-        stopTransport();
-        if (!pairedKey_) {
-            clearPendingPairing(std::nullopt);
-        }
-        updateShareReceiver();
+        deactivate(FileReception::interrupted());
         return;
     }
 
+    // A change of Photos access restarts the link (or stops it, with no trusted pairing left), but not
+    // under a file that arrived whole: it is stored and answered first, and the next tick comes back.
     const bool interactive = hasInteractivePhotoAccess();
-    if (!interactive && !trustedReceptionKey()) {
-        setActive(false);
+    const bool allowed = interactive || trustedReceptionKey();
+    const bool modeChanges = active_ && receivesTrustedFilesOnly_ != !interactive;
+    if (active_ && (!allowed || modeChanges) && fileReceiving_->storingWholeFile()) {
         return;
     }
-    if (active_ && receivesTrustedFilesOnly_ != !interactive) {
-        setActive(false);
+    if (!allowed) {
+        deactivate(FileReception::interruptedByPhotoAccessChange());
+        return;
+    }
+    if (modeChanges) {
+        deactivate(FileReception::interruptedByPhotoAccessChange());
     }
     receivesTrustedFilesOnly_ = !interactive;
     if (active_) {
@@ -209,8 +203,27 @@ void TavrinLink::setActive(bool active) {
     updateShareReceiver();
 }
 
+void TavrinLink::deactivate(const FileReception& interruption) {
+    receivesTrustedFilesOnly_ = false;
+    if (!active_) {
+        return;
+    }
+    active_ = false;
+    timer_.cancel();
+    localSnapshot_ = 0;
+    macCube_->setDiscoveryActive(false);
+    stopRevocationTransport();
+    stopTransport(interruption);
+    if (!pairedKey_) {
+        clearPendingPairing(std::nullopt);
+    }
+    updateShareReceiver();
+}
+
 void TavrinLink::maintainConnection() {
-    if (active_ && role_ == Role::Phone && receivesTrustedFilesOnly_ == hasInteractivePhotoAccess()) {
+    // Photos access changed: the link restarts for it, once no file that arrived whole is being stored.
+    if (active_ && role_ == Role::Phone && receivesTrustedFilesOnly_ == hasInteractivePhotoAccess() &&
+        !fileReceiving_->storingWholeFile()) {
         setActive(true);
         return;
     }
@@ -316,6 +329,10 @@ void TavrinLink::maintainConnection() {
 }
 
 void TavrinLink::disconnect() {
+    disconnect(FileReception::interrupted());
+}
+
+void TavrinLink::disconnect(const FileReception& interruption) {
     pairingHandoff_.reset();
     retire(std::exchange(connection_, nullptr));
     shareSession_ = false;
@@ -333,12 +350,16 @@ void TavrinLink::disconnect() {
     }
     retryAfter_ = now() + kReconnectDelay;
     if (receptionEnded) {
-        Q_EMIT receptionEvent(FileReception::interrupted());
+        Q_EMIT receptionEvent(interruption);
     }
 }
 
 void TavrinLink::stopTransport() {
-    disconnect();
+    stopTransport(FileReception::interrupted());
+}
+
+void TavrinLink::stopTransport(const FileReception& interruption) {
+    disconnect(interruption);
     retire(std::shared_ptr<LinkListener>(std::move(listener_)));
     retire(std::shared_ptr<LinkBrowser>(std::move(browser_)));
     pendingIncoming_.clear();

@@ -253,6 +253,12 @@ private:
 
     double now() const { return environment_.scheduler.clock().mediaTime(); }
 
+    // setActive(false), and disconnect() and stopTransport() under it, with what a reception they end is
+    // told: `interruption` (the connection ended, or Photos access changed).
+    void deactivate(const FileReception& interruption);
+    void stopTransport(const FileReception& interruption);
+    void disconnect(const FileReception& interruption);
+
     // Cancels a network object and destroys it on a later turn: it may be the one whose callback is
     // running now.
     template <class T> void retire(std::shared_ptr<T> object) {

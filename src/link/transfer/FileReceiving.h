@@ -48,6 +48,8 @@ public:
     bool fileOpen() const { return incomingFile_ != nullptr; }
     // Bytes of the open file are still to come.
     bool bytesRemain() const;
+    // The open file arrived whole and is being stored before it is answered.
+    bool storingWholeFile() const { return fileOpen() && !bytesRemain(); }
     bool batchOpen() const { return receivingBatch_; }
     bool isActive() const { return fileOpen() || receivingBatch_; }
     // The open batch's next header is overdue at `time`.

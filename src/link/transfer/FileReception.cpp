@@ -35,4 +35,10 @@ FileReception FileReception::interrupted(std::optional<StorageFailure> why) {
     return reception;
 }
 
+FileReception FileReception::interruptedByPhotoAccessChange() {
+    FileReception reception;
+    reception.photoAccessChanged = true;
+    return reception;
+}
+
 } // namespace tavrin::link

@@ -30,12 +30,15 @@ struct FileReception {
     // Interrupted because this device could not write or place the file; nothing when the peer or the
     // connection ended it.
     std::optional<StorageFailure> storageFailure;
+    // Interrupted because this device restarted its link when Photos access changed.
+    bool photoAccessChanged = false;
 
     static FileReception started(std::optional<double> at);
     static FileReception saved(QString name, Destination destination, std::optional<QString> assetID,
                                std::optional<double> confirmationAt, bool final);
     static FileReception photoSaveFailed(QString name, bool permissionDenied);
     static FileReception interrupted(std::optional<StorageFailure> why = std::nullopt);
+    static FileReception interruptedByPhotoAccessChange();
 
     bool operator==(const FileReception&) const = default;
 };
