@@ -247,20 +247,8 @@ QByteArray helloOf(const TlsSettings& tls) {
 // reaching the phone's forget listener.
 TEST_F(Loopback, FloodsOfAnsweredHellosKeepNoListenerFromItsRealPeer) {
     LinkKeychain(phone.keychain(), phone.bundle(), QStringLiteral("phone"), true).copyPairingToShareKeychain(key);
-    std::vector<std::string> names;
-    for (int host = 2; host <= 20; ++host) {
-        names.push_back("127.0.0." + std::to_string(host));
-    }
-    std::vector<const char*> manyAddresses;
-    for (const auto& name : names) {
-        manyAddresses.push_back(name.c_str());
-    }
-    const struct {
-        const char* name;
-        std::vector<const char*> from;
-        int perAddress;
-    } floods[] = {
-        {"19 addresses, 1 each", manyAddresses, 1},
+    const tavrin::test::FloodShape floods[] = {
+        {"19 addresses, 1 each", tavrin::test::loopbackAddresses(2, 19), 1},
         {"the peer's own address, 20", {"127.0.0.1"}, 20},
     };
     enum class Listener { Link, ShareReceiver, Forget };
@@ -300,7 +288,7 @@ TEST_F(Loopback, FloodsOfAnsweredHellosKeepNoListenerFromItsRealPeer) {
                 break;
             }
             ASSERT_NE(port, 0);
-            tavrin::test::HelloFlood hellos(flood.from, flood.perAddress, port, hello);
+            tavrin::test::HelloFlood hellos(flood, port, hello);
             const auto keepUp = [&] {
                 hellos.keepUp();
                 return false;

@@ -69,11 +69,19 @@ bool LoopbackSocket::closedByListener() const {
     }
 }
 
-HelloFlood::HelloFlood(std::vector<const char*> from, int perAddress, std::uint16_t port, QByteArray hello)
+std::vector<std::string> loopbackAddresses(int first, int count) {
+    std::vector<std::string> addresses;
+    for (int host = first; host < first + count; ++host) {
+        addresses.push_back("127.0.0." + std::to_string(host));
+    }
+    return addresses;
+}
+
+HelloFlood::HelloFlood(const FloodShape& shape, std::uint16_t port, QByteArray hello)
     : port_(port), hello_(std::move(hello)) {
-    for (const char* address : from) {
-        for (int i = 0; i < perAddress; ++i) {
-            slots_.push_back(Slot{address, std::make_unique<LoopbackSocket>(address, port_, hello_)});
+    for (const std::string& address : shape.from) {
+        for (int i = 0; i < shape.perAddress; ++i) {
+            slots_.push_back(Slot{address, std::make_unique<LoopbackSocket>(address.c_str(), port_, hello_)});
         }
     }
 }
@@ -81,7 +89,7 @@ HelloFlood::HelloFlood(std::vector<const char*> from, int perAddress, std::uint1
 void HelloFlood::keepUp() {
     for (Slot& slot : slots_) {
         if (slot.socket->closedByListener()) {
-            slot.socket = std::make_unique<LoopbackSocket>(slot.from, port_, hello_);
+            slot.socket = std::make_unique<LoopbackSocket>(slot.from.c_str(), port_, hello_);
             ++reopened_;
         }
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tavrin::test {
@@ -30,17 +31,27 @@ private:
     int fd_;
 };
 
-// Connections from `from` that each send `hello` and go silent, opened again as soon as the listener
+// `count` addresses of the loopback network from 127.0.0.`first` on.
+std::vector<std::string> loopbackAddresses(int first, int count);
+
+// Who floods: `perAddress` connections from each of `from`.
+struct FloodShape {
+    const char* name;
+    std::vector<std::string> from;
+    int perAddress;
+};
+
+// Connections of a shape that each send `hello` and go silent, opened again as soon as the listener
 // closes one: a flood that only costs its sender a connection. keepUp() reopens the closed ones.
 class HelloFlood {
 public:
-    HelloFlood(std::vector<const char*> from, int perAddress, std::uint16_t port, QByteArray hello);
+    HelloFlood(const FloodShape& shape, std::uint16_t port, QByteArray hello);
     void keepUp();
     int reopened() const { return reopened_; }
 
 private:
     struct Slot {
-        const char* from;
+        std::string from;
         std::unique_ptr<LoopbackSocket> socket;
     };
     std::uint16_t port_;

@@ -293,23 +293,8 @@ TEST_F(TlsTest, ConnectionsThatSendNothingDoNotKeepOutAPeerOfTheirAddress) {
 // client still gets through, as a handshake it completes within a round trip of its answer is never
 // given up for a hello that went no further.
 TEST_F(TlsTest, AnsweredHellosReopenedAsFastAsTheyCloseDoNotKeepOutARealClient) {
-    std::vector<const char*> manyAddresses;
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (int host = 2; host <= 20; ++host) {
-            all.push_back("127.0.0." + std::to_string(host));
-        }
-        return all;
-    }();
-    for (const auto& name : names) {
-        manyAddresses.push_back(name.c_str());
-    }
-    const struct {
-        const char* name;
-        std::vector<const char*> from;
-        int perAddress;
-    } floods[] = {
-        {"19 addresses, 8 each", manyAddresses, 8},
+    const tavrin::test::FloodShape floods[] = {
+        {"19 addresses, 8 each", tavrin::test::loopbackAddresses(2, 19), 8},
         {"the client's own address, 20", {"127.0.0.1"}, 20},
     };
     const QByteArray hello = tavrin::test::clientHello(*tlsParameters().tlsOptions());
@@ -318,7 +303,7 @@ TEST_F(TlsTest, AnsweredHellosReopenedAsFastAsTheyCloseDoNotKeepOutARealClient) 
         SCOPED_TRACE(flood.name);
         std::vector<std::unique_ptr<Peer>> accepted;
         auto listener = listen(tlsParameters(), accepted);
-        tavrin::test::HelloFlood hellos(flood.from, flood.perAddress, listener->port(), hello);
+        tavrin::test::HelloFlood hellos(flood, listener->port(), hello);
         // In full swing first: every place taken and answered, the rest waiting.
         runEventLoopUntil([&] {
             hellos.keepUp();
