@@ -48,13 +48,37 @@ template <class Decode> void copyIfDamaged(const QString& path, Decode decode) {
 
 } // namespace
 
+FileCatalogStore::Lock::Lock(FileCatalogStore& store) : store_(store) {
+    Q_ASSERT(!store_.locked_);
+    makeFolders(QFileInfo(store_.lockFile()).path(), 0700);
+    file_ = files::lockFile(store_.lockFile());
+    // Another program may have written the files since they were last read here.
+    store_.cached_.reset();
+    store_.needsOrderWrite_ = false;
+    store_.locked_ = true;
+}
+
+FileCatalogStore::Lock::~Lock() {
+    store_.locked_ = false;
+    store_.cached_.reset();
+}
+
 FileCatalogStore::FileCatalogStore(QString referenceStore) : referenceStore_(std::move(referenceStore)) {}
 
 QString FileCatalogStore::orderStore() const {
     return replacingPlistExtension(referenceStore_, QStringLiteral("order.plist"));
 }
 
+QString FileCatalogStore::lockFile() const {
+    return replacingPlistExtension(referenceStore_, QStringLiteral("lock"));
+}
+
+void FileCatalogStore::requireLock() const {
+    Q_ASSERT_X(locked_, "FileCatalogStore", "the catalog is used without its lock");
+}
+
 FileCatalog FileCatalogStore::load(Use use, const ListDocuments& listDocuments) {
+    requireLock();
     if (cached_) {
         return *cached_;
     }
@@ -99,6 +123,7 @@ std::vector<CatalogRow> FileCatalogStore::rebuiltOrder(const std::vector<FileRef
 }
 
 void FileCatalogStore::save(const FileCatalog& catalog) {
+    requireLock();
     try {
         if (needsOrderWrite_ || !cached_ || catalog.order != cached_->order) {
             writeCatalogFile(orderStore(), encodeOrder(catalog.order));
@@ -115,6 +140,7 @@ void FileCatalogStore::save(const FileCatalog& catalog) {
 }
 
 void FileCatalogStore::replaceReferences(const std::vector<FileReference>& references) {
+    requireLock();
     writeCatalogFile(referenceStore_, encodeReferences(references));
     if (cached_) {
         cached_->references = references;
@@ -122,6 +148,7 @@ void FileCatalogStore::replaceReferences(const std::vector<FileReference>& refer
 }
 
 void FileCatalogStore::keepDamagedCopies() const {
+    requireLock();
     copyIfDamaged(referenceStore_, decodeReferences);
     copyIfDamaged(orderStore(), decodeOrder);
 }

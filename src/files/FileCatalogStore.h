@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileCatalog.h"
+#include "files/FileSystem.h"
 #include "files/TavrinFileEntry.h"
 
 #include <QString>
@@ -10,11 +11,30 @@
 
 namespace tavrin::files {
 
-// The references file and the order file beside it, with the library's cached copy of both.
-// A missing file reads as empty; a file that does not decode is an error and is never overwritten by a
-// display listing. Writes are atomic and go only to the file whose content changed.
+// The references file and the order file beside it. A missing file reads as empty; a file that does not
+// decode is an error and is never overwritten by a display listing. Writes are atomic and go only to the
+// file whose content changed.
+//
+// Several programs write these files (the window, tavrin-files, the links' receptions), so each use of
+// them, from the first load to the last save, holds a Lock; the files are read afresh under every lock
+// and never written from a copy read under an earlier one.
 class FileCatalogStore {
 public:
+    // Held while one operation reads, changes and writes the catalog: an exclusive lock on the file
+    // "<references without .plist>.lock" beside it, waited for when another program holds it. Throws
+    // FileFailure when the lock file cannot be made. Not nested.
+    class Lock {
+    public:
+        explicit Lock(FileCatalogStore& store);
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        ~Lock();
+
+    private:
+        FileCatalogStore& store_;
+        FileDescriptor file_;
+    };
+
     enum class Use {
         Change,  // the catalog will be changed: every failure counts
         Display, // read-only: an unreadable order file is replaced by a rebuilt order, uncached
@@ -27,14 +47,15 @@ public:
 
     const QString& referenceStore() const { return referenceStore_; }
     QString orderStore() const;
+    QString lockFile() const;
 
-    // The cached catalog, or both files read, rebuilding a missing order from `listDocuments` and the
-    // references. Throws FileFailure.
+    // Both files as read under the current lock (read at the first load), rebuilding a missing order
+    // from `listDocuments` and the references. Throws FileFailure.
     FileCatalog load(Use use, const ListDocuments& listDocuments);
-    // Writes what differs from the cache (the order also when it was rebuilt and not yet written) and
-    // caches `catalog`. A failed write drops the cache and throws.
+    // Writes what differs from what the files hold (the order also when it was rebuilt and not yet
+    // written) and keeps `catalog` as their content. A failed write drops what was read and throws.
     void save(const FileCatalog& catalog);
-    // Writes the references file at once and, when a catalog is cached, its references. Throws.
+    // Writes the references file at once and, when a catalog was read, its references. Throws.
     void replaceReferences(const std::vector<FileReference>& references);
 
     bool hasCache() const { return cached_.has_value(); }
@@ -47,7 +68,11 @@ private:
     std::vector<CatalogRow> rebuiltOrder(const std::vector<FileReference>& references,
                                          const ListDocuments& listDocuments) const;
 
+    void requireLock() const;
+
     QString referenceStore_;
+    bool locked_ = false;
+    // What the files hold, read under the current lock; never kept past it.
     std::optional<FileCatalog> cached_;
     bool needsOrderWrite_ = false;
 };

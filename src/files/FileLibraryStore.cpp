@@ -1,9 +1,9 @@
 #include "FileLibraryStore.h"
 
 #include "files/EntryOrdering.h"
+#include "files/FileLibraryLog.h"
 #include "files/FileName.h"
 #include "link/transfer/TavrinFilePublication.h"
-#include "platform/runtime/Log.h"
 #include "platform/settings/AppContainer.h"
 
 #include <QDir>
@@ -13,11 +13,6 @@
 
 namespace tavrin::files {
 namespace {
-
-const Logger& logger() {
-    static const Logger logger("local.tavrin-vask", "FileLibrary");
-    return logger;
-}
 
 std::vector<CatalogRow> withRowAtEnd(std::vector<CatalogRow> order, const CatalogRow& row) {
     std::erase(order, row);
@@ -64,6 +59,7 @@ FileCatalog FileLibraryStore::loadCatalog(FileCatalogStore::Use use) {
 }
 
 std::vector<TavrinFileEntry> FileLibraryStore::files(const OperationCancellation& cancellation) {
+    const FileCatalogStore::Lock lock(catalog_);
     const std::vector<TavrinFileEntry> documentEntries = documents_.entries();
     const FileCatalog catalog =
         catalog_.load(FileCatalogStore::Use::Display, [&documentEntries] { return documentEntries; });
@@ -116,7 +112,7 @@ std::vector<TavrinFileEntry> FileLibraryStore::files(const OperationCancellation
         try {
             catalog_.save(FileCatalog{references, order});
         } catch (const FileFailure& failure) {
-            logger().warning("Couldn't save the file list: {}", failure.detail());
+            fileLibraryLog().warning("Couldn't save the file list: {}", failure.detail());
         }
     }
 
@@ -136,6 +132,7 @@ TavrinFileEntry FileLibraryStore::registerFile(const QUrl& url, const OperationC
     const QString path = QDir::cleanPath(url.toLocalFile());
     const FileAccessPtr access = opener_.openPicked(path);
     const TavrinFileEntry::Metadata metadata = access->metadata(cancellation);
+    const FileCatalogStore::Lock lock(catalog_);
     FileCatalog catalog = loadCatalog(FileCatalogStore::Use::Change);
 
     if (documents_.contains(path)) {
@@ -188,6 +185,7 @@ void FileLibraryStore::requireInDocuments(const QString& path) const {
 QString FileLibraryStore::publishIncoming(const QString& path, const QString& name,
                                           const OperationCancellation& cancellation) {
     const QString safeName = safeFileName(name);
+    const FileCatalogStore::Lock lock(catalog_);
     FileCatalog catalog;
     try {
         catalog = loadCatalog(FileCatalogStore::Use::Change);
@@ -195,7 +193,7 @@ QString FileLibraryStore::publishIncoming(const QString& path, const QString& na
         if (failure.kind() != FileFailure::Kind::Decoding) {
             throw;
         }
-        logger().error("The file list is damaged ({}); placing the received file without it",
+        fileLibraryLog().error("The file list is damaged ({}); placing the received file without it",
                        failure.detail());
         catalog_.keepDamagedCopies();
         return publishWithoutCatalog(path, safeName, cancellation);
@@ -218,7 +216,7 @@ QString FileLibraryStore::publishIncoming(const QString& path, const QString& na
             try {
                 catalog_.save(catalog);
             } catch (const FileFailure& failure) {
-                logger().error("Couldn't take back the row of a file that was not received: {}",
+                fileLibraryLog().error("Couldn't take back the row of a file that was not received: {}",
                                failure.detail());
             }
         }
@@ -238,6 +236,7 @@ FileAccessPtr FileLibraryStore::access(const TavrinFileEntry::ID& id) {
     if (id.isDocument()) {
         return opener_.document(id.documentPath());
     }
+    const FileCatalogStore::Lock lock(catalog_);
     FileCatalog catalog = loadCatalog(FileCatalogStore::Use::Display);
     const auto reference =
         std::find_if(catalog.references.begin(), catalog.references.end(),
@@ -254,6 +253,7 @@ FileAccessPtr FileLibraryStore::access(const TavrinFileEntry::ID& id) {
 }
 
 void FileLibraryStore::removeReferences(const QSet<QUuid>& ids) {
+    const FileCatalogStore::Lock lock(catalog_);
     std::vector<FileReference> references = loadCatalog(FileCatalogStore::Use::Display).references;
     std::erase_if(references, [&ids](const FileReference& reference) { return ids.contains(reference.id); });
     catalog_.replaceReferences(references);

@@ -22,6 +22,8 @@ namespace tavrin::files {
 
 // The library's catalog and files: listing, registering picked files, placing received ones, and
 // opening entries. Not thread-safe: TavrinFileLibrary runs every call on its executor, one at a time.
+// Other programs may use the same folder at once: every call that reads or changes the catalog holds
+// its lock and reads it afresh, so it sees what they changed and keeps it.
 // Failures are thrown as FileFailure, cancellations as CancellationError.
 class FileLibraryStore {
 public:

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,19 @@ void copyFile(const QString& from, const QString& to) {
     if (error) {
         throw FileFailure::system(error.value());
     }
+}
+
+FileDescriptor lockFile(const QString& path) {
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.valid()) {
+        throwErrno();
+    }
+    while (::flock(file.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            throwErrno();
+        }
+    }
+    return file;
 }
 
 } // namespace tavrin::files

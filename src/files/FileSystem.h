@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/Descriptors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The names in a folder, without "." and ".."; nothing when the folder does not exist.
 std::optional<QStringList> folderNames(const QString& path);
+
+// Opens the file at `path` (made 0600 when missing) and locks it exclusively, waiting while another
+// program holds it; the lock ends when the descriptor closes, or with the process.
+FileDescriptor lockFile(const QString& path);
 
 // Copies a file's content to a new file; fails if `to` exists.
 void copyFile(const QString& from, const QString& to);

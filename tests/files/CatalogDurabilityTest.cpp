@@ -67,6 +67,7 @@ TEST(CatalogDurabilityTest, ASavedCatalogFileAndTheNameItWasRenamedToAreOnDisk) 
     ASSERT_TRUE(folder.isValid());
     const QString catalogFolder = folder.filePath(QStringLiteral("Library/Application Support"));
     FileCatalogStore store(catalogFolder + QStringLiteral("/TavrinFileReferences.plist"));
+    const FileCatalogStore::Lock lock(store);
     FileCatalog catalog = store.load(FileCatalogStore::Use::Change, [] { return std::vector<TavrinFileEntry>(); });
 
     for (const QString& name : {QStringLiteral("first.jpg"), QStringLiteral("second.jpg")}) {

@@ -117,6 +117,9 @@ TavrinFileLibrary& LibraryFixture::reopen() {
     services.scope = scope_;
     services.coordinators = coordinators_->factory();
     services.clock = clock_;
+    if (trash_) {
+        services.trash = trash_;
+    }
     library_ = std::make_unique<TavrinFileLibrary>(FileLibraryStore::Locations::of(*container_), services);
     return *library_;
 }

@@ -5,6 +5,7 @@
 #include "files/SecurityScope.h"
 #include "files/TavrinFileLibrary.h"
 #include "files/TavrinFileLibraryError.h"
+#include "files/Trash.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Clock.h"
 #include "platform/settings/AppContainer.h"
@@ -108,6 +109,8 @@ protected:
     std::shared_ptr<CountingScope> scope_ = std::make_shared<CountingScope>();
     std::shared_ptr<CoordinatorControl> coordinators_ = std::make_shared<CoordinatorControl>();
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(1000.0, 700'000'000.0);
+    // The trash of the next library made; the desktop's when empty.
+    std::shared_ptr<Trash> trash_;
 
 private:
     std::optional<QByteArray> savedDataHome_;

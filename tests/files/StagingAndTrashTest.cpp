@@ -234,13 +234,28 @@ TEST_F(Burning, RefusesDocumentsOutsideDocumentsAndReportsUnreachableReferences)
     EXPECT_EQ(files().size(), 1u);
 }
 
+// The desktop's trash, after which the references file can no longer be replaced (a folder stands in its
+// place), as when the disk fills up meanwhile.
+class TrashThenBlockReferences final : public Trash {
+public:
+    explicit TrashThenBlockReferences(QString references) : references_(std::move(references)) {}
+
+    void moveToTrash(const QString& path) override {
+        FreedesktopTrash().moveToTrash(path);
+        QFile::remove(references_);
+        writeFile(references_ + QStringLiteral("/blocker"), "");
+    }
+
+private:
+    QString references_;
+};
+
 TEST_F(Burning, AReferencesFileThatCannotBeWrittenIsReportedAfterTheFilesWentToTheTrash) {
     const QString out = outside(QStringLiteral("b.txt"));
     registerPath(out);
+    trash_ = std::make_shared<TrashThenBlockReferences>(referencesFile());
+    reopen();
     const std::vector<TavrinFileEntry> entries = files();
-    // A folder in the file's place: the rename over it fails.
-    ASSERT_TRUE(QFile::remove(referencesFile()));
-    writeFile(referencesFile() + QStringLiteral("/blocker"), "");
 
     const auto result = wait(library().trash(entries));
     EXPECT_EQ(result.removed, QSet<TavrinFileEntry::ID>{entries.front().id});
@@ -249,11 +264,6 @@ TEST_F(Burning, AReferencesFileThatCannotBeWrittenIsReportedAfterTheFilesWentToT
               QStringLiteral(
                   "The originals were moved to the trash, but Tavrin couldn’t update its saved file list."));
     EXPECT_TRUE(exists(trashed(QStringLiteral("b.txt"))));
-    // The cached references still hold it, now unavailable.
-    const std::vector<TavrinFileEntry> after = files();
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after.front().id, entries.front().id);
-    EXPECT_FALSE(after.front().isAvailable);
 }
 
 } // namespace
