@@ -3,6 +3,7 @@
 #include "app/cube/RootCube.h"
 #include "app/models/PhonePeer.h"
 #include "app/models/RootState.h"
+#include "files/TavrinFileLibrary.h"
 #include "files/thumbnails/ThumbnailDiskStore.h"
 #include "link/core/TavrinLink.h"
 
@@ -61,9 +62,19 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
         };
     };
     QObject::connect(&root.link(), &link::TavrinLink::receptionEvent, &following_, received(root.link()));
+    QObject::connect(&root.link(), &link::TavrinLink::isTransferringChanged, &following_,
+                     [this] { readChangesOnceSettled(); });
     if (auto* peer = root.phone()) {
         QObject::connect(&peer->link(), &link::TavrinLink::receptionEvent, &following_, received(peer->link()));
+        QObject::connect(&peer->link(), &link::TavrinLink::isTransferringChanged, &following_,
+                         [this] { readChangesOnceSettled(); });
     }
+    // What another program changes in the library (tavrin-files, a file copied into Documents) shows
+    // while the window runs.
+    watch_ = std::make_unique<files::LibraryWatch>(library.locations(), [this] {
+        changedElsewhere_ = true;
+        readChangesOnceSettled();
+    });
     // The saved pairing cube's file, lifted toward a side not paired yet, goes to the root's cube flow.
     screen_->lift().setCubeHooks(filestab::FileCubeHooks{
         [&root](const files::TavrinFileEntry::ID& id) {
@@ -86,6 +97,21 @@ void FilesTabScreen::follow(bool tabActive, bool sceneActive, bool sceneInBackgr
         screen_->enterBackground();
     }
     screen_->setActive(tabActive, sceneActive);
+    readChangesOnceSettled();
+}
+
+// Files being received are read by their landing, which hides their cells until the cards come down;
+// read earlier, they would show in the grid before their cards arrive. So a change seen while files
+// arrive, or a transfer runs, is read once that is over.
+void FilesTabScreen::readChangesOnceSettled() {
+    auto* peer = root_.phone();
+    const bool arriving = root_.link().isTransferring() || (peer && peer->link().isTransferring()) ||
+                          !root_.tabs().fileArrivals().empty();
+    if (!changedElsewhere_ || arriving) {
+        return;
+    }
+    changedElsewhere_ = false;
+    screen_->refresh();
 }
 
 } // namespace tavrin::app

@@ -5,6 +5,7 @@
 #include "filestab/FilesGrid.h"
 #include "filestab/FilesLibrary.h"
 #include "filestab/FilesScreen.h"
+#include "files/LibraryWatch.h"
 #include "files/thumbnails/ThumbnailProvider.h"
 #include "files/thumbnails/ThumbnailRenderer.h"
 #include "lift/LiftLink.h"
@@ -23,7 +24,7 @@ class RootState;
 
 // The Files tab put together: the file library and its thumbnails, the root's file list, issue and
 // arrivals, the desktop's route (its link, queue link and left edge) and the other phone's (right edge),
-// and the receptions of both links. A tapped file opens in the tab's own preview, or in the desktop's
+// the receptions of both links, and what other programs change in the library. A tapped file opens in the tab's own preview, or in the desktop's
 // application for it when the preview cannot show its kind. It lives with the window. Main thread.
 class FilesTabScreen {
 public:
@@ -39,6 +40,8 @@ public:
     void follow(bool tabActive, bool sceneActive, bool sceneInBackground);
 
 private:
+    void readChangesOnceSettled();
+
     RootState& root_;
     filestab::TavrinFilesLibrary library_;
     files::FileThumbnailRenderer renderer_;
@@ -56,6 +59,9 @@ private:
     surface::PresentedFiles presenters_;
     std::unique_ptr<filestab::FilesScreen> screen_;
     QObject following_;
+    std::unique_ptr<files::LibraryWatch> watch_;
+    // The watch saw a change not read yet.
+    bool changedElsewhere_ = false;
     Lifetime lifetime_;
 };
 

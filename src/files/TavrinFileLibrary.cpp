@@ -3,7 +3,7 @@
 namespace tavrin::files {
 
 TavrinFileLibrary::TavrinFileLibrary(const Locations& locations, FileServices services)
-    : store_(locations, services), staging_(store_, locations.transferDirectory),
+    : locations_(locations), store_(locations, services), staging_(store_, locations.transferDirectory),
       burner_(store_, services.trash), executor_("file-library") {
     executor_.post([this] { staging_.clear(); });
 }

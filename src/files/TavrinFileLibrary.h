@@ -35,6 +35,9 @@ public:
     TavrinFileLibrary(const TavrinFileLibrary&) = delete;
     TavrinFileLibrary& operator=(const TavrinFileLibrary&) = delete;
 
+    // Where its files are, for watching them (LibraryWatch).
+    const Locations& locations() const { return locations_; }
+
     Task<std::vector<TavrinFileEntry>> files(CancellationToken token = {});
     // A file the user picked (opened in place, not copied).
     Task<TavrinFileEntry> registerFile(QUrl url, CancellationToken token = {});
@@ -60,6 +63,7 @@ private:
         co_return co_await onExecutor;
     }
 
+    Locations locations_;
     FileLibraryStore store_;
     TransferStaging staging_;
     FileBurner burner_;
