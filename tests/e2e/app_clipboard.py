@@ -2,8 +2,8 @@
 """The Clipboard tab end to end: the application (the phone, in a window on an X server of its own)
 and tavrin-peer (the desktop) on two hosts with real Avahi, paired through the same code file. The
 desktop's text is offered as a card in the side tavrin; dragging it out of the tavrin puts the text on
-the application's X clipboard. Text copied on that display is pasted with the tab's paste control and
-dragged into the tavrin; the desktop prints it. A picture goes the same round: copied here, pasted and
+the application's X clipboard, under every standard text target. Text copied on that display is pasted
+with the tab's paste control and dragged into the tavrin; the desktop prints it. A picture goes the same round: copied here, pasted and
 sent, the desktop receives it; put on the desktop's clipboard and dragged out, the same bytes land here.
 
 Usage: app_clipboard.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
@@ -50,6 +50,10 @@ def scenario(lab):
     display.drag(DESK_CARD, (DESK_CARD[0] + 220, DESK_CARD[1] + 40))
     wait_until("the desktop's text on the X clipboard",
                lambda: display.clipboard("text/plain;charset=utf-8") == b"from the desk")
+    # Any desktop program pastes it: plain `xclip -o` asks for UTF8_STRING, older ones for STRING or TEXT.
+    for target in ("UTF8_STRING", "STRING", "TEXT", "text/plain"):
+        if display.clipboard(target) != b"from the desk":
+            raise Failure(f"the desktop's text is not on the X clipboard as {target}")
 
     # Text copied here is pasted and dragged into the tavrin; the desktop prints it.
     time.sleep(1.0)

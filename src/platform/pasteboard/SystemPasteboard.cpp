@@ -65,6 +65,18 @@ private:
     QStringList formats_;
 };
 
+// The item's first text held as a string.
+std::optional<QString> firstText(const Item& item) {
+    for (const Representation& representation : item) {
+        const auto type = UTType::fromIdentifier(representation.type);
+        const auto* text = std::get_if<QString>(&representation.value);
+        if (type && text && isTextType(*type)) {
+            return *text;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<const ItemProvider>> SystemPasteboard::itemProviders() const {
@@ -138,6 +150,13 @@ void SystemPasteboard::setItems(std::vector<Item> items, bool /*localOnly*/) {
                 data->setUrls({*url});
             } else {
                 data->setData(*mimeType, bytesOf(representation.value));
+            }
+        }
+        // Desktop programs paste "text/plain" (which X offers as UTF8_STRING, STRING and TEXT), not
+        // the UTF-8 or UTF-16 variants of a more exact type.
+        if (!data->hasFormat(QStringLiteral("text/plain"))) {
+            if (const auto text = firstText(items.front())) {
+                data->setText(*text);
             }
         }
         clipboard_->setMimeData(data.release());

@@ -25,6 +25,9 @@ TEST(SystemPasteboard, ItemsGoThroughTheClipboardAsMimeTypes) {
     const QMimeData* data = clipboard->mimeData();
     ASSERT_TRUE(data);
     EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=utf-8")), QStringLiteral("Grüße").toUtf8());
+    // Plain text, which the desktop offers under the targets every program pastes (UTF8_STRING, STRING).
+    EXPECT_TRUE(data->formats().contains(QStringLiteral("text/plain")));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), QStringLiteral("Grüße").toUtf8());
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl(QStringLiteral("https://example.com/a?b=1"))});
     EXPECT_EQ(data->data(QStringLiteral("image/png")), QByteArray("\x89PNG\r\n", 6));
 
