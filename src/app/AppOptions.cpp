@@ -51,6 +51,11 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
             }
             continue;
         }
+        const bool takesValue = argument == QLatin1String("--data") || argument == QLatin1String("--name") ||
+                                argument == QLatin1String("--code-file");
+        if (!takesValue) {
+            return {std::nullopt, QStringLiteral("unknown option %1").arg(shownArgument(argument))};
+        }
         if (i + 1 >= arguments.size()) {
             return {std::nullopt, QStringLiteral("%1 needs a value").arg(shownArgument(argument))};
         }
@@ -59,16 +64,18 @@ ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& st
             options.dataFolder = value;
         } else if (argument == QLatin1String("--name")) {
             options.deviceName = value;
-        } else if (argument == QLatin1String("--code-file")) {
-            options.codeSource = value;
         } else {
-            return {std::nullopt, QStringLiteral("unknown option %1").arg(shownArgument(argument))};
+            options.codeSource = value;
         }
     }
     if (options.dataFolder.isEmpty()) {
         return {std::nullopt, QStringLiteral("--data needs a folder")};
     }
     return {options, {}};
+}
+
+bool asksForHelp(const QStringList& arguments) {
+    return arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"));
 }
 
 QStringList optionsNotHandedOver(const AppOptions& options) {

@@ -27,6 +27,9 @@ struct ParsedAppOptions {
     QString error; // when options is empty
 };
 
+// Whether `arguments` (the program's, its name first) ask for the usage: --help or -h anywhere.
+bool asksForHelp(const QStringList& arguments);
+
 ParsedAppOptions parseAppOptions(const QStringList& arguments, const QString& standardDataFolder);
 
 // The options given that a start cannot hand to an application already running on the same data

@@ -189,6 +189,18 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
 } // namespace
 
 int main(int argc, char** argv) {
+    // Our options are read before Qt's platform sees them: X11 takes -name and --name, among others, as
+    // its own. Help and a wrong use need no display.
+    const QStringList arguments = app::commandLineArguments(argc, argv);
+    if (app::asksForHelp(arguments)) {
+        QTextStream(stdout) << app::appUsage();
+        return 0;
+    }
+    const auto parsed = app::parseAppOptions(arguments, AppContainer::standardRoot());
+    if (!parsed.options) {
+        QTextStream(stderr) << "tavrin-vask: " << parsed.error << '\n' << app::appUsage();
+        return 2;
+    }
     if (!hasDisplay()) {
         return fail(QStringLiteral("no display to open the window on; the headless phone is tavrin-peer --role phone"),
                     1);
@@ -206,9 +218,7 @@ int main(int argc, char** argv) {
         !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"))) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
-    // Our options are read before Qt's platform sees them: X11 takes -name and --name, among others, as
-    // its own. Qt is handed the program's name alone; its settings come from the environment.
-    const QStringList arguments = app::commandLineArguments(argc, argv);
+    // Qt is handed the program's name alone; its settings come from the environment.
     int qtArgumentCount = 1;
     QGuiApplication application(qtArgumentCount, argv);
     ui::useGrayscaleText();
@@ -216,16 +226,6 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-vask"));
     session::SignalWatcher watcher;
-
-    if (arguments.contains(QStringLiteral("--help"))) {
-        QTextStream(stdout) << app::appUsage();
-        return 0;
-    }
-    const auto parsed = app::parseAppOptions(arguments, AppContainer::standardRoot());
-    if (!parsed.options) {
-        QTextStream(stderr) << "tavrin-vask: " << parsed.error << '\n' << app::appUsage();
-        return 2;
-    }
     const int result = runApplication(*parsed.options, watcher);
     // Work the network objects left queued as they closed runs while the application still exists.
     QCoreApplication::sendPostedEvents();

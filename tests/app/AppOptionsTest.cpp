@@ -146,6 +146,25 @@ TEST(AppOptions, WhatALaterStartCannotHandOver) {
     }
 }
 
+// An unknown option is named wherever it stands, also last, where no value follows it.
+TEST(AppOptions, AWrongOptionIsNamed) {
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("--bogus"), QStringLiteral("x")}, QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("--data"), QStringLiteral("/d"), QStringLiteral("--bogus")}, QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("--name")}, QStringLiteral("--name needs a value")},
+        {{QStringLiteral("--data")}, QStringLiteral("--data needs a value")},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseAppOptions(QStringList{QStringLiteral("tavrin-vask")} + c.arguments, QStringLiteral("/s"));
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.error, c.error) << c.arguments.join(u' ').toStdString();
+    }
+}
+
 // A wrong argument is named in the error, printable and cut when long.
 TEST(AppOptions, TheErrorShowsALongArgumentCut) {
     const QString longUrl = QStringLiteral("tavrin-vask://open?") + QString(9000, u'a');

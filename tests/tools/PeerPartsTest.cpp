@@ -182,6 +182,26 @@ TEST(PeerOptions, TheRoleWords) {
     }
 }
 
+// An unknown option is named wherever it stands, also last, where no value follows it.
+TEST(PeerOptions, AWrongOptionIsNamed) {
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("--role"), QStringLiteral("phone"), QStringLiteral("--bogus")},
+         QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("--bogus"), QStringLiteral("x")}, QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("--role"), QStringLiteral("phone"), QStringLiteral("--data")},
+         QStringLiteral("--data needs a value")},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parsePeerOptions(QStringList{QStringLiteral("tavrin-peer")} + c.arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.error, c.error) << c.arguments.join(u' ').toStdString();
+    }
+}
+
 TEST(PeerOptions, ListenGoesWithAPhonePeerCode) {
     const QStringList base{QStringLiteral("tavrin-peer"), QStringLiteral("--role"), QStringLiteral("phone"),
                            QStringLiteral("--data"), QStringLiteral("/tmp/x")};

@@ -68,6 +68,12 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
             options.phonePeer = true;
             continue;
         }
+        static const QStringList kValueOptions{QStringLiteral("--role"), QStringLiteral("--data"),
+                                               QStringLiteral("--name"), QStringLiteral("--code-file"),
+                                               QStringLiteral("--code"), QStringLiteral("--run-for")};
+        if (!kValueOptions.contains(argument)) {
+            return {std::nullopt, QStringLiteral("unknown option %1").arg(argument)};
+        }
         const auto next = value();
         if (!next) {
             return {std::nullopt, QStringLiteral("%1 needs a value").arg(argument)};
@@ -96,8 +102,6 @@ ParsedOptions parsePeerOptions(const QStringList& arguments) {
                 return {std::nullopt, QStringLiteral("--run-for needs a positive number of seconds")};
             }
             options.runFor = seconds;
-        } else {
-            return {std::nullopt, QStringLiteral("unknown option %1").arg(argument)};
         }
     }
     if (!roleGiven || options.dataFolder.isEmpty()) {

@@ -54,13 +54,19 @@ CodeSource readCode(const peer::PeerOptions& options) {
     return {read.code, read.problem};
 }
 
-// Runs the link until a signal or the --run-for time; returns the exit code.
-int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, peer::PeerOutput& output) {
+// How a run ended: its exit code, and whether the link ran (and so has stopped).
+struct PeerExit {
+    int code;
+    bool linkRan;
+};
+
+// Runs the link until a signal or the --run-for time.
+PeerExit runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, peer::PeerOutput& output) {
     const auto say = [&output](const QString& line) { output.say(line); };
     const auto source = readCode(options);
     if (!source.code && !source.problem.isEmpty()) {
         QTextStream(stderr) << "tavrin-peer: " << source.problem << '\n';
-        return 2;
+        return {2, false};
     }
     // One program per data folder, as the application: two on one folder would share its keychain and
     // its received files.
@@ -68,7 +74,7 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     if (!AppContainer::open(options.dataFolder, &folderProblem)) {
         QTextStream(stderr) << "tavrin-peer: cannot use the data folder " << options.dataFolder << ": " << folderProblem
                             << '\n';
-        return 1;
+        return {1, false};
     }
     session::DataFolderLock folderLock(options.dataFolder);
     switch (folderLock.tryHold()) {
@@ -77,10 +83,10 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     case session::DataFolderLock::Result::Taken:
         QTextStream(stderr) << "tavrin-peer: another tavrin-peer or tavrin-vask runs on the data folder "
                             << options.dataFolder << "; give this one a folder of its own with --data\n";
-        return 1;
+        return {1, false};
     case session::DataFolderLock::Result::Failed:
         QTextStream(stderr) << "tavrin-peer: cannot lock the data folder " << options.dataFolder << '\n';
-        return 1;
+        return {1, false};
     }
     pasteboard::MemoryPasteboard pasteboard;
     session::SessionOptions sessionOptions{options.role,       options.phonePeer, options.dataFolder,
@@ -94,7 +100,7 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
     auto opened = session::LinkSession::open(sessionOptions, pasteboard);
     if (!opened.session) {
         QTextStream(stderr) << "tavrin-peer: " << opened.error << '\n';
-        return opened.exitCode;
+        return {opened.exitCode, false};
     }
     opened.session->onLibraryProblem([](const QString& problem) {
         QTextStream(stderr) << "tavrin-peer: " << problem << '\n';
@@ -273,7 +279,7 @@ int runPeer(const peer::PeerOptions& options, session::SignalWatcher& watcher, p
         }
     });
     pendingWatch.start(1000);
-    return QCoreApplication::exec();
+    return {QCoreApplication::exec(), true};
 }
 
 } // namespace
@@ -294,10 +300,12 @@ int main(int argc, char** argv) {
         QTextStream err(stderr);
         return tools::wrongUse(err, QStringLiteral("tavrin-peer"), parsed.error, peer::peerUsage());
     }
-    const int result = runPeer(*parsed.options, watcher, output);
+    const PeerExit result = runPeer(*parsed.options, watcher, output);
     // Work the network objects left queued as they closed runs while the application still exists.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    output.say(QStringLiteral("stopped"));
-    return result;
+    if (result.linkRan) {
+        output.say(QStringLiteral("stopped"));
+    }
+    return result.code;
 }
