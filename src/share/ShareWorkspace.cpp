@@ -56,16 +56,17 @@ void makeFolder(const QString& path) {
 }
 
 // Opens the source for reading only when it is a regular file reached without a symbolic link; the
-// descriptor is checked again, so a file swapped for something else after the look is refused too.
-FileDescriptor openRegularFile(const QString& source, const QString& shownName) {
+// descriptor is checked again, so a file swapped for something else after the look is refused too. A
+// failure names the path as given, which says which of several items it was.
+FileDescriptor openRegularFile(const QString& source) {
     // No file has a zero in its path; the system would take the path as ending there, another file.
     if (source.contains(QChar(0))) {
-        throwCannotOpen(shownName, ENOENT);
+        throwCannotOpen(source, ENOENT);
     }
     const QByteArray path = QFile::encodeName(source);
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0) {
-        throwCannotOpen(shownName, errno);
+        throwCannotOpen(source, errno);
     }
     if (!S_ISREG(status.st_mode)) {
         throwNotAFile(source, status.st_mode);
@@ -75,7 +76,7 @@ FileDescriptor openRegularFile(const QString& source, const QString& shownName) 
         if (errno == ELOOP) {
             throwNotAFile(source, S_IFLNK);
         }
-        throwCannotOpen(shownName, errno);
+        throwCannotOpen(source, errno);
     }
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throwNotAFile(source, status.st_mode);
@@ -153,7 +154,7 @@ SharePayload::File ShareWorkspace::copy(const QString& source, const std::option
             finalName = safeName(finalName + u'.' + extension, kFileFallback);
         }
     }
-    const FileDescriptor from = openRegularFile(source, finalName);
+    const FileDescriptor from = openRegularFile(source);
     const QString path = destination(finalName);
     const FileDescriptor to(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!to.valid()) {

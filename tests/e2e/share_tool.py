@@ -3,7 +3,8 @@
 with the desktop through a code file and leaves the pairing for the share tool; then tavrin-vask-share,
 on the phone's data folder, sends two files, a text and a link as one batch over its own sharing-only
 link, shows the photo's thumbnail, the progress up to 100 and the confirmation, and exits 0; the desktop
-has all four, byte for byte, and the progress came a line per tenth. Thirteen items are a wrong use
+has all four, byte for byte, and the progress came a line per tenth. A text of 2 MiB shared from a
+file arrives whole. Thirteen items are a wrong use
 said with the text of the failure; a folder and an ftp link are refused, each named with the reason
 under the failure's text. A share interrupted
 while it waits for the desktop exits 130; neither leaves anything staged behind. A share killed outright
@@ -90,6 +91,19 @@ def scenario(lab):
             raise Failure("the link file does not hold the link")
     if staged(a):
         raise Failure(f"a delivered share left {staged(a)}")
+
+    # A text longer than a command line takes comes from a file: 2 MiB, the most a text may hold.
+    long_text = "é" * (1024 * 1024)
+    text_file = os.path.join(a.folder, "long.txt")
+    with open(text_file, "w", encoding="utf-8") as file:
+        file.write(long_text)
+    sender = share(lab, a, "share-long", "--text-file", text_file)
+    sender.expect(r"state: confirmed: Received on Mac", timeout=60)
+    ended(sender, 0)
+    name = desk.expect(r"share received: (Shared Text.*\.txt)").group(1)
+    with open(os.path.join(downloads, name), encoding="utf-8") as file:
+        if file.read() != long_text:
+            raise Failure("the text from a file arrived changed")
 
     # Without the desktop the share waits for it, with everything loaded, until interrupted.
     stop(desk)

@@ -136,6 +136,16 @@ TEST_F(Payloads, ARefusalNamesTheItemAndWhy) {
     }
 }
 
+TEST_F(Payloads, AFileThatCannotBeOpenedIsNamedByItsPath) {
+    const QString missing = folder.file(QStringLiteral("no/such/file"));
+    try {
+        receive({file(missing)});
+        ADD_FAILURE() << "a missing file was shared";
+    } catch (const ShareError& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("“%1” couldn’t be opened: No such file or directory").arg(missing));
+    }
+}
+
 TEST_F(Payloads, AnUnreadableFileFails) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";

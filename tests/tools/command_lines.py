@@ -5,9 +5,10 @@ with --data and leaves the standard one alone; a pairing code file that others c
 
 The share tool without --data uses the standard data folder, never the current one; tavrin-peer takes
 --role desktop for the desktop side, and a second tavrin-peer on a folder in use is refused. No tool
-says anything of XDG_RUNTIME_DIR, and tavrin-shot's --help needs no display.
+says anything of XDG_RUNTIME_DIR, and tavrin-shot's and tavrin-vask's --help need no display. An unknown
+option is named; tavrin-peer says "stopped" only after its link ran.
 
-Usage: command_lines.py TAVRIN_PEER TAVRIN_FILES TAVRIN_PHOTOS TAVRIN_INFO TAVRIN_VASK_SHARE TAVRIN_SHOT
+Usage: command_lines.py TAVRIN_PEER TAVRIN_FILES TAVRIN_PHOTOS TAVRIN_INFO TAVRIN_VASK_SHARE TAVRIN_SHOT TAVRIN_VASK
 """
 
 import os
@@ -31,7 +32,7 @@ def run(command, env):
 
 
 def main():
-    peer, files, photos, info, share, shot = sys.argv[1:7]
+    peer, files, photos, info, share, shot, app = sys.argv[1:8]
     with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
@@ -43,7 +44,7 @@ def main():
             photos: [[], ["nonsense"], ["access"]],
             info: [["extra"], ["--data"]],
             share: [["--bogus"], ["--data"], ["--text"], ["a.jpg", "--link"], [], ["--headless"] + ["--text", "x"] * 13,
-                    ["--data", data]],
+                    ["--data", data], ["--text-file"], ["--text-file", os.path.join(home, "missing.txt")]],
         }
         for tool, uses in wrong_uses.items():
             name = os.path.basename(tool)
@@ -151,6 +152,30 @@ def main():
             check(result.returncode == 2, f"code file {path}: exit {result.returncode}")
             check(reason in result.stderr, f"code file {path}: {result.stderr!r}")
             check(code not in result.stderr + result.stdout, f"code file {path}: the code was printed")
+            check(result.stdout == "", f"code file {path}: the link never ran, yet it wrote {result.stdout!r}")
+
+        # An unknown option is named, also as the last argument, where no value follows it.
+        for tool, arguments in ((peer, ["--role", "mac", "--data", data, "--bogus"]), (peer, ["--bogus"]),
+                                (app, ["--bogus"]), (app, ["--data", data, "--bogus"])):
+            result = run([tool, *arguments], bare)
+            check("unknown option --bogus" in result.stderr,
+                  f"{os.path.basename(tool)} {arguments}: {result.stderr.splitlines()[:1]!r}")
+
+        # The application without a display: its usage and its wrong uses as every tool's; a start
+        # says that it needs a display.
+        app_uses = [["--bogus"], ["--name"], ["not-a-url"], ["--data", data, "--code-file"]]
+        for arguments in (["--help"], ["-h"], ["--data", data, "--help"]):
+            result = run([app, *arguments], bare)
+            check(result.returncode == 0 and result.stdout.startswith("usage: tavrin-vask"),
+                  f"tavrin-vask {arguments} without a display: exit {result.returncode}, {result.stdout[:80]!r}")
+        for arguments in app_uses:
+            result = run([app, *arguments], bare)
+            check(result.returncode == 2 and result.stderr.startswith("tavrin-vask: ")
+                  and "usage: tavrin-vask" in result.stderr,
+                  f"tavrin-vask {arguments} without a display: exit {result.returncode}, {result.stderr[:80]!r}")
+        result = run([app, "--data", data], bare)
+        check(result.returncode == 1 and "no display" in result.stderr,
+              f"tavrin-vask without a display: exit {result.returncode}, {result.stderr!r}")
     if failures:
         return 1
     print("passed")
