@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 using namespace tavrin;
@@ -221,6 +222,9 @@ int main(int argc, char** argv) {
     // Qt is handed the program's name alone; its settings come from the environment.
     int qtArgumentCount = 1;
     QGuiApplication application(qtArgumentCount, argv);
+    // The libraries' uncategorized debug lines are not the application's log (Qt Multimedia writes
+    // ">>>> listing codecs" as the camera opens); QT_LOGGING_RULES can bring them back.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     ui::useGrayscaleText();
     QGuiApplication::setApplicationName(QStringLiteral("tavrin-vask"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavrin Vask"));

@@ -17,7 +17,8 @@ void ArtworkShadow::setSource(const QString& source) {
     }
     source_ = source;
     const QString path = source.startsWith(QLatin1String("qrc:")) ? source.mid(3) : source;
-    artwork_ = QImage(path);
+    // No artwork is no file: reading one of no name only logs a warning.
+    artwork_ = path.isEmpty() ? QImage() : QImage(path);
     cachedRadius_ = -1;
     update();
     Q_EMIT appearanceChanged();

@@ -24,9 +24,16 @@ std::optional<QDBusMessage> checked(const QString& name, const QDBusMessage& rep
 DesktopService::DesktopService(QDBusConnection bus, ServiceAddress address, QString name)
     : bus_(std::move(bus)), address_(std::move(address)), name_(std::move(name)) {}
 
+void DesktopService::reportMissingBus() const {
+    if (!missingBusReported_) {
+        missingBusReported_ = true;
+        desktopServicesLog().warning("{} not available: no D-Bus session bus", name_);
+    }
+}
+
 Task<std::optional<QDBusMessage>> DesktopService::call(QString method, QList<QVariant> arguments) const {
     if (!bus_.isConnected()) {
-        desktopServicesLog().warning("{} not available: no D-Bus session bus", name_);
+        reportMissingBus();
         co_return std::nullopt;
     }
     const QString name = name_; // this service may be gone when the reply comes
@@ -38,7 +45,7 @@ Task<std::optional<QDBusMessage>> DesktopService::call(QString method, QList<QVa
 void DesktopService::call(QObject* context, const QString& method, const QList<QVariant>& arguments,
                           std::function<void(std::optional<QDBusMessage>)> done) const {
     if (!bus_.isConnected()) {
-        desktopServicesLog().warning("{} not available: no D-Bus session bus", name_);
+        reportMissingBus();
         postToMain([context = QPointer<QObject>(context), done = std::move(done)] {
             if (context) {
                 done(std::nullopt);

@@ -20,9 +20,10 @@ struct ServiceAddress {
     QString interface; // "org.freedesktop.Notifications"
 };
 
-// Calls one desktop service over D-Bus without blocking. A missing bus or service, or an error reply,
-// is logged once per call as "<name> not available: <why>" and handed back as nothing, so callers
-// carry on without it (there is no session bus in CI). Main thread only.
+// Calls one desktop service over D-Bus without blocking. A missing service or an error reply is logged
+// once per call as "<name> not available: <why>", a missing bus (which never comes later) at the first
+// call only, and handed back as nothing, so callers carry on without it (there is no session bus in
+// CI). Main thread only.
 class DesktopService {
 public:
     // `name` is what the log calls it ("Notifications", "Screen saver").
@@ -39,10 +40,12 @@ public:
 
 private:
     QDBusMessage message(const QString& method, const QList<QVariant>& arguments) const;
+    void reportMissingBus() const;
 
     QDBusConnection bus_;
     ServiceAddress address_;
     QString name_;
+    mutable bool missingBusReported_ = false;
 };
 
 } // namespace tavrin::dbus

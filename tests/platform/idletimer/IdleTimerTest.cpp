@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QObject>
 #include <gtest/gtest.h>
@@ -104,7 +105,13 @@ TEST(ScreenSaverIdleTimer, WithoutBusOrScreenSaverLogsNotAvailableAndTriesAgainO
         const qsizetype logged = log.lines().size();
         timer.setDisabled(false);
         timer.setDisabled(true);
-        EXPECT_TRUE(test::runEventLoopUntil([&] { return log.lines().size() > logged; })) << test.where;
+        if (test.connection.isConnected()) {
+            EXPECT_TRUE(test::runEventLoopUntil([&] { return log.lines().size() > logged; })) << test.where;
+        } else {
+            // A bus that is not there does not come later: it is said once, not at every transfer.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(log.lines().size(), logged) << log.lines().join(u'\n').toStdString();
+        }
     }
 }
 
