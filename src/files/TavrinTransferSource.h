@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/Descriptors.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -7,11 +9,12 @@
 namespace tavrin::files {
 
 // A file prepared for sending, readable for as long as the source lives: a document itself, or a copy
-// of an outside file in its own staging folder, which goes with the last holder (on any thread).
+// of an outside file in its own staging folder, which goes with the last holder (on any thread). The
+// folder's claim (claimFolder) is held until then, so that no other program's library sweeps it away.
 class TavrinTransferSource {
 public:
-    TavrinTransferSource(QString path, std::optional<QString> cleanup)
-        : path_(std::move(path)), cleanup_(std::move(cleanup)) {}
+    TavrinTransferSource(QString path, std::optional<QString> cleanup, FileDescriptor claim = FileDescriptor())
+        : path_(std::move(path)), cleanup_(std::move(cleanup)), claim_(std::move(claim)) {}
     TavrinTransferSource(const TavrinTransferSource&) = delete;
     TavrinTransferSource& operator=(const TavrinTransferSource&) = delete;
     ~TavrinTransferSource();
@@ -23,6 +26,7 @@ public:
 private:
     QString path_;
     std::optional<QString> cleanup_;
+    FileDescriptor claim_; // released after the folder is removed
 };
 
 using TransferSourcePtr = std::shared_ptr<TavrinTransferSource>;

@@ -6,6 +6,7 @@
 #include "files/TavrinTransferSource.h"
 
 #include <QString>
+#include <utility>
 
 namespace tavrin::files {
 
@@ -17,7 +18,8 @@ public:
     TransferStaging(FileLibraryStore& store, QString transferDirectory)
         : store_(store), transferDirectory_(std::move(transferDirectory)) {}
 
-    // Removes what an earlier run left in the staging folder.
+    // Removes what a run that ended left in the staging folder; copies that a source of any program still
+    // holds stay.
     void clear();
 
     // Opens an entry and has the content of an outside file present; keep the access while it is shown.
@@ -27,6 +29,9 @@ public:
                                       const OperationCancellation& cancellation);
 
 private:
+    // A new folder for one copy, claimed.
+    std::pair<QString, FileDescriptor> claimedFolder() const;
+
     FileLibraryStore& store_;
     QString transferDirectory_;
 };

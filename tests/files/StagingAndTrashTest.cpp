@@ -1,5 +1,6 @@
 #include "FilesTestSupport.h"
 #include "files/FileCatalog.h"
+#include "files/FileServices.h"
 #include "platform/runtime/Cancellation.h"
 
 #include <QDir>
@@ -122,11 +123,18 @@ TEST_F(Staging, OpeningAMovedReferenceSavesItsNewBookmarkAtOnce) {
     EXPECT_EQ(scope_->starts - scope_->stops, 1) << "the access holds its scope";
 }
 
-TEST_F(Staging, TheStagingFolderOfAnEarlierRunIsRemovedWhenTheLibraryStarts) {
-    writeFile(stagingPath() + QStringLiteral("/OLD/left.pdf"), "x");
-    reopen();
-    files();
-    EXPECT_FALSE(exists(stagingPath()));
+// Another program on the same data folder (tavrin-files next to the window) starts a library of its
+// own: it removes what a run that died left, never a copy that a live send still reads.
+TEST_F(Staging, ALibraryStartingRemovesTheCopiesOfAnEarlierRunButNotThoseInUse) {
+    const TavrinFileEntry entry = registerPath(outside(QStringLiteral("x.pdf"), "original"));
+    const auto inUse = wait(library().prepareTransfer(entry.id));
+    const QString left = stagingPath() + QStringLiteral("/0C0D1B0A-0000-4000-8000-000000000001");
+    writeFile(left + QStringLiteral("/left.pdf"), "x");
+
+    TavrinFileLibrary another(FileLibraryStore::Locations::of(*container_), FileServices::standard(container_->root()));
+    wait(another.files());
+    EXPECT_FALSE(exists(left));
+    EXPECT_EQ(readFile(inUse->path()), "original");
 }
 
 class Burning : public test::LibraryFixture {
