@@ -51,11 +51,23 @@ bool ScreenShooter::canRender() {
 
 ScreenShooter::ScreenShooter(QQmlEngine& engine) : engine_(engine) {}
 
-ShotResult ScreenShooter::render(const ShotRequest& request) {
+std::unique_ptr<QObject> ScreenShooter::make(const ShotLayer& layer, QString& error) {
     // The names end up in QML source: only plain dotted identifiers are let through.
-    if (!isQmlName(request.module) || !isQmlName(request.type) || request.type.contains(QLatin1Char('.'))) {
-        return {{}, QStringLiteral("not a QML module and type: %1 %2").arg(request.module, request.type)};
+    if (!isQmlName(layer.module) || !isQmlName(layer.type) || layer.type.contains(QLatin1Char('.'))) {
+        error = QStringLiteral("not a QML module and type: %1 %2").arg(layer.module, layer.type);
+        return nullptr;
     }
+    QQmlComponent component(&engine_);
+    component.setData(QStringLiteral("import %1\n%2 {}\n").arg(layer.module, layer.type).toUtf8(), QUrl());
+    std::unique_ptr<QObject> object(component.isReady() ? component.createWithInitialProperties(layer.properties)
+                                                        : nullptr);
+    if (!object) {
+        error = component.errorString().trimmed();
+    }
+    return object;
+}
+
+ShotResult ScreenShooter::render(const ShotRequest& request) {
     if (request.size.isEmpty() || !(request.scale > 0 && request.scale <= 8)) {
         return {{}, QStringLiteral("a shot needs a size and a scale between 0 and 8")};
     }
@@ -63,12 +75,10 @@ ShotResult ScreenShooter::render(const ShotRequest& request) {
         return {{}, QStringLiteral("no display to render on (platform %1)").arg(QGuiApplication::platformName())};
     }
 
-    QQmlComponent component(&engine_);
-    component.setData(QStringLiteral("import %1\n%2 {}\n").arg(request.module, request.type).toUtf8(), QUrl());
-    std::unique_ptr<QObject> object(component.isReady() ? component.createWithInitialProperties(request.properties)
-                                                        : nullptr);
+    QString error;
+    std::unique_ptr<QObject> object = make({request.module, request.type, request.properties}, error);
     if (!object) {
-        return {{}, component.errorString().trimmed()};
+        return {{}, error};
     }
 
     std::unique_ptr<QQuickWindow> ownWindow;
@@ -84,6 +94,17 @@ ShotResult ScreenShooter::render(const ShotRequest& request) {
         target = item;
     } else {
         return {{}, QStringLiteral("%1 is neither an item nor a window").arg(request.type)};
+    }
+    std::vector<std::unique_ptr<QObject>> overlays;
+    for (const ShotLayer& layer : request.overlays) {
+        auto overlay = make(layer, error);
+        auto* item = qobject_cast<QQuickItem*>(overlay.get());
+        if (!item) {
+            return {{}, overlay ? QStringLiteral("%1 is not an item").arg(layer.type) : error};
+        }
+        item->setParentItem(target);
+        item->setSize(request.size);
+        overlays.push_back(std::move(overlay));
     }
     window->resize(request.size);
     window->show();

@@ -1,22 +1,35 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
+#include <vector>
 
 class QQmlEngine;
 
 namespace tavrin::ui {
 
+// A QML type of a module, made with the given initial properties.
+struct ShotLayer {
+    QString module;
+    QString type;
+    QVariantMap properties;
+};
+
 // One screen to render: a QML type of a module, made with the given initial properties (its models in
 // the state to show), laid out at a size in logical points and drawn at a scale (pixels per point).
+// Items the window draws over a screen of another module (a flight the root draws over a view, say)
+// are its overlays, in order, each at the screen's size.
 struct ShotRequest {
     QString module;
     QString type;
     QVariantMap properties;
     QSize size;
     double scale = 1.0;
+    std::vector<ShotLayer> overlays;
 };
 
 struct ShotResult {
@@ -43,6 +56,9 @@ public:
     static QString save(const QImage& image, const QString& folder, const QString& name);
 
 private:
+    // Made with its initial properties; none, with `error` saying why, when it cannot be.
+    std::unique_ptr<QObject> make(const ShotLayer& layer, QString& error);
+
     QQmlEngine& engine_;
 };
 

@@ -88,5 +88,17 @@ TEST(CubeShots, TheWaitingLabelKeepsClearOfTheParkedCube) {
     EXPECT_GE(cube.first - text.second, 6) << "the text ends at " << text.second << ", the cube begins at " << cube.first;
 }
 
+// The receiving phone's pairing is confirmed: the view fades while the cube it let go of flies on to
+// its parking place, as the root carries it.
+TEST(CubeShots, TheConfirmationShowsTheTakenCubeOnItsWay) {
+    const QImage confirmed = phoneCube(QStringLiteral("confirmation"));
+    if (confirmed.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto cube = spanOf(confirmed, QRect(0, 0, 393, 852), isCube);
+    ASSERT_GE(cube.first, 0) << "no cube drawn";
+    EXPECT_GT(cube.second - cube.first, 80) << "the cube, at most shrunk to half its width";
+}
+
 } // namespace
 } // namespace tavrin::shot

@@ -1,6 +1,7 @@
 #include "PhoneCubeShots.h"
 
 #include "app/cube/CubeArtwork.h"
+#include "app/models/WorkspaceLayout.h"
 #include "platform/crypto/X25519PrivateKey.h"
 
 namespace tavrin::shot {
@@ -46,7 +47,16 @@ PhoneCubeModels::PhoneCubeModels(ui::Environment& shown, QSizeF screenSize,
     : environment(shown), size(screenSize),
       screen({scheduler, frames, pairing, [this] { return inputs; },
               cube::PhoneCubeHooks{controls ? std::move(controls) : [] { return quietControls(); },
-                                   [] { return false; }, {}, {}, {}, {}, {}, {}},
+                                   [] { return false; }, {}, {}, {},
+                                   // As the root takes an accepted cube: on to the parking place.
+                                   [this](const QByteArray&, QPointF center, double width, double angle) {
+                                       flight = preview::PairingCubeFlight{
+                                           QUuid::createUuid(), center,
+                                           app::cubeParkingSpot(QRectF(QPointF(0, 0), size)), width, angle,
+                                           app::kCubeArtwork, preview::PairingCubeFlight::kArtworkAspect,
+                                           scheduler.now()};
+                                   },
+                                   {}, {}},
               app::kCubeArtwork, cube::kPhoneCubeAspect, [this] { return failure; }, [] {}}) {}
 
 const QStringList& PhoneCubeModels::states() {
@@ -127,12 +137,23 @@ void PhoneCubeModels::prepare(const QString& state) {
 }
 
 ui::ShotRequest PhoneCubeModels::request(double scale) const {
-    return {QStringLiteral("tavrin.cube"),
-            QStringLiteral("PhonePeerCubeView"),
-            {{QStringLiteral("environment"), QVariant::fromValue(&environment)},
-             {QStringLiteral("screen"), QVariant::fromValue(const_cast<cube::PhonePeerCubeScreen*>(&screen))}},
-            size.toSize(),
-            scale};
+    ui::ShotRequest request{
+        QStringLiteral("tavrin.cube"),
+        QStringLiteral("PhonePeerCubeView"),
+        {{QStringLiteral("environment"), QVariant::fromValue(&environment)},
+         {QStringLiteral("screen"), QVariant::fromValue(const_cast<cube::PhonePeerCubeScreen*>(&screen))}},
+        size.toSize(),
+        scale,
+        {}};
+    if (flight) {
+        const auto sample = flight->sample(scheduler.now(), false);
+        request.overlays.push_back({QStringLiteral("tavrin.app"),
+                                    QStringLiteral("FlyingPairingCube"),
+                                    {{QStringLiteral("center"), sample.center},
+                                     {QStringLiteral("cubeWidth"), sample.size.width()},
+                                     {QStringLiteral("angle"), sample.angle}}});
+    }
+    return request;
 }
 
 } // namespace tavrin::shot

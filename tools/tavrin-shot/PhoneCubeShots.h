@@ -2,6 +2,7 @@
 
 #include "cube/PhoneCubePairing.h"
 #include "cube/ui/PhonePeerCubeScreen.h"
+#include "preview/PairingCubeFlights.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Scheduler.h"
 #include "ui/Environment.h"
@@ -30,6 +31,8 @@ struct PhoneCubeModels {
     std::optional<cube::PhonePeerCube::Inputs> inputs;
     // The failure the last exchange ended with, as the root keeps it for the workspace's alert.
     std::optional<QString> failure;
+    // The flight of an accepted cube, which the root draws over the view.
+    std::optional<preview::PairingCubeFlight> flight;
     cube::PhonePeerCubeScreen screen;
 };
 
