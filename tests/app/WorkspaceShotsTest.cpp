@@ -125,7 +125,8 @@ TEST(WorkspaceShotsTest, TheCameraButtonSitsOnPhotosFooterItsAlertOffersTheSetti
     const QImage cover = render(QStringLiteral("workspace-camera-cover"), [](WorkspaceModels& models, ui::Environment&) {
         WorkspaceScenes::cameraCover(models);
     });
-    EXPECT_EQ(inkIn(cover, QRect(0, 0, 393, 852), kBlack), 0) << "no camera: black over header, tabs and bar";
+    EXPECT_EQ(inkIn(cover, QRect(0, 0, 393, 780), kBlack), 0) << "black over header and tabs";
+    EXPECT_GT(inkIn(cover, QRect(16, 800, 80, 36), kBlack), 50) << "the cover's Cancel, where the tab bar was";
 }
 
 // Pixels in the rectangle near the colour, as anti-aliased text draws it.

@@ -149,8 +149,6 @@ void WorkspaceScenes::burnConfirmation(WorkspaceModels& models) {
 
 void WorkspaceScenes::cameraCover(WorkspaceModels& models) {
     models.cameraRequest.requestCamera();
-    // Shown, then the camera is gone: the picker's session finds none and stays black.
-    models.camera.available = false;
 }
 
 } // namespace tavrin::shot

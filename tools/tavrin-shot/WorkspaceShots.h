@@ -123,7 +123,7 @@ struct WorkspaceScenes {
     static void withoutDiscovery(WorkspaceModels& models);
     // The camera asked for with its permission refused: the alert with "Open Settings".
     static void cameraRefused(WorkspaceModels& models);
-    // The camera's cover shown on a machine without a camera.
+    // The camera's cover as it opens, before its first picture.
     static void cameraCover(WorkspaceModels& models);
     // Three burned photos waiting for the user's confirmation.
     static void burnConfirmation(WorkspaceModels& models);
