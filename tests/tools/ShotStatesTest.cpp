@@ -1,5 +1,7 @@
+#include "support/ShotProbes.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -49,15 +51,21 @@ struct Rendering {
     QString problem; // empty when the tool drew the state cleanly
 };
 
+Rendering render(const NamedState& named, int scale, const QString& folder);
+
 Rendering render(const NamedState& named, int scale) {
     tavrin::test::TestFolder folder;
+    return render(named, scale, folder.path());
+}
+
+Rendering render(const NamedState& named, int scale, const QString& folder) {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Mesa unloads its driver before the leak check, which then cannot tell its leaks from ours.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(TAVRIN_SHOT_PROGRAM), {named.screen, named.state, QStringLiteral("--scale"),
-                                                      QString::number(scale), QStringLiteral("--out"), folder.path()});
+                                                      QString::number(scale), QStringLiteral("--out"), folder});
     if (!tool.waitForFinished(120'000)) {
         tool.kill();
         tool.waitForFinished();
@@ -82,7 +90,7 @@ Rendering render(const NamedState& named, int scale) {
     if (!complaints.isEmpty()) {
         return {false, complaints.join(QLatin1Char('\n'))};
     }
-    if (QImage(folder.file(QStringLiteral("%1-%2@%3x.png").arg(named.screen, named.state).arg(scale))).isNull()) {
+    if (QImage(QDir(folder).filePath(QStringLiteral("%1-%2@%3x.png").arg(named.screen, named.state).arg(scale))).isNull()) {
         return {false, QStringLiteral("wrote no picture")};
     }
     return {};
@@ -118,5 +126,43 @@ std::string testName(const ::testing::TestParamInfo<NamedState>& state) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, ShotStates, ::testing::ValuesIn(listedStates()), testName);
+
+// The tool's picture of a state at 1x; null without a display.
+QImage picture(const QString& screen, const QString& state) {
+    tavrin::test::TestFolder folder;
+    const Rendering rendering = render({screen, state}, 1, folder.path());
+    EXPECT_TRUE(rendering.problem.isEmpty()) << rendering.problem.toStdString();
+    return rendering.noDisplay ? QImage() : QImage(folder.file(QStringLiteral("%1-%2@1x.png").arg(screen, state)));
+}
+
+// Pixels of the rectangle with some colour in them (not a grey).
+int colouredIn(const QImage& image, QRect rect) {
+    int coloured = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            coloured += image.pixelColor(x, y).hsvSaturation() > 100 ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+// The window's states show the tab beneath with the tab's own content: the Photos grid, the Files
+// grid with "Choose File", the Clipboard card with "Paste".
+TEST(ShotContent, TheWindowsTabsShowTheirContent) {
+    const QImage photos = picture(QStringLiteral("workspace"), QStringLiteral("photos"));
+    if (photos.isNull()) {
+        GTEST_SKIP() << "no display";
+    }
+    EXPECT_GT(colouredIn(photos, QRect(0, 300, 393, 390)), 50'000) << "the photos' tiles";
+
+    const QImage files = picture(QStringLiteral("workspace"), QStringLiteral("files"));
+    const QColor grouped(0xf2, 0xf2, 0xf7);
+    EXPECT_GT(tavrin::test::inkIn(files, QRect(120, 710, 155, 36), grouped), 150) << "Choose File";
+    EXPECT_GT(colouredIn(files, QRect(0, 150, 393, 520)), 10'000) << "the files' thumbnails";
+
+    const QImage clipboard = picture(QStringLiteral("workspace"), QStringLiteral("clipboard"));
+    EXPECT_GT(tavrin::test::inkIn(clipboard, QRect(150, 710, 100, 36), grouped), 100) << "Paste";
+    EXPECT_GT(tavrin::test::inkIn(clipboard, QRect(160, 360, 70, 60), Qt::white), 200) << "the text card's symbol";
+}
 
 } // namespace

@@ -61,6 +61,23 @@ ui::ShotRequest cubeRequest(const QString& state, QSizeF size, double scale) {
             scale};
 }
 
+// The shown tab's own model for the window, made as that tab's shots make it: the Photos tab's ten
+// photos, the Files tab's files, the Clipboard tab's text card.
+QVariantMap tabContent(ShotModels& models, Section shown, ui::Environment& environment, double scale) {
+    switch (shown) {
+    case Section::Photos:
+        return {{QStringLiteral("gallery"), models.gallery.request(environment, scale).properties.value(QStringLiteral("gallery"))}};
+    case Section::Files:
+        models.files.scene.dark = environment.dark();
+        return {{QStringLiteral("filesScreen"), models.files.request(environment, scale).properties.value(QStringLiteral("screen"))}};
+    case Section::Clipboard:
+        models.clipboard = std::make_unique<ClipboardModels>(environment);
+        ClipboardScenes::prepare(*models.clipboard, QStringLiteral("text"));
+        return {{QStringLiteral("clipboard"), QVariant::fromValue(&models.clipboard->view)}};
+    }
+    return {};
+}
+
 // Lights the desktop edge's ripple over the whole window for the Photos, Files or Clipboard tab.
 void lightTabs(ShotModels& models, bool bottom, int photos = 0) {
     models.ripple.publish(shotRipple(QRectF(QPointF(0, 0), models.device.profile().windowSize), bottom));
@@ -504,7 +521,10 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
                 QSize(33, 30),
                 scale};
     }
-    // The window, the photo access screen and the workspace.
+    // The window, the photo access screen and the workspace, its tab with the tab's own content.
+    models.workspace.tabContent = [&models](Section shown, ui::Environment& environment, double at) {
+        return tabContent(models, shown, environment, at);
+    };
     return models.workspace.request(models.environment, scale);
 }
 

@@ -96,7 +96,7 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
         views->phoneCube->prepare(*phoneCubeState);
         scheduler.advance(1.0); // the edge's pull settles
     }
-    return {QStringLiteral("tavrin.app"),
+    ui::ShotRequest request{QStringLiteral("tavrin.app"),
             QStringLiteral("Main"),
             {{QStringLiteral("device"), QVariant::fromValue(&views->device)},
              {QStringLiteral("environment"), QVariant::fromValue(&environment)},
@@ -115,7 +115,12 @@ ui::ShotRequest WorkspaceModels::request(ui::Environment& environment, double sc
              {QStringLiteral("phoneCube"),
               QVariant::fromValue<QObject*>(views->phoneCube ? &views->phoneCube->screen : nullptr)}},
             profile.windowSize.toSize(),
-            scale};
+            scale,
+            {}};
+    if (tabContent && photos.status_ && photostore::grantsAccess(*photos.status_)) {
+        request.properties.insert(tabContent(tabs.selection(), environment, scale));
+    }
+    return request;
 }
 
 void WorkspaceScenes::photoAccess(WorkspaceModels& models, photostore::AuthorizationStatus status) {

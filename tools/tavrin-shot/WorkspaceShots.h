@@ -21,6 +21,8 @@
 #include "ui/Environment.h"
 #include "ui/ScreenShooter.h"
 
+#include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -105,6 +107,9 @@ struct WorkspaceModels {
     app::PhotoDeletionPrompt deletionPrompt;
     // The access screen after a request while access is denied, showing what the settings say.
     bool sentToSettings = false;
+    // The shown tab's own model (Main's "gallery", "filesScreen" or "clipboard"), made once the state is
+    // set up; none: the tabs stand empty.
+    std::function<QVariantMap(app::Section shown, ui::Environment& environment, double scale)> tabContent;
 
     struct Views;
     std::unique_ptr<Views> views;
