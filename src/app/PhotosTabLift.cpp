@@ -6,26 +6,6 @@
 
 namespace tavrin::app {
 
-namespace {
-
-// What the tab reads of the lift.
-std::optional<gallery::GalleryLift> summary(const std::optional<lift::Lift>& lift) {
-    if (!lift) {
-        return std::nullopt;
-    }
-    gallery::GalleryLift result;
-    result.asset = lift->asset;
-    result.mediaType = lift->mediaType;
-    for (const auto& photo : lift->stack) {
-        result.stack.push_back({photo.asset->localIdentifier, photo.asset->mediaType});
-    }
-    result.stage = gallery::GalleryLift::Stage(int(lift->stage));
-    result.landed = lift->landed;
-    return result;
-}
-
-} // namespace
-
 PhotosTabParts photosTabParts(RootState& root, WorkspaceSurfaces& surfaces, std::function<bool()> reduceMotion) {
     PhotosTabParts parts{root.scheduler(), surfaces.frames(), root.outgoing(), root.link(), root.outgoingLink(),
                          [&surfaces] { return surfaces.macModel().controls(); }};
@@ -73,16 +53,7 @@ PhotosTabLift::PhotosTabLift(PhotosTabParts parts, gallery::GalleryView& gallery
         [] { return 34.0; }, std::move(tabActive)});
     layer_ = std::make_unique<lift::LiftLayer>(*controller_, parts.frames,
                                                [window] { return QRectF(QPointF(0, 0), window); });
-    gallery_.setHoldHandler([this](const gallery::HoldSample& sample, const photostore::AssetRef& asset,
-                                   const QImage& image, const QRectF& tile, const QRectF& bounds) {
-        controller_->handleHold({sample.state, sample.location}, asset, image, tile, bounds);
-    });
-    gallery_.setStackHandlers(
-        [this](const photostore::AssetRef& asset, const QImage& image, const QRectF& tile) {
-            controller_->addToStack(asset, image, tile);
-        },
-        [this](const photostore::AssetRef& asset) { controller_->send(asset); });
-    QObject::connect(controller_.get(), &lift::LiftController::changed, controller_.get(), [this] { follow(); });
+    binding_ = std::make_unique<GalleryLiftBinding>(gallery_, *controller_);
 
     viewer_ = std::make_unique<viewer::ViewerPresentation>(viewer::ViewerPresentation::Environment{
         parts.scheduler, parts.frames, *controller_, tiles_, library_,
@@ -110,28 +81,11 @@ PhotosTabLift::PhotosTabLift(PhotosTabParts parts, gallery::GalleryView& gallery
     });
 }
 
-PhotosTabLift::~PhotosTabLift() {
-    gallery_.setHoldHandler({});
-    gallery_.setStackHandlers({}, {});
-    gallery_.setOpenHandler({});
-}
+PhotosTabLift::~PhotosTabLift() { gallery_.setOpenHandler({}); }
 
 void PhotosTabLift::followViewer() {
     const auto& shown = viewer_->displayedAsset();
     gallery_.setViewer(viewer_->isOpen(), shown ? std::optional(shown->localIdentifier) : std::nullopt);
-}
-
-void PhotosTabLift::follow() {
-    const auto& state = controller_->state();
-    // Tiles the change dims or shows again ease there when the lift's change animates.
-    const bool animated = controller_->lastAnimation().has_value();
-    gallery_.setLift(summary(state.lift), animated);
-    QHash<QUuid, QString> released;
-    for (const auto& [card, asset] : state.releasedTiles) {
-        released.insert(card, asset);
-    }
-    gallery_.setReleasedTiles(std::move(released), animated);
-    gallery_.setDeletingAssets(state.deletingAssets);
 }
 
 } // namespace tavrin::app

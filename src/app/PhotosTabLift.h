@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GalleryLiftBinding.h"
 #include "WorkspaceSurfaces.h"
 #include "gallery/GalleryView.h"
 #include "lift/LiftController.h"
@@ -64,27 +65,11 @@ public:
     viewer::ViewerPager& pager() { return *pager_; }
 
 private:
-    // The tab's tile locations as the lift asks for them.
-    class Tiles final : public lift::LiftTiles {
-    public:
-        Tiles(gallery::TileLocations& tiles, QRectF window) : tiles_(tiles), window_(window) {}
-        std::optional<QRectF> frame(const QString& asset, const QRectF& area) const override {
-            return tiles_.frame(asset, area);
-        }
-        QImage image(const QString& asset) const override { return tiles_.image(asset); }
-        std::optional<QRectF> windowBounds() const override { return window_; }
-
-    private:
-        gallery::TileLocations& tiles_;
-        QRectF window_;
-    };
-
-    void follow();
     void followViewer();
 
     std::function<void(bool)> viewingPhoto_;
     gallery::GalleryView& gallery_;
-    Tiles tiles_;
+    GalleryLiftTiles tiles_;
     lift::PhotosLiftLibrary library_;
     lift::WorkerPreviewEncoder encoder_;
     lift::TavrinLiftLink macLink_;
@@ -93,6 +78,7 @@ private:
     std::unique_ptr<photos::TavrinPhotoSendLink> phoneSend_;
     std::unique_ptr<lift::LiftController> controller_;
     std::unique_ptr<lift::LiftLayer> layer_;
+    std::unique_ptr<GalleryLiftBinding> binding_;
     SerialExecutor viewerDecoder_{"viewer-png-pages"};
     viewer::StoreVideoItems videos_;
     std::unique_ptr<viewer::ViewerPresentation> viewer_;

@@ -79,6 +79,8 @@ TEST(GalleryShots, HiddenDimmedDeletingAndPlaceholderTiles) {
 
 // One finger holds the newest photo; a second taps three more: all four tiles dim under the lift, the
 // others keep their colour.
+// The held photo and the three tapped onto its stack are lifted: their tiles dim and their cards float
+// over the grid, the held one on top, larger than its tile.
 TEST(GalleryShots, EveryTapOfASecondFingerDimsItsTileUnderTheHeldOne) {
     GalleryScene scene;
     scene.photos = 12;
@@ -88,12 +90,20 @@ TEST(GalleryShots, EveryTapOfASecondFingerDimsItsTileUnderTheHeldOne) {
         GTEST_SKIP() << "no display";
     }
     const QSet<int> lifted{11, 10, 7, 3};
+    // The cards lie over the held tile's corner of the grid.
+    const QRectF cards = frameOf(10, 12).united(frameOf(11, 12));
     for (int item = 0; item < 12; ++item) {
+        if (cards.contains(frameOf(item, 12).center())) {
+            continue;
+        }
         const QColor full = galleryShotColor(item);
         const QColor dimmed(int(full.red() * 0.32), int(full.green() * 0.32), int(full.blue() * 0.32));
         EXPECT_TRUE(near(shot.pixelColor(frameOf(item, 12).center().toPoint()), lifted.contains(item) ? dimmed : full))
             << "item " << item;
     }
+    const QRectF tile = frameOf(11, 12);
+    EXPECT_GT(test::pixelsNear(shot, shot.rect(), galleryShotColor(11), 6), int(tile.width() * tile.height()))
+        << "the held photo's card, larger than its tile";
 }
 
 TEST(GalleryShots, CachedPicturesEmptyTilesAndTheScrubHandle) {

@@ -23,30 +23,6 @@ namespace tavrin::shot {
 
 namespace {
 
-// A route whose peer is paired and connected and takes no preview.
-class ShotLiftLink final : public lift::LiftLink {
-public:
-    link::Status status() const override { return link::Status::Connected; }
-    bool hasPairing() const override { return true; }
-    bool isTransferring() const override { return false; }
-    bool canPreviewFiles() const override { return false; }
-    bool supportsBatches() const override { return true; }
-    bool supportsHighResolutionPreview() const override { return false; }
-    bool supportsPhotoTransfer() const override { return true; }
-    bool receivesTrustedFilesOnly() const override { return false; }
-    bool completingPairing() const override { return false; }
-    void requestSetup() override {}
-    const std::optional<link::TavrinFilePreview>& localFilePreview() const override { return none_; }
-    void trackFilePreview(const QUuid&, const link::TavrinFilePreview::Pose&) override {}
-    void setFilePreviewItems(const std::vector<link::TavrinFilePreview::Item>&, const QUuid&) override {}
-    void setFilePreviewImage(const std::optional<QByteArray>&, const QUuid&) override {}
-    void setFilePreviewItemImage(const std::optional<QByteArray>&, const QUuid&, const QUuid&) override {}
-    void clearFilePreview(bool) override {}
-
-private:
-    std::optional<link::TavrinFilePreview> none_;
-};
-
 QImage halves(QColor left, QColor right, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);

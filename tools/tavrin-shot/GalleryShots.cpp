@@ -2,7 +2,11 @@
 
 #include "ShotSurface.h"
 
+#include "app/GalleryLiftBinding.h"
 #include "gallery/GalleryView.h"
+#include "lift/LiftLayer.h"
+#include "lift/PhotosLiftLibrary.h"
+#include "lift/WorkerPreviewEncoder.h"
 #include "photos/IdentifierBox.h"
 #include "platform/images/ImageBytes.h"
 #include "platform/photostore/MemoryLibrary.h"
@@ -56,26 +60,9 @@ private:
 };
 
 // One finger holds the photo `held` until the shot is taken; another taps each of `stacked` onto
-// its stack, through the grid's own touches. The lift the tab's lift would make, as the grid sees it.
-void holdAndStack(gallery::GalleryView& view, Scheduler& scheduler, QRectF bounds, const QString& held,
-                  const QStringList& stacked) {
-    std::optional<gallery::GalleryLift> lift;
-    view.setHoldHandler([&](const gallery::HoldSample& sample, const photostore::AssetRef& asset, const QImage&,
-                            const QRectF&, const QRectF&) {
-        if (sample.state == gestures::GestureState::Began) {
-            lift = gallery::GalleryLift{asset->localIdentifier};
-            lift->stage = gallery::GalleryLift::Stage::Held;
-            view.setLift(lift);
-        }
-    });
-    view.setStackHandlers(
-        [&](const photostore::AssetRef& asset, const QImage&, const QRectF&) {
-            if (lift) {
-                lift->stack.push_back({asset->localIdentifier});
-                view.setLift(lift);
-            }
-        },
-        {});
+// its stack, through the grid's own touches, which go to the tab's lift.
+void holdAndStack(gallery::GalleryView& view, const lift::LiftController& lift, Scheduler& scheduler, QRectF bounds,
+                  const QString& held, const QStringList& stacked) {
     auto& grid = view.grid()->view();
     const auto touch = [&](gestures::PointerPhase phase, const QString& asset, int finger) {
         if (const auto tile = view.tiles().frame(asset, bounds)) {
@@ -83,13 +70,12 @@ void holdAndStack(gallery::GalleryView& view, Scheduler& scheduler, QRectF bound
         }
     };
     touch(gestures::PointerPhase::Pressed, held, 0);
-    runUntil([&lift] { return lift.has_value(); });
+    runUntil([&lift] { return lift.lift().has_value(); });
     for (const QString& asset : stacked) {
         touch(gestures::PointerPhase::Pressed, asset, 1);
         touch(gestures::PointerPhase::Released, asset, 1);
     }
-    view.setHoldHandler({});
-    view.setStackHandlers({}, {});
+    runUntil([&] { return lift.lift() && lift.lift()->stack.size() == std::size_t(stacked.size()); });
 }
 
 } // namespace
@@ -112,6 +98,37 @@ struct GalleryModels::Parts {
     ShotThumbnails* thumbnails = nullptr;
     std::unique_ptr<gallery::GalleryView> view;
     QStringList ids;
+
+    // The tab's photo lift, for the scenes that hold photos: its routes go to a paired desk and phone
+    // that take nothing.
+    struct Lift {
+        Lift(Parts& parts, QSizeF size)
+            : queue(outgoing::PhoneOutgoingTransfer::create(parts.scheduler)),
+              library([&parts] { return parts.view->photos(); }, [&parts] { return parts.app.get(); }),
+              tiles(parts.view->tiles(), QRectF(QPointF(0, 0), size)),
+              desk(parts.scheduler, parts.frames, QRectF(QPointF(0, 0), size), false),
+              phone(parts.scheduler, parts.frames, QRectF(QPointF(0, 0), size), true),
+              controller({parts.scheduler, library, tiles, *queue, encoder,
+                          {&link, &queueLink, &sendLink, [this] { return desk.model().controls(); }, {}},
+                          {&link, &queueLink, &sendLink, [this] { return phone.model().controls(); }, {}},
+                          {}, {}, QImage(), [] { return false; }, [] { return 34.0; }, [] { return true; }}),
+              layer(controller, parts.frames, [size] { return QRectF(QPointF(0, 0), size); }),
+              binding(*parts.view, controller) {}
+
+        ShotLiftLink link;
+        StillOutgoingLink queueLink;
+        ShotPhotoSendLink sendLink;
+        std::shared_ptr<outgoing::PhoneOutgoingTransfer> queue;
+        lift::PhotosLiftLibrary library;
+        lift::WorkerPreviewEncoder encoder;
+        app::GalleryLiftTiles tiles;
+        ShotSurface desk;
+        ShotSurface phone;
+        lift::LiftController controller;
+        lift::LiftLayer layer;
+        app::GalleryLiftBinding binding;
+    };
+    std::unique_ptr<Lift> lift;
 
     void allow() {
         for (AccessLevel level : {AccessLevel::ReadWrite, AccessLevel::AddOnly}) {
@@ -143,6 +160,7 @@ struct GalleryModels::Parts {
 GalleryModels::GalleryModels() = default;
 GalleryModels::~GalleryModels() {
     if (parts_) {
+        parts_->lift.reset();
         parts_->view.reset();
     }
 }
@@ -234,7 +252,9 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
             for (int position : scene.stackedByTaps) {
                 stacked.append(parts.ids[position]);
             }
-            holdAndStack(view, parts.scheduler, QRectF(QPointF(0, 0), size), parts.ids.back(), stacked);
+            parts.lift = std::make_unique<Parts::Lift>(parts, QSizeF(size));
+            holdAndStack(view, parts.lift->controller, parts.scheduler, QRectF(QPointF(0, 0), size), parts.ids.back(),
+                         stacked);
             view.grid()->view().layoutIfNeeded();
         }
         // The tiles learn whether the light reaches them where the grid lies now.
@@ -249,6 +269,7 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
             QStringLiteral("GalleryTab"),
             {{QStringLiteral("environment"), QVariant::fromValue(&parts.dark)},
              {QStringLiteral("photoCards"), QVariant::fromValue<QObject*>(cards)},
+             {QStringLiteral("photoLift"), QVariant::fromValue<QObject*>(parts.lift ? &parts.lift->layer : nullptr)},
              {QStringLiteral("gallery"), QVariant::fromValue<QObject*>(&view)},
              {QStringLiteral("contentTop"), scene.contentTop},
              {QStringLiteral("contentBottom"), scene.contentBottom},

@@ -23,7 +23,7 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
-ShotSurface::ShotSurface(ManualScheduler& scheduler, animation::FrameClock& frames, const QRectF& frame,
+ShotSurface::ShotSurface(Scheduler& scheduler, animation::FrameClock& frames, const QRectF& frame,
                          bool rightEdge)
     : queue_(outgoing::PhoneOutgoingTransfer::create(scheduler)),
       model_({scheduler, link_, *queue_, queueLink_, feedback_, haptics_, rightEdge, 14}),

@@ -3,8 +3,10 @@
 #include <functional>
 
 #include "app/UnlinkedEdge.h"
+#include "lift/LiftLink.h"
 #include "outgoing/OutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
+#include "photos/PhotoSendLink.h"
 #include "platform/animation/FrameClock.h"
 #include "surface/RecordingFeedbackSink.h"
 #include "surface/SurfaceModel.h"
@@ -29,6 +31,43 @@ public:
     std::optional<QString> pairedServiceName() const override { return QStringLiteral("Studio desk"); }
 };
 
+// A lift's route whose peer is paired and connected and takes no preview.
+class ShotLiftLink final : public lift::LiftLink {
+public:
+    link::Status status() const override { return link::Status::Connected; }
+    bool hasPairing() const override { return true; }
+    bool isTransferring() const override { return false; }
+    bool canPreviewFiles() const override { return false; }
+    bool supportsBatches() const override { return true; }
+    bool supportsHighResolutionPreview() const override { return false; }
+    bool supportsPhotoTransfer() const override { return true; }
+    bool receivesTrustedFilesOnly() const override { return false; }
+    bool completingPairing() const override { return false; }
+    void requestSetup() override {}
+    const std::optional<link::TavrinFilePreview>& localFilePreview() const override { return none_; }
+    void trackFilePreview(const QUuid&, const link::TavrinFilePreview::Pose&) override {}
+    void setFilePreviewItems(const std::vector<link::TavrinFilePreview::Item>&, const QUuid&) override {}
+    void setFilePreviewImage(const std::optional<QByteArray>&, const QUuid&) override {}
+    void setFilePreviewItemImage(const std::optional<QByteArray>&, const QUuid&, const QUuid&) override {}
+    void clearFilePreview(bool) override {}
+
+private:
+    std::optional<link::TavrinFilePreview> none_;
+};
+
+// The same peer as a photo send sees it; a shot sends nothing.
+class ShotPhotoSendLink final : public photos::PhotoSendLink {
+public:
+    link::Role role() const override { return link::Role::Phone; }
+    link::Status status() const override { return link::Status::Connected; }
+    bool sharingOnly() const override { return false; }
+    bool shareSession() const override { return false; }
+    bool phonePeer() const override { return false; }
+    bool supportsPhotoTransfer() const override { return true; }
+    bool supportsBatches() const override { return true; }
+    Task<std::optional<double>> sendFile(link::FileSend, CancellationToken) override { co_return std::nullopt; }
+};
+
 // Haptics of a desktop: none.
 class NoHaptics final : public surface::SurfaceHaptics {
 public:
@@ -43,7 +82,7 @@ public:
 // a state drives it through its controls, as a tab's drags would, and moves the clock on.
 class ShotSurface {
 public:
-    ShotSurface(ManualScheduler& scheduler, animation::FrameClock& frames, const QRectF& frame, bool rightEdge);
+    ShotSurface(Scheduler& scheduler, animation::FrameClock& frames, const QRectF& frame, bool rightEdge);
 
     surface::SurfaceModel& model() { return model_; }
     surface::SurfaceView& view() { return view_; }
