@@ -75,13 +75,15 @@ ShotResult ScreenShooter::render(const ShotRequest& request) {
         return {{}, QStringLiteral("no display to render on (platform %1)").arg(QGuiApplication::platformName())};
     }
 
+    // The window an item is placed in outlives it: an item torn down after its window would reach back
+    // into the window gone (a crash of optimised builds at 3x).
+    std::unique_ptr<QQuickWindow> ownWindow;
     QString error;
     std::unique_ptr<QObject> object = make({request.module, request.type, request.properties}, error);
     if (!object) {
         return {{}, error};
     }
 
-    std::unique_ptr<QQuickWindow> ownWindow;
     QQuickWindow* window = qobject_cast<QQuickWindow*>(object.get());
     QQuickItem* target = nullptr;
     if (window) {

@@ -4,7 +4,10 @@
 #include <QColor>
 #include <QImage>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tavrin::ui;
 
@@ -33,6 +36,28 @@ TEST(ScreenShooter, RendersAWindowWithItsOwnColour) {
                                       {{QStringLiteral("color"), QStringLiteral("#0000ff")}}, QSize(20, 20), 1});
     ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
     EXPECT_EQ(QColor(shot.image.pixel(10, 10)), QColor(0, 0, 255));
+}
+
+// An item that tells, as it goes, whether it still stood in a window.
+class WindowWitness : public QQuickItem {
+    Q_OBJECT
+public:
+    ~WindowWitness() override { hadWindow = window() != nullptr; }
+    static inline std::optional<bool> hadWindow;
+};
+
+// A shot's item is torn down inside its window, as a window tears down its own items: an item whose
+// window went first reaches back into it (a crash of optimised builds).
+TEST(ScreenShooter, TearsDownTheItemBeforeItsWindow) {
+    SKIP_WITHOUT_DISPLAY();
+    qmlRegisterType<WindowWitness>("tavrin.test.shooter", 1, 0, "WindowWitness");
+    QQmlEngine engine;
+    ScreenShooter shooter(engine);
+    WindowWitness::hadWindow.reset();
+    const auto shot = shooter.render({QStringLiteral("tavrin.test.shooter"), QStringLiteral("WindowWitness"), {},
+                                      QSize(20, 20), 1});
+    ASSERT_TRUE(shot.error.isEmpty()) << shot.error.toStdString();
+    EXPECT_EQ(WindowWitness::hadWindow, true);
 }
 
 TEST(ScreenShooter, RefusesRequestsItCannotRender) {
@@ -81,3 +106,5 @@ TEST(ScreenShooter, SavesOnlyInsideItsFolder) {
 }
 
 } // namespace
+
+#include "ScreenShooterTest.moc"
