@@ -3,6 +3,8 @@
 #include "link/cube/CubeTrial.h"
 #include "link/cube/MacCubeSession.h"
 #include "link/pairing/LinkKeychain.h"
+#include "link/protocol/FileMessage.h"
+#include "platform/crypto/ChaChaPoly.h"
 #include "support/LinkHarness.h"
 #include "support/RawPeer.h"
 
@@ -244,6 +246,118 @@ TEST_P(HeldCube, WithALivePreviewIsTakenWhenReleased) {
 
 // Seconds the cube is held at the edge before it is let go: a moment, and past one and three upkeeps.
 INSTANTIATE_TEST_SUITE_P(Seconds, HeldCube, ::testing::Values(0.3, 1.0, 3.5));
+
+// A phone played by the test on raw connections to the desk's cube service: its own key agreement key,
+// greeting and count of sealed frames, so that a test can send its frames again elsewhere, or carry its
+// session on over a new connection.
+class ScriptedPhone {
+public:
+    ScriptedPhone(const MacCubeCandidate& desk, QUuid attempt)
+        : key_(*crypto::X25519PrivateKey::generate()), hello_{desk.target.id, attempt, key_.publicKeyRaw()},
+          keys_(*MacCubeKeys::derive(key_, desk.key, hello_, true)) {}
+
+    static QByteArray frame(const QByteArray& body) {
+        return bigEndian16(static_cast<std::uint16_t>(body.size())) + body;
+    }
+    QByteArray greeting() const { return frame(*encodeMacCubeHello(hello_)); }
+    // The next sealed frame: sealed under the session's key at the next count.
+    QByteArray sealed(const MacCubeMessage& message) {
+        return frame(*crypto::sealBox(keys_.outbound, *encodeMacCubeMessage(message), cubeCounterBytes(sent_++)));
+    }
+
+private:
+    crypto::X25519PrivateKey key_;
+    MacCubeHello hello_;
+    MacCubeKeys keys_;
+    std::uint64_t sent_ = 0;
+};
+
+// While a held cube's preview runs, anyone on the network may open a connection to the desk's cube
+// service. Its preview goes on unless the newcomer proves it is the same phone (the same greeting, its
+// first sealed frame opening at the session's next count) or brings that phone's offer (its attempt).
+TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
+    enum class Outcome { PreviewGoesOn, SamePhoneGoesOn, OfferTaken };
+    const struct {
+        const char* name;
+        // What the newcomer sends, given the phone that streams the preview and what it sent first.
+        std::function<QByteArray(ScriptedPhone& holder, const QByteArray& firstFrames, const MacCubeCandidate& service,
+                                 QUuid attempt)>
+            sends;
+        Outcome outcome;
+    } cases[] = {
+        {"a connection that sends nothing", [](auto&, auto&, auto&, QUuid) { return QByteArray(); },
+         Outcome::PreviewGoesOn},
+        {"a greeting of its own",
+         [](auto&, auto&, const MacCubeCandidate& service, QUuid) {
+             ScriptedPhone stranger(service, QUuid::createUuid());
+             return stranger.greeting() + stranger.sealed(cube::Preview{200, std::nullopt});
+         },
+         Outcome::PreviewGoesOn},
+        {"the preview's attempt, with another preview",
+         [](auto&, auto&, const MacCubeCandidate& service, QUuid attempt) {
+             ScriptedPhone stranger(service, attempt);
+             return stranger.greeting() + stranger.sealed(cube::Preview{200, std::nullopt});
+         },
+         Outcome::PreviewGoesOn},
+        {"the phone's own first frames, sent again", [](auto&, const QByteArray& first, auto&, QUuid) { return first; },
+         Outcome::PreviewGoesOn},
+        {"the same phone, carrying its session on",
+         [](ScriptedPhone& holder, auto&, auto&, QUuid) {
+             return holder.greeting() + holder.sealed(cube::Preview{200, std::nullopt});
+         },
+         Outcome::SamePhoneGoesOn},
+        {"the phone's offer on a connection of its own",
+         [](auto&, auto&, const MacCubeCandidate& service, QUuid attempt) {
+             ScriptedPhone offering(service, attempt);
+             return offering.greeting() + offering.sealed(cube::Offer{128, std::nullopt});
+         },
+         Outcome::OfferTaken},
+    };
+    deskLink->macCube().setDiscoveryActive(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler.advance(0.5);
+        const auto service = findDesk();
+        ASSERT_TRUE(service);
+        const QUuid attempt = QUuid::createUuid();
+        ScriptedPhone holder(*service, attempt);
+        RawPeer preview(network, service->endpoint, TlsSettings{});
+        scheduler.advance(0.05);
+        const QByteArray firstFrames = holder.greeting() + holder.sealed(cube::Preview{100, std::nullopt});
+        preview.send(firstFrames);
+        scheduler.advance(0.1);
+        ASSERT_TRUE(deskLink->trial().trialPull()) << "the desk shows the held cube";
+
+        RawPeer newcomer(network, service->endpoint, TlsSettings{});
+        scheduler.advance(0.05);
+        newcomer.send(c.sends(holder, firstFrames, *service, attempt));
+        scheduler.advance(2.5); // longer than any newcomer is given to show what it is
+        switch (c.outcome) {
+        case Outcome::PreviewGoesOn:
+            EXPECT_FALSE(preview.endedStream());
+            EXPECT_TRUE(newcomer.endedStream()) << "the newcomer is turned away";
+            preview.send(holder.sealed(cube::Preview{150, std::nullopt}));
+            scheduler.advance(0.1);
+            ASSERT_TRUE(deskLink->trial().trialPull());
+            EXPECT_DOUBLE_EQ(*deskLink->trial().trialPull(), 148.0 / 254.0) << "the preview goes on";
+            break;
+        case Outcome::SamePhoneGoesOn:
+            EXPECT_TRUE(preview.endedStream()) << "the old connection gave way";
+            EXPECT_FALSE(newcomer.endedStream());
+            ASSERT_TRUE(deskLink->trial().trialPull());
+            EXPECT_DOUBLE_EQ(*deskLink->trial().trialPull(), 198.0 / 254.0);
+            break;
+        case Outcome::OfferTaken:
+            EXPECT_TRUE(preview.endedStream());
+            ASSERT_TRUE(deskLink->trial().macTrial()) << "the desk took the cube";
+            EXPECT_EQ(deskLink->trial().macTrial()->id, attempt);
+            break;
+        }
+        EXPECT_FALSE(deskLink->macCube().issue());
+        deskLink->macCube().cancelTrial();
+        scheduler.advance(0.1);
+    }
+}
 
 TEST_F(CubePairing, AMessageOutOfTurnFailsTheAttempt) {
     startScriptedDesk({cube::ReturnCube{10}});

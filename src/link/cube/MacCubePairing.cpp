@@ -19,6 +19,10 @@ constexpr double kOfferExpiry = 8.0;
 constexpr double kOnDesktopExpiry = 60.0;
 constexpr double kPairingExpiry = 22.0;
 constexpr double kAcceptedConnectionExpiry = 5.0;
+// Newcomers while a held cube's preview runs: how many may show what they are at once (a newer one takes
+// the oldest one's turn), and for how long.
+constexpr std::size_t kMaxContenders = 4;
+constexpr double kContenderPatience = 2.0;
 constexpr double kPairingTimeout = 20.0;
 // How long a released cube waits for desktops once the browser is ready, and before it is.
 constexpr double kWaitAfterReady = 1.5;
@@ -281,14 +285,79 @@ void MacCubePairing::acceptConnection(LinkListener* listener, const MacCubeIdent
         link_.retire(std::move(connection));
         return;
     }
-    // A phone that let go of its cube offers it on a connection of its own, and may get here before its
-    // preview's connection is seen to close.
-    closeSession();
     auto session = std::make_shared<MacCubeSession>(std::move(connection), identity);
+    if (session_) {
+        contend(std::move(session));
+        return;
+    }
     MacCubeSession* raw = session.get();
     attach(std::move(session));
     expireAttempt(kAcceptedConnectionExpiry);
     raw->start();
+}
+
+void MacCubePairing::contend(std::shared_ptr<MacCubeSession> contender) {
+    if (contenders_.size() >= kMaxContenders) {
+        dropContender(contenders_.front().session.get());
+    }
+    MacCubeSession* raw = contender.get();
+    raw->onGreeting = lifetime_.guard([this, raw](const MacCubeHello& hello) {
+        if (session_ && session_->hello() == hello) {
+            raw->continueCountsOf(*session_);
+        }
+    });
+    raw->onMessage = lifetime_.guard(
+        [this, raw](const MacCubeMessage& message, const QUuid& attempt) { judgeContender(raw, message, attempt); });
+    raw->onClose = lifetime_.guard([this, raw] { dropContender(raw); });
+    contenders_.push_back(Contender{
+        std::move(contender),
+        link_.environment_.scheduler.after(kContenderPatience, lifetime_.guard([this, raw] { dropContender(raw); }))});
+    raw->start();
+}
+
+void MacCubePairing::judgeContender(MacCubeSession* contender, const MacCubeMessage& message, const QUuid& attempt) {
+    if (session_) {
+        const bool preview = carriesOnlyAPreview() && session_->hello();
+        const bool samePhone = preview && session_->hello() == contender->hello();
+        const bool ownOffer =
+            preview && session_->hello()->attempt == attempt && std::holds_alternative<cube::Offer>(message);
+        if (!samePhone && !ownOffer) {
+            dropContender(contender);
+            return;
+        }
+    }
+    // The preview's connection gives way (or has gone already): the contender is the session now.
+    auto session = takeContender(contender);
+    closeSession();
+    attach(session);
+    handleMessage(message, attempt, *session);
+}
+
+std::shared_ptr<MacCubeSession> MacCubePairing::takeContender(MacCubeSession* contender) {
+    const auto found = std::find_if(contenders_.begin(), contenders_.end(),
+                                    [&](const Contender& c) { return c.session.get() == contender; });
+    if (found == contenders_.end()) {
+        return nullptr;
+    }
+    auto session = std::move(found->session);
+    contenders_.erase(found);
+    session->onGreeting = nullptr;
+    return session;
+}
+
+void MacCubePairing::dropContender(MacCubeSession* contender) {
+    if (auto session = takeContender(contender)) {
+        session->onClose = nullptr;
+        session->close();
+        // It may be the contender whose callback is running now.
+        link_.environment_.scheduler.after(0, [doomed = std::move(session)] {}).release();
+    }
+}
+
+void MacCubePairing::dropContenders() {
+    while (!contenders_.empty()) {
+        dropContender(contenders_.front().session.get());
+    }
 }
 
 void MacCubePairing::retireListener() {
@@ -663,6 +732,7 @@ void MacCubePairing::closeSession() {
 }
 
 void MacCubePairing::discardTransport() {
+    dropContenders();
     stopBrowser();
     closeSession();
     pairingKey_.reset();

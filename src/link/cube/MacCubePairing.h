@@ -92,6 +92,15 @@ private:
     void connectPreviewIfPossible();
     void acceptConnection(LinkListener* listener, const MacCubeIdentity& identity,
                           std::shared_ptr<LinkConnection> connection);
+    // A connection that came while a held cube's preview runs: it takes the preview's place only once its
+    // first message shows it is the same phone (the same greeting, so the same keys, counted on from the
+    // preview's) or brings that phone's offer (the preview's attempt); else it is closed and the preview
+    // goes on.
+    void contend(std::shared_ptr<MacCubeSession> contender);
+    void judgeContender(MacCubeSession* contender, const MacCubeMessage& message, const QUuid& attempt);
+    std::shared_ptr<MacCubeSession> takeContender(MacCubeSession* contender);
+    void dropContender(MacCubeSession* contender);
+    void dropContenders();
 
     // The attempt.
     std::shared_ptr<MacCubeSession> dial(const MacCubeCandidate& candidate, const QUuid& attempt);
@@ -129,6 +138,11 @@ private:
     std::optional<double> browserReadyAt_;
 
     std::shared_ptr<MacCubeSession> session_;
+    struct Contender {
+        std::shared_ptr<MacCubeSession> session;
+        ScheduledWork deadline;
+    };
+    std::vector<Contender> contenders_; // oldest first
     ScheduledWork attemptTimeout_;
     std::optional<PairingKey> pairingKey_;
     std::optional<TrialEdgePose> launchEdge_;

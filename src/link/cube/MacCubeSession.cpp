@@ -173,7 +173,21 @@ void MacCubeSession::receiveHello(const QByteArray& body) {
     }
     hello_ = *hello;
     keys_ = std::move(*keys);
+    if (onGreeting) {
+        // The handler may close or even release the session.
+        auto watch = lifetime_.watch();
+        auto handler = onGreeting;
+        handler(*hello_);
+        if (!watch.alive() || closed_) {
+            return;
+        }
+    }
     readNextMessage();
+}
+
+void MacCubeSession::continueCountsOf(const MacCubeSession& earlier) {
+    sent_ = earlier.sent_;
+    received_ = earlier.received_;
 }
 
 void MacCubeSession::readNextMessage() {
@@ -212,6 +226,7 @@ void MacCubeSession::close() {
     connection_->setStateHandler(nullptr);
     connection_->cancel();
     onMessage = nullptr;
+    onGreeting = nullptr;
     if (auto closed = std::exchange(onClose, nullptr)) {
         closed();
     }

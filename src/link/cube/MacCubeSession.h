@@ -58,8 +58,14 @@ public:
     // greeting's when dialling.
     QByteArray ownPublicKey() const;
 
+    // Carries on the counts of `earlier`, a session with the same greeting and so the same keys: a frame
+    // of that session sent again here does not open. Listening side, before its first sealed frame.
+    void continueCountsOf(const MacCubeSession& earlier);
+
     MessageHandler onMessage;
     std::function<void()> onClose;
+    // Listening side: the greeting arrived and gave keys; runs before the first sealed frame is read.
+    std::function<void(const MacCubeHello& hello)> onGreeting;
 
 private:
     MacCubeSession(std::shared_ptr<LinkConnection> connection, MacCubeHello hello, MacCubeKeys keys,
