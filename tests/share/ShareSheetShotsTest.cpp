@@ -106,14 +106,7 @@ TEST(ShareSheetShots, TooManyItemsSayWhyWithCloseAndNoFooter) {
     if (refused.isNull()) {
         GTEST_SKIP() << "no display";
     }
-    const QColor tint(0x00, 0x7a, 0xff);
-    int close = 0;
-    for (int y = kCancel.top(); y <= kCancel.bottom(); ++y) {
-        for (int x = kCancel.left(); x <= kCancel.right(); ++x) {
-            close += near(refused.pixelColor(x, y), tint) ? 1 : 0;
-        }
-    }
-    EXPECT_GT(close, 30) << "Close's tinted label";
+    EXPECT_GT(test::pixelsNear(refused, kCancel, QColor(0x00, 0x7a, 0xff), 24), 30) << "Close's tinted label";
     EXPECT_GT(test::pixelsNear(refused, QRect(40, 175, 340, 30), Qt::black, 60), 300) << "the reason's text";
     EXPECT_EQ(test::pixelsNear(refused, QRect(0, 340, 420, 70), Qt::black, 60), 0) << "no footer";
 }
