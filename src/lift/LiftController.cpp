@@ -399,11 +399,24 @@ void LiftController::discardLift() {
     if (!state_.lift) {
         return;
     }
-    const auto controls = env_.mac.controls();
-    controls.trackBottom(std::nullopt);
-    controls.cancel();
-    env_.mac.link->clearFilePreview(true);
+    if (!state_.lift->dismissalFlight) {
+        if (isCube(state_.lift->asset)) {
+            endPairingPreview();
+        }
+        env_.mac.controls().trackBottom(std::nullopt);
+        auto& aimed = route(state_.dragToPhone);
+        aimed.controls().cancel();
+        aimed.link->clearFilePreview(true);
+        env_.mac.controls().endFileHold();
+        env_.phone.controls().endFileHold();
+    }
+    // The landing that would have closed a closing viewer never comes: it closes now.
+    landing_.cancel();
+    const bool closesViewer = viewerOpen() && viewer_->isDismissing();
     setLift(std::nullopt);
+    if (closesViewer) {
+        viewer_->clear();
+    }
 }
 
 void LiftController::send(const photostore::AssetRef& asset) { sender_->send(asset); }

@@ -11,6 +11,8 @@ public:
     virtual bool isOpen() const = 0;
     // Opening, closing or displaced by a drag: no lift starts then.
     virtual bool isMoving() const = 0;
+    // Closing: its photo flies into its tile or a return takes it down with the cards.
+    virtual bool isDismissing() const = 0;
     // The playback speed of a closing viewer: 1.2 over a still photo, 1 otherwise.
     virtual double closingSpeed() const = 0;
     // Fades the app's chrome around the tab to `opacity` (0 hidden, 1 shown) over `duration` seconds.

@@ -87,6 +87,10 @@ void ViewerPresentation::openViewer(photos::PhotoAssets assets, std::size_t inde
     }
     env_.lift.setSelectedPhotos({});
     backdrop_.set(opening ? 0 : 1, std::nullopt);
+    offsetX_.set(0, std::nullopt);
+    offsetY_.set(0, std::nullopt);
+    flingEnd_.cancel();
+    rounding_ = dismissing_ = reachedSelectionLimit_ = false;
     opening_ = opening != nullptr;
     displayed_ = asset;
     viewer_ = Viewer{id, std::move(assets), index, std::move(asset), std::move(image), std::move(opening)};

@@ -93,6 +93,7 @@ public:
     // LiftViewer
     bool isOpen() const override { return viewer_.has_value(); }
     bool isMoving() const override { return opening_ || dismissing_ || !offset().isNull(); }
+    bool isDismissing() const override { return dismissing_; }
     double closingSpeed() const override;
     void setChrome(double opacity, double duration) override;
     void beginDismissing() override;

@@ -111,6 +111,44 @@ TEST_F(LiftGesture, CrossingTheStartColumnClosesTheRouteBeingLeft) {
               (std::vector<std::string>{"end hold", "cancel"}));
 }
 
+TEST_F(LiftGesture, ALiftDroppedWhileAimedAtASideLetsGoOfThatSide) {
+    for (const bool towardPhone : {false, true}) {
+        SCOPED_TRACE(towardPhone ? "toward the phone" : "toward the desktop");
+        cubeID = QStringLiteral("P1"); // P0 is an ordinary photo
+        make();
+        macSide = FakeSide{true};
+        phoneSide = FakeSide{false};
+        FakeSide& aimed = towardPhone ? phoneSide : macSide;
+        FakeLiftLink& link = towardPhone ? phoneLink : macLink;
+        hold(0, {200, 350});
+        settle();
+        moveTo(0, {towardPhone ? 360.0 : 40.0, 350});
+        ASSERT_TRUE(link.preview);
+        macSide.calls.clear();
+        phoneSide.calls.clear();
+
+        controller->discardLift();
+        EXPECT_FALSE(controller->lift());
+        EXPECT_FALSE(link.preview) << "the peer's live preview goes";
+        EXPECT_EQ(aimed.count("cancel"), 1) << "the lit edge closes";
+        EXPECT_EQ(macSide.count("end hold") + phoneSide.count("end hold"), 2) << "no hold's feedback goes on";
+        EXPECT_EQ(macSide.count("bottom off"), 1);
+    }
+
+    // A pairing cube held toward the other phone stops streaming its held preview there.
+    std::vector<std::optional<preview::PairingCubeSide>> pairingPreviews;
+    hooks.trackPairingPreview = [&](std::optional<preview::PairingCubeSide> side, double,
+                                    std::optional<link::TavrinFilePreview::Pose>) { pairingPreviews.push_back(side); };
+    make();
+    phoneLink.paired = false;
+    hold(1, {200, 350});
+    settle();
+    moveTo(1, {360, 350});
+    ASSERT_EQ(pairingPreviews.back(), preview::PairingCubeSide::Phone);
+    controller->discardLift();
+    EXPECT_EQ(pairingPreviews.back(), std::nullopt);
+}
+
 TEST_F(LiftGesture, TheBottomTargetEngagesAboveSixHundredthsAndBurnsFromThreeQuarters) {
     // With a 34-point footer the pull is (y - 714) / 54 near the bottom of an 800-point tab.
     struct Case {

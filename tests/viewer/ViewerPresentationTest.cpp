@@ -244,6 +244,50 @@ TEST_F(ViewerPresentationTest, NoLiftStartsWhileTheViewerOpensOrIsDragged) {
     EXPECT_DOUBLE_EQ(chrome.back().duration, 0.18);
 }
 
+TEST_F(ViewerPresentationTest, ALiftDroppedAsItClosesTheViewerClosesItAtOnce) {
+    const QRectF page(0, 250, 400, 300);
+    const std::function<void()> closings[] = {
+        // The flight of a viewer pulled far.
+        [this] {
+            showPage(1);
+            drag(GestureState::Changed, {0, 200});
+            drag(GestureState::Ended, {0, 200}, {0, 5000});
+        },
+        // A return to the grid that closes the viewer.
+        [this, page] {
+            controller->handleHold({GestureState::Began, {200, 400}}, asset(1), lift::testing::picture(40, 30), page,
+                                   bounds);
+            settle();
+            moveTo(1, QPointF(200, 450));
+            release(1, QPointF(200, 450));
+        },
+    };
+    for (const auto& closing : closings) {
+        open(1, false);
+        closing();
+        ASSERT_TRUE(controller->lift());
+        ASSERT_TRUE(presentation->dismissing());
+
+        // The tab went away (a tab switch, a file arriving, the background).
+        controller->discardLift();
+        EXPECT_FALSE(controller->lift());
+        EXPECT_FALSE(presentation->isOpen());
+        EXPECT_FALSE(presentation->dismissing());
+        scheduler.advance(1);
+        EXPECT_FALSE(presentation->isOpen());
+
+        // The next viewer opens at rest and its photo can be lifted.
+        open(2, false);
+        EXPECT_FALSE(presentation->dismissing());
+        EXPECT_TRUE(presentation->canSelect());
+        controller->handleHold({GestureState::Began, {200, 400}}, asset(2), lift::testing::picture(40, 30), page,
+                               bounds);
+        EXPECT_TRUE(controller->lift());
+        controller->discardLift();
+        presentation->clear();
+    }
+}
+
 TEST_F(ViewerPresentationTest, ALiftLetGoGoesBackIntoTheViewerUnlessItTookMorePhotos) {
     open(1, false);
     // Dragged with nothing selected: back to the grid, and the viewer closes.
