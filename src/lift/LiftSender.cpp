@@ -49,7 +49,10 @@ bool LiftSender::canSend(std::size_t count, LiftRoute& route, bool toPhone) {
         if (link.supportsPhotoTransfer() && (count == 1 || link.supportsBatches())) {
             return true;
         }
-        outgoing.recordFailure(link::description(link::FileTransferError::UpdateMac), toPhone);
+        // The peer that needs an update is the one the photos go to.
+        outgoing.recordFailure(link::description(toPhone ? link::FileTransferError::UpdatePhone
+                                                         : link::FileTransferError::UpdateMac),
+                               toPhone);
         return false;
     }
     if (link.status() == link::Status::Disconnected && link.hasPairing()) {

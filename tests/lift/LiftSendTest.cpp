@@ -4,6 +4,7 @@ namespace tavrin::lift::testing {
 namespace {
 
 const QString kUpdate = QStringLiteral("Update Tavrin on your Mac to send files.");
+const QString kUpdatePhone = QStringLiteral("Update Tavrin on your iPhone to receive files.");
 const QString kConnect = QStringLiteral("Connect both devices and try again.");
 
 class LiftSend : public LiftFixture {
@@ -44,7 +45,8 @@ TEST_F(LiftSend, TheGatekeeperTriesItsRulesInOrder) {
         {"unpaired Mac serving its pairing only", false, false, S::Unpaired, 0, true, true, true, false, false, kConnect, ""},
         {"connected", false, true, S::Connected, 0, true, true, false, false, true, {}, ""},
         {"no photos on the peer", false, true, S::Connected, 0, false, true, false, false, false, kUpdate, ""},
-        {"no photos on the other phone either", true, true, S::Connected, 0, false, true, false, false, false, kUpdate, ""},
+        {"no photos on the other phone", true, true, S::Connected, 0, false, true, false, false, false, kUpdatePhone, ""},
+        {"a stack to a phone without batches", true, true, S::Connected, 1, true, false, false, false, false, kUpdatePhone, ""},
         {"a stack without batches", false, true, S::Connected, 1, true, false, false, false, false, kUpdate, ""},
         {"one photo without batches", false, true, S::Connected, 0, true, false, false, false, true, {}, ""},
         {"paired and away: waits", false, true, S::Disconnected, 2, true, true, false, false, true, {}, ""},
