@@ -25,13 +25,7 @@ Item {
         scale: page.motionScale
         rotation: page.motionRotation
         sourceComponent: ViewerPhotoItem {
-            readonly property QtObject canvas: page.model.canvas
-            image: canvas.image
-            previousImage: canvas.previousImage
-            dissolve: canvas.dissolve
-            cropRect: canvas.cropRect
-            photoRect: canvas.photoRect
-            cornerRadius: canvas.cornerRadius
+            canvas: page.model ? page.model.canvas : null
         }
     }
 }

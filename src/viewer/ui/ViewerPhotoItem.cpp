@@ -10,51 +10,33 @@ ViewerPhotoItem::ViewerPhotoItem(QQuickItem* parent) : QQuickPaintedItem(parent)
     setAcceptedMouseButtons(Qt::NoButton);
 }
 
-void ViewerPhotoItem::changedNow() {
-    Q_EMIT changed();
+void ViewerPhotoItem::setCanvas(QObject* canvas) {
+    auto* zoom = qobject_cast<ZoomCanvas*>(canvas);
+    if (zoom == canvas_) {
+        return;
+    }
+    disconnect(frameChanged_);
+    disconnect(imageChanged_);
+    canvas_ = zoom;
+    if (canvas_) {
+        frameChanged_ = connect(canvas_, &ZoomCanvas::frameChanged, this, &ViewerPhotoItem::takeCanvas);
+        imageChanged_ = connect(canvas_, &ZoomCanvas::imageChanged, this, &ViewerPhotoItem::takeCanvas);
+        takeCanvas();
+    }
+    Q_EMIT canvasChanged();
+}
+
+void ViewerPhotoItem::takeCanvas() {
+    if (!canvas_) {
+        return;
+    }
+    image_ = canvas_->image();
+    previous_ = canvas_->previousImage();
+    dissolve_ = canvas_->dissolve();
+    crop_ = canvas_->cropRect();
+    photo_ = canvas_->photoRect();
+    radius_ = canvas_->cornerRadius();
     update();
-}
-
-void ViewerPhotoItem::setImage(const QImage& image) {
-    if (image.cacheKey() != image_.cacheKey() || image.isNull() != image_.isNull()) {
-        image_ = image;
-        changedNow();
-    }
-}
-
-void ViewerPhotoItem::setPreviousImage(const QImage& image) {
-    if (image.cacheKey() != previous_.cacheKey() || image.isNull() != previous_.isNull()) {
-        previous_ = image;
-        changedNow();
-    }
-}
-
-void ViewerPhotoItem::setDissolve(double dissolve) {
-    if (dissolve != dissolve_) {
-        dissolve_ = dissolve;
-        changedNow();
-    }
-}
-
-void ViewerPhotoItem::setCropRect(const QRectF& rect) {
-    if (rect != crop_) {
-        crop_ = rect;
-        changedNow();
-    }
-}
-
-void ViewerPhotoItem::setPhotoRect(const QRectF& rect) {
-    if (rect != photo_) {
-        photo_ = rect;
-        changedNow();
-    }
-}
-
-void ViewerPhotoItem::setCornerRadius(double radius) {
-    if (radius != radius_) {
-        radius_ = radius;
-        changedNow();
-    }
 }
 
 void ViewerPhotoItem::paint(QPainter* painter) {

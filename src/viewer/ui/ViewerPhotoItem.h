@@ -1,42 +1,42 @@
 #pragma once
 
+#include "viewer/ZoomCanvas.h"
+
 #include <QImage>
+#include <QMetaObject>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavrin::viewer {
 
-// Draws a viewer page's photo as its zoom canvas lays it out: the picture in `photoRect` inside the clip
-// `cropRect` (continuous rounded corners of `cornerRadius`), dissolving from `previousImage` while
-// `dissolve` is below 1. Both rectangles are the item's own coordinates, the photo's relative to the clip.
+// Draws a viewer page's photo as its zoom canvas lays it out: the picture in the canvas's `photoRect`
+// inside the clip `cropRect` (continuous rounded corners of `cornerRadius`), dissolving from its
+// `previousImage` while `dissolve` is below 1. Both rectangles are the item's own coordinates, the
+// photo's relative to the clip. It follows the canvas itself, so a page that goes before its item does
+// leaves the last drawing rather than bindings to nothing.
 class ViewerPhotoItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image MEMBER image_ WRITE setImage NOTIFY changed)
-    Q_PROPERTY(QImage previousImage MEMBER previous_ WRITE setPreviousImage NOTIFY changed)
-    Q_PROPERTY(double dissolve MEMBER dissolve_ WRITE setDissolve NOTIFY changed)
-    Q_PROPERTY(QRectF cropRect MEMBER crop_ WRITE setCropRect NOTIFY changed)
-    Q_PROPERTY(QRectF photoRect MEMBER photo_ WRITE setPhotoRect NOTIFY changed)
-    Q_PROPERTY(double cornerRadius MEMBER radius_ WRITE setCornerRadius NOTIFY changed)
+    Q_PROPERTY(QObject* canvas READ canvas WRITE setCanvas NOTIFY canvasChanged)
 
 public:
     explicit ViewerPhotoItem(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
 
-    void setImage(const QImage& image);
-    void setPreviousImage(const QImage& image);
-    void setDissolve(double dissolve);
-    void setCropRect(const QRectF& rect);
-    void setPhotoRect(const QRectF& rect);
-    void setCornerRadius(double radius);
+    QObject* canvas() const { return canvas_; }
+    void setCanvas(QObject* canvas);
 
 Q_SIGNALS:
-    void changed();
+    void canvasChanged();
 
 private:
-    void changedNow();
+    void takeCanvas();
 
+    QPointer<ZoomCanvas> canvas_;
+    QMetaObject::Connection frameChanged_;
+    QMetaObject::Connection imageChanged_;
     QImage image_;
     QImage previous_;
     double dissolve_ = 1;
