@@ -2,10 +2,7 @@
 
 namespace tavrin::app {
 
-namespace {
-
-// What the tab reads of the lift.
-std::optional<gallery::GalleryLift> summary(const std::optional<lift::Lift>& lift) {
+std::optional<gallery::GalleryLift> gallerySummary(const std::optional<lift::Lift>& lift) {
     if (!lift) {
         return std::nullopt;
     }
@@ -17,10 +14,9 @@ std::optional<gallery::GalleryLift> summary(const std::optional<lift::Lift>& lif
     }
     result.stage = gallery::GalleryLift::Stage(int(lift->stage));
     result.landed = lift->landed;
+    result.dismissalFlight = lift->dismissalFlight.has_value();
     return result;
 }
-
-} // namespace
 
 GalleryLiftBinding::GalleryLiftBinding(gallery::GalleryView& gallery, lift::LiftController& lift)
     : gallery_(gallery), lift_(lift) {
@@ -46,7 +42,7 @@ void GalleryLiftBinding::follow() {
     const auto& state = lift_.state();
     // Tiles the change dims or shows again ease there when the lift's change animates.
     const bool animated = lift_.lastAnimation().has_value();
-    gallery_.setLift(summary(state.lift), animated);
+    gallery_.setLift(gallerySummary(state.lift), animated);
     QHash<QUuid, QString> released;
     for (const auto& [card, asset] : state.releasedTiles) {
         released.insert(card, asset);

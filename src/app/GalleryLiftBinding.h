@@ -23,6 +23,9 @@ private:
     QRectF window_;
 };
 
+// What the Photos tab reads of the lift.
+std::optional<gallery::GalleryLift> gallerySummary(const std::optional<lift::Lift>& lift);
+
 // The Photos tab's grid and the photo lift bound together: the grid's holds, stack taps and sends go
 // to the lift, and what the lift holds goes back to the grid (the lifted stack, the tiles away in a
 // send, those being deleted). Both outlive it. Main thread.

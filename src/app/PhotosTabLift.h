@@ -65,6 +65,8 @@ public:
     viewer::ViewerPager& pager() { return *pager_; }
 
 private:
+    // The grid follows the viewer, and shows through it, taking the touches, while a photo lifted out
+    // of it travels.
     void followViewer();
 
     std::function<void(bool)> viewingPhoto_;

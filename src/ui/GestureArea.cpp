@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTouchEvent>
+#include <algorithm>
 
 namespace tavrin::ui {
 
@@ -24,6 +25,13 @@ void GestureArea::setHandler(GestureHandler* handler) {
         handlerGone_ = connect(handler_, &QObject::destroyed, this, [this] { deadline_.cancel(); });
     }
     Q_EMIT handlerChanged();
+}
+
+void GestureArea::setPassesNewPresses(bool passes) {
+    if (passes != passesNewPresses_) {
+        passesNewPresses_ = passes;
+        Q_EMIT passesNewPressesChanged();
+    }
 }
 
 void GestureArea::deliver(PointerPhase phase, int pointId, QPointF scenePosition,
@@ -50,6 +58,10 @@ void GestureArea::cancel() {
 }
 
 void GestureArea::mousePressEvent(QMouseEvent* event) {
+    if (passesNewPresses_) {
+        event->ignore();
+        return;
+    }
     deliver(PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->modifiers());
 }
 
@@ -66,11 +78,20 @@ void GestureArea::mouseUngrabEvent() {
 }
 
 void GestureArea::touchEvent(QTouchEvent* event) {
-    event->accept();
     if (event->type() == QEvent::TouchCancel) {
+        event->accept();
         cancel();
         return;
     }
+    // Qt takes an event an item accepts as taken whole, so one that brings a new press is refused: the
+    // press goes on to the items beneath, and a point already down here only stands still in it.
+    if (passesNewPresses_ && std::any_of(event->points().begin(), event->points().end(), [](const QEventPoint& point) {
+            return point.state() == QEventPoint::Pressed;
+        })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     forEachTouchChange(*event, [this](PointerPhase phase, int pointId, QPointF scenePosition) {
         deliver(phase, pointId, scenePosition);
     });

@@ -12,11 +12,14 @@ namespace tavrin::ui {
 
 // An invisible item that feeds its area's touches to a model's gesture recognizers. The mouse counts as
 // one touch. Positions are in window coordinates; times are the handler's media clock when the event
-// arrives. A lost grab cancels the gestures.
+// arrives. A lost grab cancels the gestures. While `passesNewPresses` is set, a press that begins
+// falls through to the items beneath, and the points already down go on here (the event that brings a
+// new press is not theirs).
 class GestureArea : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tavrin::ui::GestureHandler* handler READ handler WRITE setHandler NOTIFY handlerChanged)
+    Q_PROPERTY(bool passesNewPresses READ passesNewPresses WRITE setPassesNewPresses NOTIFY passesNewPressesChanged)
 
 public:
     // The touch id given to the mouse; touch ids from Qt are never negative.
@@ -26,9 +29,12 @@ public:
 
     GestureHandler* handler() const { return handler_; }
     void setHandler(GestureHandler* handler);
+    bool passesNewPresses() const { return passesNewPresses_; }
+    void setPassesNewPresses(bool passes);
 
 Q_SIGNALS:
     void handlerChanged();
+    void passesNewPressesChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -47,6 +53,7 @@ private:
     QPointer<GestureHandler> handler_;
     QMetaObject::Connection handlerGone_;
     GestureDeadline deadline_;
+    bool passesNewPresses_ = false;
 };
 
 } // namespace tavrin::ui

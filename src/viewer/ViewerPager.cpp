@@ -252,6 +252,8 @@ void ViewerPager::sendCurrent() {
     }
 }
 
+void ViewerPager::dismiss() { services_.presentation.dismissViewer(window_, kCornerRadius, QPointF(0, 0)); }
+
 bool ViewerPager::frame(double time) {
     Q_EMIT frameChanged();
     return scroll_.isAnimating(time);

@@ -103,6 +103,9 @@ public:
     // A page's default accessibility action and its "Send to Mac".
     Q_INVOKABLE void activateCurrent();
     Q_INVOKABLE void sendCurrent();
+    // The viewer layer's escape (the Escape key, the screen reader's "Close"): it closes as a drag let go
+    // without speed does.
+    Q_INVOKABLE void dismiss();
 
     gestures::GestureSet& gestureSet() override { return set_; }
     Scheduler& scheduler() override { return services_.scheduler; }

@@ -24,7 +24,7 @@ bool same(const photostore::AssetRef& a, const photostore::AssetRef& b) {
 
 ViewerPresentation::ViewerPresentation(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)), offsetX_(env_.scheduler), offsetY_(env_.scheduler),
-      backdrop_(env_.scheduler), frameTicks_(env_.frames.subscribe(0, [this](double time) { return frame(time); })) {
+      backdrop_(env_.scheduler), cover_(env_.scheduler, 1), frameTicks_(env_.frames.subscribe(0, [this](double time) { return frame(time); })) {
     env_.lift.setViewer(this);
     connect(&env_.lift, &lift::LiftController::changed, this, &ViewerPresentation::changed);
 }
@@ -39,7 +39,8 @@ void ViewerPresentation::publish() {
 
 bool ViewerPresentation::frame(double time) {
     Q_EMIT frameChanged();
-    return offsetX_.isAnimating(time) || offsetY_.isAnimating(time) || backdrop_.isAnimating(time);
+    return offsetX_.isAnimating(time) || offsetY_.isAnimating(time) || backdrop_.isAnimating(time) ||
+           cover_.isAnimating(time);
 }
 
 QSizeF ViewerPresentation::offset() const {
@@ -87,6 +88,7 @@ void ViewerPresentation::openViewer(photos::PhotoAssets assets, std::size_t inde
     }
     env_.lift.setSelectedPhotos({});
     backdrop_.set(opening ? 0 : 1, std::nullopt);
+    cover_.set(1, std::nullopt);
     offsetX_.set(0, std::nullopt);
     offsetY_.set(0, std::nullopt);
     flingEnd_.cancel();
@@ -156,6 +158,17 @@ bool ViewerPresentation::canSelect() const { return !env_.lift.lift() && !openin
 bool ViewerPresentation::hidesPhotos() const {
     const auto& lift = env_.lift.lift();
     return lift && !lift->landed;
+}
+
+void ViewerPresentation::setGridRevealed(bool revealed) {
+    if (revealed == gridRevealed_) {
+        return;
+    }
+    gridRevealed_ = revealed;
+    if (!dismissing_) {
+        cover_.set(revealed ? 0 : 1, Animation::easeInOut(0.18));
+    }
+    publish();
 }
 
 void ViewerPresentation::togglePhoto(const photostore::AssetRef& asset) {
@@ -228,6 +241,7 @@ bool ViewerPresentation::flyHome(const QRectF& rect, double cornerRadius, QPoint
     flight.dismissalFlight = lift::DismissalFlight::make(
         *tile, QSizeF(0.86 * releaseVelocity.x(), 0.82 * releaseVelocity.y()), speed, now());
     dismissing_ = true;
+    cover_.set(0, std::nullopt);
     env_.lift.flyHome(std::move(flight));
     publish();
     return true;
@@ -235,6 +249,7 @@ bool ViewerPresentation::flyHome(const QRectF& rect, double cornerRadius, QPoint
 
 void ViewerPresentation::fling(double speed) {
     dismissing_ = true;
+    cover_.set(0, Animation::easeOut(kFling / speed));
     const QSizeF current = offset();
     const QUuid id = viewer_->id;
     const auto done = [this, id] {
@@ -253,6 +268,7 @@ void ViewerPresentation::fling(double speed) {
 
 void ViewerPresentation::beginDismissing() {
     dismissing_ = true;
+    cover_.set(0, std::nullopt);
     publish();
 }
 
@@ -267,6 +283,7 @@ void ViewerPresentation::clear() {
     offsetX_.set(0, std::nullopt);
     offsetY_.set(0, std::nullopt);
     backdrop_.set(0, std::nullopt);
+    cover_.set(1, std::nullopt);
     reachedSelectionLimit_ = opening_ = rounding_ = dismissing_ = false;
     showsVideoPlayer_ = false;
     publish();
@@ -339,7 +356,10 @@ int ViewerPresentation::selectionNumber() const {
     return found == selected.end() ? 0 : int(found - selected.begin()) + 1;
 }
 
-double ViewerPresentation::backdropOpacity() const { return backdrop_.value(now()); }
+double ViewerPresentation::backdropOpacity() const {
+    const double time = now();
+    return backdrop_.value(time) * cover_.value(time);
+}
 
 QString ViewerPresentation::selectionLimitText() {
     return tr("You can select up to %1 items.").arg(kSelectionLimit);

@@ -37,6 +37,8 @@ class ViewerPresentation final : public QObject, public lift::LiftViewer {
     Q_PROPERTY(QObject* videoPlayer READ videoPlayer NOTIFY changed)
     Q_PROPERTY(bool dismissing READ dismissing NOTIFY changed)
     Q_PROPERTY(double backdropOpacity READ backdropOpacity NOTIFY frameChanged)
+    // The grid shows through beneath a photo lifted out of the viewer and takes the new touches.
+    Q_PROPERTY(bool passesTouchesToGrid READ passesTouchesToGrid NOTIFY changed)
     Q_PROPERTY(QString selectionLimitMessage READ selectionLimitText CONSTANT)
 
 public:
@@ -83,6 +85,9 @@ public:
     bool canSelect() const;
     // The pages draw no photo while a lifted one is drawn by the lift's layer.
     bool hidesPhotos() const;
+    // Whether the grid shows through for a lift (the tab decides it from the lift and this viewer).
+    void setGridRevealed(bool revealed);
+    bool passesTouchesToGrid() const { return viewer_ && gridRevealed_; }
 
     const std::optional<Viewer>& viewer() const { return viewer_; }
     const photostore::AssetRef& displayedAsset() const { return displayed_; }
@@ -136,9 +141,11 @@ private:
     bool dismissing_ = false;
     bool reachedSelectionLimit_ = false;
     bool showsVideoPlayer_ = false;
+    bool gridRevealed_ = false;
     animation::AnimatedValue offsetX_;
     animation::AnimatedValue offsetY_;
-    animation::AnimatedValue backdrop_;
+    animation::AnimatedValue backdrop_; // 1 once the opening shows it
+    animation::AnimatedValue cover_; // 1 while the grid stays covered: 0 revealed or closing
     ScheduledWork flingEnd_;
     // Handed to the screen, so it goes on a later turn.
     std::unique_ptr<preview::VideoPlayer, void (*)(preview::VideoPlayer*)> player_{nullptr, [](preview::VideoPlayer* player) {

@@ -2,9 +2,11 @@
 """The photo viewer through the application's real window: tavrin-vask (the phone, in a window on an X
 server of its own) with four photos in its library, and tavrin-peer (the desktop) on another host with
 real Avahi, paired through the same code file. The user taps the second photo's tile, which opens the
-viewer; selects it with the round button, swipes to the next photo twice selecting each; then holds the
-photo shown, drags it onto the desktop's tavrin at the left edge and lets go: the three selected photos
-arrive in the desktop's Downloads byte for byte, and the unselected one does not.
+viewer, and Escape closes it again. Tapped once more, the viewer opens; the user selects the photo with
+the round button, swipes to the next photo twice selecting each; then holds the photo shown and drags it
+toward the desktop's tavrin at the left edge, the grid showing through the viewer beneath the lifted
+photos, and lets go on the tavrin: the three selected photos arrive in the desktop's Downloads byte for
+byte, and the unselected one does not.
 
 Usage: app_window_viewer.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -15,12 +17,16 @@ import sys
 import time
 
 from lab import Failure, main
-from window import digest, phone_and_desk, picture
+from window import digest, grab, near, phone_and_desk, picture
 
 PREFIX = "tvwview"
 # The window of the mid-size phone, in points. Four photos fill the grid's newest row and the last
 # place of the row above it, oldest first: the second photo is the newest row's first tile.
 SECOND_TILE = (64, 627)
+# The first photo's tile, where the row above holds it, not lifted with the selection; the last photo's
+# tile, below the photo the viewer shows.
+FIRST_TILE = (327, 496)
+LAST_TILE = (327, 627)
 # The viewer's round selection button at the top right, the middle of the page and the left edge.
 SELECT = (352, 77)
 MIDDLE = (195, 422)
@@ -40,8 +46,20 @@ def four_photos(folder):
 def scenario(lab):
     display, desk, b, photos = phone_and_desk(lab, APP, PHOTOS, PEER, four_photos)
 
+    black = (0, 0, 0)
     display.click(SECOND_TILE)
     time.sleep(1.0)  # the zoom out of the tile
+    _, _, pixel = grab(display)
+    if near(pixel(*MIDDLE), black) or not near(pixel(*LAST_TILE), black):
+        raise Failure("the tapped tile did not open the viewer over the grid")
+    display.key("Escape")
+    time.sleep(1.0)  # the flight back into the tile
+    _, _, pixel = grab(display)
+    if not near(pixel(*MIDDLE), black) or near(pixel(*LAST_TILE), black):
+        raise Failure("Escape did not close the viewer")
+
+    display.click(SECOND_TILE)
+    time.sleep(1.0)
     for page in range(3):
         if page > 0:
             # A quick sideways swipe, let go before a hold could begin.
@@ -50,7 +68,15 @@ def scenario(lab):
         display.click(SELECT)
         time.sleep(0.5)
 
-    display.drag(MIDDLE, LEFT_EDGE, steps=16, hold=0.4)
+    # Held and on its way, the grid shows through the viewer: the photo left out of the selection too.
+    display.press(MIDDLE)
+    time.sleep(0.4)
+    display.slide(MIDDLE, (100, 420), steps=6)
+    time.sleep(0.4)  # the backdrop's fade
+    _, _, pixel = grab(display)
+    if near(pixel(*FIRST_TILE), black):
+        raise Failure("the grid stays covered beneath the photos lifted out of the viewer")
+    display.slide_and_release((100, 420), LEFT_EDGE, steps=10)
     received = set()
     for _ in range(3):
         name = desk.expect(r"received: (\S+\.png)", timeout=40).group(1)

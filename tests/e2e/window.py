@@ -50,6 +50,11 @@ class Display:
         log(f"click at {point}")
         self.run("xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1]), "click", "1")
 
+    def key(self, name):
+        """Presses and releases a key, into the window the pointer is over (no window manager here)."""
+        log(f"key {name}")
+        self.run("xdotool", "key", name)
+
     def drag(self, start, end, steps=12, hold=0.3):
         """Presses at `start`, holds it for `hold` seconds, moves to `end` in `steps` and lets go."""
         log(f"drag from {start} to {end}")
@@ -64,11 +69,19 @@ class Display:
 
     def slide_and_release(self, start, end, steps=12):
         """With the button down at `start`, moves to `end` in `steps` and lets go."""
+        self.slide(start, end, steps)
+        self.release()
+
+    def slide(self, start, end, steps=12):
+        """With the button down at `start`, moves to `end` in `steps`, as a finger that goes on."""
         for step in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * step // steps
             y = start[1] + (end[1] - start[1]) * step // steps
             self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
             time.sleep(0.03)
+
+    def release(self):
+        """Lets go of the button, a moment after the last move."""
         time.sleep(0.1)
         self.run("xdotool", "mouseup", "1")
 
@@ -134,6 +147,31 @@ def picture(width, height, colour):
     rows = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width)) for y in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def grab(display, path=None):
+    """The window's pixels now, as (width, height, pixel(x, y) -> (r, g, b)), kept as a PNG at `path`."""
+    dump = display.run("xwd", "-id", display.window, "-silent").stdout
+    fields = struct.unpack(">25I", dump[:100])
+    header, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+    if bits_per_pixel != 32:
+        raise Failure(f"a window dump of {bits_per_pixel} bits per pixel")
+    data = dump[header + 12 * ncolors:]
+    order = "<" if byte_order == 0 else ">"
+
+    def pixel(x, y):
+        (value,) = struct.unpack_from(order + "I", data, y * bytes_per_line + x * 4)
+        return ((value >> 16) & 255, (value >> 8) & 255, value & 255)
+
+    if path:
+        with open(path, "wb") as file:
+            file.write(picture(width, height, pixel))
+    return width, height, pixel
+
+
+def near(a, b, tolerance=28):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
 GRAPHICS_DRIVER = ["/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1"]

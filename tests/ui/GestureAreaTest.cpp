@@ -1,11 +1,14 @@
 #include "platform/gestures/Recognizers.h"
 #include "ui/GestureArea.h"
 
+#include <QMouseEvent>
 #include <QPointingDevice>
+#include <QTouchEvent>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,69 @@ TEST(GestureArea, AHandlerThatGoesTakesItsDeadlineWithIt) {
     clock.advance(0.145);
     EXPECT_EQ(next.actions, 1);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(100, 120));
+}
+
+// What falls through the area to the item under it.
+class Beneath final : public QQuickItem {
+public:
+    Beneath() {
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setAcceptTouchEvents(true);
+    }
+    std::set<int> touches; // ids of the points pressed on it (Qt may bring a press twice)
+    int clicks = 0;
+
+protected:
+    void touchEvent(QTouchEvent* event) override {
+        for (const QEventPoint& point : event->points()) {
+            if (point.state() == QEventPoint::Pressed) {
+                touches.insert(point.id());
+            }
+        }
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        ++clicks;
+        event->accept();
+    }
+};
+
+// The viewer over the grid while a photo lifted out of it travels: the finger that holds it goes on in the
+// viewer, a second one taps the grid beneath.
+TEST(GestureArea, NewPressesFallThroughWhilePassedAndThePointsDownGoOn) {
+    QQuickWindow window;
+    window.resize(300, 300);
+    Beneath beneath;
+    beneath.setParentItem(window.contentItem());
+    beneath.setSize({300, 300});
+    GestureArea area;
+    HoldAndTap handler;
+    area.setParentItem(window.contentItem());
+    area.setSize({300, 300});
+    area.setHandler(&handler);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+
+    QTest::touchEvent(&window, device.get()).press(0, QPoint(100, 120));
+    area.setPassesNewPresses(true);
+    QTest::touchEvent(&window, device.get()).stationary(0).press(1, QPoint(200, 200));
+    handler.clock.advance(0.145);
+    QTest::touchEvent(&window, device.get()).move(0, QPoint(130, 120)).stationary(1);
+    QTest::touchEvent(&window, device.get()).release(0, QPoint(130, 120)).release(1, QPoint(200, 200));
+    EXPECT_EQ(beneath.touches, (std::set<int>{1}));
+    EXPECT_EQ(handler.log, (Log{"hold began 100,120", "hold changed 130,120", "hold ended 130,120"}))
+        << "the second finger never reached the area's gestures";
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(150, 150));
+    EXPECT_EQ(beneath.clicks, 1);
+    area.setPassesNewPresses(false);
+    QTest::touchEvent(&window, device.get()).press(2, QPoint(150, 150));
+    QTest::touchEvent(&window, device.get()).release(2, QPoint(150, 150));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(150, 150));
+    EXPECT_EQ(beneath.touches, (std::set<int>{1}));
+    EXPECT_EQ(beneath.clicks, 1);
+    EXPECT_EQ(handler.log.size(), 5u) << "the tap and the click are the area's again";
 }
 
 } // namespace

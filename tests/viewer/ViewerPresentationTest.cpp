@@ -288,6 +288,39 @@ TEST_F(ViewerPresentationTest, ALiftDroppedAsItClosesTheViewerClosesItAtOnce) {
     }
 }
 
+TEST_F(ViewerPresentationTest, TheGridShowsThroughAndTakesTheTouchesWhileTheTabSaysSo) {
+    open(1, false);
+    EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 1);
+    EXPECT_FALSE(presentation->passesTouchesToGrid());
+    presentation->setGridRevealed(true);
+    EXPECT_TRUE(presentation->passesTouchesToGrid());
+    scheduler.advance(0.09);
+    EXPECT_NEAR(presentation->backdropOpacity(), 0.5, 0.01) << "an ease in and out of 0.18 s";
+    scheduler.advance(0.09);
+    EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 0);
+    presentation->setGridRevealed(false);
+    scheduler.advance(0.18);
+    EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 1);
+
+    // Closing uncovers the grid the photo flies into, or is flung over.
+    showPage(1);
+    drag(GestureState::Changed, {0, 200});
+    drag(GestureState::Ended, {0, 200}, {0, 5000});
+    ASSERT_TRUE(controller->lift() && controller->lift()->dismissalFlight);
+    EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 0);
+    scheduler.advance(1);
+    open(2, false);
+    EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 1) << "a new viewer covers the grid again";
+    presentation->dismissViewer(bounds, 38, {});
+    scheduler.advance(0.1 / 1.2);
+    EXPECT_GT(presentation->backdropOpacity(), 0);
+    EXPECT_LT(presentation->backdropOpacity(), 1);
+    // Nothing passes to the grid once the viewer is gone, whatever the tab said last.
+    presentation->setGridRevealed(true);
+    scheduler.advance(1);
+    EXPECT_FALSE(presentation->passesTouchesToGrid());
+}
+
 TEST_F(ViewerPresentationTest, ALiftLetGoGoesBackIntoTheViewerUnlessItTookMorePhotos) {
     open(1, false);
     // Dragged with nothing selected: back to the grid, and the viewer closes.

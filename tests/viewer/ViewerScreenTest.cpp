@@ -1,12 +1,20 @@
 #include "../photos/PhotosTestSupport.h"
 #include "ViewerFixture.h"
 #include "support/KeptShot.h"
+#include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/ShotProbes.h"
 #include "support/TestFolder.h"
+#include "ui/GestureArea.h"
 #include "ui/ScreenShooter.h"
 #include "viewer/ViewerPager.h"
 
+#include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cmath>
@@ -179,6 +187,55 @@ TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {
     // The play button in the middle: a dark disc with a white triangle.
     EXPECT_TRUE(image.pixelColor(200, 400).lightness() > 150);
     EXPECT_TRUE(image.pixelColor(200 - 24, 400).lightness() < 120);
+}
+
+// The viewer in a window of its own, as the user meets it: Escape closes it, and so does the screen
+// reader's "Close"; turning its pages warns of nothing.
+TEST_F(ViewerScreen, EscapeOrTheScreenReadersCloseClosesTheViewerAndItsPagesTurnQuietly) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import tavrin.viewer\nPhotoViewer { width: 400; height: 800; displayScale: 1 }\n", QUrl());
+    std::unique_ptr<QQuickItem> viewerItem(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(viewerItem) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(400, 800);
+    viewerItem->setParentItem(window.contentItem());
+    viewerItem->setProperty("presentation", QVariant::fromValue<QObject*>(presentation.get()));
+    viewerItem->setProperty("pager", QVariant::fromValue<QObject*>(pager.get()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    test::LogCapture log;
+    openStored(1, false);
+    ASSERT_TRUE(viewerItem->isVisible());
+    const double stride = bounds.width() + ViewerPager::kSpacing;
+    pager->swipe(-stride * 0.6);
+    pager->endSwipe(-stride * 0.6, 0);
+    scheduler.advance(1.0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pager->currentIndex(), 2u);
+    EXPECT_FALSE(log.contains(QStringLiteral("TypeError"))) << log.lines().join(u'\n').toStdString();
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(presentation->dismissing());
+    scheduler.advance(1.0);
+    EXPECT_FALSE(presentation->isOpen());
+
+    openStored(1, false);
+    QAccessible::setActive(true);
+    auto* area = viewerItem->findChild<ui::GestureArea*>();
+    ASSERT_NE(area, nullptr);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(area);
+    ASSERT_TRUE(node && node->actionInterface());
+    EXPECT_EQ(node->actionInterface()->actionNames().join(u',').toStdString(), "Send to Mac,Close");
+    node->actionInterface()->doAction(QStringLiteral("Close"));
+    EXPECT_TRUE(presentation->dismissing());
+    scheduler.advance(1.0);
+    EXPECT_FALSE(presentation->isOpen());
+    QAccessible::setActive(false);
+    viewerItem.reset();
 }
 
 } // namespace

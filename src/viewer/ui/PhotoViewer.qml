@@ -4,7 +4,9 @@ import tavrin.viewer
 
 // The full-screen photo viewer over the Photos grid: the black backdrop, the pages side by side 10 points
 // apart, and while the viewer rests the play button of a video and the numbered selection button. The
-// item covers the window; the pager (ViewerPager) takes every touch on it.
+// item covers the window; the pager (ViewerPager) takes every touch on it, except the new ones while a
+// photo lifted out of it lets the grid show through. Escape closes it, as the screen reader's "Close"
+// does.
 Item {
     id: viewer
 
@@ -24,7 +26,12 @@ Item {
     onWidthChanged: placePager()
     onHeightChanged: placePager()
     onPagerChanged: placePager()
-    onVisibleChanged: placePager()
+    onVisibleChanged: {
+        placePager()
+        if (visible)
+            forceActiveFocus()
+    }
+    Keys.onEscapePressed: pager.dismiss()
 
     Rectangle {
         anchors.fill: parent
@@ -60,10 +67,13 @@ Item {
         anchors.fill: parent
         enabled: viewer.visible
         handler: viewer.pager
+        passesNewPresses: viewer.presentation !== null && viewer.presentation.passesTouchesToGrid
         Accessible.role: Accessible.Graphic
         Accessible.name: viewer.pager && viewer.pager.currentPage ? viewer.pager.currentPage.title : ""
         AccessibleAction.name: "Send to Mac"
+        AccessibleAction.more: ["Close"]
         AccessibleAction.onTriggered: viewer.pager.sendCurrent()
+        AccessibleAction.onChosen: viewer.pager.dismiss()
     }
 
     // The play button of a video, in the middle.
