@@ -22,9 +22,8 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
     if (auto* peer = root.phone(); peer && root.phoneOutgoingLink()) {
         phoneLink_ = std::make_unique<lift::TavrinLiftLink>(peer->link());
         phoneBatch_ = std::make_unique<filestab::TavrinFileBatchLink>(peer->link());
-        // The phone pairing setup has no screen yet: the refusal returns the files.
         phone = {phoneLink_.get(), phoneBatch_.get(), root.phoneOutgoingLink(),
-                 [&surfaces] { return surfaces.phoneModel().controls(); }, {}};
+                 [&surfaces] { return surfaces.phoneModel().controls(); }, [&root] { root.openPhoneSetup(); }};
     }
     LoadedFiles& loaded = root.files();
     screen_ = std::make_unique<filestab::FilesScreen>(filestab::FilesScreen::Services{

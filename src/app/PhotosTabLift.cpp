@@ -13,6 +13,7 @@ PhotosTabParts photosTabParts(RootState& root, WorkspaceSurfaces& surfaces, std:
         parts.phone = &peer->link();
         parts.phoneQueue = root.phoneOutgoingLink();
         parts.phoneControls = [&surfaces] { return surfaces.phoneModel().controls(); };
+        parts.openPhoneSetup = [&root] { root.openPhoneSetup(); };
     }
     parts.hooks.announce = [&root](const QString& text) { root.announce(text); };
     parts.hooks.connectWithCube = [&root](preview::PairingCubeSide side, const link::TavrinFilePreview::Pose& pose,
@@ -44,8 +45,7 @@ PhotosTabLift::PhotosTabLift(PhotosTabParts parts, gallery::GalleryView& gallery
         phoneLink_ = std::make_unique<lift::TavrinLiftLink>(*parts.phone);
         phoneSend_ = std::make_unique<photos::TavrinPhotoSendLink>(*parts.phone);
         phone = {phoneLink_.get(), parts.phoneQueue, phoneSend_.get(), std::move(parts.phoneControls),
-                 // The phone pairing setup has no screen yet: the refusal returns the photos.
-                 {}};
+                 std::move(parts.openPhoneSetup)};
     }
     controller_ = std::make_unique<lift::LiftController>(lift::LiftController::Environment{
         parts.scheduler, library_, tiles_, parts.outgoing, encoder_, mac, phone, std::move(parts.hooks),

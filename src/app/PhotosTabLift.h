@@ -34,6 +34,8 @@ struct PhotosTabParts {
     link::TavrinLink* phone = nullptr;
     outgoing::OutgoingLink* phoneQueue = nullptr;
     std::function<surface::TavrinControls()> phoneControls;
+    // Opens the phone pairing setup: a lift went toward the other phone while none is paired.
+    std::function<void()> openPhoneSetup;
     lift::LiftHooks hooks;
     QString pairingCubeAssetID;
     // The root's fade of its chrome around the tab (opacity, seconds), and whether a photo is viewed.

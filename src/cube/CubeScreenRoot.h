@@ -20,8 +20,8 @@ class CubeScreenRoot {
 public:
     virtual ~CubeScreenRoot() = default;
 
-    // The side's link holds a pairing: the cube cannot go there.
-    virtual bool paired(preview::PairingCubeSide side) const = 0;
+    // The cube may go to the side: its link holds no pairing, and the setup was opened for that side.
+    virtual bool takes(preview::PairingCubeSide side) const = 0;
     // The desktop link's try-out, with the live pose of the cube while the desktop drags it back.
     virtual std::optional<link::PhoneTrial> phoneTrial() const = 0;
     virtual std::optional<link::TrialEdgePose> trialEdgePose() const = 0;

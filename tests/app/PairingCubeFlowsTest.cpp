@@ -209,6 +209,25 @@ TEST_F(CubeFlowsTest, TheCubeScreenShowsWhilePhotosAreUsableAndALinkIsUnpaired) 
     }
 }
 
+TEST_F(CubeFlowsTest, ThePhoneSetupShowsTheCubeForAnotherPhoneOnly) {
+    flows.presentPhonePairingSetup();
+    ASSERT_TRUE(flows.state().cubePresented);
+    EXPECT_TRUE(flows.cubeScreenTakes(PairingCubeSide::Phone));
+    EXPECT_FALSE(flows.cubeScreenTakes(PairingCubeSide::Mac)) << "the desktop is not paired, but not asked for";
+
+    // Opened as pairing setup for either peer, the next time, it takes the cube toward both.
+    flows.closePairing();
+    flows.presentPairingCube();
+    EXPECT_TRUE(flows.cubeScreenTakes(PairingCubeSide::Mac));
+    EXPECT_TRUE(flows.cubeScreenTakes(PairingCubeSide::Phone));
+
+    // With a phone paired there is nothing to set up for a phone.
+    flows.closePairing();
+    phone.isPaired = true;
+    flows.presentPhonePairingSetup();
+    EXPECT_FALSE(flows.state().cubePresented);
+}
+
 TEST_F(CubeFlowsTest, ADropIsRefusedWithoutAnyChangeWhileSomethingElseHoldsTheScreen) {
     const struct {
         const char* what;

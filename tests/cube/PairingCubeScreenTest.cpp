@@ -21,7 +21,7 @@ struct FakeRoot final : CubeScreenRoot {
     std::function<void()> onDismiss;
     int dismissed = 0;
 
-    bool paired(PairingCubeSide side) const override { return side == PairingCubeSide::Mac ? macPaired : phonePaired; }
+    bool takes(PairingCubeSide side) const override { return side == PairingCubeSide::Mac ? !macPaired : !phonePaired; }
     std::optional<link::PhoneTrial> phoneTrial() const override { return trial; }
     std::optional<link::TrialEdgePose> trialEdgePose() const override { return edge; }
     std::vector<link::MacCubeTarget> macCubeTargets() const override { return targets; }

@@ -45,13 +45,15 @@ const QStringList& CubeModels::states() {
                                  QStringLiteral("committed"),   QStringLiteral("chooser"),
                                  QStringLiteral("waiting"),     QStringLiteral("returning"),
                                  QStringLiteral("hint-midway"), QStringLiteral("issue"),
-                                 QStringLiteral("chooser-many")};
+                                 QStringLiteral("chooser-many"), QStringLiteral("phone-setup")};
     return all;
 }
 
 void prepareCubeScreen(cube::PairingCubeScreen& screen, ManualScheduler& scheduler, ShotCubeRoot& root,
                        QSizeF size, const QString& state, const std::function<void(double)>& setPull) {
     const QRectF frame(QPointF(0, 0), size);
+    // Opened by a lift toward the other phone: the cube goes to a phone only.
+    root.phoneSetup = state == QLatin1String("phone-setup");
     screen.setFrame(frame);
     screen.setPresented(true);
     // The cube has dropped in and floats; its cues are out, unless caught on their way.

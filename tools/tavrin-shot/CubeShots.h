@@ -9,11 +9,14 @@
 
 namespace tavrin::shot {
 
-// The root as the cube screen sees it in a shot: both sides unpaired, and a try-out, desktops and a live
-// edge pose as the state sets them. It hands nothing on.
+// The root as the cube screen sees it in a shot: both sides unpaired, the desktop's side not offered in
+// the phone pairing setup, and a try-out, desktops and a live edge pose as the state sets them. It hands
+// nothing on.
 class ShotCubeRoot final : public cube::CubeScreenRoot {
 public:
-    bool paired(preview::PairingCubeSide) const override { return false; }
+    bool takes(preview::PairingCubeSide side) const override {
+        return side == preview::PairingCubeSide::Phone || !phoneSetup;
+    }
     std::optional<link::PhoneTrial> phoneTrial() const override { return trial; }
     std::optional<link::TrialEdgePose> trialEdgePose() const override { return edge; }
     std::vector<link::MacCubeTarget> macCubeTargets() const override { return targets; }
@@ -32,6 +35,7 @@ public:
     std::optional<link::TrialEdgePose> edge;
     std::vector<link::MacCubeTarget> targets;
     std::optional<QString> issue;
+    bool phoneSetup = false;
 };
 
 // Puts a presented cube screen on `scheduler` into the named state `state` (see CubeModels::states()).

@@ -17,6 +17,10 @@ using preview::PairingCubeSide;
 // The role in which the phone-to-phone cube view is open.
 enum class PhonePairingMode { Sending, Receiving };
 
+// What the cube screen was opened for: pairing either peer, or another phone only (something was sent
+// toward a phone not paired yet), when the desktop's side takes no cube.
+enum class PairingSetup { AnyPeer, Phone };
+
 using preview::PairingCubeDragSource;
 
 using preview::PairingCubeFlight;
@@ -46,6 +50,7 @@ struct ParkedCubeSource {
 // The root's pairing cube state, owned by PairingCubeFlows and shared with PhoneCubeFlow.
 struct CubeFlowState {
     bool cubePresented = false;
+    PairingSetup cubeSetup = PairingSetup::AnyPeer; // while the cube screen shows
     // How the last close of the cube screen animates: 0 for none, else an ease-out of this length.
     double cubeCloseDuration = 0;
     std::optional<PhonePairingMode> phonePairingMode;

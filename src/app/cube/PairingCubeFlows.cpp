@@ -65,13 +65,29 @@ void PairingCubeFlows::changed() {
     }
 }
 
-void PairingCubeFlows::presentPairingCube() {
+void PairingCubeFlows::presentPairingCube() { showCubeScreen(PairingSetup::AnyPeer); }
+
+void PairingCubeFlows::presentPhonePairingSetup() {
+    if (!env_.phone.paired()) {
+        showCubeScreen(PairingSetup::Phone);
+    }
+}
+
+void PairingCubeFlows::showCubeScreen(PairingSetup setup) {
     if (!photosUsable() || state_.cubePresented || state_.phonePairingMode ||
         (env_.mac.paired() && env_.phone.paired())) {
         return;
     }
     state_.cubePresented = true;
+    state_.cubeSetup = setup;
     changed();
+}
+
+bool PairingCubeFlows::cubeScreenTakes(PairingCubeSide side) const {
+    if (side == PairingCubeSide::Phone) {
+        return !env_.phone.paired();
+    }
+    return !env_.mac.paired() && state_.cubeSetup == PairingSetup::AnyPeer;
 }
 
 bool PairingCubeFlows::connectWithCube(PairingCubeSide side, const TavrinFilePreview::Pose& pose, double pull,
@@ -95,6 +111,7 @@ bool PairingCubeFlows::connectToMac(const TavrinFilePreview::Pose& pose) {
     }
     // The try-out goes on on the cube screen, also for a cube that came from a tab.
     state_.cubePresented = true;
+    state_.cubeSetup = PairingSetup::AnyPeer;
     changed();
     return true;
 }

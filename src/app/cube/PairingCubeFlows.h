@@ -46,6 +46,10 @@ public:
     explicit PairingCubeFlows(Environment environment);
 
     void presentPairingCube();
+    // The phone pairing setup: the cube screen for another phone only, while no phone is paired.
+    void presentPhonePairingSetup();
+    // The cube screen takes the cube toward this side: its link holds no pairing and the setup is for it.
+    bool cubeScreenTakes(PairingCubeSide side) const;
     // The cube was released over a side; whether that side took it. A cube lifted from a tab brings its
     // source, which the phone side parks while its view is open.
     bool connectWithCube(PairingCubeSide side, const link::TavrinFilePreview::Pose& pose, double pull,
@@ -91,6 +95,7 @@ public:
 
 private:
     bool photosUsable() const;
+    void showCubeScreen(PairingSetup setup);
     bool isCurrentTrial(const QUuid& id) const;
     bool connectToMac(const link::TavrinFilePreview::Pose& pose);
     bool connectToPhone(const link::TavrinFilePreview::Pose& pose, double pull,

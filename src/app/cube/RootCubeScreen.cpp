@@ -8,12 +8,7 @@
 
 namespace tavrin::app {
 
-bool RootCubeScreen::paired(preview::PairingCubeSide side) const {
-    if (side == preview::PairingCubeSide::Mac) {
-        return root_.link().pairedKey().has_value();
-    }
-    return root_.cube().flows().environment().phone.paired();
-}
+bool RootCubeScreen::takes(preview::PairingCubeSide side) const { return root_.cube().flows().cubeScreenTakes(side); }
 
 std::optional<link::PhoneTrial> RootCubeScreen::phoneTrial() const { return root_.link().trial().phoneTrial(); }
 

@@ -12,7 +12,7 @@ class RootCubeScreen final : public cube::CubeScreenRoot {
 public:
     explicit RootCubeScreen(RootState& root) : root_(root) {}
 
-    bool paired(preview::PairingCubeSide side) const override;
+    bool takes(preview::PairingCubeSide side) const override;
     std::optional<link::PhoneTrial> phoneTrial() const override;
     std::optional<link::TrialEdgePose> trialEdgePose() const override;
     std::vector<link::MacCubeTarget> macCubeTargets() const override;

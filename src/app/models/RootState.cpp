@@ -358,8 +358,10 @@ void RootState::chooseBadgeAction(int action) {
     using Action = BadgeMenuItem::Action;
     switch (static_cast<Action>(action)) {
     case Action::OpenPairing:
-    case Action::OpenPhonePairing:
         presentPairingCube();
+        return;
+    case Action::OpenPhonePairing:
+        openPhoneSetup();
         return;
     case Action::ForgetMac:
         if (link_.revokePairing()) {
@@ -397,6 +399,8 @@ void RootState::dismissNotificationMessage() { notificationSetup_.dismissMessage
 void RootState::dismissTransferFailure() { outgoing_->dismissFailure(); }
 
 void RootState::presentPairingCube() { cube_->flows().presentPairingCube(); }
+
+void RootState::openPhoneSetup() { cube_->flows().presentPhonePairingSetup(); }
 
 void RootState::requestIncomingTab(link::Destination destination) {
     // A tab still landing keeps the screen: the new items queue behind it when their batch comes.

@@ -147,6 +147,8 @@ public:
     Q_INVOKABLE void dismissTransferFailure();
     // Shows the pairing cube when Photos is usable, it is not shown, and a peer is still unpaired.
     Q_INVOKABLE void presentPairingCube();
+    // The phone pairing setup, while no phone is paired: the pairing cube for another phone only.
+    void openPhoneSetup();
     // Closes pairing setup one step: the phone view first, then the cube screen with the desktop's try-out.
     Q_INVOKABLE void closePairing();
     // The pixel-transfer demonstration covers the window ("Caldrune Lab"), until its close button.

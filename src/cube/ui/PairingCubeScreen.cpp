@@ -61,7 +61,7 @@ PairingCubeScreen::~PairingCubeScreen() = default;
 PairingCubeHooks PairingCubeScreen::hooks() {
     CubeScreenRoot& root = services_.root;
     return {services_.controls,
-            [&root](PairingCubeSide side) { return !root.paired(side); },
+            [&root](PairingCubeSide side) { return root.takes(side); },
             [&root](PairingCubeSide side, const Pose& pose, double pull) {
                 const bool taken = root.connect(side, pose, pull);
                 log().info("Pairing cube released on the {} side, {}", sideName(side), taken ? "taken" : "refused");
@@ -272,7 +272,7 @@ void PairingCubeScreen::connectMac() { connectForAccessibility(PairingCubeSide::
 void PairingCubeScreen::connectPhone() { connectForAccessibility(PairingCubeSide::Phone); }
 
 void PairingCubeScreen::connectForAccessibility(PairingCubeSide side) {
-    if (services_.root.paired(side)) {
+    if (!services_.root.takes(side)) {
         return;
     }
     Pose pose;

@@ -98,8 +98,8 @@ public:
     QString issue() const;
     QVariantList targets() const;
     QString waitingText() const;
-    bool macAvailable() const { return !services_.root.paired(PairingCubeSide::Mac); }
-    bool phoneAvailable() const { return !services_.root.paired(PairingCubeSide::Phone); }
+    bool macAvailable() const { return services_.root.takes(PairingCubeSide::Mac); }
+    bool phoneAvailable() const { return services_.root.takes(PairingCubeSide::Phone); }
 
     // The cube's accessibility actions.
     Q_INVOKABLE void closeSetup();
