@@ -16,7 +16,10 @@ std::array<double, 8> valuesOf(const CardPose& pose) {
 LiftLayer::LiftLayer(LiftController& controller, animation::FrameClock& clock, std::function<QRectF()> bounds,
                      QObject* parent)
     : QAbstractListModel(parent), controller_(controller), bounds_(std::move(bounds)),
-      frames_(clock.subscribe(0, [this](double now) { return frame(now); })) {
+      frames_(clock.subscribe(0, [this](double now) { return frame(now); })),
+      cubeReturn_(
+          clock, [&controller] { return controller.scheduler().clock().mediaTime(); },
+          [&controller] { return controller.reduceMotion(); }) {
     connect(&controller_, &LiftController::changed, this, &LiftLayer::liftChanged);
     liftChanged();
 }
@@ -105,6 +108,7 @@ void LiftLayer::place(Card& card, const CardPose& pose, const std::optional<anim
 }
 
 void LiftLayer::liftChanged() {
+    cubeReturn_.show(controller_.state().pairingCubeReturn);
     const auto& lift = controller_.lift();
     const QRectF bounds = bounds_();
     const bool reduce = controller_.reduceMotion();

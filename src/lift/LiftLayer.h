@@ -4,6 +4,7 @@
 #include "LiftVisuals.h"
 #include "platform/animation/AnimatedValue.h"
 #include "platform/animation/FrameClock.h"
+#include "preview/TileReturnDrawing.h"
 
 #include <QAbstractListModel>
 #include <QImage>
@@ -25,6 +26,8 @@ class LiftLayer final : public QAbstractListModel {
     Q_PROPERTY(double shadowOpacity READ shadowOpacity NOTIFY layerChanged)
     // The media time of the frame drawn now; held cards float by it.
     Q_PROPERTY(double artworkTime READ artworkTime NOTIFY frameChanged)
+    // The pairing cube flying back into its tile (preview::TileReturnDrawing), window coordinates.
+    Q_PROPERTY(QObject* cubeReturn READ cubeReturn CONSTANT)
 
 public:
     enum Role {
@@ -55,6 +58,7 @@ public:
     bool shown() const { return shown_; }
     double shadowOpacity() const { return shadowOpacity_; }
     double artworkTime() const { return artworkTime_; }
+    preview::TileReturnDrawing* cubeReturn() { return &cubeReturn_; }
     // The pose of row `row` at `time`.
     CardPose poseAt(int row, double time) const;
 
@@ -86,6 +90,7 @@ private:
     double shadowOpacity_ = 0;
     double artworkTime_ = 0;
     animation::FrameClock::Subscription frames_;
+    preview::TileReturnDrawing cubeReturn_;
 };
 
 } // namespace tavrin::lift

@@ -121,5 +121,51 @@ TEST_F(LiftScreen, TheReturnFlightMidwayAndTheBurn) {
     EXPECT_GT(falling.center().y(), 430);
 }
 
+// The other phone did not take the pairing cube's photo: it flies from where the cube rested back into
+// its tile, takes the tile's shape as it arrives, and fades.
+TEST_F(LiftScreen, ACubeTheOtherPhoneDidNotTakeFliesBackIntoItsTile) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    cubeID = QStringLiteral("P0");
+    std::optional<preview::PairingCubeDragSource> source;
+    hooks.connectWithCube = [&source](preview::PairingCubeSide, link::TavrinFilePreview::Pose, double,
+                                      std::optional<preview::PairingCubeDragSource> given) {
+        source = std::move(given);
+        return true;
+    };
+    make();
+    phoneLink.paired = false;
+    LiftLayer shown(*controller, clock, [this] { return bounds; });
+    hold(0, {200, 420}, photo(kLead));
+    settle();
+    moveTo(0, {360, 420});
+    release(0, {360, 420});
+    ASSERT_TRUE(source && source->returnToTile({330, 600}, 160, 12));
+    const auto shoot = [this, &shown](const QString& name) {
+        return test::keptShot(name, {QStringLiteral("tavrin.preview"),
+                                     QStringLiteral("PairingCubeTileReturnView"),
+                                     {{QStringLiteral("drawing"), QVariant::fromValue<QObject*>(shown.cubeReturn())}},
+                                     bounds.size().toSize(),
+                                     1.0});
+    };
+
+    until(0.15);
+    QImage image = shoot(QStringLiteral("lift-cube-return-midway"));
+    const QRectF midway = shown.cubeReturn()->cubeRect();
+    EXPECT_LT(midway.center().x(), 330);
+    EXPECT_GT(midway.center().x(), tile(0).center().x());
+    EXPECT_TRUE(near(image.pixelColor(midway.center().toPoint() + QPoint(0, 15)), kLead));
+    EXPECT_FALSE(near(image.pixelColor(330, 600), kLead)) << "it has left where it rested";
+
+    until(0.17);
+    image = shoot(QStringLiteral("lift-cube-return-arrived"));
+    EXPECT_EQ(shown.cubeReturn()->cubeRect(), tile(0));
+    EXPECT_TRUE(near(image.pixelColor(tile(0).center().toPoint() + QPoint(0, 15)), kLead));
+    until(0.2);
+    image = shoot(QStringLiteral("lift-cube-return-faded"));
+    EXPECT_FALSE(near(image.pixelColor(tile(0).center().toPoint() + QPoint(0, 15)), kLead));
+}
+
 } // namespace
 } // namespace tavrin::lift::testing

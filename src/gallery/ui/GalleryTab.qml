@@ -152,6 +152,19 @@ Item {
         cards: tab.photoCards ? tab.photoCards.phone : null
     }
 
+    // The pairing cube's photo flying back into its tile, when the phone it was offered to did not take
+    // it; under the lifted photos.
+    PairingCubeTileReturnView {
+        objectName: "cubeTileReturn"
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        width: tab.Window.width
+        height: tab.Window.height
+        z: 9
+        drawing: tab.photoLift ? tab.photoLift.cubeReturn : null
+    }
+
     // The lifted photos over everything else of the tab. The lift places them in window coordinates, so
     // the layer covers the window from the tab's place in it.
     LiftedPhotos {

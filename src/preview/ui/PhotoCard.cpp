@@ -43,7 +43,7 @@ void PhotoCard::paint(QPainter* painter) {
     }
     const QImage shown = shownImage();
     if (!shown.isNull()) {
-        painter->drawImage(pictureRect(shown.size(), bounds.size(), cropped_), shown);
+        painter->drawImage(stretched_ ? bounds : pictureRect(shown.size(), bounds.size(), cropped_), shown);
     }
 }
 
