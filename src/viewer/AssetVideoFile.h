@@ -20,12 +20,18 @@ public:
     virtual RequestId requestPlayerItem(const photostore::AssetRef& asset,
                                         std::function<void(std::optional<QUrl> file)> done) = 0;
     virtual void cancel(RequestId id) = 0;
+    // The request's file is no longer played: whatever was made for it may go.
+    virtual void release(RequestId id) = 0;
 };
 
-// The playable file of one photo-store video, for the shared video player; no asset reads as none.
+// The playable file of one photo-store video, for the shared video player; no asset reads as none. The
+// file is released when the player lets this go.
 class AssetVideoFile final : public preview::VideoFile {
 public:
     AssetVideoFile(VideoItemSource& items, photostore::AssetRef asset) : items_(items), asset_(std::move(asset)) {}
+    ~AssetVideoFile() override;
+    AssetVideoFile(const AssetVideoFile&) = delete;
+    AssetVideoFile& operator=(const AssetVideoFile&) = delete;
 
     void request(std::function<void(std::optional<QUrl>)> done) override;
     void cancel() override;

@@ -40,6 +40,14 @@ void StoreVideoItems::cancel(RequestId id) {
     }
 }
 
+void StoreVideoItems::release(RequestId id) {
+    cancel(id);
+    if (folderFor_ == id) {
+        folder_.reset();
+        folderFor_ = 0;
+    }
+}
+
 Task<> StoreVideoItems::copy(RequestId id, photostore::AssetResource resource,
                              std::function<void(std::optional<QUrl>)> done, CancellationToken token) {
     const CancellationToken alive = alive_.token();
@@ -48,6 +56,7 @@ Task<> StoreVideoItems::copy(RequestId id, photostore::AssetResource resource,
         // One copy at a time is kept: the one being played.
         folder_.reset();
         folder_ = std::make_unique<photos::ScratchFolder>(temporaryFolder_);
+        folderFor_ = id;
         // The name only keeps the extension, for the player to tell the container; never a path.
         QString suffix;
         for (const QChar c : QFileInfo(resource.originalFilename).suffix().left(8)) {

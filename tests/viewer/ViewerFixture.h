@@ -20,11 +20,13 @@ public:
         return last;
     }
     void cancel(RequestId id) override { cancelled.push_back(id); }
+    void release(RequestId id) override { released.push_back(id); }
     void answer(RequestId id, std::optional<QUrl> file) { pending.at(id)(std::move(file)); }
 
     RequestId last = 0;
     std::map<RequestId, std::function<void(std::optional<QUrl>)>> pending;
     std::vector<RequestId> cancelled;
+    std::vector<RequestId> released;
 };
 
 
