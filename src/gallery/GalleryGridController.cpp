@@ -663,6 +663,15 @@ void GalleryGridController::scrollViewDidScroll(ui::collection::ScrollView& view
     scrolled();
 }
 
+void GalleryGridController::scrollViewWillEndDragging(ui::collection::ScrollView& view, QPointF, QPointF& target) {
+    // Rows that all fit above the bottom inset rest there: the scroll range the top inset leaves above
+    // such short content is no place to stop, with the newest row sunk under the tab bar.
+    const auto insets = view.adjustedContentInset();
+    if (view.contentSize().height() - view.viewportSize().height() + insets.bottom <= 0) {
+        target.setY(bottomOffset());
+    }
+}
+
 void GalleryGridController::scrollViewDidEndScrollingAnimation(ui::collection::ScrollView& view) {
     followsNewest_ = view.contentOffset().y() >= bottomOffset() - followSlack;
 }

@@ -123,6 +123,7 @@ private:
 
     // The view's callbacks.
     void scrollViewDidScroll(ui::collection::ScrollView&) override;
+    void scrollViewWillEndDragging(ui::collection::ScrollView&, QPointF velocity, QPointF& target) override;
     void scrollViewDidEndScrollingAnimation(ui::collection::ScrollView&) override;
     bool scrollViewShouldScrollToTop(ui::collection::ScrollView&) override;
     void willDisplay(ui::collection::CollectionView&, ui::collection::CollectionCell&,

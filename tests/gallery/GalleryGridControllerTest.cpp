@@ -492,6 +492,30 @@ TEST(GalleryGridController, StackScrollStaysWithinTheContent) {
     EXPECT_DOUBLE_EQ(grid.offset(), -47);
 }
 
+// A library of a few photos fills less than a screen: a drag down or up stretches the grid and, let go
+// slowly or flung, it springs back to where it rested, its newest row above the tab bar.
+TEST(GalleryGridController, ANearlyEmptyGridSpringsBackAfterAnyDrag) {
+    using gestures::PointerPhase;
+    for (const double step : {20.0, -20.0, 60.0}) {
+        SCOPED_TRACE(step);
+        Grid grid({.assets = test::library(numbered(4))});
+        grid.run();
+        const double rest = grid.offset();
+        grid.pointer(PointerPhase::Pressed, QPointF(200, 500));
+        for (int moved = 1; moved <= 10; ++moved) {
+            grid.scheduler.advance(step == 60.0 ? 0.005 : 0.05);
+            grid.pointer(PointerPhase::Moved, QPointF(200, 500 + moved * step));
+        }
+        EXPECT_NE(grid.offset(), rest) << "the drag stretches the grid";
+        grid.pointer(PointerPhase::Released, QPointF(200, 500 + 10 * step));
+        for (int frame = 0; frame < 180; ++frame) {
+            grid.run(1.0 / 60);
+        }
+        EXPECT_NEAR(grid.offset(), rest, 0.5);
+        EXPECT_FALSE(grid.controller.view().isDecelerating());
+    }
+}
+
 TEST(GalleryGridController, TileLocationsAnswerForTilesMostlyInView) {
     Grid grid({.assets = test::library(numbered(9))});
     grid.run();

@@ -356,7 +356,9 @@ void ScrollView::endDrag(double velocity, bool glides) {
             scrollDelegate_->scrollViewWillEndDragging(*this, {0, velocity}, target);
         }
         if (target.y() != proposed.y()) {
-            motion = ScrollMotion::glideTo(now, y, target.y());
+            // Pulled past an edge, the content springs to the delegate's place as it would to the edge.
+            motion = beyondEdge ? ScrollMotion::springBack(now, y, velocity, target.y())
+                                : ScrollMotion::glideTo(now, y, target.y());
         }
     }
     if (!motion && beyondEdge) {
