@@ -3,6 +3,7 @@
 #include "files/EntryOrdering.h"
 #include "files/FileLibraryLog.h"
 #include "files/FileName.h"
+#include "files/FileStatus.h"
 #include "link/transfer/TavrinFilePublication.h"
 #include "platform/settings/AppContainer.h"
 
@@ -234,6 +235,10 @@ QString FileLibraryStore::publishWithoutCatalog(const QString& path, const QStri
 
 FileAccessPtr FileLibraryStore::access(const TavrinFileEntry::ID& id) {
     if (id.isDocument()) {
+        // Opened by path later, by readers that would only fail vaguely on a file that is not there.
+        if (!FileStatus::tryRead(id.documentPath())) {
+            throw FileFailure(TavrinFileLibraryError::Missing);
+        }
         return opener_.document(id.documentPath());
     }
     const FileCatalogStore::Lock lock(catalog_);

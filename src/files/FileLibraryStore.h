@@ -54,7 +54,8 @@ public:
     QString publishIncoming(const QString& path, const QString& name,
                             const OperationCancellation& cancellation);
 
-    // Opens an entry for reading; a reference whose bookmark went stale gets a new one, saved at once.
+    // Opens an entry for reading; a reference whose bookmark went stale gets a new one, saved at once. A
+    // document that is no longer there throws Missing.
     FileAccessPtr access(const TavrinFileEntry::ID& id);
 
     // Drops the references with these ids from the references file.

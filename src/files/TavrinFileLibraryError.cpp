@@ -15,6 +15,9 @@ QString description(TavrinFileLibraryError error) {
     case TavrinFileLibraryError::ChangedBeforeDeletion:
         return QCoreApplication::translate("TavrinFileLibrary",
                                            "This file changed before it could be moved to the trash.");
+    case TavrinFileLibraryError::Missing:
+        return QCoreApplication::translate("TavrinFileLibrary",
+                                           "This file is no longer there. It was moved or deleted outside Tavrin.");
     }
     return {};
 }

@@ -12,6 +12,7 @@ enum class TavrinFileLibraryError {
     UnsupportedFile,       // not a regular file, a link, not a local file, or a document outside Documents
     SourceUnavailable,     // a reference or picked file that cannot be reached
     ChangedBeforeDeletion, // the file on disk is no longer the one the user chose to burn
+    Missing,               // a document that was moved or deleted after it was listed
 };
 
 QString description(TavrinFileLibraryError error);

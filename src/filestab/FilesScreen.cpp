@@ -37,7 +37,11 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                       services_.setLoadedEntries(std::move(kept));
                   }
               },
-              [this](const QString& text) { services_.setIssue(text); }}),
+              [this](const QString& text) {
+                  services_.setIssue(text);
+                  // A file that stayed may have changed on disk: shown as it is now, it can be burned again.
+                  refresh();
+              }}),
       landings_({services_.scheduler,
                  {[this]() -> const std::vector<TavrinFileEntry>& { return grid_.inputs().entries; },
                   [this](const TavrinFileEntry::ID& id) { return grid_.iconFrame(id); },
@@ -52,9 +56,7 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                  [this](CancellationToken token) { return refreshFiles(std::move(token)); },
                  [this] { grid_.scrollToBottom(false); }, services_.reduceMotion, services_.landed}),
       lift_({services_.scheduler, services_.outgoing, services_.mac, services_.phone, services_.encoder,
-             [this](TavrinFileEntry::ID id, CancellationToken token) {
-                 return services_.library.prepareTransfer(std::move(id), std::move(token));
-             },
+             [this](TavrinFileEntry::ID id, CancellationToken token) { return stageFile(std::move(id), std::move(token)); },
              [this](const TavrinFileEntry::ID& id) { return grid_.iconFrame(id); },
              [this](const TavrinFileEntry& entry) { return symbolImage(entry, grid_.displayScale()); },
              [this] { return !importing_ && !returningCards_ && burns_.trashing().isEmpty(); },
@@ -427,6 +429,9 @@ Task<> FilesScreen::prepareFile(TavrinFileEntry file, CancellationToken token) {
     }
     if (outcome.failure) {
         services_.setIssue(*outcome.failure);
+        if (outcome.libraryError) {
+            followUnreachable(file.id, *outcome.libraryError);
+        }
         Q_EMIT changed();
         co_return;
     }
@@ -440,6 +445,35 @@ Task<> FilesScreen::prepareFile(TavrinFileEntry file, CancellationToken token) {
                 Q_EMIT changed();
             }
         }));
+    }
+}
+
+// A file refused for sending is refused as a whole batch: the queue shows the failure.
+Task<files::TransferSourcePtr> FilesScreen::stageFile(TavrinFileEntry::ID id, CancellationToken token) {
+    const auto alive = lifetime_.watch();
+    try {
+        auto staging = services_.library.prepareTransfer(id, std::move(token));
+        co_return co_await std::move(staging);
+    } catch (const files::FileFailure& failure) {
+        if (alive.alive() && failure.libraryError()) {
+            followUnreachable(id, *failure.libraryError());
+        }
+        throw;
+    }
+}
+
+// A document found gone leaves the grid at once; a reference that can no longer be reached is listed
+// again, as "Choose again".
+void FilesScreen::followUnreachable(const TavrinFileEntry::ID& id, files::TavrinFileLibraryError error) {
+    if (error == files::TavrinFileLibraryError::Missing) {
+        if (const auto& loaded = services_.loadedEntries()) {
+            std::vector<TavrinFileEntry> kept = *loaded;
+            std::erase_if(kept, [&id](const TavrinFileEntry& entry) { return entry.id == id; });
+            services_.setLoadedEntries(std::move(kept));
+            updateGrid();
+        }
+    } else if (error == files::TavrinFileLibraryError::SourceUnavailable) {
+        refresh();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "FileListRefresh.h"
 #include "FilesGrid.h"
 #include "FilesLibrary.h"
+#include "files/TavrinFileLibraryError.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Log.h"
 #include "ui/services/DocumentChooser.h"
@@ -167,6 +168,8 @@ private:
     Task<> refreshFromPull();
     Task<> importFile(QUrl url);
     Task<> prepareFile(files::TavrinFileEntry file, CancellationToken token);
+    Task<files::TransferSourcePtr> stageFile(files::TavrinFileEntry::ID id, CancellationToken token);
+    void followUnreachable(const files::TavrinFileEntry::ID& id, files::TavrinFileLibraryError error);
     int previewPixels() const;
     void checkFirstLoad();
     bool onFrame(double now);

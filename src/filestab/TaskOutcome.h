@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/TavrinFileLibraryError.h"
 #include "platform/runtime/Async.h"
 
 #include <QString>
@@ -12,6 +13,8 @@ namespace tavrin::filestab {
 template <class T> struct TaskOutcome {
     std::optional<T> value;
     std::optional<QString> failure;
+    // The library's own error, when the failure was one.
+    std::optional<files::TavrinFileLibraryError> libraryError;
     bool cancelled = false;
 };
 
@@ -21,6 +24,9 @@ template <class T> Task<TaskOutcome<T>> outcomeOf(Task<T> task) {
         outcome.value.emplace(co_await std::move(task));
     } catch (const CancellationError&) {
         outcome.cancelled = true;
+    } catch (const files::FileFailure& failure) {
+        outcome.failure = failure.description();
+        outcome.libraryError = failure.libraryError();
     } catch (const std::exception& error) {
         outcome.failure = QString::fromUtf8(error.what());
     }

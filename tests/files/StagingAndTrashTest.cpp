@@ -108,6 +108,19 @@ TEST_F(Staging, AnUnreachableReferenceCannotBeOpenedPreviewedOrSent) {
               unavailable);
 }
 
+// A document removed from Documents after it was listed is said to be gone, instead of being handed on to
+// a preview that cannot read it or to a send that fails later.
+TEST_F(Staging, ADocumentThatVanishedCannotBeOpenedPreviewedOrSent) {
+    const QString path = document(QStringLiteral("gone.pdf"));
+    const TavrinFileEntry::ID id = TavrinFileEntry::ID::document(path);
+    ASSERT_TRUE(QFile::remove(path));
+    const QString gone = QStringLiteral("This file is no longer there. It was moved or deleted outside Tavrin.");
+    EXPECT_EQ(failureOf(library().access(id))->description(), gone);
+    EXPECT_EQ(failureOf(library().preparePreview(id))->description(), gone);
+    EXPECT_EQ(failureOf(library().prepareTransfer(id))->description(), gone);
+    EXPECT_TRUE(failureOf(library().prepareTransfer(id))->is(TavrinFileLibraryError::Missing));
+}
+
 TEST_F(Staging, OpeningAMovedReferenceSavesItsNewBookmarkAtOnce) {
     const QString path = outside(QStringLiteral("a.txt"));
     const TavrinFileEntry entry = registerPath(path);

@@ -1,5 +1,6 @@
 #include "../lift/LiftFixture.h"
 #include "FileTestEntries.h"
+#include "files/TavrinFileLibraryError.h"
 #include "filestab/FilesScreen.h"
 #include "support/TestFolder.h"
 #include "ui/collection/HeadlessCollectionHost.h"
@@ -82,6 +83,9 @@ public:
         co_return first;
     }
     Task<files::FileAccessPtr> preparePreview(TavrinFileEntry::ID id, CancellationToken) override {
+        if (vanished.contains(id)) {
+            throw files::FileFailure(files::TavrinFileLibraryError::Missing);
+        }
         files::FileAccessPtr access = files::TavrinFileAccess::document(id.documentPath(), {});
         opened.push_back(access);
         co_return access;
@@ -89,7 +93,18 @@ public:
     Task<files::TransferSourcePtr> prepareTransfer(TavrinFileEntry::ID, CancellationToken) override {
         co_return files::TransferSourcePtr();
     }
-    Task<files::FileBurner::Result> trash(std::vector<TavrinFileEntry>) override { co_return {}; }
+    // Moves every file but those whose entry no longer matches `listed` (it changed on disk meanwhile).
+    Task<files::FileBurner::Result> trash(std::vector<TavrinFileEntry> entries) override {
+        files::FileBurner::Result result;
+        for (const TavrinFileEntry& entry : entries) {
+            if (std::find(listed.begin(), listed.end(), entry) == listed.end()) {
+                result.errors << entry.name + QStringLiteral(" — This file changed before it could be moved to the trash.");
+            } else {
+                result.removed.insert(entry.id);
+            }
+        }
+        co_return result;
+    }
 
     ThumbnailPtr cached(const ThumbnailKey& key) override { return made.value(key); }
     // A load given up before its thumbnail is made yields none, as the provider's does.
@@ -193,6 +208,8 @@ public:
     QSet<QString> givenUp;
     QSet<QString> typeIcons;
     int retriedIcons = 0;
+    // Documents removed from the folder since they were listed.
+    QSet<TavrinFileEntry::ID> vanished;
 };
 
 TEST_F(ScreenFixture, TheGridWaitsForItsFirstScreenfulOfThumbnails) {
@@ -273,6 +290,24 @@ TEST_F(ScreenFixture, BurnedFilesLeaveTheGridAndUnburnBringsThemBack) {
     screen->unburn();
     EXPECT_EQ(screen->entries(), listed);
     EXPECT_FALSE(screen->unburnShown());
+}
+
+// A file that changed during its undo window stays, and the list is read again: its cell shows it as it
+// is now, and burning it once more moves it to the trash.
+TEST_F(ScreenFixture, AFileThatChangedBeforeItsBurnShowsAsItIsNowAndBurnsAgain) {
+    auto screen = makeScreen();
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.3);
+    screen->burns().queue({listed[1]});
+    listed[1].size = 4000;
+    scheduler.advance(6);
+    EXPECT_EQ(issue, QStringLiteral("b.pdf — This file changed before it could be moved to the trash."));
+    EXPECT_EQ(screen->entries(), listed) << "the changed file shows with its new size";
+
+    screen->burns().queue({screen->entries()[1]});
+    scheduler.advance(6);
+    EXPECT_EQ(screen->entries(), (std::vector<TavrinFileEntry>{listed[0], listed[2], listed[3]}));
 }
 
 // A refresh that brings new files while the grid is on screen moves the shown cells aside over 0.3 s
@@ -619,6 +654,20 @@ TEST_F(ScreenFixture, ChooseFileImportsWhatWasPickedAndSaysWhenThePickWasRefused
         EXPECT_EQ(issue, test.issue) << test.what;
         EXPECT_FALSE(screen->importing()) << test.what;
     }
+}
+
+// A tapped file that was deleted since it was listed is said to be gone, and its cell goes.
+TEST_F(ScreenFixture, ATappedFileThatVanishedSaysSoAndLeavesTheGrid) {
+    auto screen = makeScreen();
+    screen->setActive(true, true);
+    screen->refresh();
+    scheduler.advance(0.3);
+    vanished.insert(listed[2].id);
+    screen->openFile(listed[2]);
+    scheduler.advance(0.3);
+    EXPECT_EQ(issue, QStringLiteral("This file is no longer there. It was moved or deleted outside Tavrin."));
+    EXPECT_FALSE(screen->filePreview().shown());
+    EXPECT_EQ(screen->entries(), (std::vector<TavrinFileEntry>{listed[0], listed[1], listed[3]}));
 }
 
 TEST_F(ScreenFixture, TheLastTappedFileIsTheOneShownAndClosingLetsItGo) {
