@@ -1,5 +1,6 @@
 #include "PreviewOverlay.h"
 
+#include "platform/runtime/PrintableText.h"
 #include "preview/CardSizes.h"
 
 #include <algorithm>
@@ -311,7 +312,7 @@ QVariant PreviewOverlay::data(const QModelIndex& index, int role) const {
     case StripRole:
         return g.cancelStrip.value_or(QRectF());
     case NameRole:
-        return item.card.filename.value_or(QString());
+        return item.card.filename ? isolatedName(*item.card.filename) : QString();
     default:
         return {};
     }

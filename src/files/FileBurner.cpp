@@ -2,6 +2,7 @@
 
 #include "files/OperationCancellation.h"
 #include "files/TavrinFileLibraryError.h"
+#include "platform/runtime/PrintableText.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +22,7 @@ FileBurner::Result FileBurner::trash(const std::vector<TavrinFileEntry>& entries
                 removedReferences.insert(entry.id.referenceId());
             }
         } catch (const FileFailure& failure) {
-            result.errors.append(entry.name + QStringLiteral(" — ") + failure.description());
+            result.errors.append(isolatedName(entry.name) + QStringLiteral(" — ") + failure.description());
         }
     }
     if (!removedReferences.isEmpty()) {

@@ -16,7 +16,8 @@ class FileBurner {
 public:
     struct Result {
         QSet<TavrinFileEntry::ID> removed;
-        // One line per entry that stayed: "name — reason"; and one if the references file kept them.
+        // One line per entry that stayed: "name — reason", the name isolated; and one if the references
+        // file kept them.
         QStringList errors;
     };
 

@@ -1,6 +1,7 @@
 #include "FilePreview.h"
 
 #include "files/thumbnails/ContentPicture.h"
+#include "platform/runtime/PrintableText.h"
 
 #include <cstdlib>
 
@@ -69,6 +70,10 @@ void FilePreview::close() {
         ++pagesRevision_;
         Q_EMIT pagesChanged();
     }
+}
+
+QString FilePreview::title() const {
+    return isolatedName(name_);
 }
 
 QString FilePreview::kind() const {

@@ -28,6 +28,8 @@ class FilePreview final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
+    // The name as the bar shows it: readable and isolated.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
     // "image", "pdf", "text" or "video"; empty while nothing is shown.
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -62,6 +64,7 @@ public:
 
     bool shown() const { return lease_ != nullptr; }
     QString name() const { return name_; }
+    QString title() const;
     QString kind() const;
     bool loading() const { return loading_; }
     QImage picture() const { return picture_; }

@@ -202,7 +202,7 @@ TEST_P(ChangedFile, IsNotTrashed) {
     const auto result = wait(library().trash(entries));
     EXPECT_TRUE(result.removed.isEmpty());
     EXPECT_EQ(result.errors, QStringList{QStringLiteral(
-                                 "f.txt — This file changed before it could be moved to the trash.")});
+                                 "\u2068f.txt\u2069 — This file changed before it could be moved to the trash.")});
     EXPECT_FALSE(exists(trashed(QStringLiteral("f.txt"))));
 }
 
@@ -238,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Change{"reference touched", true, touch}, Change{"reference renamed", true, rename}));
 
 TEST_F(Burning, RefusesDocumentsOutsideDocumentsAndReportsUnreachableReferences) {
-    const QString elsewhere = outside(QStringLiteral("elsewhere.txt"));
+    // A name that would turn the line around shows isolated, as it is spelled.
+    const QString elsewhere = outside(QStringLiteral("rtl\u202eexe.txt"));
     const QString gonePath = outside(QStringLiteral("gone.pdf"));
     registerPath(gonePath);
     std::vector<TavrinFileEntry> entries = files();
@@ -249,8 +250,8 @@ TEST_F(Burning, RefusesDocumentsOutsideDocumentsAndReportsUnreachableReferences)
     EXPECT_TRUE(result.removed.isEmpty());
     EXPECT_EQ(result.errors,
               (QStringList{
-                  QStringLiteral("gone.pdf — This file is unavailable. Choose it again to restore access."),
-                  QStringLiteral("elsewhere.txt — Tavrin couldn’t open this file.")}));
+                  QStringLiteral("\u2068gone.pdf\u2069 — This file is unavailable. Choose it again to restore access."),
+                  QStringLiteral("\u2068rtlexe.txt\u2069 — Tavrin couldn’t open this file.")}));
     EXPECT_TRUE(exists(elsewhere));
     EXPECT_EQ(files().size(), 1u);
 }

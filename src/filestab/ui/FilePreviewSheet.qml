@@ -157,7 +157,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideMiddle
-            text: sheet.preview.name
+            text: sheet.preview.title
             color: sheet.ink
             font.pixelSize: 17
             font.weight: Font.DemiBold

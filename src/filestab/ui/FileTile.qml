@@ -1,4 +1,5 @@
 import QtQuick
+import tavrin.filestab
 import tavrin.preview
 import tavrin.surface
 import tavrin.touches
@@ -86,15 +87,16 @@ Item {
             width: parent.width
             spacing: 2
 
+            // Two lines at most, a long name cut in its middle so that its end and extension stay.
             Text {
+                id: caption
                 objectName: "fileName"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: tile.cell.name
+                text: FileNames.caption(tile.cell.name, caption.font, caption.width, 2)
                 font.pixelSize: 15
                 maximumLineCount: 2
-                wrapMode: Text.WrapAnywhere
-                elide: Text.ElideMiddle
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: tile.dark ? "white" : "black"
             }
             Text {

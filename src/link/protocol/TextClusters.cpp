@@ -48,6 +48,15 @@ QString excerpt(QStringView text, qsizetype maxCharacters) {
     return prefix.size() == text.size() ? prefix : prefix + QStringLiteral("…");
 }
 
+std::vector<qsizetype> characterEnds(QStringView text) {
+    std::vector<qsizetype> ends;
+    keptPrefix(text, [&](QStringView prefix) {
+        ends.push_back(prefix.size());
+        return true;
+    });
+    return ends;
+}
+
 qsizetype characterCount(QStringView text) {
     qsizetype count = 0;
     keptPrefix(text, [&](QStringView) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 namespace tavrin::link {
 
@@ -14,6 +15,9 @@ QString prefixOfCharacters(QStringView text, qsizetype maxCharacters);
 
 // `text` as a message quotes it: whole up to `maxCharacters` characters, else its start and "…".
 QString excerpt(QStringView text, qsizetype maxCharacters);
+
+// Where each character (grapheme cluster) of `text` ends, in UTF-16 units, in order.
+std::vector<qsizetype> characterEnds(QStringView text);
 
 // The number of characters (grapheme clusters) in `text`.
 qsizetype characterCount(QStringView text);

@@ -10,7 +10,37 @@ bool isDirectionControl(uint c) {
            c == 0x061C;
 }
 
+// The controls that reorder strong letters: embeddings, overrides, their end, and the isolates.
+bool isReorderingControl(uint c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The paragraph separators of the bidirectional algorithm.
+bool isParagraphSeparator(uint c) {
+    return c == u'\n' || c == u'\r' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2029;
+}
+
 } // namespace
+
+QString readableName(const QString& name) {
+    QString readable;
+    readable.reserve(name.size());
+    // toUcs4 reads an unpaired surrogate as U+FFFD.
+    for (const uint c : name.toUcs4()) {
+        if (isReorderingControl(c)) {
+            continue;
+        }
+        const auto single = static_cast<char32_t>(isParagraphSeparator(c) ? u' ' : c);
+        readable += QString::fromUcs4(&single, 1);
+    }
+    return readable;
+}
+
+QString isolatedName(const QString& name) {
+    constexpr char16_t kFirstStrongIsolate = 0x2068;
+    constexpr char16_t kPopDirectionalIsolate = 0x2069;
+    return QChar(kFirstStrongIsolate) + readableName(name) + QChar(kPopDirectionalIsolate);
+}
 
 QString escapeControlCharacters(const QString& text) {
     QString escaped;

@@ -10,4 +10,14 @@ namespace tavrin {
 // unambiguous. Peers choose what they send; nothing they send reaches the terminal raw.
 QString escapeControlCharacters(const QString& text);
 
+// A name from outside (a file's, a peer's) as it is spelled: its embeddings, overrides and isolates taken
+// out, so that "rtl\u202eexe.txt" reads "rtlexe.txt" and not "rtltxt.exe"; a line or paragraph break
+// (which would end any isolate) shown as a space; an unpaired surrogate (a byte of a name that was not
+// UTF-8) shown as U+FFFD.
+QString readableName(const QString& name);
+
+// The readable name wrapped in a first-strong isolate, so that right-to-left letters in it reorder
+// nothing around it: for showing a name alone or inside a line of our own.
+QString isolatedName(const QString& name);
+
 } // namespace tavrin
