@@ -67,7 +67,7 @@ void TavrinRefraction::setTileFrame(const QRectF& frame) {
 void TavrinRefraction::setHasTransparentMargin(bool margin) {
     if (margin != transparentMargin_) {
         transparentMargin_ = margin;
-        Q_EMIT changed();
+        Q_EMIT transparentMarginChanged();
     }
 }
 

@@ -73,7 +73,10 @@ class TavrinRefraction : public QObject {
     QML_ELEMENT
     Q_PROPERTY(tavrin::surface::TavrinRippleState* state READ state WRITE setState NOTIFY changed)
     Q_PROPERTY(QRectF tileFrame READ tileFrame WRITE setTileFrame NOTIFY changed)
-    Q_PROPERTY(bool hasTransparentMargin READ hasTransparentMargin WRITE setHasTransparentMargin NOTIFY changed)
+    // Its own signal: a margin bound to `bottom` (a cell kept clear under the bottom light) must not tell
+    // `bottom` again that it changed, which Qt takes for a binding loop.
+    Q_PROPERTY(bool hasTransparentMargin READ hasTransparentMargin WRITE setHasTransparentMargin NOTIFY
+                   transparentMarginChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(QRectF layerRect READ layerRect NOTIFY changed)
     Q_PROPERTY(QVector4D layerBounds READ layerBounds NOTIFY changed)
@@ -82,7 +85,7 @@ class TavrinRefraction : public QObject {
     Q_PROPERTY(double strength READ strength NOTIFY changed)
     Q_PROPERTY(double phase READ phase NOTIFY changed)
     Q_PROPERTY(QVector4D prism READ prism NOTIFY changed)
-    Q_PROPERTY(double transparentMargin READ transparentMargin NOTIFY changed)
+    Q_PROPERTY(double transparentMargin READ transparentMargin NOTIFY transparentMarginChanged)
     Q_PROPERTY(double bottom READ bottom NOTIFY changed)
     Q_PROPERTY(double elapsed READ elapsed NOTIFY changed)
 
@@ -111,6 +114,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void transparentMarginChanged();
 
 private:
     PhoneTavrinRipple ripple() const { return state_ ? state_->ripple() : PhoneTavrinRipple{}; }

@@ -1,5 +1,9 @@
+#include "support/LogCapture.h"
 #include "surface/ui/TavrinRipple.h"
 
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -103,6 +107,28 @@ TEST(TavrinRefraction, GivesTheShaderTheTilesPlaceAndAPaddedLayer) {
     state.publish(PhoneTavrinRipple{});
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(refraction.enabled());
+}
+
+// A tile that keeps its margin clear while the light is at the bottom, as the Files cells do, follows the
+// light moving between the side and the bottom without Qt finding a binding loop.
+TEST(TavrinRefracted, AMarginThatFollowsTheBottomLightMakesNoBindingLoop) {
+    QQmlEngine engine;
+    TavrinRippleState state;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport tavrin.surface\n"
+                      "TavrinRefracted { id: tile; width: 80; height: 60; hasTransparentMargin: tile.bottomRipple }\n",
+                      QUrl());
+    const std::unique_ptr<QObject> tile(
+        component.createWithInitialProperties({{QStringLiteral("ripple"), QVariant::fromValue(&state)}}));
+    ASSERT_TRUE(tile) << component.errorString().toStdString();
+    const test::LogCapture log;
+    for (const bool bottom : {true, false, true}) {
+        state.publish(lit(bottom));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tile->property("bottomRipple").toBool(), bottom);
+        EXPECT_EQ(tile->property("hasTransparentMargin").toBool(), bottom);
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("Binding loop"))) << log.lines().join(u'\n').toStdString();
 }
 
 } // namespace
