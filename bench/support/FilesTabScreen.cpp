@@ -25,7 +25,6 @@ Item {
         environment: parent.environment
         screen: parent.screen
         contentTop: 118
-        safeTop: 59
         contentBottom: 83
         active: true
     }

@@ -55,6 +55,7 @@ Item {
     // An alert or the camera's cover is up: what lies beneath is hidden from assistive technologies.
     readonly property bool covered: failureAlert.drawn || linkAlert.drawn || phonePairingAlert.drawn
                                     || cameraAlert.drawn || captureAlert.drawn || camera.presented
+                                    || filePreview.active
 
     TavrinSurface {
         id: phoneSurface
@@ -102,7 +103,6 @@ Item {
                     screen: workspace.filesScreen
                     surface: workspace.macSurface
                     contentTop: workspace.tabs.contentTop
-                    safeTop: workspace.tabs.topInset
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
                     onVisibleChanged: visible ? workspace.tabs.tabShown(1) : workspace.tabs.tabHidden(1)
@@ -255,6 +255,22 @@ Item {
         open: badge.menuOpen
         anchorPoint: Qt.point(badge.x + badge.width, badge.y + badge.height)
         onClosed: badge.menuOpen = false
+    }
+
+    // The preview of a file tapped in the Files tab, over the whole window with its own bar and "Done"
+    // (the header, the badge and the tab bar under it), in the window's scheme; alerts come above it.
+    Loader {
+        id: filePreview
+        objectName: "filePreview"
+        anchors.fill: parent
+        z: 4
+        active: workspace.filesScreen !== null && workspace.filesScreen.preview.shown
+        onLoaded: item.forceActiveFocus()
+        sourceComponent: FilePreviewSheet {
+            environment: workspace.environment
+            preview: workspace.filesScreen.preview
+            safeTop: workspace.tabs.topInset
+        }
     }
 
     // One alert is drawn at a time, under the camera's cover, in the scheme of the tab beneath

@@ -1,3 +1,4 @@
+#include "FilesShots.h"
 #include "WorkspaceShots.h"
 #include "app/ScreenPlugins.h"
 
@@ -312,6 +313,39 @@ TEST(WorkspaceShotsTest, ThePairingCubesCuesShowAtRestAndItsEdgeLightsWhenPulled
     EXPECT_GT(inkIn(towardMac, leftEdge, kBlack), inkIn(rest, leftEdge, kBlack) + 100);
     EXPECT_GT(inkIn(towardPhone, rightEdge, kBlack), inkIn(rest, rightEdge, kBlack) + 100);
     EXPECT_LE(inkIn(towardMac, rightEdge, kBlack), inkIn(rest, rightEdge, kBlack) + 10);
+}
+
+// A tapped file's preview covers the whole window in both schemes: its own bar with the name and "Done"
+// in blue where the header, its title and the badge were, and nothing of the tab bar at the bottom.
+TEST(WorkspaceShotsTest, AFilesPreviewCoversTheWholeWindowWithItsOwnBar) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        FilesModels files;
+        files.scene.previewed = QStringLiteral("Harbour.png");
+        const QImage shown = render(dark ? QStringLiteral("workspace-files-preview-image-dark")
+                                         : QStringLiteral("workspace-files-preview-image"),
+                                    [dark, &files](WorkspaceModels& models, ui::Environment& environment) {
+                                        WorkspaceScenes::tab(models, Section::Files);
+                                        if (dark) {
+                                            environment.setColorScheme(ui::Environment::ColorScheme::Dark);
+                                        }
+                                        models.tabContent = [&files](Section, ui::Environment& shownIn, double scale) {
+                                            const ui::ShotRequest tab = files.request(shownIn, scale);
+                                            return QVariantMap{{QStringLiteral("filesScreen"),
+                                                                tab.properties.value(QStringLiteral("screen"))}};
+                                        };
+                                    });
+        if (shown.isNull()) {
+            GTEST_SKIP() << "no display";
+        }
+        const QColor bar = dark ? QColor(0x1c, 0x1c, 0x1e) : QColor(0xf9, 0xf9, 0xf9);
+        const QColor ground = dark ? kBlack : kGrouped;
+        EXPECT_TRUE(test::sameColourWithin(shown.pixelColor(30, 70), bar, 2)) << "the bar, not the header";
+        EXPECT_EQ(inkIn(shown, QRect(16, 62, 60, 38), bar), 0) << "no title under the bar";
+        EXPECT_GT(test::pixelsNear(shown, QRect(320, 59, 73, 44), QColor(0x0a, 0x84, 0xff), 60), 40) << "Done";
+        EXPECT_GT(inkIn(shown, QRect(140, 59, 113, 44), bar), 40) << "the file's name";
+        EXPECT_EQ(inkIn(shown, QRect(0, 852 - 90, 393, 90), ground), 0) << "no tab bar";
+    }
 }
 
 } // namespace

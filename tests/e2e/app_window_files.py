@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Files tab through the application's real window: tavrin-vask (the phone, in a window on an X
 server of its own) with a text file in its Documents, and tavrin-peer (the desktop) on another host with
-real Avahi, paired through the same code file. The user opens the Files tab, taps the file to preview it in the window and closes
-the preview, holds the file's cell,
+real Avahi, paired through the same code file. The user opens the Files tab, taps the file to preview it over the window and closes
+the preview with its "Done" and then with Escape, holds the file's cell,
 drags it onto the desktop's tavrin at the left edge and lets go: the desktop shows the live preview and
 the file arrives in its Downloads byte for byte. Then the desktop sends two files as one batch: both
 land in the grid (each card flies into its cell) and are kept in the phone's Documents byte for byte.
@@ -29,6 +29,8 @@ LOG = r"(?:local\.tavrin-vask\.(?:App|Files): )?"
 # Choose File button above it.
 FILES_TAB = (196, 800)
 CHOOSE_FILE = (196, 746)
+# "Done" in the preview's bar, below the top inset.
+PREVIEW_DONE = (354, 81)
 
 
 def scenario(lab):
@@ -68,7 +70,12 @@ def scenario(lab):
     shown = app.expect(LOG + r"newest file notes\.txt at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=30)
     x, y, width, height = (int(value) for value in shown.groups())
     centre = (x + width // 2, y + height // 2)
-    # A tap previews the text inside the window; Escape closes the preview.
+    # A tap previews the text over the whole window; its "Done", where the header's badge is otherwise,
+    # closes it, and so does Escape.
+    display.click(centre)
+    app.expect(LOG + r"previewing notes\.txt as text", timeout=20)
+    display.click(PREVIEW_DONE)
+    app.expect(LOG + r"preview of notes\.txt closed", timeout=20)
     display.click(centre)
     app.expect(LOG + r"previewing notes\.txt as text", timeout=20)
     display.run("xdotool", "key", "--window", display.window, "Escape")

@@ -229,7 +229,6 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
              {QStringLiteral("screen"), QVariant::fromValue<QObject*>(&screen)},
              {QStringLiteral("surface"), QVariant::fromValue<QObject*>(&parts.macSurface->view())},
              {QStringLiteral("contentTop"), contentTop},
-             {QStringLiteral("safeTop"), 59.0},
              {QStringLiteral("contentBottom"), contentBottom},
              {QStringLiteral("active"), true}},
             size,

@@ -78,6 +78,13 @@ QVariantMap tabContent(ShotModels& models, Section shown, ui::Environment& envir
     return {};
 }
 
+// The window on the Files tab with the file of this name, from the Files shots' library, open in the
+// tab's preview.
+void filePreview(ShotModels& models, const QString& name) {
+    WorkspaceScenes::tab(models.workspace, Section::Files);
+    models.files.scene.previewed = name;
+}
+
 // Lights the desktop edge's ripple over the whole window for the Photos, Files or Clipboard tab.
 void lightTabs(ShotModels& models, bool bottom, int photos = 0) {
     models.ripple.publish(shotRipple(QRectF(QPointF(0, 0), models.device.profile().windowSize), bottom));
@@ -232,22 +239,6 @@ const std::vector<NamedShot>& namedShots() {
              models.files.scene.burned = 2;
              models.files.scene.dark = true;
          }},
-        {QStringLiteral("files"), QStringLiteral("preview-image"),
-         [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Harbour.png"); }},
-        {QStringLiteral("files"), QStringLiteral("preview-pdf"),
-         [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Quarterly plan.pdf"); }},
-        {QStringLiteral("files"), QStringLiteral("preview-video"),
-         [](ShotModels& models) { models.files.scene.previewed = QStringLiteral("Ferry.mp4"); }},
-        {QStringLiteral("files"), QStringLiteral("preview-video-dark"),
-         [](ShotModels& models) {
-             models.files.scene.previewed = QStringLiteral("Ferry.mp4");
-             models.files.scene.dark = true;
-         }},
-        {QStringLiteral("files"), QStringLiteral("preview-text-dark"),
-         [](ShotModels& models) {
-             models.files.scene.previewed = QStringLiteral("Recipe.md");
-             models.files.scene.dark = true;
-         }},
         {QStringLiteral("gallery"), QStringLiteral("fetched"), [](ShotModels&) {}},
         {QStringLiteral("gallery"), QStringLiteral("many"), [](ShotModels& models) { models.gallery.scene.photos = 60; }},
         {QStringLiteral("gallery"), QStringLiteral("cached"),
@@ -348,6 +339,28 @@ const std::vector<NamedShot>& namedShots() {
          [](ShotModels& models) { WorkspaceScenes::cameraRefused(models.workspace); }},
         {QStringLiteral("workspace"), QStringLiteral("burn-confirmation"),
          [](ShotModels& models) { WorkspaceScenes::burnConfirmation(models.workspace); }},
+        // A tapped file's preview over the whole window, in both schemes.
+        {QStringLiteral("workspace"), QStringLiteral("files-preview-image"),
+         [](ShotModels& models) { filePreview(models, QStringLiteral("Harbour.png")); }},
+        {QStringLiteral("workspace"), QStringLiteral("files-preview-image-dark"),
+         [](ShotModels& models) {
+             filePreview(models, QStringLiteral("Harbour.png"));
+             dark(models);
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("files-preview-pdf"),
+         [](ShotModels& models) { filePreview(models, QStringLiteral("Quarterly plan.pdf")); }},
+        {QStringLiteral("workspace"), QStringLiteral("files-preview-text-dark"),
+         [](ShotModels& models) {
+             filePreview(models, QStringLiteral("Recipe.md"));
+             dark(models);
+         }},
+        {QStringLiteral("workspace"), QStringLiteral("files-preview-video"),
+         [](ShotModels& models) { filePreview(models, QStringLiteral("Ferry.mp4")); }},
+        {QStringLiteral("workspace"), QStringLiteral("files-preview-video-dark"),
+         [](ShotModels& models) {
+             filePreview(models, QStringLiteral("Ferry.mp4"));
+             dark(models);
+         }},
         {QStringLiteral("workspace"), QStringLiteral("camera-cover"),
          [](ShotModels& models) { WorkspaceScenes::cameraCover(models.workspace); }},
         {QStringLiteral("workspace"), QStringLiteral("cube"),

@@ -10,6 +10,7 @@ import tavrin.ui
 // The Files tab: the file library as a bottom-anchored grid on our collection view, faded in once its
 // first screenful is ready, the loading indicator after a short wait, "No Files" for an empty library,
 // the lifted cards over it, the burn prompt, and the footer with Choose File and, after a burn, Unburn.
+// The preview of a tapped file covers the whole window: the workspace places it (FilePreviewSheet).
 Item {
     id: tab
 
@@ -21,8 +22,6 @@ Item {
     // The ripple of that edge's light, which the cells near it refract by while the tab is active.
     property TavrinRippleState ripple: surface ? surface.ripple : null
     property real contentTop: 0
-    // The window's top inset, above the header.
-    property real safeTop: 0
     property real contentBottom: 0
     property bool active: false
 
@@ -201,25 +200,6 @@ Item {
         progress: tab.screen ? tab.screen.unburnProgress : 0
         seconds: tab.screen ? tab.screen.unburnSeconds : 0
         onTriggered: tab.screen.unburn()
-    }
-
-    // The preview of a tapped file, over everything of the tab, covering the window from the tab's place
-    // in it as the lifted cards do.
-    Loader {
-        objectName: "filePreview"
-        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
-        x: -windowOrigin.x
-        y: -windowOrigin.y
-        width: tab.Window.width
-        height: tab.Window.height
-        z: 20
-        active: tab.screen !== null && tab.screen.preview.shown
-        onLoaded: item.forceActiveFocus()
-        sourceComponent: FilePreviewSheet {
-            environment: tab.environment
-            preview: tab.screen.preview
-            safeTop: tab.safeTop
-        }
     }
 
     // The window's own file dialog, when the desktop's chooser does not serve.
