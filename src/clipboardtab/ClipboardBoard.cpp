@@ -607,7 +607,7 @@ void ClipboardBoard::paste() {
     ItemProviders providers = parts_.pasteboard.itemProviders();
     cancelLoadTask();
     abortUnreleasedLinkDrag();
-    startLoad(std::move(providers), changeCount, std::nullopt, false);
+    startLoad(std::move(providers), changeCount, std::nullopt);
     Q_EMIT changed();
 }
 
@@ -623,6 +623,7 @@ void ClipboardBoard::pastePlaceholder(std::optional<std::pair<QPointF, BoardStag
     }
     const std::int64_t changeCount = parts_.pasteboard.changeCount();
     ItemProviders providers = parts_.pasteboard.itemProviders();
+    // An empty pasteboard changes nothing; one that holds something is loaded as a paste is.
     if (providers.empty()) {
         if (drop) {
             returnCard();
@@ -634,11 +635,11 @@ void ClipboardBoard::pastePlaceholder(std::optional<std::pair<QPointF, BoardStag
     }
     cancelLoadTask();
     abortUnreleasedLinkDrag();
-    startLoad(std::move(providers), changeCount, std::move(drop), true);
+    startLoad(std::move(providers), changeCount, std::move(drop));
 }
 
 void ClipboardBoard::startLoad(ItemProviders providers, std::int64_t changeCount,
-                               std::optional<std::pair<QPointF, BoardStage>> drop, bool ignoresEmpty) {
+                               std::optional<std::pair<QPointF, BoardStage>> drop) {
     loading_ = std::make_shared<CancellationSource>();
     showsLoadingIndicator_ = false;
     const std::weak_ptr<CancellationSource> load = loading_;
@@ -648,12 +649,11 @@ void ClipboardBoard::startLoad(ItemProviders providers, std::int64_t changeCount
             Q_EMIT changed();
         }
     });
-    detach(loadClipboard(std::move(providers), changeCount, std::move(drop), ignoresEmpty, loading_->token()));
+    detach(loadClipboard(std::move(providers), changeCount, std::move(drop), loading_->token()));
 }
 
 Task<> ClipboardBoard::loadClipboard(ItemProviders providers, std::int64_t changeCount,
-                                     std::optional<std::pair<QPointF, BoardStage>> drop, bool ignoresEmpty,
-                                     CancellationToken token) {
+                                     std::optional<std::pair<QPointF, BoardStage>> drop, CancellationToken token) {
     const link::ClipboardContents items = loadPastedItems(providers, token);
     if (token.isCancelled()) {
         co_return;
@@ -663,7 +663,7 @@ Task<> ClipboardBoard::loadClipboard(ItemProviders providers, std::int64_t chang
     if (token.isCancelled()) {
         co_return; // the board may be gone; nothing of it is touched
     }
-    stage(items, bitmap, changeCount, drop.has_value(), ignoresEmpty);
+    stage(items, bitmap, changeCount, drop.has_value());
     if (drop) {
         if (items.empty()) {
             returnCard();
@@ -676,13 +676,10 @@ Task<> ClipboardBoard::loadClipboard(ItemProviders providers, std::int64_t chang
 }
 
 void ClipboardBoard::stage(const link::ClipboardContents& items, const QImage& bitmap, std::int64_t changeCount,
-                           bool dropped, bool ignoresEmpty) {
+                           bool dropped) {
     loading_.reset();
     loadingIndicator_.cancel();
     showsLoadingIndicator_ = false;
-    if (ignoresEmpty && items.empty()) {
-        return;
-    }
     link::ClipboardExchange& exchange = clipboard();
     const std::optional<link::PhoneClipboardCard> previous = exchange.phoneCard();
     exchange.stagePhoneClipboard(items, bitmap, changeCount);

@@ -285,6 +285,41 @@ TEST_F(ClipboardBoardTest, TheEmptyCardPastesOrReturns) {
     EXPECT_EQ(desk.pasteboard().items(), holding(QStringLiteral("placed")));
 }
 
+// A clipboard that holds something unusable, or too much, pasted through the empty card by a tap or a
+// drop says so as the Paste control does; the dropped card returns, nothing is staged.
+TEST_F(ClipboardBoardTest, TheEmptyCardSaysWhenTheClipboardIsUnusableOrTooLarge) {
+    const QString tooLarge = QStringLiteral("The clipboard is empty or too large.");
+    const struct {
+        const char* what;
+        pasteboard::Item item;
+    } contents[] = {
+        {"a kind the link does not carry", {{QStringLiteral("public.zip-archive"), QByteArray("PK\x03\x04")}}},
+        {"more than 5 MiB", {{QStringLiteral("public.png"), QByteArray(6 * 1024 * 1024, 'x')}}},
+    };
+    for (const auto& c : contents) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dropped ? ", dropped" : ", tapped"));
+            // A card pasted and cleared: no card, no notice left from the case before.
+            pasteText(QStringLiteral("before"));
+            ASSERT_TRUE(clipboard().clearPhoneClipboard(clipboard().phoneCard()->id));
+            ASSERT_FALSE(board->footerError());
+            phone.pasteboard().simulateOutsideChange({c.item});
+            if (dropped) {
+                drag(CardSource::Placeholder, kPhoneCard, {{-200, 0}});
+            } else {
+                board->tapPlaceholder();
+            }
+            waitForLoad();
+            EXPECT_EQ(board->footerError(), tooLarge);
+            EXPECT_FALSE(clipboard().phoneCard());
+            if (dropped) {
+                EXPECT_EQ(phase(), DragPhase::Returning);
+            }
+            scheduler.advance(1.0);
+        }
+    }
+}
+
 TEST_F(ClipboardBoardTest, ASecondRevealOutlivesTheFirstsEnd) {
     phone.pasteboard().simulateOutsideChange({textItem(QStringLiteral("one"))});
     board->tapPlaceholder();
