@@ -3,9 +3,10 @@
 #include "platform/uttype/UTType.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <algorithm>
 
 namespace tavrin::pasteboard {
 namespace {
@@ -77,12 +78,83 @@ std::optional<QString> firstText(const Item& item) {
     return std::nullopt;
 }
 
+// A file copied in a file manager, as a phone's clipboard holds a copied file: one representation of the
+// file's own type (by its name), its contents read from the file when asked for.
+class FileItemProvider final : public ItemProvider {
+public:
+    explicit FileItemProvider(QString path)
+        : path_(std::move(path)),
+          type_(UTType::fromFilenameExtension(QFileInfo(path_).suffix()).value_or(UTType::data()).identifier()) {}
+
+    QStringList registeredTypes() const override { return {type_}; }
+    std::optional<qsizetype> knownSize(const QString& type) const override {
+        const QFileInfo file(path_);
+        if (type != type_ || !file.isFile()) {
+            return std::nullopt;
+        }
+        return qsizetype(file.size());
+    }
+    std::optional<QByteArray> data(const QString& type) const override {
+        QFile file(path_);
+        if (type != type_ || !file.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        return file.readAll();
+    }
+    std::optional<QString> string() const override {
+        if (!isTextType(*UTType::fromIdentifier(type_))) {
+            return std::nullopt;
+        }
+        const auto bytes = data(type_);
+        return bytes ? plainText(type_, *bytes) : std::nullopt;
+    }
+
+private:
+    QString path_;
+    QString type_;
+};
+
+// The files a list of URLs names when it names local files only; none otherwise.
+std::vector<QString> copiedFiles(const QMimeData& data) {
+    std::vector<QString> files;
+    if (!data.hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) {
+            return {};
+        }
+        files.push_back(url.toLocalFile());
+    }
+    return files;
+}
+
+// A representation read through a provider, with the value kind its type takes.
+Representation representationOf(const ItemProvider& provider, const QString& identifier) {
+    const UTType type = *UTType::fromIdentifier(identifier);
+    const QByteArray bytes = provider.data(identifier).value_or(QByteArray());
+    if (identifier == kUrlType) {
+        return {identifier, QUrl::fromEncoded(bytes)};
+    }
+    if (isTextType(type)) {
+        return {identifier, plainText(identifier, bytes).value_or(QString::fromUtf8(bytes))};
+    }
+    return {identifier, bytes};
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<const ItemProvider>> SystemPasteboard::itemProviders() const {
     const QMimeData* data = clipboard_->mimeData();
     if (!data) {
         return {};
+    }
+    if (const std::vector<QString> files = copiedFiles(*data); !files.empty()) {
+        std::vector<std::shared_ptr<const ItemProvider>> providers;
+        for (const QString& path : files) {
+            providers.push_back(std::make_shared<FileItemProvider>(path));
+        }
+        return providers;
     }
     auto provider = std::make_shared<MimeItemProvider>(data);
     if (provider->isEmpty()) {
@@ -101,36 +173,24 @@ SystemPasteboard::SystemPasteboard(QClipboard* clipboard, QObject* parent)
     });
 }
 
+// Every representation of every item read at once.
 std::vector<Item> SystemPasteboard::items() const {
-    const QMimeData* data = clipboard_->mimeData();
-    if (!data) {
-        return {};
-    }
-    Item item;
-    for (const QString& format : data->formats()) {
-        const auto type = UTType::fromMimeType(format);
-        if (!type || std::any_of(item.begin(), item.end(), [&](const Representation& representation) {
-                return representation.type == type->identifier();
-            })) {
-            continue;
-        }
-        const QByteArray bytes = data->data(format);
-        if (type->identifier() == kUrlType) {
-            const QList<QUrl> urls = data->urls();
-            if (!urls.isEmpty() && urls.first().isValid()) {
-                item.push_back({type->identifier(), urls.first()});
+    std::vector<Item> items;
+    for (const auto& provider : itemProviders()) {
+        Item item;
+        for (const QString& type : provider->registeredTypes()) {
+            Representation representation = representationOf(*provider, type);
+            // A link that is not there (the clipboard changed, or no valid URL) is no representation.
+            if (const auto* url = std::get_if<QUrl>(&representation.value); url && !url->isValid()) {
+                continue;
             }
-        } else if (isTextType(*type)) {
-            const auto text = plainText(type->identifier(), bytes);
-            item.push_back({type->identifier(), text.value_or(QString::fromUtf8(bytes))});
-        } else {
-            item.push_back({type->identifier(), bytes});
+            item.push_back(std::move(representation));
+        }
+        if (!item.empty()) {
+            items.push_back(std::move(item));
         }
     }
-    if (item.empty()) {
-        return {};
-    }
-    return {std::move(item)};
+    return items;
 }
 
 void SystemPasteboard::setItems(std::vector<Item> items, bool /*localOnly*/) {

@@ -2,8 +2,11 @@
 #include "platform/pasteboard/SystemPasteboard.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace tavrin::pasteboard {
@@ -48,6 +51,61 @@ TEST(SystemPasteboard, ItemsGoThroughTheClipboardAsMimeTypes) {
     pasteboard.setItems({}, true);
     EXPECT_EQ(pasteboard.changeCount(), before + 3);
     EXPECT_TRUE(pasteboard.items().empty());
+}
+
+QString written(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+void copyUrls(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setText(urls.first().toLocalFile());
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+// Files copied in a file manager are on the clipboard as they are on a phone's: one item per file, of the
+// file's own type, its contents read only when asked for, its size known before.
+TEST(SystemPasteboard, CopiedFilesAreItemsOfTheirOwnTypeAndContents) {
+    const QTemporaryDir folder;
+    const QByteArray png("\x89PNG\r\n\x1a\n picture", 16);
+    const QString picture = written(folder, QStringLiteral("Harbour.png"), png);
+    const QString notes = written(folder, QStringLiteral("Notes.txt"), QByteArray("Grüße"));
+    SystemPasteboard pasteboard(QGuiApplication::clipboard());
+    copyUrls({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(notes)});
+
+    const auto providers = pasteboard.itemProviders();
+    ASSERT_EQ(providers.size(), 2u);
+    EXPECT_EQ(providers[0]->registeredTypes(), QStringList{QStringLiteral("public.png")});
+    EXPECT_EQ(providers[0]->knownSize(QStringLiteral("public.png")), png.size());
+    EXPECT_EQ(providers[0]->data(QStringLiteral("public.png")), png);
+    EXPECT_EQ(providers[0]->string(), std::nullopt);
+    EXPECT_EQ(providers[1]->registeredTypes(), QStringList{QStringLiteral("public.plain-text")});
+    EXPECT_EQ(providers[1]->string(), QStringLiteral("Grüße"));
+    EXPECT_EQ(pasteboard.items(),
+              (std::vector<Item>{{{QStringLiteral("public.png"), png}},
+                                 {{QStringLiteral("public.plain-text"), QStringLiteral("Grüße")}}}));
+
+    // A file gone since it was copied reads as nothing.
+    ASSERT_TRUE(QFile::remove(picture));
+    EXPECT_EQ(providers[0]->data(QStringLiteral("public.png")), std::nullopt);
+}
+
+// A folder, or a list that is not only local files, stays what it was: links.
+TEST(SystemPasteboard, AFolderOrARemoteLinkIsNoFile) {
+    const QTemporaryDir folder;
+    const QString notes = written(folder, QStringLiteral("Notes.txt"), QByteArray("notes"));
+    SystemPasteboard pasteboard(QGuiApplication::clipboard());
+    for (const QList<QUrl>& urls : {QList<QUrl>{QUrl::fromLocalFile(folder.path())},
+                                    QList<QUrl>{QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.com/"))}}) {
+        copyUrls(urls);
+        const auto providers = pasteboard.itemProviders();
+        ASSERT_EQ(providers.size(), 1u);
+        EXPECT_TRUE(providers[0]->registeredTypes().contains(QStringLiteral("public.url")));
+    }
 }
 
 TEST(MemoryPasteboard, CountsEveryWriteOursOrAnotherPrograms) {
