@@ -58,6 +58,10 @@ AVAHI_COMMAND = (
 )
 
 
+# Qt's per-frame timing lines (QSG_RENDER_TIMING), which a failing run's log leaves out.
+TIMING_LINE = re.compile(r"^qt\.scenegraph\.time\.")
+
+
 class Failure(Exception):
     pass
 
@@ -287,7 +291,8 @@ class Lab:
 
     def dump_logs(self):
         for process in self.processes:
-            print(f"--- {process.label} output:", *process.lines, sep="\n    ")
+            lines = [line for line in process.lines if not TIMING_LINE.match(line)]
+            print(f"--- {process.label} output:", *lines, sep="\n    ")
         for host in self.hosts:
             for name in sorted(os.listdir(host.folder)):
                 if name.startswith("sanitizer"):

@@ -206,18 +206,19 @@ def desktop_portal(host, program, bus, pick):
 
 
 def application(host, display, app, photos, added=(), paired=True, name="Ana phone", folder="data",
-                bus=None, label=None):
+                bus=None, label=None, arguments=(), env=None):
     """tavrin-vask named `name` on `display`, paired by the shared code (or never paired), its library
     holding copies of `added`, its data in the host's `folder`, on the session bus `bus` (none: no
-    session bus), its output under `label` (by default named after the folder)."""
+    session bus), its output under `label` (by default named after the folder), with further
+    `arguments` and environment `env`."""
     data = os.path.join(host.folder, folder)
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    arguments = []
+    arguments = list(arguments)
     if paired:
         code_file = host.write("code", CODE + "\n")
         os.chmod(code_file, 0o600)
-        arguments = ["--code-file", code_file]
+        arguments += ["--code-file", code_file]
     # The workspace shows once Photos may be read, as the user's consent on a first start would allow.
     tool_env = dict(os.environ, XDG_DATA_HOME=host.folder)
     subprocess.run([photos, "--data", data, "access", "read-write", "authorized"], check=True,
@@ -226,7 +227,7 @@ def application(host, display, app, photos, added=(), paired=True, name="Ana pho
         subprocess.run([photos, "--data", data, "add", *added], check=True, capture_output=True, timeout=20,
                        env=tool_env)
     env = keep_graphics_driver(dict(peer_env(host), QT_QPA_PLATFORM="xcb", DISPLAY=display.name,
-                                    XDG_RUNTIME_DIR=runtime))
+                                    XDG_RUNTIME_DIR=runtime, **(env or {})))
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus
     if label is None:
