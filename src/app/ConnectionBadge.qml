@@ -60,8 +60,8 @@ Item {
 
         FrameAnimation {
             id: clock
-            // Only the orbit moves.
-            running: glyph.searching && !badge.environment.reduceMotion && glyph.visible
+            // Only the orbit moves, and only where it is seen.
+            running: OnScreen.shown && glyph.searching && !badge.environment.reduceMotion
         }
     }
     SymbolIcon {

@@ -43,6 +43,8 @@ Item {
 
     // The Photos tab and the photo access screen are always dark.
     readonly property bool dark: tabs.dark || environment.dark
+    // The demonstration covers the window: nothing beneath it is on screen.
+    readonly property bool demoShown: pixelTransferDemo !== null && pixelTransferDemo.presented
 
     // The window's alerts, the workspace's and the notification setup's, which take turns.
     AlertQueue {
@@ -58,6 +60,7 @@ Item {
         anchors.fill: parent
         active: view.photoAccess.known && !view.photoAccess.usable
         AccessibleTree.hidden: setupAlert.drawn
+        OnScreen.covered: view.demoShown
         sourceComponent: PhotoAccessScreen {
             environment: view.darkEnvironment
             photoAccess: view.photoAccess
@@ -68,6 +71,7 @@ Item {
         anchors.fill: parent
         active: view.photoAccess.usable
         AccessibleTree.hidden: setupAlert.drawn
+        OnScreen.covered: view.demoShown
         sourceComponent: Workspace {
             environment: view.environment
             darkEnvironment: view.darkEnvironment
@@ -109,7 +113,7 @@ Item {
     Loader {
         // The demonstration covers everything while it is presented.
         anchors.fill: parent
-        active: view.pixelTransferDemo !== null && view.pixelTransferDemo.presented
+        active: view.demoShown
         sourceComponent: PixelTransferDemo {
             screen: view.pixelTransferDemo
             environment: view.darkEnvironment

@@ -63,6 +63,8 @@ Item {
         z: workspace.tabs.pairingCovers ? 1 : 0
         view: workspace.phoneSurface
         AccessibleTree.hidden: workspace.covered
+        // The camera covers the window.
+        OnScreen.covered: workspace.camera.presented
 
         TavrinSurface {
             id: macSurface
@@ -236,6 +238,7 @@ Item {
         anchors.fill: parent
         z: 3
         AccessibleTree.hidden: workspace.covered
+        OnScreen.covered: workspace.camera.presented
 
         ConnectionBadge {
             id: badge

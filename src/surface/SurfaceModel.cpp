@@ -134,6 +134,13 @@ void SurfaceModel::setReduceMotion(bool reduceMotion) {
     settle();
 }
 
+void SurfaceModel::setOnScreen(bool onScreen) {
+    if (onScreen != onScreen_) {
+        onScreen_ = onScreen;
+        Q_EMIT changed();
+    }
+}
+
 void SurfaceModel::setScenePhase(ScenePhase phase) {
     if (phase == scene_) {
         return;
@@ -407,20 +414,21 @@ SurfaceFrame SurfaceModel::frame(double t) const {
     if (tabActive_ && in.burst != nullptr) {
         out.flash = transferFlash(t, composed.confirmation, *in.burst, size_);
     }
-    const bool artworkOn = tabReady_ && sceneActive() && !reduceMotion_ &&
-                           (side_.fileHold() || parts_.link.clipboardTabVisible());
-    if (artworkOn) {
+    if (artworkClockOn()) {
         out.artworkTime = t;
     }
     return out;
 }
 
+bool SurfaceModel::artworkClockOn() const {
+    return tabReady_ && sceneActive() && !reduceMotion_ && onScreen_ &&
+           (side_.fileHold() || parts_.link.clipboardTabVisible());
+}
+
 bool SurfaceModel::isAnimating() const {
     const FrameInputs in = frameInputs();
-    const bool artworkOn = tabReady_ && sceneActive() && !reduceMotion_ &&
-                           (side_.fileHold() || parts_.link.clipboardTabVisible());
     return in.shown() != nullptr || side_.burst() || clipboard_.burst() || bottom_.embers() ||
-           bottom_.run().release || side_.receipt().confirmation || incoming_.confirmation() || artworkOn;
+           bottom_.run().release || side_.receipt().confirmation || incoming_.confirmation() || artworkClockOn();
 }
 
 bool SurfaceModel::hapticsHeldBack() const {

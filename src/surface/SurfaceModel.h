@@ -138,6 +138,9 @@ public:
     void setFooterClearance(double clearance);
     void setReduceMotion(bool reduceMotion);
     void setScenePhase(ScenePhase phase);
+    // Whether the surface can be seen (not under a full-window cover); the resting artwork floats only
+    // then.
+    void setOnScreen(bool onScreen);
     // The pull of an item the peer holds toward this edge (the phone surface only).
     void setHeldPreviewPull(std::optional<double> pull);
     // Runs the handlers that also take the state the surface is shown with.
@@ -192,6 +195,8 @@ private:
     SideZone itemZone() const;
     QPointF local(QPointF global) const;
     bool sceneActive() const { return scene_ == ScenePhase::active; }
+    // The held and resting artwork floats by this clock: a file held, or the clipboard tab showing.
+    bool artworkClockOn() const;
     void stopHaptics();
     void settle();
     void applyScenePhase();
@@ -220,6 +225,7 @@ private:
     double footerClearance_ = 0;
     bool reduceMotion_ = false;
     ScenePhase scene_ = ScenePhase::active;
+    bool onScreen_ = true;
     // False once the view went away (disappear) until it is shown again: the held-file loop waits.
     bool shown_ = true;
     std::optional<double> heldPreviewPull_;

@@ -129,5 +129,18 @@ TEST_F(SurfaceClipboardTest, AnEngagedCardRemovesAFadingBottomLightButNotAPlayin
     EXPECT_TRUE(model.bottom().run().release);
 }
 
+TEST_F(SurfaceClipboardTest, TheRestingCardsFloatOnlyWhileTheSurfaceIsOnScreen) {
+    ASSERT_TRUE(model.frame(now()).artworkTime) << "the clipboard tab shows: its resting cards float";
+    EXPECT_TRUE(model.isAnimating());
+
+    model.setOnScreen(false); // under a full-window cover
+    EXPECT_FALSE(model.frame(now()).artworkTime);
+    EXPECT_FALSE(model.isAnimating()) << "nothing moves where nobody sees it";
+
+    model.setOnScreen(true);
+    EXPECT_EQ(model.frame(now()).artworkTime, now());
+    EXPECT_TRUE(model.isAnimating());
+}
+
 } // namespace
 } // namespace tavrin::surface

@@ -145,7 +145,7 @@ Item {
 
                     BusyIndicator {
                         visible: face.card.spinner
-                        running: visible
+                        running: OnScreen.shown
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: face.glyphSize
                         height: face.glyphSize

@@ -233,7 +233,7 @@ Item {
                     spacing: 8
                     BusyIndicator {
                         visible: tab.view && tab.view.activityText !== ""
-                        running: visible
+                        running: OnScreen.shown
                         width: 18
                         height: 18
                         anchors.verticalCenter: parent.verticalCenter

@@ -137,6 +137,7 @@ Rectangle {
         BusyIndicator {
             anchors.centerIn: parent
             visible: sheet.preview.loading
+            running: OnScreen.shown
         }
     }
 

@@ -82,7 +82,7 @@ Item {
         readonly property bool refreshing: tab.screen !== null && tab.screen.pullRefreshing
         visible: refreshing || opacity > 0
         opacity: refreshing ? 1 : (tab.screen ? tab.screen.pullProgress : 0)
-        running: visible
+        running: OnScreen.shown
         width: 32
         height: 32
     }
@@ -91,6 +91,7 @@ Item {
         objectName: "loadingFiles"
         anchors.centerIn: parent
         visible: tab.screen !== null && tab.screen.loadingShown
+        running: OnScreen.shown
     }
 
     // The transfer cards of the desktop's edge and of the other phone's, over the grid and below the

@@ -1,4 +1,5 @@
 import QtQuick
+import tavrin.ui
 
 // An indeterminate progress indicator: eight fading spokes turning.
 Item {
@@ -36,6 +37,6 @@ Item {
         to: 360
         duration: 900
         loops: Animation.Infinite
-        running: spinner.visible
+        running: OnScreen.shown
     }
 }

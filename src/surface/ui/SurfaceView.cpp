@@ -22,6 +22,15 @@ void SurfaceView::setEnvironment(ui::Environment* environment) {
     }
 }
 
+void SurfaceView::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) {
+        return;
+    }
+    onScreen_ = onScreen;
+    model_.setOnScreen(onScreen);
+    Q_EMIT onScreenChanged();
+}
+
 void SurfaceView::followEnvironment() {
     const ui::Environment* environment = environment_.get();
     if (!environment) {

@@ -34,6 +34,8 @@ class SurfaceView : public QObject {
     Q_PROPERTY(QVariant artworkTime READ artworkTime NOTIFY artworkTimeChanged)
     // The window's environment: its scene phase and reduce-motion setting reach the model.
     Q_PROPERTY(tavrin::ui::Environment* environment READ environment WRITE setEnvironment NOTIFY environmentChanged)
+    // Whether the surface's item is on screen (OnScreen.shown); the model's resting artwork floats only then.
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:
     SurfaceView(SurfaceModel& model, animation::FrameClock& frames, Scheduler& scheduler, QObject* parent = nullptr);
@@ -44,6 +46,8 @@ public:
     QVariant artworkTime() const { return artworkTime_ ? QVariant(*artworkTime_) : QVariant(); }
     ui::Environment* environment() const { return environment_.get(); }
     void setEnvironment(ui::Environment* environment);
+    bool onScreen() const { return onScreen_; }
+    void setOnScreen(bool onScreen);
     // The surface's item was shown, or went away: the model takes the state it is shown with, or ends
     // its haptics, embers and bottom target.
     Q_INVOKABLE void appear() { model_.appear(); }
@@ -56,6 +60,7 @@ public:
 Q_SIGNALS:
     void artworkTimeChanged();
     void environmentChanged();
+    void onScreenChanged();
 
 private:
     void modelChanged();
@@ -71,6 +76,7 @@ private:
     BottomPromptDriver prompt_;
     TavrinRippleState ripple_;
     std::optional<double> artworkTime_;
+    bool onScreen_ = true;
     EnvironmentFollower environment_;
     animation::FrameClock::Subscription subscription_;
 };

@@ -92,7 +92,7 @@ Item {
                     to: 360
                     duration: 900
                     loops: Animation.Infinite
-                    running: root.busy
+                    running: OnScreen.shown && root.busy
                 }
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import tavrin.surface
+import tavrin.ui
 import "WindowPlace.js" as WindowPlace
 
 // The surface a tab lives in: the content, and over it the embers of a burned file and the bottom
@@ -22,6 +23,11 @@ Item {
             view.disappear();
     }
 
+    Binding {
+        target: surface.view
+        property: "onScreen"
+        value: surface.OnScreen.shown
+    }
     // Where the surface lies in the window, re-read when it or anything it lies in moves, or it resizes.
     Binding {
         target: surface.lights
