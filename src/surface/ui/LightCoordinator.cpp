@@ -38,7 +38,7 @@ bool LightCoordinator::render(const EffectFrame& frame, const std::optional<Burn
     if (!rendererReady_) {
         return false;
     }
-    const bool wasShowing = frameNeedsDrawing(pass_, scene_.frame) || scene_.prompt.has_value();
+    const bool wasShowing = sceneLights();
 
     if (prompt && prompt->text != renderedText_) {
         QImage image = rasterise_(prompt->text);

@@ -45,6 +45,8 @@ public:
 
     // The scene the renderer draws next.
     const LightScene& scene() const { return scene_; }
+    // Whether that scene lights anything (a light, or the burn prompt).
+    bool sceneLights() const { return frameNeedsDrawing(pass_, scene_.frame) || scene_.prompt.has_value(); }
 
 private:
     const EffectPass pass_;

@@ -43,6 +43,8 @@ class SurfaceLights : public QObject {
     Q_PROPERTY(bool bottomPromptReady READ bottomPromptReady NOTIFY effectsChanged)
     Q_PROPERTY(bool isBurningItem READ isBurningItem NOTIFY effectsChanged)
     Q_PROPERTY(QRectF surfaceBounds READ surfaceBounds NOTIFY effectsChanged)
+    // Whether a send's flash shows; only then is it drawn.
+    Q_PROPERTY(bool flashing READ flashing NOTIFY flashChanged)
     // The surface's frame in window coordinates, as its item is laid out; the surface's model reads it.
     Q_PROPERTY(QRectF layoutFrame READ layoutFrame WRITE setLayoutFrame NOTIFY layoutFrameChanged)
 
@@ -61,6 +63,7 @@ public:
     bool isBurningItem() const { return last_.isBurningItem; }
     QRectF surfaceBounds() const { return last_.surfaceBounds; }
     const std::optional<TransferFlash>& flash() const { return flash_; }
+    bool flashing() const { return flash_.has_value(); }
 
     QRectF layoutFrame() const { return layoutFrame_; }
     void setLayoutFrame(const QRectF& frame);

@@ -21,6 +21,8 @@ Item {
         feed: root.lights.sideFeed
     }
     TransferFlash {
+        // It fills the surface: drawn without a flash, it would cost every frame of the window.
+        visible: root.lights.flashing
         anchors.fill: parent
         lights: root.lights
     }

@@ -7,6 +7,7 @@
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSGSimpleTextureNode>
 
 namespace tavrin::surface {
 
@@ -56,7 +57,13 @@ QSGNode* TavrinLight::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) 
         delete node;
         return nullptr;
     }
-    return QQuickFramebufferObject::updatePaintNode(node, data);
+    QSGNode* drawn = QQuickFramebufferObject::updatePaintNode(node, data);
+    // A dark light covers no pixels. It fills the surface, and Qt Quick draws every node of the window in
+    // every frame, so an unlit full-window texture would cost each frame of any animation elsewhere.
+    if (auto* quad = dynamic_cast<QSGSimpleTextureNode*>(drawn); quad && !(coordinator_ && coordinator_->sceneLights())) {
+        quad->setRect(QRectF());
+    }
+    return drawn;
 }
 
 void TavrinLight::componentComplete() {

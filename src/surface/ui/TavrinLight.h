@@ -13,7 +13,7 @@ namespace tavrin::surface {
 
 // Shows one pass of the edge light for the frames of a feed. It draws only when the frame lights
 // something, or once more after it stopped (which clears it), or when its size changes; an idle
-// light costs no frames. The pass is fixed once the item is complete.
+// light costs no frames, and while dark it covers no pixels of the frames others draw. The pass is fixed once the item is complete.
 class TavrinLight : public QQuickFramebufferObject {
     Q_OBJECT
     QML_ELEMENT
