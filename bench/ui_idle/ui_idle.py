@@ -25,13 +25,12 @@ import signal
 import statistics
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 
 from lab import Failure, Lab, log, remove_stale_namespaces, skip_reason  # noqa: E402
 from link_peers import peer, start_hosts  # noqa: E402
-from render_meter import measure, render_timing, settle  # noqa: E402
+from render_meter import measure, render_timing, settle, wait  # noqa: E402
 from window import Display, application, end, picture  # noqa: E402
 
 PREFIX = "tvidle"
@@ -100,7 +99,7 @@ class Bench:
         if animated is None:
             settle(app, quiet=1.0, limit=15.0)
         else:
-            time.sleep(2.0)
+            wait(app, 2.0)
         rest = measure(app, self.seconds)
         self.results.append((name, rest, animated))
         note = f"  (animates: {animated})" if animated else ""
@@ -114,9 +113,10 @@ class Bench:
     def against_plain(self, app, name):
         """The state `app` stands in now against the plain window with one animated item, in interleaved
         rounds of SECONDS / ROUNDS each, the other process stopped meanwhile."""
+        os.kill(app.popen.pid, signal.SIGSTOP)
         plain = self.host.program("plain", [PLAIN], env=dict(self.env, DISPLAY=self.display.name,
                                                            QT_QPA_PLATFORM="xcb"))
-        time.sleep(2.0)
+        wait(plain, 2.0)
         span = self.seconds / ROUNDS
         ratios, ours, theirs = [], [], []
         try:
@@ -124,7 +124,7 @@ class Bench:
                 for running, stopped in ((app, plain), (plain, app)):
                     os.kill(stopped.popen.pid, signal.SIGSTOP)
                     os.kill(running.popen.pid, signal.SIGCONT)
-                    time.sleep(0.5)
+                    wait(running, 0.5)
                     rest = measure(running, span)
                     (ours if running is app else theirs).append(rest)
                 ratios.append(ours[-1].cpu_percent / theirs[-1].cpu_percent if theirs[-1].cpu_percent else 0)
@@ -162,7 +162,7 @@ class Bench:
         # The demonstration, played once by itself, after its transfer.
         app = self.start(paired=False, arguments=["--pixel-transfer-demo", "0.5"])
         self.display.find_window()
-        time.sleep(6.0)
+        wait(app, 6.0)
         self.state(app, "the demo after its transfer")
         end(app)
 
@@ -199,11 +199,11 @@ class Bench:
         self.state(app, "after a reception (Files)")
         end(app, desk)
 
-        failed = [name for name, rest, animated in self.results
-                  if not animated and (rest.frames or rest.cpu_percent >= QUIET_CPU)]
-        print(f"at rest: {len(self.results) - len(failed)} of {len(self.results)} states drew no frame under "
-              f"{QUIET_CPU:.0f} % of a core or animate by their own design"
-              + (f"; still drawing: {', '.join(failed)}" if failed else ""), flush=True)
+        resting = [(name, rest) for name, rest, animated in self.results if not animated]
+        failed = [name for name, rest in resting if rest.frames or rest.cpu_percent >= QUIET_CPU]
+        print(f"at rest: {len(resting) - len(failed)} of the {len(resting)} states without an animation of their "
+              f"own drew no frame and used under {QUIET_CPU:.0f} % of a core"
+              + (f"; missed: {', '.join(failed)}" if failed else ""), flush=True)
 
 
 def main():

@@ -42,14 +42,28 @@ class Rest:
         return 100 * self.cpu / self.seconds
 
 
+def drain(process):
+    """Takes in what `process` wrote so far, so that lines written before now count for no later span."""
+    while process.selector is not None and process.selector.select(0):
+        if not process.read(0):
+            break
+
+
+def wait(process, seconds):
+    """Lets `seconds` pass while reading what `process` writes (its pipe never fills and holds it up)."""
+    deadline = time.monotonic() + seconds
+    while (remaining := deadline - time.monotonic()) > 0:
+        if not process.read(min(remaining, 0.2)):
+            time.sleep(remaining)
+
+
 def measure(process, seconds):
     """What the lab process `process` (started with render_timing) drew and cost over the next `seconds`."""
+    drain(process)
     first = len(process.lines)
     cpu = cpu_seconds(process.popen.pid)
     start = time.monotonic()
-    while (remaining := start + seconds - time.monotonic()) > 0:
-        if not process.read(min(remaining, 0.2)):
-            time.sleep(remaining)
+    wait(process, seconds)
     elapsed = time.monotonic() - start
     frames = sum(1 for line in process.lines[first:] if FRAME_LINE.search(line))
     return Rest(frames, cpu_seconds(process.popen.pid) - cpu, elapsed)
