@@ -90,16 +90,19 @@ TEST(GalleryShots, EveryTapOfASecondFingerDimsItsTileUnderTheHeldOne) {
         GTEST_SKIP() << "no display";
     }
     const QSet<int> lifted{11, 10, 7, 3};
-    // The cards lie over the held tile's corner of the grid.
+    // The cards lie over the held tile's corner of the grid, and while they settle and float their edges
+    // reach into the tiles above and beside it: each tile is read in its upper left quarter, which they
+    // leave free.
     const QRectF cards = frameOf(10, 12).united(frameOf(11, 12));
     for (int item = 0; item < 12; ++item) {
-        if (cards.contains(frameOf(item, 12).center())) {
+        const QRectF tile = frameOf(item, 12);
+        if (cards.contains(tile.center())) {
             continue;
         }
         const QColor full = galleryShotColor(item);
         const QColor dimmed(int(full.red() * 0.32), int(full.green() * 0.32), int(full.blue() * 0.32));
-        EXPECT_TRUE(near(shot.pixelColor(frameOf(item, 12).center().toPoint()), lifted.contains(item) ? dimmed : full))
-            << "item " << item;
+        const QPoint probe = (tile.topLeft() + QPointF(tile.width() / 4, tile.height() / 4)).toPoint();
+        EXPECT_TRUE(near(shot.pixelColor(probe), lifted.contains(item) ? dimmed : full)) << "item " << item;
     }
     const QRectF tile = frameOf(11, 12);
     EXPECT_GT(test::pixelsNear(shot, shot.rect(), galleryShotColor(11), 6), int(tile.width() * tile.height()))

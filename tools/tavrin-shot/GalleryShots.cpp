@@ -76,6 +76,11 @@ void holdAndStack(gallery::GalleryView& view, const lift::LiftController& lift, 
         touch(gestures::PointerPhase::Released, asset, 1);
     }
     runUntil([&] { return lift.lift() && lift.lift()->stack.size() == std::size_t(stacked.size()); });
+    // The tapped photos' cards fly to the stack on the lift's spring: the shot shows them arrived, not
+    // wherever the moment of drawing finds them.
+    constexpr double kCardsArrive = 1.2;
+    const double arrived = scheduler.clock().mediaTime() + kCardsArrive;
+    runUntil([&scheduler, arrived] { return scheduler.clock().mediaTime() >= arrived; });
 }
 
 } // namespace
