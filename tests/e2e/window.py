@@ -91,6 +91,19 @@ class Display:
         self.press(point, keys=("ctrl",))
         self.run("xdotool", "mouseup", "1", "keyup", "ctrl")
 
+    def count_pixels(self, match):
+        """How many pixels of the window, as it shows now, `match(r, g, b)`: read from an XWD dump of it
+        (a ZPixmap, 3 or 4 bytes a pixel in blue, green, red order on this X server)."""
+        dump = self.run("xwd", "-id", self.window, "-silent").stdout
+        header = struct.unpack(">25I", dump[:100])
+        width, height, bytes_per_line, step = header[4], header[5], header[12], header[11] // 8
+        pixels = len(dump[:header[0]]) + header[19] * 12
+        count = 0
+        for y in range(height):
+            row = dump[pixels + y * bytes_per_line: pixels + (y + 1) * bytes_per_line]
+            count += sum(1 for x in range(0, width * step, step) if match(row[x + 2], row[x + 1], row[x]))
+        return count
+
     def copy(self, data, mime):
         """Puts `data` on this display's clipboard, as another program's copy would. xclip stays behind
         to serve it (with no pipe of ours open) until another program takes the clipboard."""

@@ -2,6 +2,7 @@
 
 #include "FileSender.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
 #include <numbers>
@@ -61,6 +62,11 @@ void DragStreamer::stream(const QString& imagePath) {
     sample_ = 0;
     link_.trackFilePreview(drag_, poseAt(0, aspect_));
     link_.setFilePreviewImage(*artwork, drag_);
+    // A desktop's drag names what it carries: from that a phone learns where it would land, and only
+    // then shows it coming in. A picture goes to Photos, as one this peer sends does.
+    const QString name = QFileInfo(imagePath).fileName();
+    const bool photo = link::TavrinFilePreview::photosMediaType(name).has_value();
+    link_.setFilePreviewItems({{drag_, name, photo, std::nullopt}}, drag_, std::nullopt);
     say_(QStringLiteral("drag started: %1 (picture of %2 bytes)")
              .arg(drag_.toString(QUuid::WithoutBraces))
              .arg(artwork->size()));

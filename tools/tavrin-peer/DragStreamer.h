@@ -10,8 +10,9 @@
 
 namespace tavrin::peer {
 
-// Streams a synthetic drag to the peer: a card with a picture slides along the screen edge for a second
-// at 100 samples a second (the link throttles what goes out), is released and ends 0.6 s later.
+// Streams a synthetic drag to the peer: a card with a picture, named as the picture's file, slides along
+// the screen edge for a second at 100 samples a second (the link throttles what goes out), is released
+// and ends 0.6 s later; nothing is sent.
 class DragStreamer {
 public:
     using Say = std::function<void(const QString&)>;

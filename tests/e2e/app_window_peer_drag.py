@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""The desktop's drag on the phone's real window: tavrin-vask (the phone, in a window on an X server of
+its own) and tavrin-peer (the desktop) on another host with real Avahi, paired through the same code
+file. The desktop streams a synthetic drag of a picture (`drag IMAGE`): the phone's window shows the
+card coming in at its left edge while it moves, in the Photos tab where such a picture would land, and
+nothing once the drag has ended, since nothing was sent.
+
+Usage: app_window_peer_drag.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
+Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
+"""
+
+import os
+import sys
+import time
+
+from lab import Failure, main
+from link_peers import code_never_printed
+from window import phone_and_desk, picture
+
+PREFIX = "tvwpdrag"
+# The card's colour, which nothing else in the window shows.
+CARD = (250, 20, 230)
+
+
+def card_pixels(display):
+    return display.count_pixels(lambda r, g, b: r > 200 and g < 90 and b > 180)
+
+
+def scenario(lab):
+    display, desk, b, _ = phone_and_desk(lab, APP, PHOTOS, PEER, lambda folder: [])
+    card = os.path.join(b.folder, "card.png")
+    with open(card, "wb") as file:
+        file.write(picture(300, 200, lambda x, y: CARD))
+    if card_pixels(display) != 0:
+        raise Failure("the window shows the card's colour before the drag")
+    desk.send(f"drag {card}")
+    desk.expect(r"drag started: .*")
+    seen = 0
+    deadline = time.monotonic() + 1.5
+    while time.monotonic() < deadline and seen < 400:
+        seen = max(seen, card_pixels(display))
+    if seen < 400:
+        raise Failure(f"the desktop's card did not come in at the edge ({seen} of its pixels shown)")
+    desk.expect(r"drag released")
+    time.sleep(2.0)
+    if card_pixels(display) != 0:
+        raise Failure("the card stayed after the drag ended")
+    code_never_printed(lab)
+
+
+if __name__ == "__main__":
+    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
+    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    sys.exit(main(PREFIX, scenario, __doc__))
