@@ -16,11 +16,10 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or 
 import os
 import shutil
 import sys
-import time
 
-from lab import SKIPPED, Failure, log, main, wait_until
+from lab import SKIPPED, log, main
 from link_peers import start_hosts
-from window import Display, application, digest, end, hand_over_cube, picture
+from window import Display, application, end, hand_over_cube, picture, send_photo_to_phone
 
 PREFIX = "tvphcube"
 LOG = r"(?:local\.tavrin-vask(?:\.ios)?\.[A-Za-z]+: )?"
@@ -61,30 +60,6 @@ def offer(ana, ana_display, ben):
     return (int(parked.group(1)), int(parked.group(2))), (int(shown.group(1)), int(shown.group(2)))
 
 
-def holds(folder, original):
-    """Whether some file under `folder` has the bytes of `original`."""
-    wanted = digest(original)
-    return any(digest(os.path.join(root, name)) == wanted
-               for root, _dirs, names in os.walk(folder) for name in names
-               if os.path.getsize(os.path.join(root, name)) == os.path.getsize(original))
-
-
-def send_photo(ana, ana_display, photo, ben_folder):
-    """Ana holds her photo's tile, drags it into the right edge and lets go, until it was sent: a link that
-    has not connected yet since the pairing returns the photo, and the user tries again."""
-    for _attempt in range(6):
-        ana_display.drag(TILE, RIGHT_OF_TILE, steps=16, hold=0.4)
-        try:
-            ana.expect(LOG + r"Announcement: Photo sent to iPhone", timeout=20)
-            break
-        except Failure:
-            log("the photo did not go")
-            time.sleep(2.0)
-    else:
-        raise Failure("Ana's photo was never sent to Ben's phone")
-    wait_until("the photo in Ben's library", lambda: holds(ben_folder, photo))
-
-
 def scenario(lab):
     if not shutil.which("xdotool"):
         log("xdotool is needed (scripts/bootstrap installs it)")
@@ -115,7 +90,7 @@ def scenario(lab):
     ben.expect(LOG + r"Phone pairing completed \(giving: false\)", timeout=60)
     ana.expect(LOG + r"Phone cube view ended", timeout=20)
     ben.expect(LOG + r"Phone cube view ended", timeout=20)
-    send_photo(ana, ana_display, photo, os.path.join(hosts[1].folder, "data-2"))
+    send_photo_to_phone(ana, ana_display, TILE, RIGHT_OF_TILE, photo, os.path.join(hosts[1].folder, "data-2"))
     end(ana, ben)
 
     # Declined: Ben grips the offered cube and pushes it back out.

@@ -20,7 +20,7 @@ import time
 
 from lab import SKIPPED, Failure, log, main
 from link_peers import peer_env, start_hosts
-from window import ANY_LOG, Display, application, digest, hand_over_cube, picture
+from window import ANY_LOG, Display, application, hand_over_cube, picture, send_photo_to_phone
 
 PREFIX = "tvphsetup"
 # The mid-size phone's window, in points: the cube floats about its middle; the tab bar's Photos and
@@ -99,24 +99,8 @@ def scenario(lab):
     app.expect(ANY_LOG + r"Phone pairing completed \(giving: true\)", timeout=60)
     app.expect(ANY_LOG + r"Phone cube view ended", timeout=20)
 
-    # The link the pairing made may connect a moment later: a photo it refuses returns, and is sent again.
-    for _attempt in range(6):
-        display.drag(TILE, RIGHT_OF_TILE, steps=16, hold=0.4)
-        try:
-            app.expect(ANY_LOG + r"Announcement: Photo sent to iPhone", timeout=20)
-            break
-        except Failure:
-            log("the photo did not go")
-            time.sleep(2.0)
-    else:
-        raise Failure("the photo never went to Ben's phone")
+    send_photo_to_phone(app, display, TILE, RIGHT_OF_TILE, photo, os.path.join(b.folder, "data"))
     ben.expect(r"received: beach\.png", timeout=40)
-    wanted = digest(photo)
-    kept = [os.path.join(root, name) for root, _dirs, names in os.walk(os.path.join(b.folder, "data"))
-            for name in names]
-    if not any(os.path.getsize(path) == os.path.getsize(photo) and digest(path) == wanted for path in kept):
-        raise Failure("the photo's original is not in Ben's library")
-
 
 if __name__ == "__main__":
     APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""

@@ -274,6 +274,31 @@ def hand_over_cube(display, app, start, edge, side, taken=lambda: True, attempts
     raise Failure(f"the {side} side never took the cube")
 
 
+def holds(folder, original):
+    """Whether some file under `folder` has the bytes of `original`."""
+    wanted = digest(original)
+    return any(digest(os.path.join(root, name)) == wanted
+               for root, _dirs, names in os.walk(folder) for name in names
+               if os.path.getsize(os.path.join(root, name)) == os.path.getsize(original))
+
+
+def send_photo_to_phone(app, display, tile, edge, photo, folder, attempts=6):
+    """Holds the photo's `tile`, drags it into the right `edge` and lets go, until it was sent to the other
+    phone, whose data `folder` then holds its original: a link that has not connected yet since the
+    pairing returns the photo, and the user tries again."""
+    for _attempt in range(attempts):
+        display.drag(tile, edge, steps=16, hold=0.4)
+        try:
+            app.expect(ANY_LOG + r"Announcement: Photo sent to iPhone", timeout=20)
+            break
+        except Failure:
+            log("the photo did not go")
+            time.sleep(2.0)
+    else:
+        raise Failure("the photo was never sent to the other phone")
+    wait_until("the photo in the other phone's library", lambda: holds(folder, photo))
+
+
 def end(*processes):
     """Ends the programs as the session would and checks that each ended cleanly."""
     for process in processes:
