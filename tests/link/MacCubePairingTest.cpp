@@ -359,6 +359,53 @@ TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
     }
 }
 
+// Anyone on the network may reach the desk's cube service before the phone does. A connection that has
+// shown no preview holds nothing the phone must prove itself against: the phone that comes after it
+// streams its preview, or offers its cube, and the earlier connection goes.
+TEST_F(CubePairing, AConnectionThatShowedNothingYetKeepsNoPhoneOut) {
+    const struct {
+        const char* name;
+        std::function<QByteArray(const MacCubeCandidate& service)> earlierSends;
+        bool phoneOffers; // else it streams its preview
+    } cases[] = {
+        {"a silent connection, then the phone's preview", [](auto&) { return QByteArray(); }, false},
+        {"a greeting of its own and nothing more, then the phone's preview",
+         [](const MacCubeCandidate& service) { return ScriptedPhone(service, QUuid::createUuid()).greeting(); },
+         false},
+        {"a silent connection, then the phone's offer", [](auto&) { return QByteArray(); }, true},
+    };
+    deskLink->macCube().setDiscoveryActive(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler.advance(0.5);
+        const auto service = findDesk();
+        ASSERT_TRUE(service);
+        RawPeer earlier(network, service->endpoint, TlsSettings{});
+        scheduler.advance(0.05);
+        earlier.send(c.earlierSends(*service));
+        scheduler.advance(0.1);
+
+        const QUuid attempt = QUuid::createUuid();
+        ScriptedPhone holder(*service, attempt);
+        RawPeer phoneConnection(network, service->endpoint, TlsSettings{});
+        scheduler.advance(0.05);
+        phoneConnection.send(holder.greeting() + (c.phoneOffers ? holder.sealed(cube::Offer{128, std::nullopt})
+                                                                : holder.sealed(cube::Preview{100, std::nullopt})));
+        scheduler.advance(0.1);
+        EXPECT_FALSE(phoneConnection.endedStream()) << "the phone is not turned away";
+        EXPECT_TRUE(earlier.endedStream()) << "the earlier connection gave way";
+        if (c.phoneOffers) {
+            ASSERT_TRUE(deskLink->trial().macTrial()) << "the desk took the cube";
+            EXPECT_EQ(deskLink->trial().macTrial()->id, attempt);
+        } else {
+            ASSERT_TRUE(deskLink->trial().trialPull()) << "the desk shows the phone's held cube";
+            EXPECT_DOUBLE_EQ(*deskLink->trial().trialPull(), 98.0 / 254.0);
+        }
+        deskLink->macCube().cancelTrial();
+        scheduler.advance(0.1);
+    }
+}
+
 TEST_F(CubePairing, AMessageOutOfTurnFailsTheAttempt) {
     startScriptedDesk({cube::ReturnCube{10}});
     releaseCube();

@@ -316,7 +316,9 @@ void MacCubePairing::contend(std::shared_ptr<MacCubeSession> contender) {
 }
 
 void MacCubePairing::judgeContender(MacCubeSession* contender, const MacCubeMessage& message, const QUuid& attempt) {
-    if (session_) {
+    // A session that has shown nothing yet (silent, or a greeting alone) is no live preview: it holds
+    // nothing against the first newcomer whose message opens.
+    if (session_ && (session_->heardFromPeer() || !carriesOnlyAPreview())) {
         const bool preview = carriesOnlyAPreview() && session_->hello();
         const bool samePhone = preview && session_->hello() == contender->hello();
         const bool ownOffer =

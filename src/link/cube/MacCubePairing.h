@@ -95,7 +95,8 @@ private:
     // A connection that came while a held cube's preview runs: it takes the preview's place only once its
     // first message shows it is the same phone (the same greeting, so the same keys, counted on from the
     // preview's) or brings that phone's offer (the preview's attempt); else it is closed and the preview
-    // goes on.
+    // goes on. A session that has shown no message yet gives way to the first contender whose message
+    // opens.
     void contend(std::shared_ptr<MacCubeSession> contender);
     void judgeContender(MacCubeSession* contender, const MacCubeMessage& message, const QUuid& attempt);
     std::shared_ptr<MacCubeSession> takeContender(MacCubeSession* contender);

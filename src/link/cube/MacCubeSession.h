@@ -58,6 +58,9 @@ public:
     // greeting's when dialling.
     QByteArray ownPublicKey() const;
 
+    // A sealed message of the peer opened here (or in the session whose counts this one carries on).
+    bool heardFromPeer() const { return received_ > 0; }
+
     // Carries on the counts of `earlier`, a session with the same greeting and so the same keys: a frame
     // of that session sent again here does not open. Listening side, before its first sealed frame.
     void continueCountsOf(const MacCubeSession& earlier);
