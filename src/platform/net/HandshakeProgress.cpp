@@ -8,7 +8,7 @@ HandshakeStanding standingOf(const HandshakeProgress& progress) {
     if (!progress.peerSilence) {
         // Not read yet: what came waits for us.
         if (progress.bytesReceived > 0) {
-            return HandshakeStanding::Arriving;
+            return HandshakeStanding::Waiting;
         }
         return progress.age < kHandshakeRoundTrip ? HandshakeStanding::Fresh : HandshakeStanding::Idle;
     }
@@ -23,8 +23,12 @@ HandshakeStanding standingOf(const HandshakeProgress& progress) {
 
 std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& holders, const HandshakeProgress& newcomer) {
     // Less is dropped first: lower standing, fewer bytes, then the newer (the newcomer newest of all).
+    // Bytes that wait for the handshake to start are not compared: a peer may send any number of them,
+    // and what waits for us is taken in the order it came.
     const auto worth = [](const HandshakeProgress& progress, bool isNewcomer) {
-        return std::make_tuple(standingOf(progress), progress.bytesReceived, !isNewcomer, progress.age);
+        const HandshakeStanding standing = standingOf(progress);
+        const std::uint64_t bytes = standing == HandshakeStanding::Waiting ? 0 : progress.bytesReceived;
+        return std::make_tuple(standing, bytes, !isNewcomer, progress.age);
     };
     std::size_t chosen = holders.size();
     auto least = worth(newcomer, true);

@@ -28,7 +28,8 @@ inline constexpr double kHandshakeRoundTrip = 0.25;
 enum class HandshakeStanding {
     Idle,     // it kept the handshake waiting for a round trip, or has sent nothing for one since it came
     Fresh,    // accepted less than a round trip ago, nothing yet
-    Arriving, // its first flight is coming (or waits for the handshake to start)
+    Arriving, // its first flight is coming in
+    Waiting,  // its first flight is here and waits for the handshake to start: it waits for us
     Answered, // its first flight was answered, and its next one is due within the round trip
 };
 
@@ -36,10 +37,11 @@ HandshakeStanding standingOf(const HandshakeProgress& progress);
 
 // Which of `holders` gives way to `newcomer` when there is room for one less: the index of a holder, or
 // `holders.size()` for the newcomer itself. Of those of the lowest standing, the one that got least far
-// gives way (fewest bytes: a hello sent a byte at a time gives way to a whole one), of those the newest,
-// and the newcomer before any holder alike. So a handshake that moves is never dropped for one that does
-// not, a hello that is not answered yet never takes the place of one that was, and the ones that do not
-// move stay in the order they came.
+// gives way (fewest bytes: a hello sent a byte at a time gives way to a whole one; bytes that wait for
+// the handshake to start count alike, however many), of those the newest, and the newcomer before any
+// holder alike. So a handshake that moves is never dropped for one that does not, a hello that is not
+// answered yet never takes the place of one that was or of one that waits to be, and the ones that do
+// not move stay in the order they came.
 std::size_t handshakeToDrop(const std::vector<HandshakeProgress>& holders, const HandshakeProgress& newcomer);
 
 } // namespace tavrin::net

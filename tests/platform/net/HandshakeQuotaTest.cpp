@@ -21,7 +21,7 @@ TEST(HandshakeProgress, StandingFollowsWhatTheHandshakeDid) {
     } cases[] = {
         {"just accepted", {0.1, std::nullopt, false, 0}, HandshakeStanding::Fresh},
         {"nothing for a round trip", {0.5, std::nullopt, false, 0}, HandshakeStanding::Idle},
-        {"a hello waiting for the handshake to start", {3.0, std::nullopt, false, 300}, HandshakeStanding::Arriving},
+        {"a hello waiting for the handshake to start", {3.0, std::nullopt, false, 300}, HandshakeStanding::Waiting},
         {"a hello coming in", {2.0, 0.1, false, 40}, HandshakeStanding::Arriving},
         {"a hello that stopped halfway", {2.0, 0.9, false, 40}, HandshakeStanding::Idle},
         {"answered, its next flight due", {2.0, 0.1, true, 300}, HandshakeStanding::Answered},
@@ -53,6 +53,11 @@ TEST(HandshakeProgress, TheOneToDropIsTheLeastFarOfTheLowestStandingThenTheNewes
         {"of two alike, the newcomer", {HandshakeProgress{2.0, std::nullopt, false, 300}}, wholeHello, 1},
         {"the newcomer, when the others were answered", {answered, answered}, wholeHello, 2},
         {"one answered and then silent for a round trip", {answered, answeredLongAgo}, wholeHello, 1},
+        // A hello padded past the real one's size does not push out a handshake that only waits for us.
+        {"the newcomer, before a hello waiting for its start", {HandshakeProgress{0.01, std::nullopt, false, 300}},
+         HandshakeProgress{0.0, std::nullopt, false, 3300}, 1},
+        {"a hello still coming in, however long, before a whole one", {HandshakeProgress{0.1, 0.05, false, 3000}},
+         wholeHello, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

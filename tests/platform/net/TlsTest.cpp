@@ -289,9 +289,10 @@ TEST_F(TlsTest, ConnectionsThatSendNothingDoNotKeepOutAPeerOfTheirAddress) {
 }
 
 // Hosts that have seen a real client's hello send it again and go silent once it is answered, each
-// connection opened again as soon as it is closed: from many addresses, and from the client's own. The
-// client still gets through, as a handshake it completes within a round trip of its answer is never
-// given up for a hello that went no further.
+// connection opened again as soon as it is closed: from many addresses, and from the client's own; the
+// hello alone, or followed by more than the client sends (the start of a record never finished). The
+// client still gets through, as a handshake it completes within a round trip of its answer, or one that
+// only waits for its turn to be answered, is never given up for a hello that went no further.
 TEST_F(TlsTest, AnsweredHellosReopenedAsFastAsTheyCloseDoNotKeepOutARealClient) {
     const tavrin::test::FloodShape floods[] = {
         {"19 addresses, 8 each", tavrin::test::loopbackAddresses(2, 19), 8},
@@ -299,21 +300,31 @@ TEST_F(TlsTest, AnsweredHellosReopenedAsFastAsTheyCloseDoNotKeepOutARealClient) 
     };
     const QByteArray hello = tavrin::test::clientHello(*tlsParameters().tlsOptions());
     ASSERT_FALSE(hello.isEmpty());
-    for (const auto& flood : floods) {
-        SCOPED_TRACE(flood.name);
-        std::vector<std::unique_ptr<Peer>> accepted;
-        auto listener = listen(tlsParameters(), accepted);
-        tavrin::test::HelloFlood hellos(flood, listener->port(), hello);
-        // In full swing first: every place taken and answered, the rest waiting.
-        runEventLoopUntil([&] {
-            hellos.keepUp();
-            return false;
-        }, 1.0);
-        auto client = dialLoopback(listener->port(), tlsParameters());
-        EXPECT_TRUE(runEventLoopUntil([&] {
-            hellos.keepUp();
-            return client->reached(Connection::State::Ready);
-        })) << hellos.reopened() << " reopened";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } sent[] = {
+        {"the hello", hello},
+        {"the hello and more", hello + QByteArray("\x16\x03\x03\x40\x00", 5) + QByteArray(3000, 'x')},
+    };
+    for (const auto& [what, bytes] : sent) {
+        for (const auto& flood : floods) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(flood.name);
+            std::vector<std::unique_ptr<Peer>> accepted;
+            auto listener = listen(tlsParameters(), accepted);
+            tavrin::test::HelloFlood hellos(flood, listener->port(), bytes);
+            // In full swing first: every place taken and answered, the rest waiting.
+            runEventLoopUntil([&] {
+                hellos.keepUp();
+                return false;
+            }, 1.0);
+            auto client = dialLoopback(listener->port(), tlsParameters());
+            EXPECT_TRUE(runEventLoopUntil([&] {
+                hellos.keepUp();
+                return client->reached(Connection::State::Ready);
+            })) << hellos.reopened() << " reopened";
+        }
     }
 }
 
