@@ -359,6 +359,55 @@ TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
     }
 }
 
+// While a preview runs, a host that opens connection after connection to the desk's cube service, from
+// one address or several, pushes out only its own: the phone's offer, on a connection that came before
+// them, is still taken.
+TEST_F(CubePairing, ConnectionsOpenedInBulkDuringAPreviewPushOutNoOfferOfThePhone) {
+    const struct {
+        const char* name;
+        std::vector<QString> from;
+    } floods[] = {
+        {"one address", std::vector<QString>(8, QStringLiteral("10.0.0.9"))},
+        {"one each from more addresses than are judged at once", [] {
+             std::vector<QString> many;
+             for (int host = 2; host <= 12; ++host) {
+                 many.push_back(QStringLiteral("10.0.0.%1").arg(host));
+             }
+             return many;
+         }()},
+    };
+    deskLink->macCube().setDiscoveryActive(true);
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        scheduler.advance(0.5);
+        const auto service = findDesk();
+        ASSERT_TRUE(service);
+        const QUuid attempt = QUuid::createUuid();
+        ScriptedPhone holder(*service, attempt);
+        RawPeer preview(network, service->endpoint, TlsSettings{});
+        scheduler.advance(0.05);
+        preview.send(holder.greeting() + holder.sealed(cube::Preview{100, std::nullopt}));
+        scheduler.advance(0.1);
+        ASSERT_TRUE(deskLink->trial().trialPull());
+
+        ScriptedPhone offering(*service, attempt);
+        RawPeer offer(network, service->endpoint, TlsSettings{});
+        scheduler.advance(0.05);
+        std::vector<std::shared_ptr<LinkConnection>> silent;
+        for (const QString& address : flood.from) {
+            silent.push_back(network.makeSilentConnection(service->endpoint, *net::IPv4Address::parse(address)));
+            silent.back()->start();
+        }
+        offer.send(offering.greeting() + offering.sealed(cube::Offer{128, std::nullopt}));
+        scheduler.advance(0.1);
+        ASSERT_TRUE(deskLink->trial().macTrial()) << "the desk took the cube";
+        EXPECT_EQ(deskLink->trial().macTrial()->id, attempt);
+        EXPECT_FALSE(offer.endedStream());
+        deskLink->macCube().cancelTrial();
+        scheduler.advance(0.1);
+    }
+}
+
 // Anyone on the network may reach the desk's cube service before the phone does. A connection that has
 // shown no preview holds nothing the phone must prove itself against: the phone that comes after it
 // streams its preview, or offers its cube, and the earlier connection goes.

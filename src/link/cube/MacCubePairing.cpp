@@ -19,9 +19,9 @@ constexpr double kOfferExpiry = 8.0;
 constexpr double kOnDesktopExpiry = 60.0;
 constexpr double kPairingExpiry = 22.0;
 constexpr double kAcceptedConnectionExpiry = 5.0;
-// Newcomers while a held cube's preview runs: how many may show what they are at once (a newer one takes
-// the oldest one's turn), and for how long.
-constexpr std::size_t kMaxContenders = 4;
+// Newcomers while a held cube's preview runs: from how many addresses they may show what they are at
+// once (one an address), and for how long.
+constexpr std::size_t kMaxContenders = 8;
 constexpr double kContenderPatience = 2.0;
 constexpr double kPairingTimeout = 20.0;
 // How long a released cube waits for desktops once the browser is ready, and before it is.
@@ -285,9 +285,11 @@ void MacCubePairing::acceptConnection(LinkListener* listener, const MacCubeIdent
         link_.retire(std::move(connection));
         return;
     }
+    const net::Endpoint from = connection->endpoint();
+    QString source = from.hostPort() != nullptr ? from.hostPort()->host.toString() : QString();
     auto session = std::make_shared<MacCubeSession>(std::move(connection), identity);
     if (session_) {
-        contend(std::move(session));
+        contend(std::move(session), std::move(source));
         return;
     }
     MacCubeSession* raw = session.get();
@@ -296,9 +298,15 @@ void MacCubePairing::acceptConnection(LinkListener* listener, const MacCubeIdent
     raw->start();
 }
 
-void MacCubePairing::contend(std::shared_ptr<MacCubeSession> contender) {
-    if (contenders_.size() >= kMaxContenders) {
-        dropContender(contenders_.front().session.get());
+void MacCubePairing::contend(std::shared_ptr<MacCubeSession> contender, QString source) {
+    // One an address, the newer in the older's place, so connections opened in bulk push out only their
+    // own; beyond kMaxContenders addresses a newcomer goes at once, closed with its session.
+    const auto sameAddress = std::find_if(contenders_.begin(), contenders_.end(),
+                                          [&](const Contender& held) { return held.source == source; });
+    if (sameAddress != contenders_.end()) {
+        dropContender(sameAddress->session.get());
+    } else if (contenders_.size() >= kMaxContenders) {
+        return;
     }
     MacCubeSession* raw = contender.get();
     raw->onGreeting = lifetime_.guard([this, raw](const MacCubeHello& hello) {
@@ -310,7 +318,7 @@ void MacCubePairing::contend(std::shared_ptr<MacCubeSession> contender) {
         [this, raw](const MacCubeMessage& message, const QUuid& attempt) { judgeContender(raw, message, attempt); });
     raw->onClose = lifetime_.guard([this, raw] { dropContender(raw); });
     contenders_.push_back(Contender{
-        std::move(contender),
+        std::move(contender), std::move(source),
         link_.environment_.scheduler.after(kContenderPatience, lifetime_.guard([this, raw] { dropContender(raw); }))});
     raw->start();
 }

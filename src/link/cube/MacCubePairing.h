@@ -97,7 +97,8 @@ private:
     // preview's) or brings that phone's offer (the preview's attempt); else it is closed and the preview
     // goes on. A session that has shown no message yet gives way to the first contender whose message
     // opens.
-    void contend(std::shared_ptr<MacCubeSession> contender);
+    // `source`: the address it came from, which holds one contender at most.
+    void contend(std::shared_ptr<MacCubeSession> contender, QString source);
     void judgeContender(MacCubeSession* contender, const MacCubeMessage& message, const QUuid& attempt);
     std::shared_ptr<MacCubeSession> takeContender(MacCubeSession* contender);
     void dropContender(MacCubeSession* contender);
@@ -141,6 +142,7 @@ private:
     std::shared_ptr<MacCubeSession> session_;
     struct Contender {
         std::shared_ptr<MacCubeSession> session;
+        QString source; // the address it came from
         ScheduledWork deadline;
     };
     std::vector<Contender> contenders_; // oldest first
