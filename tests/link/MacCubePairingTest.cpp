@@ -272,10 +272,44 @@ private:
     std::uint64_t sent_ = 0;
 };
 
+// The desk with cube discovery on, and a phone played by the test that streams a held cube's preview to it.
+class CubePreview : public CubePairing {
+protected:
+    CubePreview() { deskLink->macCube().setDiscoveryActive(true); }
+
+    struct LivePreview {
+        LivePreview(LinkNetwork& network, const MacCubeCandidate& desk)
+            : service(desk), holder(desk, attempt), connection(network, desk.endpoint, TlsSettings{}) {}
+
+        MacCubeCandidate service;
+        QUuid attempt = QUuid::createUuid();
+        ScriptedPhone holder;
+        RawPeer connection;
+        QByteArray firstFrames; // the greeting and the first preview
+    };
+
+    // A preview of a new attempt, which the desk shows; none when the desk is not found.
+    std::unique_ptr<LivePreview> startPreview() {
+        scheduler.advance(0.5);
+        const auto service = findDesk();
+        if (!service) {
+            ADD_FAILURE() << "the desk's cube service is not found";
+            return nullptr;
+        }
+        auto preview = std::make_unique<LivePreview>(network, *service);
+        scheduler.advance(0.05);
+        preview->firstFrames = preview->holder.greeting() + preview->holder.sealed(cube::Preview{100, std::nullopt});
+        preview->connection.send(preview->firstFrames);
+        scheduler.advance(0.1);
+        EXPECT_TRUE(deskLink->trial().trialPull()) << "the desk shows the held cube";
+        return preview;
+    }
+};
+
 // While a held cube's preview runs, anyone on the network may open a connection to the desk's cube
 // service. Its preview goes on unless the newcomer proves it is the same phone (the same greeting, its
 // first sealed frame opening at the session's next count) or brings that phone's offer (its attempt).
-TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
+TEST_F(CubePreview, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
     enum class Outcome { PreviewGoesOn, SamePhoneGoesOn, OfferTaken };
     const struct {
         const char* name;
@@ -313,30 +347,21 @@ TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
          },
          Outcome::OfferTaken},
     };
-    deskLink->macCube().setDiscoveryActive(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        scheduler.advance(0.5);
-        const auto service = findDesk();
-        ASSERT_TRUE(service);
-        const QUuid attempt = QUuid::createUuid();
-        ScriptedPhone holder(*service, attempt);
-        RawPeer preview(network, service->endpoint, TlsSettings{});
-        scheduler.advance(0.05);
-        const QByteArray firstFrames = holder.greeting() + holder.sealed(cube::Preview{100, std::nullopt});
-        preview.send(firstFrames);
-        scheduler.advance(0.1);
-        ASSERT_TRUE(deskLink->trial().trialPull()) << "the desk shows the held cube";
+        const auto live = startPreview();
+        ASSERT_TRUE(live && deskLink->trial().trialPull());
+        RawPeer& preview = live->connection;
 
-        RawPeer newcomer(network, service->endpoint, TlsSettings{});
+        RawPeer newcomer(network, live->service.endpoint, TlsSettings{});
         scheduler.advance(0.05);
-        newcomer.send(c.sends(holder, firstFrames, *service, attempt));
+        newcomer.send(c.sends(live->holder, live->firstFrames, live->service, live->attempt));
         scheduler.advance(2.5); // longer than any newcomer is given to show what it is
         switch (c.outcome) {
         case Outcome::PreviewGoesOn:
             EXPECT_FALSE(preview.endedStream());
             EXPECT_TRUE(newcomer.endedStream()) << "the newcomer is turned away";
-            preview.send(holder.sealed(cube::Preview{150, std::nullopt}));
+            preview.send(live->holder.sealed(cube::Preview{150, std::nullopt}));
             scheduler.advance(0.1);
             ASSERT_TRUE(deskLink->trial().trialPull());
             EXPECT_DOUBLE_EQ(*deskLink->trial().trialPull(), 148.0 / 254.0) << "the preview goes on";
@@ -350,7 +375,7 @@ TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
         case Outcome::OfferTaken:
             EXPECT_TRUE(preview.endedStream());
             ASSERT_TRUE(deskLink->trial().macTrial()) << "the desk took the cube";
-            EXPECT_EQ(deskLink->trial().macTrial()->id, attempt);
+            EXPECT_EQ(deskLink->trial().macTrial()->id, live->attempt);
             break;
         }
         EXPECT_FALSE(deskLink->macCube().issue());
@@ -362,7 +387,7 @@ TEST_F(CubePairing, ALivePreviewGivesWayOnlyToTheSamePhoneOrItsOffer) {
 // While a preview runs, a host that opens connection after connection to the desk's cube service, from
 // one address or several, pushes out only its own: the phone's offer, on a connection that came before
 // them, is still taken.
-TEST_F(CubePairing, ConnectionsOpenedInBulkDuringAPreviewPushOutNoOfferOfThePhone) {
+TEST_F(CubePreview, ConnectionsOpenedInBulkDuringAPreviewPushOutNoOfferOfThePhone) {
     const struct {
         const char* name;
         std::vector<QString> from;
@@ -376,32 +401,23 @@ TEST_F(CubePairing, ConnectionsOpenedInBulkDuringAPreviewPushOutNoOfferOfThePhon
              return many;
          }()},
     };
-    deskLink->macCube().setDiscoveryActive(true);
     for (const auto& flood : floods) {
         SCOPED_TRACE(flood.name);
-        scheduler.advance(0.5);
-        const auto service = findDesk();
-        ASSERT_TRUE(service);
-        const QUuid attempt = QUuid::createUuid();
-        ScriptedPhone holder(*service, attempt);
-        RawPeer preview(network, service->endpoint, TlsSettings{});
-        scheduler.advance(0.05);
-        preview.send(holder.greeting() + holder.sealed(cube::Preview{100, std::nullopt}));
-        scheduler.advance(0.1);
-        ASSERT_TRUE(deskLink->trial().trialPull());
+        const auto live = startPreview();
+        ASSERT_TRUE(live && deskLink->trial().trialPull());
 
-        ScriptedPhone offering(*service, attempt);
-        RawPeer offer(network, service->endpoint, TlsSettings{});
+        ScriptedPhone offering(live->service, live->attempt);
+        RawPeer offer(network, live->service.endpoint, TlsSettings{});
         scheduler.advance(0.05);
         std::vector<std::shared_ptr<LinkConnection>> silent;
         for (const QString& address : flood.from) {
-            silent.push_back(network.makeSilentConnection(service->endpoint, *net::IPv4Address::parse(address)));
+            silent.push_back(network.makeSilentConnection(live->service.endpoint, *net::IPv4Address::parse(address)));
             silent.back()->start();
         }
         offer.send(offering.greeting() + offering.sealed(cube::Offer{128, std::nullopt}));
         scheduler.advance(0.1);
         ASSERT_TRUE(deskLink->trial().macTrial()) << "the desk took the cube";
-        EXPECT_EQ(deskLink->trial().macTrial()->id, attempt);
+        EXPECT_EQ(deskLink->trial().macTrial()->id, live->attempt);
         EXPECT_FALSE(offer.endedStream());
         deskLink->macCube().cancelTrial();
         scheduler.advance(0.1);
