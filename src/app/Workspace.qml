@@ -56,6 +56,8 @@ Item {
     readonly property bool covered: failureAlert.drawn || linkAlert.drawn || phonePairingAlert.drawn
                                     || cameraAlert.drawn || captureAlert.drawn || camera.presented
                                     || filePreview.active
+    // A screen over the whole window (the camera, a file's preview): nothing beneath it is on screen.
+    readonly property bool screenCovered: camera.presented || filePreview.active
 
     TavrinSurface {
         id: phoneSurface
@@ -63,8 +65,7 @@ Item {
         z: workspace.tabs.pairingCovers ? 1 : 0
         view: workspace.phoneSurface
         AccessibleTree.hidden: workspace.covered
-        // The camera covers the window.
-        OnScreen.covered: workspace.camera.presented
+        OnScreen.covered: workspace.screenCovered
 
         TavrinSurface {
             id: macSurface
@@ -238,7 +239,7 @@ Item {
         anchors.fill: parent
         z: 3
         AccessibleTree.hidden: workspace.covered
-        OnScreen.covered: workspace.camera.presented
+        OnScreen.covered: workspace.screenCovered
 
         ConnectionBadge {
             id: badge
