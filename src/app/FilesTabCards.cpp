@@ -64,6 +64,7 @@ void FilesTabCards::follow(bool tabActive) {
         cards::PreviewOverlay::Inputs inputs;
         inputs.tabActive = tabActive;
         inputs.reduceMotion = reduceMotion_();
+        inputs.cubeFlight = root_.cube().flows().incomingFlight();
         for (const auto& arrival : screen_.landings().fileArrivals()) {
             if (arrival.edge == edge && !completed.contains(arrival.preview.id)) {
                 inputs.arrivals.push_back(arrival);

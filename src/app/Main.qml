@@ -37,6 +37,8 @@ Window {
     property QtObject pixelTransferDemo: null
     // The cube passed between two phones (PhonePeerCubeScreen); none where it is not drawn.
     property QtObject phoneCube: null
+    // A cube on its way in from a peer (PairingCubeFlightDrawing); none where it is not drawn.
+    property QtObject flyingCube: null
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
@@ -71,6 +73,7 @@ Window {
         pairingCube: window.pairingCube
         pixelTransferDemo: window.pixelTransferDemo
         phoneCube: window.phoneCube
+        flyingCube: window.flyingCube
         photoLiftController: window.photoLiftController
         deletionPrompt: window.deletionPrompt
         badgeMenuOpen: window.badgeMenuOpen

@@ -63,6 +63,7 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
                                   {QStringLiteral("pairingCube"), QVariant::fromValue<QObject*>(&models_->pairingCube())},
                                   {QStringLiteral("pixelTransferDemo"), QVariant::fromValue<QObject*>(&models_->pixelTransferDemo())},
                                   {QStringLiteral("phoneCube"), QVariant::fromValue<QObject*>(&models_->phoneCube())},
+                                  {QStringLiteral("flyingCube"), QVariant::fromValue<QObject*>(&models_->flyingCube())},
                                   {QStringLiteral("photoLiftController"), QVariant::fromValue<QObject*>(models_->photoLiftController())},
                                   {QStringLiteral("deletionPrompt"), QVariant::fromValue<QObject*>(models_->deletionPrompt())}});
     engine_.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/tavrin/app/Main.qml")));

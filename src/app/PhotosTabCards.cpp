@@ -132,6 +132,7 @@ void PhotosTabCards::follow() {
         cards::PreviewOverlay::Inputs inputs;
         inputs.tabActive = active;
         inputs.reduceMotion = reduceMotion_();
+        inputs.cubeFlight = root_.cube().flows().incomingFlight();
         inputs.arrivals = onEdge(arrivals, edge);
         inputs.transitArrivals = onEdge(root_.tabs().queuedArrivals(), edge, link::Destination::Photos);
         inputs.landings = landings_.landings();

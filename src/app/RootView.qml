@@ -37,6 +37,7 @@ Item {
     property QtObject pixelTransferDemo: null
     // The cube passed between two phones (PhonePeerCubeScreen); none where it is not drawn.
     property QtObject phoneCube: null
+    property QtObject flyingCube: null
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
     property bool badgeMenuOpen: false
@@ -91,6 +92,7 @@ Item {
             filesScreen: view.filesScreen
             pairingCube: view.pairingCube
             phoneCube: view.phoneCube
+            flyingCube: view.flyingCube
             photoLiftController: view.photoLiftController
             deletionPrompt: view.deletionPrompt
             badgeMenuOpen: view.badgeMenuOpen

@@ -53,7 +53,9 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
                    preview::PairingCubeFlight::kArtworkAspect}),
       demo_({root.scheduler(), surfaces_.frames(), environment, services.haptics,
              root.cube().flows().hasCubeImage() ? std::optional(kCubeArtwork) : std::nullopt, services.demoLaunch,
-             [&root] { root.openPixelTransferDemo(); }, [&root] { root.closePixelTransferDemo(); }}) {
+             [&root] { root.openPixelTransferDemo(); }, [&root] { root.closePixelTransferDemo(); }}),
+      flyingCube_(frames_, [&root] { return root.scheduler().clock().mediaTime(); },
+                  [&environment] { return environment.reduceMotion(); }) {
     deletionPrompt_ = services.deletionPrompt;
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
@@ -224,6 +226,9 @@ void WindowModels::followRoot() {
     cubeScreen_.setPresented(inputs.cubePresented);
     cubeScreen_.refresh();
     demo_.setPresented(root_.pixelTransferDemoPresented());
+    // The incoming cube flies over the workspace until the tab shown draws it.
+    const PairingCubeFlows& flows = root_.cube().flows();
+    flyingCube_.show(flows.galleryShowsIncomingPairingCube() ? std::nullopt : flows.incomingFlight());
     footer_.setPairingShown(inputs.cubePresented || inputs.phonePairingOpen);
     badge_.setInputs(inputs);
     phoneCube_->refresh();

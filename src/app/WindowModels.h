@@ -20,6 +20,7 @@
 #include "cube/ui/PairingCubeScreen.h"
 #include "demo/ui/PixelTransferDemoScreen.h"
 #include "cube/ui/PhonePeerCubeScreen.h"
+#include "preview/PairingCubeFlightDrawing.h"
 #include "platform/runtime/SerialExecutor.h"
 #include "ui/DeviceProfile.h"
 #include "ui/Environment.h"
@@ -107,6 +108,8 @@ public:
     QObject* photoCards() { return cards_.get(); }
     cube::PairingCubeScreen& pairingCube() { return cubeScreen_; }
     demo::PixelTransferDemoScreen& pixelTransferDemo() { return demo_; }
+    // A cube on its way in from a peer, drawn over the workspace until its tab takes it on.
+    preview::PairingCubeFlightDrawing& flyingCube() { return flyingCube_; }
     // The cube passed between two phones.
     cube::PhonePeerCubeScreen& phoneCube() { return *phoneCube_; }
     QObject* photoLiftController() { return lift_ ? &lift_->controller() : nullptr; }
@@ -150,6 +153,7 @@ private:
     cube::PairingCubeScreen cubeScreen_;
     // The pixel-transfer demonstration, presented over everything while the root asks for it.
     demo::PixelTransferDemoScreen demo_;
+    preview::PairingCubeFlightDrawing flyingCube_;
     // The cube passed between two phones, over the phone pairing model and the phone edge.
     std::unique_ptr<cube::PhoneCubePairing> phoneCubePairing_;
     std::unique_ptr<cube::PhonePeerCubeScreen> phoneCube_;

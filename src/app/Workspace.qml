@@ -41,6 +41,8 @@ Item {
     property PairingCubeScreen pairingCube: null
     // The cube passed between two phones; none where it is not drawn.
     property PhonePeerCubeScreen phoneCube: null
+    // A cube on its way in from a peer (PairingCubeFlightDrawing); none where it is not drawn.
+    property QtObject flyingCube: null
     // The lift's controller (its "Couldn’t Delete" text) and the photo library's deletion prompt.
     property QtObject photoLiftController: null
     property QtObject deletionPrompt: null
@@ -232,6 +234,20 @@ Item {
             environment: workspace.darkEnvironment
             screen: workspace.phoneCube
             phoneLights: workspace.phoneSurface.lights
+        }
+    }
+
+    // A cube taken from a peer, from where it was let go to its parking place, where it waits until its
+    // tab takes it on.
+    Loader {
+        anchors.fill: parent
+        z: 2
+        active: workspace.flyingCube !== null && workspace.flyingCube.shown
+        sourceComponent: FlyingPairingCube {
+            center: workspace.flyingCube.center
+            cubeWidth: workspace.flyingCube.cubeWidth
+            angle: workspace.flyingCube.angle
+            AccessibleTree.hidden: true
         }
     }
 

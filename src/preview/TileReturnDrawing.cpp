@@ -5,44 +5,36 @@ namespace tavrin::preview {
 TileReturnDrawing::TileReturnDrawing(animation::FrameClock& frames, std::function<double()> now,
                                      std::function<bool()> reduceMotion, QObject* parent)
     : QObject(parent), now_(std::move(now)), reduceMotion_(std::move(reduceMotion)),
-      frames_(frames.subscribe(0, [this](double time) { return frame(time); })) {}
+      flight_(
+          frames, [this](const PairingCubeTileReturn& flight, double time) { return moves(flight, time); },
+          [this] { Q_EMIT frameChanged(); }) {}
 
 void TileReturnDrawing::show(const std::optional<PairingCubeTileReturn>& flight) {
-    const auto id = [](const std::optional<PairingCubeTileReturn>& each) {
-        return each ? std::optional(each->id) : std::nullopt;
-    };
-    if (id(flight) == id(flight_)) {
-        return;
-    }
-    flight_ = flight;
-    Q_EMIT changed();
-    Q_EMIT frameChanged();
-    if (flight_) {
-        frames_.wake();
+    if (flight_.show(flight)) {
+        Q_EMIT changed();
+        Q_EMIT frameChanged();
     }
 }
 
 PairingCubeTileReturn::Sample TileReturnDrawing::sample() const {
-    return flight_ ? flight_->sample(now_(), reduceMotion()) : PairingCubeTileReturn::Sample{};
+    const auto& flight = flight_.shown();
+    return flight ? flight->sample(now_(), reduceMotion()) : PairingCubeTileReturn::Sample{};
 }
 
 QRectF TileReturnDrawing::cubeRect() const {
-    if (!flight_) {
+    if (!shown()) {
         return {};
     }
     const auto drawn = sample();
     return QRectF(drawn.center - QPointF(drawn.size.width() / 2, drawn.size.height() / 2), drawn.size);
 }
 
-bool TileReturnDrawing::frame(double now) {
-    if (!flight_) {
-        return false;
-    }
-    Q_EMIT frameChanged();
+bool TileReturnDrawing::moves(const PairingCubeTileReturn& flight, double now) const {
     // Flying, then fading: nothing moves once the fade is over, though the owner may keep the return.
-    const double over = reduceMotion() ? PairingCubeTileReturn::duration(true)
-                                       : PairingCubeTileReturn::duration(false) + PairingCubeTileReturn::kFade;
-    return now < flight_->startedAt + over;
+    const double over = reduceMotion()
+                            ? PairingCubeTileReturn::duration(true)
+                            : PairingCubeTileReturn::duration(false) + PairingCubeTileReturn::kFade;
+    return now < flight.startedAt + over;
 }
 
 } // namespace tavrin::preview

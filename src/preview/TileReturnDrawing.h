@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FrameDrawnRecord.h"
 #include "PairingCubeFlights.h"
-#include "platform/animation/FrameClock.h"
 
 #include <QImage>
 #include <QObject>
@@ -24,17 +24,17 @@ class TileReturnDrawing final : public QObject {
     Q_PROPERTY(double cubeOpacity READ cubeOpacity NOTIFY frameChanged)
 
 public:
-    TileReturnDrawing(animation::FrameClock& frames, std::function<double()> now, std::function<bool()> reduceMotion,
-                      QObject* parent = nullptr);
+    TileReturnDrawing(animation::FrameClock& frames, std::function<double()> now,
+                      std::function<bool()> reduceMotion, QObject* parent = nullptr);
 
     // The return the owner runs now, or none.
     void show(const std::optional<PairingCubeTileReturn>& flight);
 
-    bool shown() const { return flight_.has_value(); }
-    QImage image() const { return flight_ ? flight_->image : QImage(); }
+    bool shown() const { return flight_.shown().has_value(); }
+    QImage image() const { return shown() ? flight_.shown()->image : QImage(); }
     QRectF cubeRect() const;
     double angle() const { return sample().angle; }
-    double cubeOpacity() const { return flight_ ? sample().opacity : 0.0; }
+    double cubeOpacity() const { return shown() ? sample().opacity : 0.0; }
 
 Q_SIGNALS:
     void changed();
@@ -43,12 +43,11 @@ Q_SIGNALS:
 private:
     PairingCubeTileReturn::Sample sample() const;
     bool reduceMotion() const { return reduceMotion_ && reduceMotion_(); }
-    bool frame(double now);
+    bool moves(const PairingCubeTileReturn& flight, double now) const;
 
     std::function<double()> now_;
     std::function<bool()> reduceMotion_;
-    std::optional<PairingCubeTileReturn> flight_;
-    animation::FrameClock::Subscription frames_;
+    FrameDrawnRecord<PairingCubeTileReturn> flight_;
 };
 
 } // namespace tavrin::preview

@@ -26,6 +26,9 @@
 #include "ui/ScreenShooter.h"
 
 #include "app/PhotosTabLift.h"
+#include "app/cube/CubeArtwork.h"
+#include "app/cube/RootCube.h"
+#include "app/models/WorkspaceLayout.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -134,6 +137,14 @@ struct PhotoLiftWindowTest : ::testing::Test {
             return tile.has_value() && gallery.showsCells();
         }, 20);
         return tile;
+    }
+    // The window as the user sees it, kept in the shots folder under this name.
+    static QImage grabKept(QQuickWindow& window, const QString& name) {
+        const QImage image = window.grabWindow();
+        if (const QByteArray shots = qgetenv("TAVRIN_SHOT_FOLDER"); !shots.isEmpty()) {
+            ui::ScreenShooter::save(image, QString::fromUtf8(shots), name);
+        }
+        return image;
     }
     // What the desktop received, by content.
     std::set<QByteArray> received() const {
@@ -255,14 +266,7 @@ void PhotoLiftWindowTest::landThreePhotos() {
         done = true;
     }(*deskLink, sources, sent));
 
-    const QString shots = QString::fromUtf8(qgetenv("TAVRIN_SHOT_FOLDER"));
-    const auto grab = [&](const QString& name) {
-        const QImage image = window.grabWindow();
-        if (!shots.isEmpty()) {
-            ui::ScreenShooter::save(image, shots, name);
-        }
-        return image;
-    };
+    const auto grab = [&](const QString& name) { return grabKept(window, name); };
     // 1. The cards wait at the left edge.
     ASSERT_TRUE(test::runEventLoopUntil([&] { return overlay->shown(); }, 30));
     const QImage waiting = grab(QStringLiteral("cards-window-arriving"));
@@ -407,6 +411,63 @@ void PhotoLiftWindowTest::dragToTheDesktop(const QString& assetID, const QString
     // The send ends with the receipt: the tiles show again.
     EXPECT_TRUE(test::runEventLoopUntil([&] { return root.outgoing().jobs().empty(); }, 30));
     EXPECT_TRUE(phone.models().gallery() != nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of the cube's violet faces a little below its centre (between its faces' edges), on either side.
+bool cubeDrawnAt(const QImage& image, QPointF centre, double scale) {
+    const auto violet = [&](QPointF at) {
+        const QColor c = image.pixelColor((at * scale).toPoint());
+        return c.blue() > 150 && c.green() < 180 && c.red() < 200;
+    };
+    return violet(centre + QPointF(-25, 18)) && violet(centre + QPointF(25, 18));
+}
+
+// A cube taken from the other phone flies over the window from where it was let go to its parking
+// place above the tab bar and waits there; once it has been saved and its arrival reaches the Photos
+// tab, the tab's card takes it on from where it waits.
+TEST_F(PhotoLiftWindowTest, ATakenCubeFliesToItsParkingPlaceWhereThePhotosTabTakesItOn) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    const QString saved = addPhoto(QStringLiteral("cube.png"), QColor(120, 90, 230)).first;
+    OnScreen screen(*this);
+    QQuickWindow& window = *screen.phone.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* gallery = screen.phone.models().gallery();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return gallery->showsCells(); }, 20));
+    const double scale = window.devicePixelRatio();
+    const auto grab = [&](const QString& name) { return grabKept(window, name); };
+    const QPointF released(300, 330);
+    EXPECT_FALSE(cubeDrawnAt(window.grabWindow(), released, scale));
+
+    screen.root.cube().phone().incomingRelease(QByteArray(32, 'c'), released, app::kCubePoseWidth, -8,
+                                               QRectF(QPointF(0, 0), window.size()));
+    const auto& incoming = screen.root.cube().flows().state().incomingPairingCube;
+    ASSERT_TRUE(incoming);
+    const app::PairingCubeFlight flight = incoming->flight;
+    EXPECT_TRUE(cubeDrawnAt(grab(QStringLiteral("cube-window-released")), released, scale)) << "where it was let go";
+    ASSERT_TRUE(test::runEventLoopUntil(
+        [&] { return scheduler.clock().mediaTime() > flight.releasedAt + app::PairingCubeFlight::kParksAfter + 0.1; }));
+    const QImage parked = grab(QStringLiteral("cube-window-parked"));
+    EXPECT_TRUE(cubeDrawnAt(parked, flight.parkingCenter, scale)) << "at rest above the tab bar";
+    EXPECT_FALSE(cubeDrawnAt(parked, released, scale));
+
+    screen.root.cube().flows().land(app::cubeLanding(app::SavedPairingCube::photos(saved, false), flight.id,
+                                                     {0.4, 0.4, app::kCubePoseWidth, 1.15, 0},
+                                                     scheduler.clock().mediaTime(), app::kCubeArtwork,
+                                                     link::TavrinFilePreview::Edge::Right));
+    auto* cards = qobject_cast<app::PhotosTabCards*>(screen.phone.models().photoCards());
+    auto* overlay = qobject_cast<cards::PreviewOverlay*>(cards->phone());
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !overlay->drawn().empty(); }, 10));
+    EXPECT_EQ(overlay->inputs().cubeFlight, flight) << "the tab's card follows the same flight";
+    const QPointF card = overlay->drawn().front().geometry.center + gallery->bounds().topLeft();
+    EXPECT_LT(QLineF(card, flight.parkingCenter).length(), 2) << "and starts where the cube waits";
+    grab(QStringLiteral("cube-window-taken-on"));
 }
 
 } // namespace

@@ -237,6 +237,11 @@ Task<> PairingCubeFlows::landReturnedCube(link::PhoneTrial trial, std::optional<
     changed();
 }
 
+std::optional<PairingCubeFlight> PairingCubeFlows::incomingFlight() const {
+    const auto& incoming = state_.incomingPairingCube;
+    return incoming ? std::optional(incoming->flight) : std::nullopt;
+}
+
 bool PairingCubeFlows::galleryShowsIncomingPairingCube() const {
     const auto& incoming = state_.incomingPairingCube;
     const auto visible = env_.tabs.visibleSection();

@@ -66,6 +66,8 @@ public:
     Task<> landReturnedCube(link::PhoneTrial trial, std::optional<QString> artwork, double aspect,
                             CancellationToken token = {});
 
+    // The flight of the cube on its way in, which the tabs' cards follow once its arrival reaches them.
+    std::optional<PairingCubeFlight> incomingFlight() const;
     // The visible tab draws the incoming cube itself, so the flying one must not.
     bool galleryShowsIncomingPairingCube() const;
     // The incoming cube still waits among the arrivals.
