@@ -703,6 +703,19 @@ TEST_F(CubeFlowsTest, APhoneViewThatEndsInAFailureKeepsItAndGivesTheCubeScreenBa
     EXPECT_FALSE(phoneFlow.phonePairingFailure()) << "answered, it is gone";
 }
 
+// A view that ends with the phones paired ended in its pairing, whatever text the pairing model kept
+// from the search around it (a moment the network waited, say): no alert follows the pairing, and the
+// cube screen it took does not come back.
+TEST_F(CubeFlowsTest, APhoneViewThatEndsPairedOwesNoFailure) {
+    flows.state().cubePresented = true;
+    ASSERT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.2), 0.8, std::nullopt));
+    phone.problem = QStringLiteral("Check that Local Network access is enabled.");
+    phone.isPaired = true;
+    phoneFlow.viewEnded();
+    EXPECT_FALSE(phoneFlow.phonePairingFailure());
+    EXPECT_FALSE(flows.state().cubePresented);
+}
+
 TEST_F(CubeFlowsTest, APhoneCubeLandsOnTheReceivingPhoneOnly) {
     const QByteArray cube(32, 'c');
     settings.setPendingPairingCubeSave(false);

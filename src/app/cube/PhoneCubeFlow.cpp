@@ -100,8 +100,10 @@ void PhoneCubeFlow::dismissPhonePairing() {
 void PhoneCubeFlow::closePresentation() { flows_.environment().phone.dismissPresentation(); }
 
 void PhoneCubeFlow::viewEnded() {
-    // A view the user or the application closed ends quietly, whatever it showed last.
-    const auto failure = state().phonePairingClosing ? std::nullopt : flows_.environment().phone.issue();
+    // A view the user or the application closed ends quietly, whatever it showed last, and so does one
+    // that ended in its pairing, whatever the search around it left to say.
+    const auto& phone = flows_.environment().phone;
+    const auto failure = state().phonePairingClosing || phone.paired() ? std::nullopt : phone.issue();
     // A cube lifted from a tab goes back to its tile instead.
     const bool givesCubeBack = state().phonePairingTookCubeScreen && !state().parkedSource;
     dismissPhonePairing();
