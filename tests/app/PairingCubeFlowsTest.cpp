@@ -716,6 +716,18 @@ TEST_F(CubeFlowsTest, APhoneViewThatEndsPairedOwesNoFailure) {
     EXPECT_FALSE(flows.state().cubePresented);
 }
 
+// The cube screen a failed exchange gives back is the one it took: opened for another phone only (a
+// stack sent toward a phone not paired yet), it comes back for another phone only.
+TEST_F(CubeFlowsTest, AFailedExchangeGivesBackThePhoneSetupItTook) {
+    flows.presentPhonePairingSetup();
+    ASSERT_TRUE(flows.connectWithCube(PairingCubeSide::Phone, poseAt(0.5, 0.2), 0.8, std::nullopt));
+    phone.problem = QStringLiteral("Couldn’t connect. Try again.");
+    phoneFlow.viewEnded();
+    ASSERT_TRUE(flows.state().cubePresented);
+    EXPECT_TRUE(flows.cubeScreenTakes(PairingCubeSide::Phone));
+    EXPECT_FALSE(flows.cubeScreenTakes(PairingCubeSide::Mac));
+}
+
 TEST_F(CubeFlowsTest, APhoneCubeLandsOnTheReceivingPhoneOnly) {
     const QByteArray cube(32, 'c');
     settings.setPendingPairingCubeSave(false);

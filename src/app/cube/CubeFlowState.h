@@ -55,7 +55,8 @@ struct CubeFlowState {
     double cubeCloseDuration = 0;
     std::optional<PhonePairingMode> phonePairingMode;
     bool phonePairingClosing = false;
-    // The phone pairing view took the place of the cube screen, which comes back if the exchange fails.
+    // The phone pairing view took the place of the cube screen, which comes back in the setup it had
+    // (cubeSetup) if the exchange fails.
     bool phonePairingTookCubeScreen = false;
     // The failure an exchange ended with, kept in the workspace's alert until the user answers it.
     std::optional<QString> phonePairingFailure;

@@ -48,6 +48,9 @@ public:
     void presentPairingCube();
     // The phone pairing setup: the cube screen for another phone only, while no phone is paired.
     void presentPhonePairingSetup();
+    // The cube screen for this setup, unless it shows already or cannot (Photos unusable, the phone
+    // pairing view open, both peers paired).
+    void showCubeScreen(PairingSetup setup);
     // The cube screen takes the cube toward this side: its link holds no pairing and the setup is for it.
     bool cubeScreenTakes(PairingCubeSide side) const;
     // The cube was released over a side; whether that side took it. A cube lifted from a tab brings its
@@ -97,7 +100,6 @@ public:
 
 private:
     bool photosUsable() const;
-    void showCubeScreen(PairingSetup setup);
     bool isCurrentTrial(const QUuid& id) const;
     bool connectToMac(const link::TavrinFilePreview::Pose& pose);
     bool connectToPhone(const link::TavrinFilePreview::Pose& pose, double pull,

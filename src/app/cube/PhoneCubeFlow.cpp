@@ -112,7 +112,8 @@ void PhoneCubeFlow::viewEnded() {
     }
     state().phonePairingFailure = failure;
     if (givesCubeBack) {
-        flows_.presentPairingCube();
+        // As it was taken: for either peer, or for another phone only.
+        flows_.showCubeScreen(state().cubeSetup);
     }
     flows_.changed();
 }
