@@ -49,13 +49,17 @@ void IncomingLandings::follow(bool tabActive, const QRectF& gallery) {
     if (ids != arrivalIDs_) {
         arrivalIDs_ = ids;
         if (!ids.empty()) {
-            // A new list: what an earlier batch left is of no use now.
+            // A new list: what an earlier batch left for arrivals no longer listed is of no use now. A
+            // landing still running keeps its records, or its cards would jump back to the edge when a
+            // later photo is announced.
             const QSet<QUuid> current(ids.begin(), ids.end());
             for (auto it = pictures_.begin(); it != pictures_.end();) {
                 it = current.contains(it.key()) ? std::next(it) : pictures_.erase(it);
             }
-            if (!landings_.isEmpty()) {
-                setLandings({});
+            QHash<QUuid, cards::PhotoLanding> kept = landings_;
+            kept.removeIf([&current](const auto& entry) { return !current.contains(entry.key()); });
+            if (kept.size() != landings_.size()) {
+                setLandings(std::move(kept));
             }
         }
     }
@@ -77,6 +81,13 @@ void IncomingLandings::recordIncomingBitmap(const QUuid& id, const QImage& image
         }
     }
     pictures_.insert(id, image);
+}
+
+void IncomingLandings::clear() {
+    pictures_.clear();
+    if (!landings_.isEmpty()) {
+        setLandings({});
+    }
 }
 
 void IncomingLandings::setLandings(QHash<QUuid, cards::PhotoLanding> landings) {

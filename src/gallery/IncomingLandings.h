@@ -85,6 +85,8 @@ public:
     void follow(bool tabActive, const QRectF& gallery);
     // The overlay decoded an incoming card's picture.
     void recordIncomingBitmap(const QUuid& id, const QImage& image);
+    // The scene went to the background: no landing or card picture is kept.
+    void clear();
 
 Q_SIGNALS:
     void landingsChanged();

@@ -270,6 +270,33 @@ TEST_F(LandingsFixture, AReplacedFirstArrivalAbortsTheBatchAndLeavesItsRecords) 
     EXPECT_EQ(arrivals.size(), 1u);
 }
 
+// A second photo announced a moment after the first, while the first card flies into its tile: the
+// running landing keeps its record (its card does not jump back to the edge) and ends as it would have.
+TEST_F(LandingsFixture, AnArrivalAnnouncedDuringALandingLeavesTheRunningLandingAlone) {
+    arrivals = {arrival(1, 100)};
+    ready(1);
+    follow();
+    scheduler.advance(0.3); // landing since 0.12 s
+    ASSERT_EQ(landings->landings().size(), 1);
+    const cards::PhotoLanding running = landings->landings().value(id(1));
+    arrivals.push_back(arrival(2, 100.3));
+    ready(2);
+    follow();
+    ASSERT_EQ(landings->landings().size(), 1);
+    EXPECT_EQ(landings->landings().value(id(1)).startsAt, running.startsAt);
+    EXPECT_EQ(landings->landings().value(id(1)).frame, running.frame);
+    log.clear();
+    scheduler.advance(2);
+    ASSERT_GE(log.size(), 5u);
+    // The first batch fades and lands; then the second one begins.
+    EXPECT_EQ(log[0], "landings 1 at 657");
+    EXPECT_EQ(log[1], "mac land 100.810000");
+    EXPECT_EQ(log[2], "landings 0 at 810");
+    EXPECT_EQ(log[3], "landed 1 at 810");
+    EXPECT_EQ(log[4], "mac begin 100.300000");
+    EXPECT_TRUE(arrivals.empty());
+}
+
 TEST_F(LandingsFixture, TheCardPicturesArePrunedOnlyOnceTheyReachFortyEight) {
     arrivals = {arrival(1, 100)};
     for (int n = 0; n < 47; ++n) {
