@@ -39,9 +39,28 @@ bool CaptureIntake::accept(photos::TavrinCapture capture) {
     // A picture of its own: the draft's worker encodes the capture's at the same time, and two
     // workers on one shared picture were seen to spoil the draft.
     prepareThumbnail(capture.id, capture.image.copy(), edge);
+    // Written at once, so a photo waiting for the library outlives a restart.
+    detach(keepDraft(drafts_, capture, alive_.token()));
     queue_.push_back(std::move(capture));
     startSaving();
     return true;
+}
+
+Task<> CaptureIntake::keepDraft(std::shared_ptr<photos::CameraDraftDisk> drafts,
+                                photos::TavrinCapture capture, CancellationToken token) {
+    try {
+        auto storing = drafts->store(std::move(capture), std::move(token));
+        co_await std::move(storing);
+    } catch (const std::exception&) {
+        // Without a draft the photo waits in memory; the save says what went wrong if it fails too.
+    }
+}
+
+void CaptureIntake::libraryMayHaveOpened() {
+    if (waitingForLibrary_ && store_() != nullptr) {
+        waitingForLibrary_ = false;
+        detach(saveQueued(drafts_, alive_.token()));
+    }
 }
 
 void CaptureIntake::prepareThumbnail(QUuid captureID, QImage image, int edge) {
@@ -81,6 +100,10 @@ void CaptureIntake::restoreDrafts() {
         return;
     }
     restored_ = true;
+    // Photos whose save failed are taken in again, from memory before their drafts are read.
+    for (photos::TavrinCapture& capture : std::exchange(unsaved_, {})) {
+        accept(std::move(capture));
+    }
     detach(restore(drafts_, alive_.token()));
 }
 
@@ -111,6 +134,13 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
     std::optional<QString> lastSaved;
     // Captures accepted while this runs join the queue and are saved by this same run.
     while (!queue_.empty()) {
+        photostore::PhotoStore* store = store_();
+        if (store == nullptr) {
+            // The library has not opened yet: the photos wait for it (in memory and in their drafts)
+            // with their placeholders, and the run goes on once it has. Nothing was saved before it.
+            waitingForLibrary_ = true;
+            co_return;
+        }
         photos::TavrinCapture capture = std::move(queue_.front());
         queue_.pop_front();
         const QUuid id = capture.id;
@@ -120,7 +150,7 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
         }
         QString failure;
         try {
-            auto saving = save(*drafts, std::move(capture), assetID, token);
+            auto saving = save(*store, *drafts, capture, assetID, token);
             lastSaved = co_await std::move(saving);
             saved.insert(id);
         } catch (const CancellationError&) {
@@ -133,8 +163,10 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
         }
         if (!failure.isEmpty()) {
             removeSlots({id});
-            // Its draft stays on disk: the next restore takes it in again.
+            // Kept in memory, and in its draft if one could be written: the next restore takes it in
+            // again. Nothing taken with the camera is dropped.
             accepted_.remove(id);
+            unsaved_.push_back(std::move(capture));
             // Said only while the Photos tab shows: one that went meanwhile took its alert with it.
             if (!withdrawn_) {
                 issue_ = failure;
@@ -166,15 +198,12 @@ Task<> CaptureIntake::saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts
     startSaving();
 }
 
-Task<QString> CaptureIntake::save(photos::CameraDraftDisk& drafts, photos::TavrinCapture capture,
-                                  std::shared_ptr<photos::CaptureSlot> assetID, CancellationToken token) {
-    photostore::PhotoStore* store = store_();
-    if (store == nullptr) {
-        // The library has not opened: nothing can be added to it yet.
-        throw photos::ImportFailure(photos::ImportError::PermissionDenied);
-    }
+Task<QString> CaptureIntake::save(photostore::PhotoStore& store, photos::CameraDraftDisk& drafts,
+                                  photos::TavrinCapture capture, std::shared_ptr<photos::CaptureSlot> assetID,
+                                  CancellationToken token) {
     const QUuid id = capture.id;
-    auto saving = photos::CaptureSaver::saveCapture(*store, drafts, std::move(capture), std::move(assetID), token);
+    auto saving =
+        photos::CaptureSaver::saveCapture(store, drafts, std::move(capture), std::move(assetID), token);
     const QString asset = co_await std::move(saving);
     // Only once the library holds the photo: a draft left behind is saved again at the next start.
     auto discarding = drafts.discard(id);

@@ -38,11 +38,13 @@ public:
 };
 
 // The Photos tab's intake of camera photos: each capture is taken once and shows at once as a
-// placeholder tile with a thumbnail made off the main thread; the captures are saved into the photo
-// library one at a time (a draft on disk first, discarded once the library holds the photo), and a save
-// that fails says why for the tab's "Camera" alert, its draft left on disk, its placeholder gone. After a
-// run the placeholders stay until the last saved photo's own tile has settled. Drafts an earlier run
-// left behind are saved again once restored. Main thread only.
+// placeholder tile with a thumbnail made off the main thread, and its draft is written on disk; the
+// captures are saved into the photo library one at a time (the draft discarded once the library holds
+// the photo), waiting with their placeholders while the library has not opened. A save that fails says
+// why for the tab's "Camera" alert, its placeholder gone, the photo kept in memory and in its draft
+// and taken in again at the next restore. After a run the placeholders stay until the last saved
+// photo's own tile has settled. Drafts an earlier run left behind are saved again once restored. Main
+// thread only.
 class CaptureIntake : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -66,6 +68,8 @@ public:
     // Photos can no longer be used: the Photos tab goes, and its alert with it; a save that fails
     // before it shows again raises none. The drafts are read again once it shows.
     void photosWithdrawn();
+    // The photo library may have opened: captures that wait for it are saved now.
+    void libraryMayHaveOpened();
     Q_INVOKABLE void dismissIssue();
     // The grid the placeholders show in; none: no thumbnails' size from it and no wait for tiles.
     void setTiles(CaptureTiles* tiles) { tiles_ = tiles; }
@@ -90,8 +94,11 @@ private:
     // The disk is held by each run, so a run still awaiting it when the intake goes finds it there.
     Task<> saveQueued(std::shared_ptr<photos::CameraDraftDisk> drafts, CancellationToken token);
     Task<> restore(std::shared_ptr<photos::CameraDraftDisk> drafts, CancellationToken token);
-    Task<QString> save(photos::CameraDraftDisk& drafts, photos::TavrinCapture capture,
-                       std::shared_ptr<photos::CaptureSlot> assetID, CancellationToken token);
+    Task<QString> save(photostore::PhotoStore& store, photos::CameraDraftDisk& drafts,
+                       photos::TavrinCapture capture, std::shared_ptr<photos::CaptureSlot> assetID,
+                       CancellationToken token);
+    static Task<> keepDraft(std::shared_ptr<photos::CameraDraftDisk> drafts, photos::TavrinCapture capture,
+                            CancellationToken token);
     void prepareThumbnail(QUuid captureID, QImage image, int edge);
     void removeSlots(const QSet<QUuid>& captures);
     std::shared_ptr<photos::CaptureSlot> slotOf(const QUuid& capture) const;
@@ -100,7 +107,11 @@ private:
     std::shared_ptr<photos::CameraDraftDisk> drafts_;
     QSet<QUuid> accepted_;
     std::deque<photos::TavrinCapture> queue_;
+    // Captures whose save failed, until the next restore takes them in again.
+    std::vector<photos::TavrinCapture> unsaved_;
     bool saving_ = false;
+    // The run stopped until the library opens; `saving_` stays set meanwhile.
+    bool waitingForLibrary_ = false;
     bool restored_ = false;
     // Photos went away and the tab has not shown again since.
     bool withdrawn_ = false;

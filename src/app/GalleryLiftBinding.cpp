@@ -49,6 +49,7 @@ void GalleryLiftBinding::follow() {
     }
     gallery_.setReleasedTiles(std::move(released), animated);
     gallery_.setDeletingAssets(state.deletingAssets);
+    gallery_.setLastBurn(state.recoveryToast);
 }
 
 } // namespace tavrin::app

@@ -1,5 +1,7 @@
 #include "PhotoDeletionPrompt.h"
 
+#include "AppLog.h"
+
 #include <utility>
 
 namespace tavrin::app {
@@ -25,11 +27,13 @@ void PhotoDeletionPrompt::ask(int photos, int videos, Answer answer) {
     }
     answer_ = std::move(answer);
     title_ = titleFor(photos, videos);
+    qCInfo(lcApp).noquote() << "asking:" << title_;
     Q_EMIT changed();
 }
 
 void PhotoDeletionPrompt::finish(bool confirmed) {
     if (auto answer = std::exchange(answer_, {})) {
+        qCInfo(lcApp).noquote() << (confirmed ? "deletion confirmed" : "deletion declined");
         Q_EMIT changed();
         answer(confirmed);
     }

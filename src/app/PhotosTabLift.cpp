@@ -85,7 +85,8 @@ PhotosTabLift::~PhotosTabLift() { gallery_.setOpenHandler({}); }
 
 void PhotosTabLift::followViewer() {
     const auto& shown = viewer_->displayedAsset();
-    gallery_.setViewer(viewer_->isOpen(), shown ? std::optional(shown->localIdentifier) : std::nullopt);
+    gallery_.setViewer(viewer_->isOpen(), shown ? std::optional(shown->localIdentifier) : std::nullopt,
+                       viewer_->isDismissing());
     // The viewer also tells every change of the lift.
     viewer_->setGridRevealed(
         gallery::revealsGridForLift(viewer_->isOpen(), gallerySummary(controller_->lift()), viewer_->isDismissing()));

@@ -1,5 +1,6 @@
 #include "TabsView.h"
 
+#include "AppLog.h"
 #include "ChangeChain.h"
 
 namespace tavrin::app {
@@ -46,8 +47,12 @@ void TabsView::setClipboardDrag(std::optional<link::ClipboardDrag> drag) {
 }
 
 void TabsView::setDragUsesFooter(bool uses) {
-    dragUsesFooter_ = uses;
-    Q_EMIT changed();
+    if (uses != dragUsesFooter_) {
+        dragUsesFooter_ = uses;
+        qCInfo(lcApp).noquote() << (uses ? "tab bar sinks away: a drag uses the bottom target"
+                                         : "tab bar back");
+        Q_EMIT changed();
+    }
 }
 
 void TabsView::selectTab(int section) {

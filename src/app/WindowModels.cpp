@@ -60,7 +60,8 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     if (services.container) {
         gallery_ = std::make_unique<gallery::GalleryView>(gallery::GalleryView::Services{
             root.scheduler(), surfaces_.frames(), services.captures.store, *services.container,
-            [](photos::TavrinPhotos& photos) { return std::make_unique<gallery::GridThumbnails>(photos); }});
+            [](photos::TavrinPhotos& photos) { return std::make_unique<gallery::GridThumbnails>(photos); },
+            [&root](const QString& text) { root.announce(text); }});
         lift_ = std::make_unique<PhotosTabLift>(
             photosTabParts(root, surfaces_, [&environment] { return environment.reduceMotion(); }), *gallery_,
             services.captures.store, device.profile().windowSize,
@@ -82,14 +83,15 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         captures_.setTiles(captureTiles_.get());
         QObject::connect(&captures_, &CaptureIntake::slotsChanged, &following_,
                          [this] { gallery_->setCaptureSlots(captures_.slots()); });
-        const auto dropLiftWhenAway = [this, &environment] {
-            if (tabsView_.selection() != int(Section::Photos) ||
-                environment.scenePhase() == ui::Environment::ScenePhase::Background) {
-                lift_->controller().discardLift();
-            }
-        };
-        QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, dropLiftWhenAway);
-        QObject::connect(&environment, &ui::Environment::changed, &following_, dropLiftWhenAway);
+        QObject::connect(&captures_, &CaptureIntake::changed, &following_,
+                         [this] { gallery_->setSavingCapture(captures_.saving()); });
+        photosTasks_ = std::make_unique<PhotosTabTasks>(
+            root, environment, [this] { return tabsView_.selection() == int(Section::Photos); }, *gallery_,
+            *lift_, *cards_);
+        QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_,
+                         [this] { photosTasks_->follow(); });
+        QObject::connect(&environment, &ui::Environment::changed, &following_,
+                         [this] { photosTasks_->follow(); });
     }
     if (services.container && services.fileLibrary && services.documentChooser && services.fileOpener) {
         files_ = std::make_unique<FilesTabScreen>(
@@ -117,7 +119,11 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
         if (cards_) {
             cards_->follow();
         }
+        if (photosTasks_) {
+            photosTasks_->follow();
+        }
     });
+    followDragFooter();
     QObject::connect(&environment, &ui::Environment::changed, &following_,
                      [this, &environment] { root_.setReduceMotion(environment.reduceMotion()); });
     followCubeLinks(environment);
@@ -142,6 +148,23 @@ void WindowModels::followCubeLinks(ui::Environment& environment) {
             cubeScreen_.enterBackground();
         }
     });
+}
+
+// The tab bar sinks away while a drag uses the bottom target: the desktop edge's bottom target in any
+// tab, or a file held over the Files tab's.
+void WindowModels::followDragFooter() {
+    const auto follow = [this] {
+        const bool files =
+            files_ && tabsView_.selection() == int(Section::Files) && files_->screen().footerHidden();
+        tabsView_.setDragUsesFooter(surfaces_.macView().lights()->bottomUsesFooter() || files);
+    };
+    QObject::connect(surfaces_.macView().lights(), &surface::SurfaceLights::effectsChanged, &following_,
+                     follow);
+    QObject::connect(&tabsView_, &TabsView::selectionChanged, &following_, follow);
+    if (files_) {
+        QObject::connect(&files_->screen(), &filestab::FilesScreen::changed, &following_, follow);
+    }
+    follow();
 }
 
 // The Files tab follows the tab shown and the scene.
@@ -205,6 +228,7 @@ void WindowModels::takeCapture() {
 
 void WindowModels::refreshPhotoAccess() {
     photoAccess_.refresh();
+    captures_.libraryMayHaveOpened();
     if (gallery_) {
         gallery_->refreshLibrary();
     }

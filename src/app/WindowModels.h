@@ -10,6 +10,7 @@
 #include "TabsView.h"
 #include "PhotosTabCards.h"
 #include "PhotosTabLift.h"
+#include "PhotosTabTasks.h"
 #include "FilesTabCards.h"
 #include "FilesTabScreen.h"
 #include "WorkspaceSurfaces.h"
@@ -124,6 +125,7 @@ private:
     void followCubeLinks(ui::Environment& environment);
     void landArrivals();
     void followFilesTab();
+    void followDragFooter();
     void takeCapture();
     void makePhoneCube(ui::Environment& environment);
     std::optional<cube::PhonePeerCube::Inputs> phoneCubeInputs();
@@ -161,6 +163,8 @@ private:
     std::unique_ptr<PhotosTabLift> lift_;
     // After the lift: pulled-back cards fly into the tiles it keeps.
     std::unique_ptr<PhotosTabCards> cards_;
+    // After the cards: the tab's hooks reach the lift, the viewer and the landings.
+    std::unique_ptr<PhotosTabTasks> photosTasks_;
     std::unique_ptr<GalleryCaptureTiles> captureTiles_;
     std::unique_ptr<FilesTabScreen> files_;
     // After the tab: its cards fly into the cells it keeps.

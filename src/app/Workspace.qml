@@ -95,8 +95,7 @@ Item {
                     safeTop: workspace.tabs.topInset
                     contentBottom: workspace.tabs.contentBottom
                     active: visible
-                    ripple: workspace.macSurface.ripple
-                    cameraEnabled: !workspace.captures.saving
+                    surface: workspace.macSurface
                     onRequestCamera: workspace.camera.requestCamera()
                     onVisibleChanged: visible ? workspace.tabs.tabShown(0) : workspace.tabs.tabHidden(0)
                     Component.onCompleted: if (visible) workspace.tabs.tabShown(0)

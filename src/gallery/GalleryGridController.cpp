@@ -205,6 +205,20 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
     }
 }
 
+void GalleryGridController::setRipple(const surface::PhoneTavrinRipple& ripple) {
+    if (ripple == source_.ripple) {
+        return;
+    }
+    source_.ripple = ripple;
+    for (GalleryCell* cell : visibleTiles()) {
+        const bool refracted = isRefracted(*cell);
+        if (refracted != cell->refracted) {
+            cell->refracted = refracted;
+            cell->updatePresentation();
+        }
+    }
+}
+
 bool GalleryGridController::isRefracted(const GalleryCell& cell) const {
     // A cell out of any window is never reached by the light.
     const std::optional<QRectF> frame = view_->windowFrame(cell);

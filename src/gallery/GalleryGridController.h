@@ -53,6 +53,8 @@ public:
 
     // The tab's new inputs; `animating` when the change should animate.
     void update(GalleryGridInputs inputs, bool animating);
+    // The edge light moved: only which tiles on screen it reaches can change, so only that is asked.
+    void setRipple(const surface::PhoneTavrinRipple& ripple);
 
     // Tiles on screen, in index order.
     std::vector<GalleryCell*> visibleTiles() const;

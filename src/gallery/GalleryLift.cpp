@@ -27,6 +27,13 @@ bool revealsGridForLift(bool viewerOpen, const std::optional<GalleryLift>& lift,
     return lift->stage == GalleryLift::Stage::Returning ? viewerDismissing : true;
 }
 
+CameraRowLook cameraRowLook(bool viewerOpen, const std::optional<GalleryLift>& lift, bool viewerDismissing,
+                            bool savingCapture) {
+    const bool reveals = revealsGridForLift(viewerOpen, lift, viewerDismissing);
+    const bool liftOverGrid = lift && (!viewerOpen || reveals);
+    return {!liftOverGrid && !savingCapture, !viewerOpen, !viewerOpen || reveals};
+}
+
 QString burnPrompt(const GalleryLift& lift) {
     const bool video = lift.mediaType == photostore::MediaType::Video;
     if (lift.stack.empty()) {

@@ -37,6 +37,18 @@ bool canAddToStack(const std::optional<GalleryLift>& lift);
 // The grid shows through while a lift that began in the viewer is on screen.
 bool revealsGridForLift(bool viewerOpen, const std::optional<GalleryLift>& lift, bool viewerDismissing);
 
+// The camera row in the footer: the button waits while a lift is shown over the grid or a capture is
+// saved; the row takes touches only while no viewer is open, and is read by assistive technologies
+// unless a viewer covers the grid.
+struct CameraRowLook {
+    bool enabled = true;
+    bool touchable = true;
+    bool accessible = true;
+    bool operator==(const CameraRowLook&) const = default;
+};
+CameraRowLook cameraRowLook(bool viewerOpen, const std::optional<GalleryLift>& lift, bool viewerDismissing,
+                            bool savingCapture);
+
 // The title of the bottom burn prompt: "Drop to Burn Photo", "Drop to Burn Video", or the count with
 // " Photos", " Videos" or, for a mixed stack, " Items".
 QString burnPrompt(const GalleryLift& lift);

@@ -15,7 +15,11 @@ Q_LOGGING_CATEGORY(lcGallery, "local.tavrin-vask.Gallery")
 
 } // namespace
 
-GalleryView::GalleryView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+GalleryView::GalleryView(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)),
+      recovery_(services_.scheduler, services_.frames, services_.announce),
+      reselect_(
+          services_.scheduler, [this] { return photos_.get(); }, tiles_, [this] { Q_EMIT footerChanged(); }) {
     hold_ = [](const HoldSample& sample, const photostore::AssetRef& asset, const QImage&, const QRectF& tile,
                const QRectF&) {
         // The start and the end of each hold; its moves would flood the log.
@@ -31,7 +35,7 @@ GalleryView::~GalleryView() {
     grid_.reset();
 }
 
-void GalleryView::refreshLibrary() {
+void GalleryView::refreshLibrary(bool force) {
     if (!photos_) {
         photostore::PhotoStore* store = services_.store ? services_.store() : nullptr;
         if (!store) {
@@ -51,7 +55,7 @@ void GalleryView::refreshLibrary() {
         thumbnails_ = services_.thumbnails ? services_.thumbnails(*photos_)
                                            : std::make_unique<NoGridThumbnails>(services_.scheduler);
     }
-    photos_->refresh(false);
+    photos_->refresh(force);
     rebuild();
 }
 
@@ -66,14 +70,26 @@ void GalleryView::setGeometry(const QMarginsF& safeArea, const QRectF& bounds, d
     rebuild();
 }
 
-void GalleryView::setViewer(bool open, std::optional<QString> displayedAsset) {
-    if (open == viewerOpen_ && displayedAsset == displayedAsset_) {
+void GalleryView::setViewer(bool open, std::optional<QString> displayedAsset, bool dismissing) {
+    if (open == viewerOpen_ && displayedAsset == displayedAsset_ && dismissing == viewerDismissing_) {
         return;
     }
     viewerOpen_ = open;
+    viewerDismissing_ = dismissing;
     displayedAsset_ = std::move(displayedAsset);
     insets_.unlockIfRestored(viewerOpen_, safeArea_, bounds_.width());
     rebuild();
+}
+
+void GalleryView::setSavingCapture(bool saving) {
+    if (saving != savingCapture_) {
+        savingCapture_ = saving;
+        rebuild();
+    }
+}
+
+void GalleryView::setTabActive(bool active) {
+    recovery_.setTabActive(active);
 }
 
 void GalleryView::freezeForViewer() {
@@ -116,9 +132,15 @@ void GalleryView::setReturningCards(bool returning) {
 }
 
 void GalleryView::setRipple(surface::TavrinRippleState* ripple) {
-    const bool followed = surface::followObject(*this, ripple_, ripple, [this](surface::TavrinRippleState& next) {
-        connect(&next, &surface::TavrinRippleState::changed, this, [this] { rebuild(); });
-    });
+    // The light moves on every frame while it shows: the grid hears only that, not a whole new build.
+    const bool followed =
+        surface::followObject(*this, ripple_, ripple, [this](surface::TavrinRippleState& next) {
+            connect(&next, &surface::TavrinRippleState::changed, this, [this] {
+                if (grid_ && ripple_) {
+                    grid_->setRipple(ripple_->ripple());
+                }
+            });
+        });
     if (!followed) {
         return;
     }
@@ -143,6 +165,7 @@ GalleryGridState GalleryView::state() const {
     state.releasedTiles = releasedTiles_;
     state.captureSlots = captureSlots_;
     state.viewerOpen = viewerOpen_;
+    state.savingCapture = savingCapture_;
     state.displayedAsset = displayedAsset_;
     state.arrivals = arrivals_;
     state.landings = landings_;
@@ -235,6 +258,20 @@ void GalleryView::rebuild(bool animated) {
     }
     if (shownChanged) {
         Q_EMIT changed();
+    }
+    followFooter();
+}
+
+void GalleryView::followFooter() {
+    Footer footer;
+    footer.camera = cameraRowLook(viewerOpen_, lift_, viewerDismissing_, savingCapture_);
+    footer.burnPrompt = lift_ ? gallery::burnPrompt(*lift_) : gallery::burnPrompt(GalleryLift{});
+    footer.burnHeld = lift_ && lift_->stage == GalleryLift::Stage::Held;
+    // The plume and toast sit 6 points above the footer's inset.
+    recovery_.setFooter(bounds_.width(), insets_.effective(safeArea_).bottom + 6);
+    if (footer != footer_) {
+        footer_ = std::move(footer);
+        Q_EMIT footerChanged();
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "BurnRecovery.h"
 #include "GalleryGridController.h"
 #include "GalleryGridPlan.h"
 #include "GalleryInsets.h"
+#include "ReselectRefresh.h"
 #include "TileLocations.h"
 #include "photos/TavrinPhotos.h"
 
@@ -37,6 +39,17 @@ class GalleryView final : public QObject {
     Q_PROPERTY(QRectF handleFrame READ handleFrame NOTIFY handleChanged)
     // The edge light the tiles refract by: the surface's ripple while the tab shows, else none.
     Q_PROPERTY(tavrin::surface::TavrinRippleState* ripple READ ripple WRITE setRipple NOTIFY rippleChanged)
+    // The camera row (CameraRowLook), and its spinner while the tab chosen again refreshes.
+    Q_PROPERTY(bool cameraEnabled READ cameraEnabled NOTIFY footerChanged)
+    Q_PROPERTY(bool cameraTouchable READ cameraTouchable NOTIFY footerChanged)
+    Q_PROPERTY(bool cameraAccessible READ cameraAccessible NOTIFY footerChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY footerChanged)
+    Q_PROPERTY(QString refreshingLabel READ refreshingLabel CONSTANT)
+    // The bottom target's prompt: its title for the lift, and whether the photo is held (not let go).
+    Q_PROPERTY(QString burnPrompt READ burnPrompt NOTIFY footerChanged)
+    Q_PROPERTY(bool burnHeld READ burnHeld NOTIFY footerChanged)
+    // The recovery plume and toast after a burn.
+    Q_PROPERTY(tavrin::gallery::BurnRecovery* recovery READ recovery CONSTANT)
 
 public:
     // A hold on a tile: every sample, the photo, its picture, the tile's window frame at the start of
@@ -53,13 +66,16 @@ public:
         const AppContainer& container;
         // Makes the grid's thumbnail loader; none: NoGridThumbnails.
         ThumbnailsFactory thumbnails;
+        // Speaks an announcement (the recovery toast's); none: nothing is spoken.
+        std::function<void(const QString&)> announce;
     };
 
     explicit GalleryView(Services services, QObject* parent = nullptr);
     ~GalleryView() override;
 
-    // The store may have opened, or the access changed: the library is made or refreshed.
-    void refreshLibrary();
+    // The store may have opened, or the access changed: the library is made or refreshed (`force`: read
+    // again even where nothing seems to have changed, as after the background).
+    void refreshLibrary(bool force = false);
     // The tab's geometry: the surface's safe area, the gallery's rectangle in the window and the
     // display scale.
     void setGeometry(const QMarginsF& safeArea, const QRectF& bounds, double scale);
@@ -73,8 +89,18 @@ public:
     void setReleasedTiles(QHash<QUuid, QString> released, bool animated = false);
     void setDeletingAssets(QSet<QString> assets);
     void setCaptureSlots(std::vector<GalleryCaptureSlot> slots);
-    // What the viewer writes: whether it is open and the photo it shows (whose tile stays hidden).
-    void setViewer(bool open, std::optional<QString> displayedAsset);
+    // A camera photo is being saved: the grid holds still and takes no taps or holds.
+    void setSavingCapture(bool saving);
+    // What the viewer writes: whether it is open, the photo it shows (whose tile stays hidden) and
+    // whether it is closing.
+    void setViewer(bool open, std::optional<QString> displayedAsset, bool dismissing = false);
+    // The tab is the one shown, in an active scene; the motion setting.
+    void setTabActive(bool active);
+    void setReduceMotion(bool reduced) { recovery_.setReduceMotion(reduced); }
+    // The root's reselect token of the tab.
+    void reselect(const std::optional<QUuid>& token) { reselect_.reselect(token); }
+    // The last burn's cue, for the recovery plume and toast.
+    void setLastBurn(const std::optional<surface::TavrinRecoveryCue>& cue) { recovery_.setLastBurn(cue); }
     // The viewer opens over the grid: it stops scrolling and keeps its insets and width until the
     // viewer has closed and the live insets are back.
     void freezeForViewer();
@@ -119,6 +145,14 @@ public:
     bool showsCells() const { return plan_.showsCells; }
     static QString loadingLabel() { return loadingPhotosLabel(); }
     static QString emptyText() { return emptyLibraryText(); }
+    bool cameraEnabled() const { return footer_.camera.enabled; }
+    bool cameraTouchable() const { return footer_.camera.touchable; }
+    bool cameraAccessible() const { return footer_.camera.accessible; }
+    bool refreshing() const { return reselect_.refreshing(); }
+    static QString refreshingLabel() { return ReselectRefresh::label(); }
+    QString burnPrompt() const { return footer_.burnPrompt; }
+    bool burnHeld() const { return footer_.burnHeld; }
+    BurnRecovery* recovery() { return &recovery_; }
 
 Q_SIGNALS:
     void changed();
@@ -126,9 +160,19 @@ Q_SIGNALS:
     // A new grid was made (or the last one went).
     void gridChanged();
     void handleChanged();
+    void footerChanged();
 
 private:
+    // What the footer shows of the tab's state.
+    struct Footer {
+        CameraRowLook camera;
+        QString burnPrompt;
+        bool burnHeld = false;
+        bool operator==(const Footer&) const = default;
+    };
+
     void rebuild(bool animated = false);
+    void followFooter();
     GalleryGridState state() const;
     GalleryGridInputs gridInputs();
 
@@ -146,6 +190,8 @@ private:
     QHash<QUuid, QString> releasedTiles_;
     std::vector<GalleryCaptureSlot> captureSlots_;
     bool viewerOpen_ = false;
+    bool viewerDismissing_ = false;
+    bool savingCapture_ = false;
     std::optional<QString> displayedAsset_;
     OpenHandler open_;
     std::vector<link::PreviewArrival> arrivals_;
@@ -157,6 +203,9 @@ private:
     StackHandler addToStack_;
     SendHandler send_;
     std::optional<QRectF> handleFrame_;
+    Footer footer_;
+    BurnRecovery recovery_;
+    ReselectRefresh reselect_;
     void placeHandle();
     // Last: it calls back into the view while it goes.
     std::unique_ptr<GalleryGridController> grid_;

@@ -81,7 +81,8 @@ Task<> LiftBurner::confirm(QSet<QString> ids, QUuid liftID, QRectF bounds) {
     if (current) {
         const auto& isActive = gallery_.env_.isActive;
         if (!isActive || isActive()) {
-            gallery_.state_.recoveryToast = gallery_.scheduler().clock().mediaTime();
+            gallery_.state_.recoveryToast =
+                surface::TavrinRecoveryCue{gallery_.scheduler().clock().mediaTime(), gallery_.reduceMotion()};
         }
         std::erase_if(gallery_.state_.selectedPhotos,
                       [&ids](const SelectedPhoto& photo) { return ids.contains(photo.asset->localIdentifier); });

@@ -14,6 +14,7 @@
 #include "platform/runtime/Scheduler.h"
 #include "preview/PairingCubeFlights.h"
 #include "surface/SurfaceModel.h"
+#include "surface/TavrinRecoveryCue.h"
 
 #include <QObject>
 #include <QSet>
@@ -62,7 +63,8 @@ struct LiftState {
     std::optional<preview::PairingCubeTileReturn> pairingCubeReturn;
     QSet<QString> deletingAssets; // photos whose burn is under way; the grid shows them leaving
     std::optional<QString> deletionIssue; // the "Couldn’t Delete" alert's text
-    std::optional<double> recoveryToast; // media time of the last burn, for the recovery cue
+    // The last burn's cue for the recovery plume and toast, set only while the tab was active.
+    std::optional<surface::TavrinRecoveryCue> recoveryToast;
 };
 
 // The photo lift of the Photos tab: a held photo becomes a lift, gathers tapped photos into its stack,

@@ -134,9 +134,9 @@ Task<> CameraDraftDisk::discard(QUuid id) {
     co_await std::move(discarding);
 }
 
-Task<bool> CameraDraftDisk::claim(QUuid id) {
+Task<DraftClaims::Claim> CameraDraftDisk::claim(QUuid id) {
     auto claiming = runOn(worker_, [this, id] { return claims_.claim(id); });
-    const bool claimed = co_await std::move(claiming);
+    const DraftClaims::Claim claimed = co_await std::move(claiming);
     co_return claimed;
 }
 

@@ -40,8 +40,9 @@ public:
     // Removes the draft and marker, and ends the capture's claim.
     Task<> discard(QUuid id);
 
-    // Marks the capture as being saved; false when it is already, through this object or another.
-    Task<bool> claim(QUuid id);
+    // Marks the capture as being saved: Taken, HeldElsewhere when it is already (through this object or
+    // another), Unwritable when the folder cannot take a claim.
+    Task<DraftClaims::Claim> claim(QUuid id);
     Task<> release(QUuid id);
 
     Task<std::optional<QString>> pendingAsset(QUuid id);

@@ -4,6 +4,8 @@
 #include "StoreAwaiters.h"
 #include "platform/images/ImageBytes.h"
 
+#include <system_error>
+
 namespace tavrin::photos {
 namespace {
 
@@ -65,14 +67,21 @@ Task<QString> CaptureSaver::saveCapture(photostore::PhotoStore& store, CameraDra
                                         CancellationToken token) {
     const QUuid id = capture.id;
     auto claiming = drafts.claim(id);
-    if (!co_await std::move(claiming)) {
+    const DraftClaims::Claim claim = co_await std::move(claiming);
+    if (claim == DraftClaims::Claim::HeldElsewhere) {
         throw ImportFailure(ImportError::PendingConfirmation);
     }
     std::exception_ptr failure;
     try {
-        // Stored only once claimed: a restore in between would hand the capture out a second time.
-        auto storing = drafts.store(capture, token);
-        co_await std::move(storing);
+        // Stored only once claimed: a restore in between would hand the capture out a second time. A
+        // drafts folder that cannot be written keeps no draft; the photo goes to the library from memory.
+        if (claim == DraftClaims::Claim::Taken) {
+            try {
+                auto storing = drafts.store(capture, token);
+                co_await std::move(storing);
+            } catch (const std::system_error&) {
+            }
+        }
         auto saving = saveClaimed(store, drafts, std::move(capture), std::move(slot), std::move(token));
         QString identifier = co_await std::move(saving);
         co_return identifier;

@@ -20,10 +20,10 @@ using CaptureSlot = IdentifierBox;
 class CaptureSaver {
 public:
     // Claims the capture, stores its draft (unless stored already), then saves it; the asset's local
-    // identifier. The capture stays claimed until the draft is discarded. Throws ImportFailure
-    // (PendingConfirmation when an earlier attempt cannot be confirmed or the capture is being saved
-    // already; PermissionDenied; UnsupportedFormat), PhotoStoreFailure, std::system_error for the
-    // draft's disk and CancellationError.
+    // identifier. The capture stays claimed until the draft is discarded. A drafts folder that cannot
+    // be written holds neither claim nor draft: the photo is saved from memory all the same. Throws
+    // ImportFailure (PendingConfirmation when an earlier attempt cannot be confirmed or the capture is
+    // being saved already; PermissionDenied; UnsupportedFormat), PhotoStoreFailure and CancellationError.
     static Task<QString> saveCapture(photostore::PhotoStore& store, CameraDraftDisk& drafts,
                                      TavrinCapture capture, std::shared_ptr<CaptureSlot> slot,
                                      CancellationToken token = {});

@@ -36,23 +36,31 @@ QString DraftClaims::path(QUuid id) const {
     return QDir(directory_).filePath(coding::uuidText(id) + QStringLiteral(".saving"));
 }
 
-bool DraftClaims::claim(QUuid id) {
-    if (held_.count(id) != 0 || !QDir().mkpath(directory_)) {
-        return false;
+DraftClaims::Claim DraftClaims::claim(QUuid id) {
+    if (held_.count(id) != 0) {
+        return Claim::HeldElsewhere;
+    }
+    if (!QDir().mkpath(directory_)) {
+        return Claim::Unwritable;
     }
     const QByteArray native = QFile::encodeName(path(id));
     // A file removed between the open and the lock is opened again; the attempts only bound the loop.
     for (int attempt = 0; attempt < 8; ++attempt) {
         FileDescriptor fd(::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid() || !tryLock(fd.get(), LOCK_EX)) {
-            return false;
+        if (!fd.valid()) {
+            // A link planted where the claim goes is never followed, nor taken for a folder that
+            // cannot be written.
+            return errno == ELOOP ? Claim::HeldElsewhere : Claim::Unwritable;
+        }
+        if (!tryLock(fd.get(), LOCK_EX)) {
+            return Claim::HeldElsewhere;
         }
         if (isCurrentFile(fd.get(), native)) {
             held_.emplace(id, std::move(fd));
-            return true;
+            return Claim::Taken;
         }
     }
-    return false;
+    return Claim::HeldElsewhere;
 }
 
 void DraftClaims::release(QUuid id) {

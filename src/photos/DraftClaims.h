@@ -17,8 +17,12 @@ public:
     DraftClaims(const DraftClaims&) = delete;
     DraftClaims& operator=(const DraftClaims&) = delete;
 
-    // Claims `id`; false when it is claimed already, here or elsewhere, or the folder cannot be written.
-    bool claim(QUuid id);
+    enum class Claim {
+        Taken,         // this object holds the claim now
+        HeldElsewhere, // claimed already, here or by another object or process
+        Unwritable,    // the folder cannot be written: nobody can claim anything in it
+    };
+    Claim claim(QUuid id);
     // Ends this object's claim of `id`, if it holds one.
     void release(QUuid id);
     // Whether `id` is claimed by anyone.

@@ -29,7 +29,7 @@ std::size_t indexIn(const FetchResultRef& result, const Asset& asset) {
 
 } // namespace
 
-PhotoAssets::PhotoAssets() : revision_(QUuid::createUuid()) {}
+PhotoAssets::PhotoAssets() : revision_(QUuid::createUuid()), assets_(std::make_shared<const Elements>()) {}
 
 PhotoAssets PhotoAssets::ordered(const FetchResultRef& result, const std::atomic<bool>* cancelled) {
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
@@ -48,33 +48,37 @@ PhotoAssets PhotoAssets::ordered(const FetchResultRef& result, const std::atomic
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
-    list.assets_.reserve(dated.size());
+    auto elements = std::make_shared<Elements>();
+    elements->reserve(dated.size());
     list.identifiers_.reserve(qsizetype(dated.size()));
     list.indicesById_.reserve(qsizetype(dated.size()));
     for (auto& [time, asset] : dated) {
         if (isCancelled()) {
             return list;
         }
-        list.indicesById_.insert(asset->localIdentifier, list.assets_.size());
+        list.indicesById_.insert(asset->localIdentifier, elements->size());
         list.identifiers_.append(asset->localIdentifier);
-        list.assets_.push_back(std::move(asset));
+        elements->push_back(std::move(asset));
     }
+    list.assets_ = std::move(elements);
     return list;
 }
 
 void PhotoAssets::insert(const std::vector<AssetRef>& assets, const FetchResultRef& authoritativeResult) {
+    std::shared_ptr<Elements> edited;
     for (const AssetRef& asset : assets) {
         if (contains(asset->localIdentifier)) {
             continue;
         }
         const qint64 order = orderTime(*asset);
         const qint64 created = timeOf(asset->creationDate);
+        const Elements& elements = edited ? *edited : *assets_;
         std::size_t low = 0;
-        std::size_t high = assets_.size();
+        std::size_t high = elements.size();
         bool duplicate = false;
         while (low < high) {
             const std::size_t mid = low + (high - low) / 2;
-            const Asset& element = *assets_[mid];
+            const Asset& element = *elements[mid];
             const qint64 elementOrder = orderTime(element);
             bool before = false;
             if (order != elementOrder) {
@@ -96,9 +100,15 @@ void PhotoAssets::insert(const std::vector<AssetRef>& assets, const FetchResultR
         if (duplicate) {
             continue;
         }
-        assets_.insert(assets_.begin() + std::ptrdiff_t(low), asset);
+        if (!edited) {
+            edited = std::make_shared<Elements>(*assets_);
+        }
+        edited->insert(edited->begin() + std::ptrdiff_t(low), asset);
         identifiers_.insert(qsizetype(low), asset->localIdentifier);
-        reindexFrom(low);
+        reindexFrom(low, edited->size());
+    }
+    if (edited) {
+        assets_ = std::move(edited);
     }
     if (authoritativeResult) {
         result_ = authoritativeResult;
@@ -111,8 +121,8 @@ std::optional<std::size_t> PhotoAssets::indexOf(const QString& localIdentifier) 
     return found == indicesById_.constEnd() ? std::nullopt : std::optional(*found);
 }
 
-void PhotoAssets::reindexFrom(std::size_t position) {
-    for (std::size_t index = position; index < assets_.size(); ++index) {
+void PhotoAssets::reindexFrom(std::size_t position, std::size_t count) {
+    for (std::size_t index = position; index < count; ++index) {
         indicesById_.insert(identifiers_[qsizetype(index)], index);
     }
 }

@@ -9,13 +9,15 @@
 #include <QStringList>
 #include <QUuid>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tavrin::photos {
 
 // The photos and videos the Photos tab shows, oldest first by the date they were added to the library
-// (the creation date for an asset without one). A value: copies are independent.
+// (the creation date for an asset without one). A value: copies are independent, and a copy costs the
+// same whatever the length (the elements are shared until one of the copies changes).
 class PhotoAssets {
 public:
     // The empty list, with no fetch result.
@@ -32,11 +34,11 @@ public:
     void insert(const std::vector<photostore::AssetRef>& assets,
                 const photostore::FetchResultRef& authoritativeResult = nullptr);
 
-    std::size_t count() const { return assets_.size(); }
-    bool isEmpty() const { return assets_.empty(); }
+    std::size_t count() const { return assets_->size(); }
+    bool isEmpty() const { return assets_->empty(); }
     // Precondition: position < count().
-    const photostore::AssetRef& operator[](std::size_t position) const { return assets_[position]; }
-    const std::vector<photostore::AssetRef>& elements() const { return assets_; }
+    const photostore::AssetRef& operator[](std::size_t position) const { return (*assets_)[position]; }
+    const std::vector<photostore::AssetRef>& elements() const { return *assets_; }
     const QStringList& identifiers() const { return identifiers_; }
     std::optional<std::size_t> indexOf(const QString& localIdentifier) const;
     bool contains(const QString& localIdentifier) const { return indicesById_.contains(localIdentifier); }
@@ -46,11 +48,14 @@ public:
     const QUuid& revision() const { return revision_; }
 
 private:
-    void reindexFrom(std::size_t position);
+    void reindexFrom(std::size_t position, std::size_t count);
+
+    using Elements = std::vector<photostore::AssetRef>;
 
     photostore::FetchResultRef result_;
     QUuid revision_;
-    std::vector<photostore::AssetRef> assets_;
+    // Never changed once made: an insert makes a new one.
+    std::shared_ptr<const Elements> assets_;
     QStringList identifiers_;
     QHash<QString, std::size_t> indicesById_;
 };

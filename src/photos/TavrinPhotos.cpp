@@ -22,19 +22,32 @@ StoreAnswer<FetchResultRef> fetchLibrary(photostore::PhotoStore& store, QStringL
     });
 }
 
-// Resumes once `register` calls back.
+// Resumes once `registration` calls back, or when the token is cancelled (on the next turn, or inside
+// the call when its owner abandons it); then a cancelled token throws CancellationError. Whichever comes
+// first resumes the waiter: the other finds it gone.
 class Wake {
 public:
-    explicit Wake(std::function<void(std::function<void()>)> registration)
-        : registration_(std::move(registration)) {}
-    bool await_ready() const { return false; }
+    Wake(std::function<void(std::function<void()>)> registration, CancellationToken token)
+        : registration_(std::move(registration)), token_(std::move(token)) {}
+    bool await_ready() const { return token_.isCancelled(); }
     void await_suspend(std::coroutine_handle<> waiter) {
-        registration_([waiter] { waiter.resume(); });
+        auto pending = std::make_shared<std::coroutine_handle<>>(waiter);
+        const auto resume = [pending] {
+            if (auto handle = std::exchange(*pending, nullptr)) {
+                handle.resume();
+            }
+        };
+        cancelled_ = token_.onCancel([resume] { postToMain(resume); });
+        abandoned_ = token_.onAbandon(resume);
+        registration_(resume);
     }
-    void await_resume() const {}
+    void await_resume() const { token_.checkCancellation(); }
 
 private:
     std::function<void(std::function<void()>)> registration_;
+    CancellationToken token_;
+    CancellationRegistration cancelled_;
+    CancellationRegistration abandoned_;
 };
 
 } // namespace
@@ -121,11 +134,11 @@ void TavrinPhotos::refresh(bool force) {
     wakeIdleWaiters();
 }
 
-Task<> TavrinPhotos::refreshAndWait() {
+Task<> TavrinPhotos::refreshAndWait(CancellationToken token) {
     refresh(true);
     if (isBusy()) {
-        Wake idle([this](std::function<void()> wake) { idleWaiters_.push_back(std::move(wake)); });
-        co_await idle;
+        co_await Wake([this](std::function<void()> wake) { idleWaiters_.push_back(std::move(wake)); },
+                      std::move(token));
     }
 }
 

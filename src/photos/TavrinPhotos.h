@@ -90,8 +90,9 @@ public:
 
     // Re-reads the authorization and starts or resets the tracking of the library.
     void refresh(bool force);
-    // A forced refresh, then waits until the list is current.
-    Task<> refreshAndWait();
+    // A forced refresh, then waits until the list is current; a cancelled token ends the wait with
+    // CancellationError.
+    Task<> refreshAndWait(CancellationToken token = {});
 
     // While set, library results are held back; clearing it applies the newest one in one step.
     bool defersLibraryUpdates() const { return defersLibraryUpdates_; }

@@ -1,6 +1,8 @@
 #include "app/CaptureIntake.h"
+
 #include "photos/PhotosTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -182,12 +184,66 @@ TEST_F(CaptureIntakeTest, APlaceholderGoesWithAFailedSaveAndAnUnlistedPhotoIsSai
     EXPECT_TRUE(intake->slots().empty());
 }
 
-TEST_F(CaptureIntakeTest, BeforeTheLibraryOpensNothingIsSavedAndTheTabSaysSo) {
-    auto intake = makeIntake([] { return nullptr; });
+// A photo taken while the library is still opening waits for it with its placeholder and its draft,
+// says nothing, and is saved once the library has opened; a restart meanwhile finds its draft.
+TEST_F(CaptureIntakeTest, APhotoTakenBeforeTheLibraryOpensWaitsForItAndIsSavedThen) {
+    bool opened = false;
+    auto intake = makeIntake([&] { return opened ? library.app.get() : nullptr; });
+    const TavrinCapture early = capture();
+    intake->accept(early);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return hasDraft(early.id); }));
+    tavrin::test::runEventLoopUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(intake->saving()) << "the camera waits with it";
+    EXPECT_EQ(intake->slots().size(), 1U);
+    EXPECT_EQ(intake->issue(), QString());
+    intake->libraryMayHaveOpened();
+    EXPECT_TRUE(intake->saving()) << "still not open";
+
+    opened = true;
+    intake->libraryMayHaveOpened();
+    waitUntilSaved(*intake);
+    EXPECT_EQ(intake->issue(), QString());
+    EXPECT_EQ(libraryCount(), 1U);
+    EXPECT_TRUE(intake->slots().empty());
+    EXPECT_FALSE(hasDraft(early.id));
+
+    // Stopped while it waited: the next start saves the draft.
+    opened = false;
+    const TavrinCapture interrupted = capture();
+    intake->accept(interrupted);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return hasDraft(interrupted.id); }));
+    intake = makeIntake();
+    intake->restoreDrafts();
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return intake->saving(); }));
+    waitUntilSaved(*intake);
+    EXPECT_EQ(libraryCount(), 2U);
+}
+
+// A drafts folder that cannot be written keeps no draft, and the photo goes to the library from
+// memory; refused by the library as well, it stays in memory, the alert says why, and it is saved once
+// Photos is back.
+TEST_F(CaptureIntakeTest, WithoutAWritableDraftsFolderThePhotoIsStillSavedAndNeverDropped) {
+    QFile blocker(QDir(support.path()).filePath(photos::CameraDraftDisk::directoryName));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder goes
+    blocker.close();
+    auto intake = makeIntake();
+    intake->accept(capture());
+    waitUntilSaved(*intake);
+    EXPECT_EQ(intake->issue(), QString());
+    EXPECT_EQ(libraryCount(), 1U);
+
+    allowAdding(AuthorizationStatus::Denied);
     intake->accept(capture());
     waitUntilSaved(*intake);
     EXPECT_EQ(intake->issue(), QStringLiteral("Allow Tavrin to add photos in Settings."));
-    EXPECT_EQ(libraryCount(), 0U);
+    EXPECT_TRUE(intake->slots().empty());
+
+    allowAdding(AuthorizationStatus::Authorized);
+    intake->photosWithdrawn();
+    intake->restoreDrafts();
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return libraryCount() == 2U; }));
+    waitUntilSaved(*intake);
+    EXPECT_EQ(intake->issue(), QString());
 }
 
 } // namespace

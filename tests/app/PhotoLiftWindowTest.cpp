@@ -116,6 +116,7 @@ struct PhotoLiftWindowTest : ::testing::Test {
     link::NetLinkNetwork linkNetwork{network, registry};
     std::unique_ptr<link::test::Device> phoneDevice;
     std::unique_ptr<link::test::Device> deskDevice;
+    std::unique_ptr<storage::LibraryIncomingFileStore> receivedFiles;
     std::unique_ptr<link::TavrinLink> phoneLink;
     std::unique_ptr<link::TavrinLink> deskLink;
     SerialExecutor prober{"window-test-import"};
@@ -124,6 +125,14 @@ struct PhotoLiftWindowTest : ::testing::Test {
     void dragToTheDesktop(const QString& assetID, const QString& original);
     // The window over the phone while the desktop sends three photos in one batch.
     void landThreePhotos();
+    // The phone's link made again, to keep what it receives in the session's photo and file libraries.
+    void receiveIntoTheLibraries() {
+        auto& session = *phoneOpened.session;
+        receivedFiles = std::make_unique<storage::LibraryIncomingFileStore>(*session.photoStore(), *session.fileLibrary());
+        phoneLink.reset();
+        phoneDevice->setIncomingFileStore(receivedFiles.get());
+        phoneLink = phoneDevice->makeLink(link::Role::Phone);
+    }
     // The desktop connected; waits for the phone's link.
     void connectDesk() {
         deskLink->setActive(true);
@@ -158,14 +167,31 @@ struct PhotoLiftWindowTest : ::testing::Test {
 };
 
 // The application's window over the test's phone, with the root on its link.
+// `store` gives the photo store as the window sees it (by default the session's, open from the start).
 struct OnScreen : test::WindowServices {
-    explicit OnScreen(PhotoLiftWindowTest& fixture)
-        : WindowServices(fixture.scheduler),
-          root({fixture.scheduler, fixture.phoneDevice->defaults(), fixture.phoneDevice->keychain(), std::nullopt, access,
-                *fixture.phoneLink, idle, camera, center, remote, opener, announcer, nullptr, {}}),
+    explicit OnScreen(PhotoLiftWindowTest& fixture, std::function<photostore::PhotoStore*()> store = {})
+        : WindowServices(fixture.scheduler), root({fixture.scheduler,
+                                                   fixture.phoneDevice->defaults(),
+                                                   fixture.phoneDevice->keychain(),
+                                                   std::nullopt,
+                                                   access,
+                                                   *fixture.phoneLink,
+                                                   idle,
+                                                   camera,
+                                                   center,
+                                                   remote,
+                                                   opener,
+                                                   announcer,
+                                                   nullptr,
+                                                   {}}),
           phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(),
-                {photos, opener, haptics, {[&fixture] { return fixture.phoneOpened.session->photoStore(); }, fixture.phoneFolder.path()},
-                 fixture.pasteboard, &fixture.phoneOpened.session->container()}) {
+                {photos,
+                 opener,
+                 haptics,
+                 {store ? std::move(store) : [&fixture] { return fixture.phoneOpened.session->photoStore(); },
+                  fixture.phoneFolder.path()},
+                 fixture.pasteboard,
+                 &fixture.phoneOpened.session->container()}) {
         phone.models().refreshPhotoAccess();
     }
 
@@ -219,11 +245,7 @@ TEST_F(PhotoLiftWindowTest, ThreePhotosFromTheDesktopLandInTheirTiles) {
 
 void PhotoLiftWindowTest::landThreePhotos() {
     addPhoto(); // the library is allowed and holds a photo already
-    auto& session = *phoneOpened.session;
-    storage::LibraryIncomingFileStore incoming(*session.photoStore(), *session.fileLibrary());
-    phoneLink.reset();
-    phoneDevice->setIncomingFileStore(&incoming);
-    phoneLink = phoneDevice->makeLink(link::Role::Phone);
+    receiveIntoTheLibraries();
 
     OnScreen screen(*this);
     app::PhoneWindow& phone = screen.phone;
@@ -295,6 +317,108 @@ void PhotoLiftWindowTest::landThreePhotos() {
     };
     EXPECT_TRUE(test::runEventLoopUntil([&] { return tilesShowingThePhotos(window.grabWindow()) == 3; }, 20));
     grab(QStringLiteral("cards-window-landed"));
+}
+
+// "Take Photo" in the window while the photo library is still opening: the camera's photo is kept (its
+// draft written) and nothing is said; once the library has opened it is saved there, and its tile at
+// the grid's newest end shows it.
+TEST_F(PhotoLiftWindowTest, APhotoTakenWhileTheLibraryOpensIsSavedOnceItHasOpened) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    addPhoto(); // allowed, with one photo already
+    bool opened = false;
+    OnScreen screen(*this, [this, &opened] { return opened ? phoneOpened.session->photoStore() : nullptr; });
+    screen.camera.status = camera::CameraAuthorization::authorized;
+    app::PhoneWindow& phone = screen.phone;
+    QQuickWindow& window = *phone.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(test::runEventLoopUntil(
+        [&] {
+            button = window.findChild<QQuickItem*>(QStringLiteral("cameraButton"));
+            return button && button->isVisible() && button->isEnabled();
+        },
+        10));
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    app::CameraCover& cover = phone.models().camera();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return cover.session() != nullptr; }, 10))
+        << "the camera showed";
+    const QColor green(30, 200, 120);
+    QImage taken(640, 480, QImage::Format_RGB32);
+    taken.fill(green);
+    cover.session()->captured(taken); // as the camera's "Take Photo" hands it
+    app::CaptureIntake& intake = phone.models().captures();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return intake.slots().size() == 1; }, 10));
+    const QDir drafts(QDir(phoneFolder.path()).filePath(photos::CameraDraftDisk::directoryName));
+    EXPECT_TRUE(
+        test::runEventLoopUntil([&] { return !drafts.entryList({QStringLiteral("*.plist")}).isEmpty(); }, 10))
+        << "its draft keeps it meanwhile";
+    test::runEventLoopUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(intake.saving());
+    EXPECT_EQ(intake.issue(), QString()) << "nothing is wrong: the library is only opening";
+
+    opened = true;
+    phone.models().refreshPhotoAccess(); // as the session tells once its libraries are ready
+    gallery::GalleryView* gallery = phone.models().gallery();
+    ASSERT_TRUE(test::runEventLoopUntil(
+        [&] { return !intake.saving() && gallery->photos()->assetCount() == 2; }, 20));
+    EXPECT_EQ(intake.issue(), QString());
+    EXPECT_TRUE(drafts.entryList({QStringLiteral("*.plist")}).isEmpty())
+        << "the draft goes once the library holds it";
+    const QString newest = gallery->photos()->assets().identifiers().last();
+    const auto tile = tileOf(*gallery, newest, window.size());
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(test::runEventLoopUntil(
+        [&] {
+            const QImage shown = window.grabWindow();
+            return test::sameColourWithin(
+                shown.pixelColor((tile->center() * window.devicePixelRatio()).toPoint()), green, 23);
+        },
+        20))
+        << "its tile shows it";
+}
+
+// A photo the desktop sends while the viewer is open: the viewer closes, so the grid it held still can
+// show the photo's tile, and the photo lands there.
+TEST_F(PhotoLiftWindowTest, APhotoArrivingWhileTheViewerIsOpenClosesItAndLands) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto [shown, original] = addPhoto();
+    receiveIntoTheLibraries();
+    OnScreen screen(*this);
+    QQuickWindow& window = *screen.phone.window();
+    connectDesk();
+    gallery::GalleryView* gallery = screen.phone.models().gallery();
+    const auto tile = tileOf(*gallery, shown, window.size());
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, tile->center().toPoint());
+    viewer::ViewerPresentation& viewer = screen.phone.models().photosLift()->viewer();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return viewer.isOpen() && viewer.showsChrome(); }, 5));
+
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(230, 200, 40));
+    const QString path = QDir(phoneFolder.path()).filePath(QStringLiteral("arriving.jpg"));
+    ASSERT_TRUE(picture.save(path, "JPEG", 92));
+    bool sent = false;
+    detach([](link::TavrinLink& desk, QString from, bool& done) -> Task<> {
+        link::FileSend send;
+        send.path = from;
+        send.name = QStringLiteral("arriving.jpg");
+        co_await desk.sendFile(std::move(send));
+        done = true;
+    }(*deskLink, path, sent));
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !screen.root.tabs().photoArrivals().empty(); }, 30));
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return !viewer.isOpen(); }, 5))
+        << "the viewer closes for the arrival";
+    ASSERT_TRUE(
+        test::runEventLoopUntil([&] { return sent && screen.root.tabs().photoArrivals().empty(); }, 30))
+        << "the photo landed";
+    EXPECT_EQ(gallery->photos()->assetCount(), 2);
 }
 
 TEST_F(PhotoLiftWindowTest, ThreePhotosSelectedInTheViewerAreLiftedTogetherAndArriveOnTheDesktop) {

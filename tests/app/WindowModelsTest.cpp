@@ -199,7 +199,7 @@ TEST_F(WindowModelsTest, WithdrawnPhotosAccessShowsTheAccessScreenAndTheBadgeOpe
 }
 
 // The camera's photo goes from the cover through the root to the Photos tab's intake, which takes it
-// at once; here the library is not open, so the tab says the photo could not be added.
+// at once; here the library is not open, so the photo waits for it and nothing is said.
 TEST_F(WindowModelsTest, ATakenPhotoReachesThePhotosTabsIntakeAndTheRootLetsItGo) {
     camera.status = camera::CameraAuthorization::authorized;
     models.tabs().selectTab(int(Section::Photos));
@@ -212,11 +212,63 @@ TEST_F(WindowModelsTest, ATakenPhotoReachesThePhotosTabsIntakeAndTheRootLetsItGo
     QCoreApplication::processEvents(); // the cover goes, then the photo is handed on
     EXPECT_FALSE(root.camera().capture()) << "handled by the tab";
     EXPECT_EQ(root.tabs().selection(), Section::Photos);
-    EXPECT_EQ(models.captures().issue(), QStringLiteral("Allow Tavrin to add photos in Settings."));
+    EXPECT_EQ(models.captures().slots().size(), 1U);
+    EXPECT_TRUE(models.captures().saving());
+    EXPECT_EQ(models.captures().issue(), QString());
+}
+
+// The Photos tab holds the library's changes back while the desktop sends, and lets them go when the
+// reception ends or the scene goes to the background, whichever comes first.
+TEST_F(WindowModelsTest, ThePhotosTabHoldsLibraryChangesWhileItemsArriveUntilTheSceneLeaves) {
+    photos::test::Library library;
+    library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
+    tavrin::test::TestFolder data;
+    const AppContainer container = *AppContainer::open(data.path());
+    WindowServices withLibrary = services();
+    withLibrary.captures.store = [&library] { return library.app.get(); };
+    withLibrary.container = &container;
+    WindowModels window(root, device, environment, withLibrary);
+    ASSERT_NE(window.gallery(), nullptr);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return window.gallery()->photos() != nullptr; }));
+    photos::TavrinPhotos& model = *window.gallery()->photos();
+
+    Q_EMIT link->receptionEvent(link::FileReception::started(std::nullopt));
+    EXPECT_TRUE(model.defersLibraryUpdates());
+    Q_EMIT link->receptionEvent(link::FileReception::interrupted());
+    EXPECT_FALSE(model.defersLibraryUpdates());
+
+    Q_EMIT link->receptionEvent(link::FileReception::started(std::nullopt));
+    environment.setScenePhase(ui::Environment::ScenePhase::Background);
+    EXPECT_FALSE(model.defersLibraryUpdates()) << "the background lets the held changes go";
+    environment.setScenePhase(ui::Environment::ScenePhase::Active);
+}
+
+// A drag over the desktop edge's bottom target, on any tab, sinks the tab bar 32 points and fades it
+// out over 0.22 s, inert meanwhile; as the drag leaves the target the bar comes back the same way.
+TEST_F(WindowModelsTest, TheTabBarSinksAwayWhileADragUsesTheBottomTarget) {
+    for (const Section section : {Section::Photos, Section::Files, Section::Clipboard}) {
+        root.tabs().setSelection(section);
+        models.tabs().tabShown(int(section));
+        const surface::TavrinControls controls = models.surfaces().macModel().controls();
+        controls.trackBottom(0.5);
+        scheduler.advance(ChromeMotion::kBurnMoveSeconds / 2);
+        EXPECT_GT(models.tabs().tabBarOffset(), 4) << int(section);
+        EXPECT_LT(models.tabs().tabBarOffset(), 28) << int(section);
+        EXPECT_FALSE(models.tabs().tabBarInteractive());
+        scheduler.advance(ChromeMotion::kBurnMoveSeconds);
+        EXPECT_EQ(models.tabs().tabBarOffset(), 32) << int(section);
+        EXPECT_EQ(models.tabs().tabBarOpacity(), 0) << int(section);
+
+        controls.trackBottom(std::nullopt);
+        scheduler.advance(2);
+        EXPECT_EQ(models.tabs().tabBarOffset(), 0) << int(section);
+        EXPECT_EQ(models.tabs().tabBarOpacity(), 1) << int(section);
+        EXPECT_TRUE(models.tabs().tabBarInteractive());
+    }
 }
 
 // A draft an earlier run left is taken in as soon as the Photos tab is on screen; without a library
-// its save fails and says so, and the draft stays for the next start.
+// it waits for one, its draft kept, and nothing is said.
 TEST_F(WindowModelsTest, DraftsLeftOnDiskAreSavedAgainOnceTheWorkspaceShows) {
     photos::CameraDraftDisk drafts(support.path());
     QImage image(8, 8, QImage::Format_RGB32);
@@ -224,7 +276,9 @@ TEST_F(WindowModelsTest, DraftsLeftOnDiskAreSavedAgainOnceTheWorkspaceShows) {
     const photos::TavrinCapture left{QUuid::createUuid(), image};
     ASSERT_FALSE(photos::test::finish(drafts.store(left)).error);
     auto window = std::make_unique<WindowModels>(root, device, environment, services());
-    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return !window->captures().issue().isEmpty(); }));
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return window->captures().slots().size() == 1; }));
+    EXPECT_TRUE(window->captures().saving());
+    EXPECT_EQ(window->captures().issue(), QString());
     EXPECT_TRUE(QFile::exists(drafts.draftPath(left.id)));
 }
 

@@ -14,7 +14,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 from lab import SKIPPED, Failure, log, main, wait_until
 from link_peers import code_never_printed, peer, start_hosts

@@ -93,5 +93,32 @@ TEST(GalleryLift, StagesGateTheStackAndTheGrid) {
     EXPECT_EQ(windowCornerRadius({12, 39, 0, 20}), 39);
 }
 
+// The camera waits while a lift is over the grid (in the grid, or lifted out of the viewer) and while
+// a capture saves; the row is inert under an open viewer and hidden from assistive technologies unless
+// the grid shows through.
+TEST(GalleryLift, TheCameraRowWaitsForALiftOverTheGridAndForASave) {
+    const struct {
+        const char* name;
+        bool viewerOpen;
+        std::optional<GalleryLift> lift;
+        bool saving;
+        CameraRowLook look;
+    } cases[] = {
+        {"nothing", false, std::nullopt, false, {true, true, true}},
+        {"a lift in the grid", false, lift(MediaType::Image), false, {false, true, true}},
+        {"a capture saving", false, std::nullopt, true, {false, true, true}},
+        {"the viewer open", true, std::nullopt, false, {true, false, false}},
+        {"a lift out of the viewer", true, lift(MediaType::Image), false, {false, false, true}},
+        {"a lift returning into the viewer",
+         true,
+         lift(MediaType::Image, {}, Stage::Returning),
+         false,
+         {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cameraRowLook(c.viewerOpen, c.lift, false, c.saving), c.look) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tavrin::gallery

@@ -164,5 +164,55 @@ TEST_F(GalleryViewTest, TilesWithinReachOfTheLitEdgeAreRefractedWhileTheTabFollo
     }
 }
 
+// Choosing the tab again while it shows: the grid goes to its newest row, the library is read again and
+// "Refreshing Photos" shows until it is; a token is handled once.
+TEST_F(GalleryViewTest, ChoosingTheTabAgainRefreshesItAndSettlesOnTheNewestRow) {
+    allow();
+    addPhotos(60);
+    open();
+    showGrid(*view);
+    ui::collection::CollectionView& grid = view->grid()->view();
+    const double newest = grid.contentOffset().y();
+    const QPointF oldest(0, -grid.contentInset().top);
+    grid.setContentOffset(oldest, false);
+    ASSERT_GT(newest - grid.contentOffset().y(), 500);
+
+    const QUuid token = QUuid::createUuid();
+    view->reselect(token);
+    scheduler.advance(0);
+    EXPECT_TRUE(view->refreshing());
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        scheduler.advance(0.05);
+        grid.layoutIfNeeded();
+        return !view->refreshing();
+    }));
+    EXPECT_NEAR(grid.contentOffset().y(), newest, 1);
+
+    grid.setContentOffset(oldest, false);
+    view->reselect(token);
+    scheduler.advance(1);
+    EXPECT_FALSE(view->refreshing());
+    EXPECT_EQ(grid.contentOffset(), oldest) << "a token is handled once";
+}
+
+// While a camera photo is saved the grid neither scrolls nor opens or lifts photos, and the camera
+// waits.
+TEST_F(GalleryViewTest, WhileACameraPhotoSavesTheGridHoldsStill) {
+    allow();
+    addPhotos(3);
+    open();
+    showGrid(*view);
+    ASSERT_TRUE(view->plan().canScroll);
+    view->setSavingCapture(true);
+    EXPECT_FALSE(view->plan().canScroll);
+    EXPECT_FALSE(view->plan().canInteract);
+    EXPECT_FALSE(view->grid()->view().isPanEnabled());
+    EXPECT_FALSE(view->cameraEnabled());
+    view->setSavingCapture(false);
+    EXPECT_TRUE(view->plan().canInteract);
+    EXPECT_TRUE(view->grid()->view().isPanEnabled());
+    EXPECT_TRUE(view->cameraEnabled());
+}
+
 } // namespace
 } // namespace tavrin::gallery

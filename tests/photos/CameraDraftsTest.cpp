@@ -222,7 +222,7 @@ TEST_F(CaptureSavingTest, TheClaimIsOnePerFolderAndTakenBeforeTheDraftIsStored) 
     ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return bool(answerPrompt); }));
     EXPECT_TRUE(QFile::exists(drafts.draftPath(taken.id)));
     EXPECT_TRUE(finish(other.restorePending()).value->empty());
-    EXPECT_FALSE(*finish(other.claim(taken.id)).value);
+    EXPECT_EQ(*finish(other.claim(taken.id)).value, DraftClaims::Claim::HeldElsewhere);
 
     answerPrompt(AuthorizationStatus::Authorized);
     ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return firstDone; }));
@@ -234,7 +234,7 @@ TEST_F(CaptureSavingTest, TheClaimIsOnePerFolderAndTakenBeforeTheDraftIsStored) 
     const TavrinCapture later = capture();
     {
         CameraDraftDisk stopped(support.path());
-        ASSERT_TRUE(*finish(stopped.claim(later.id)).value);
+        ASSERT_EQ(*finish(stopped.claim(later.id)).value, DraftClaims::Claim::Taken);
         ASSERT_FALSE(finish(stopped.store(later)).error);
         EXPECT_TRUE(finish(other.restorePending()).value->empty());
     }

@@ -224,6 +224,12 @@ ui::ShotRequest GalleryModels::request(ui::Environment& environment, double scal
         deleting.insert(parts.ids[position]);
     }
     view.setLift(lift);
+    view.setTabActive(scene.active);
+    if (scene.burnedAgo) {
+        view.setLastBurn(
+            surface::TavrinRecoveryCue{parts.scheduler.clock().mediaTime() - *scene.burnedAgo, false});
+        runUntil([&view] { return view.recovery()->toastShown(); });
+    }
     view.setReleasedTiles(released);
     view.setDeletingAssets(deleting);
     if (scene.capturePlaceholder) {

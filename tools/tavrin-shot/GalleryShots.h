@@ -33,6 +33,8 @@ struct GalleryScene {
     std::vector<int> pickedByCtrlClicks;
     // A scrub from the bottom of the track to this height within the view, the finger still down.
     std::optional<double> scrubTo;
+    // Seconds since a burn whose recovery plume and toast show (none: no burn).
+    std::optional<double> burnedAgo;
     // The content insets of the tab: 47 under the header, 38 above the tab bar (the grid's bottom inset
     // is 38 + 62 = 100).
     double contentTop = 47;

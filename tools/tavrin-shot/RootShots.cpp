@@ -267,6 +267,12 @@ const std::vector<NamedShot>& namedShots() {
              scene.deleting = {5};
              scene.capturePlaceholder = true;
          }},
+        // Half a second after a burn: the recovery plume rising above the footer, and the toast.
+        {QStringLiteral("gallery"), QStringLiteral("recovery"),
+         [](ShotModels& models) {
+             models.gallery.scene.photos = 11;
+             models.gallery.scene.burnedAgo = 0.5;
+         }},
         {QStringLiteral("gallery"), QStringLiteral("scrub"),
          [](ShotModels& models) {
              models.gallery.scene.photos = 600;

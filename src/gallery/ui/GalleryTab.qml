@@ -10,7 +10,9 @@ import tavrin.viewer
 
 // The Photos tab, always dark: the library as a bottom-aligned grid on our collection view, the scrub
 // handle along its right edge while the user scrubs, the loading indicator or the empty library's note
-// while there is nothing to show, and the camera button in the footer.
+// while there is nothing to show, the burn prompt while a photo is held over the bottom target, and
+// the camera row in the footer, which slides away while the bottom target takes its place, with the
+// recovery plume and toast above it after a burn.
 Item {
     id: tab
 
@@ -29,11 +31,10 @@ Item {
     property real safeTop: 0
     property real contentBottom: 0
     property bool active: false
-    // The surface's ripple (SurfaceView.ripple), which the tiles near the lit edge refract by while
-    // the tab is active.
-    property TavrinRippleState ripple: null
-    // False while a camera photo is being saved.
-    property bool cameraEnabled: true
+    // The desktop edge's surface (SurfaceView): its ripple, which the tiles near the lit edge refract
+    // by while the tab is active, and its bottom target, which draws the burn prompt.
+    property QtObject surface: null
+    property TavrinRippleState ripple: surface ? surface.ripple : null
 
     // "Take Photo".
     signal requestCamera()
@@ -181,14 +182,77 @@ Item {
         artworkTime: tab.photoLift !== null ? tab.photoLift.artworkTime : 0
     }
 
-    // The camera row along the footer, centred, its bottom at the content's bottom inset.
-    TavrinCameraButton {
-        objectName: "cameraButton"
+    // Where the bottom target's light draws its prompt while a photo is held over it.
+    TavrinBottomPrompt {
+        view: tab.surface
+        environment: tab.environment
+        title: tab.gallery ? tab.gallery.burnPrompt : ""
+        held: tab.gallery ? tab.gallery.burnHeld : false
         anchors.horizontalCenter: parent.horizontalCenter
+        y: tab.height - tab.contentBottom - 280.6
+        width: 240
+        height: 44
+    }
+
+    // The camera row along the footer, its bottom at the content's bottom inset, with the spinner of a
+    // refresh at its leading side; it slides away while the bottom target takes the footer's place.
+    TavrinBurnFooter {
+        objectName: "cameraRow"
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: tab.contentBottom
+        height: camera.height
+        hidden: tab.surface !== null && tab.surface.lights.bottomUsesFooter
+        reduceMotion: tab.environment.reduceMotion
+
+        Item {
+            width: parent.width
+            height: camera.height
+            enabled: tab.gallery === null || tab.gallery.cameraTouchable
+            AccessibleTree.hidden: tab.gallery !== null && !tab.gallery.cameraAccessible
+
+            TavrinCameraButton {
+                id: camera
+                objectName: "cameraButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                environment: tab.environment
+                enabled: tab.gallery === null || tab.gallery.cameraEnabled
+                // A button that waits looks it.
+                opacity: enabled ? 1 : 0.45
+                onTriggered: tab.requestCamera()
+            }
+            LoadingSpinner {
+                objectName: "refreshingPhotos"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 22
+                height: 22
+                enabled: false
+                visible: tab.gallery !== null && tab.gallery.refreshing
+                label: tab.gallery ? tab.gallery.refreshingLabel : ""
+            }
+        }
+    }
+
+    // After a burn: the recovery plume rising above the footer, and the toast saying where the photos
+    // went. Neither takes touches.
+    Loader {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: item ? item.height : 0
+        active: tab.gallery !== null
+        sourceComponent: TavrinRecoveryPlume {
+            plume: tab.gallery.recovery.plume
+        }
+    }
+    TavrinFooterToast {
+        objectName: "recoveryToast"
         environment: tab.environment
-        enabled: tab.cameraEnabled
-        onTriggered: tab.requestCamera()
+        message: tab.gallery && tab.gallery.recovery.toastShown ? tab.gallery.recovery.message : ""
+        bottomInset: tab.gallery ? tab.gallery.recovery.bottomInset : 0
+        enabled: false
     }
 }

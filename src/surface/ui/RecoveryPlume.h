@@ -2,6 +2,7 @@
 
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Scheduler.h"
+#include "surface/TavrinRecoveryCue.h"
 #include "surface/ui/EffectFrameFeed.h"
 
 #include <QObject>
@@ -10,14 +11,6 @@
 #include <optional>
 
 namespace tavrin::surface {
-
-// One request for the recovery plume after a burn.
-struct TavrinRecoveryCue {
-    double startedAt = 0; // media time
-    bool reduceMotion = false;
-
-    bool operator==(const TavrinRecoveryCue&) const = default;
-};
 
 // Plays the recovery plume once per new cue: for 1.42 s after the cue's start it feeds the recovery
 // light a frame per display frame, then records the cue as finished and goes idle (no frames).
