@@ -509,8 +509,9 @@ void GalleryGridController::scrollToBottom(bool animated) {
 }
 
 void GalleryGridController::requestNewest(bool animated) {
-    followsNewest_ = true;
     scrollToBottom(animated);
+    // After the scroll: an animated one that it stopped short of the newest row reports its end on the way.
+    followsNewest_ = true;
 }
 
 void GalleryGridController::stopScroll() {

@@ -7,7 +7,7 @@ The user swipes the grid down to older photos and taps the Photos tab again: the
 newest row, whose last tile shows the newest photo. Then the user holds that tile, drags it down onto
 the bottom target and lets go there: the tab bar sinks away while the photo is over the target and
 comes back, the library asks "Delete this photo?", and "Delete" moves the photo into Recently Deleted;
-the recovery toast is announced.
+the recovery toast is announced, and the next photo takes the burned one's tile.
 
 Usage: app_window_photos.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -106,6 +106,9 @@ def scenario(lab):
     app.expect(ANY_LOG + r"Announcement: Recovery: Photos App → Recently Deleted", timeout=20)
     grab(display, os.path.join(shots, "photos-burn-recovery.png"))
     wait_until("the photo in Recently Deleted", lambda: "photo-39.png" in photos_tool(a, "trash"))
+    # The grid closes up on its bottom: the photo now the newest stands where the burned one stood.
+    after = colour(PHOTOS_COUNT - 2)
+    wait_until("the next photo in the newest tile", lambda: near(grab(display)[2](*tile), after), timeout=10)
     if "photo-39.png" in photos_tool(a, "list"):
         raise Failure("the burned photo is still in the library")
 

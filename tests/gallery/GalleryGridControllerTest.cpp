@@ -482,6 +482,24 @@ TEST(GalleryGridController, InsetsChangeKeepsTheNewestRowInViewWhileFollowing) {
     EXPECT_DOUBLE_EQ(grid.offset(), offset);
 }
 
+// Asked for the newest row while an animated scroll there still runs (the tab chosen again, then the
+// refresh done): the grid goes on following the newest row, so a photo removed later leaves none empty
+// below it.
+TEST(GalleryGridController, AskedForTheNewestRowTwiceItKeepsFollowingIt) {
+    Grid grid({.assets = test::library(numbered(300))});
+    grid.run(2);
+    ASSERT_TRUE(grid.controller.view().scrollToTop());
+    grid.run(2);
+    ASSERT_FALSE(grid.controller.followsNewest());
+    grid.tiles.scrollToNewest(true);
+    grid.scheduler.advance(0.05);
+    grid.tiles.scrollToNewest(false);
+    EXPECT_TRUE(grid.controller.followsNewest());
+    grid.update([](GalleryGridInputs& in) { in.assets = test::library(numbered(299)); });
+    grid.run(2);
+    EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+}
+
 TEST(GalleryGridController, StackScrollStaysWithinTheContent) {
     Grid grid({.assets = test::library(numbered(300)), .canAddToDrag = true});
     grid.run(2);

@@ -49,7 +49,8 @@ protected:
 
     ManualScheduler scheduler;
     animation::FrameClock frames{scheduler};
-    photos::test::Library library;
+    // Deletions are confirmed as the user would.
+    photos::test::Library library{{.confirmDeletion = [](auto, auto answer) { answer(true); }}};
     tavrin::test::TestFolder root;
     AppContainer container = *AppContainer::open(root.path());
     std::unique_ptr<GalleryView> view;
@@ -212,6 +213,33 @@ TEST_F(GalleryViewTest, WhileACameraPhotoSavesTheGridHoldsStill) {
     EXPECT_TRUE(view->plan().canInteract);
     EXPECT_TRUE(view->grid()->view().isPanEnabled());
     EXPECT_TRUE(view->cameraEnabled());
+}
+
+// The newest photo deleted from a library longer than the screen: the grid keeps its newest row on the
+// bottom inset, with no empty row left below it.
+TEST_F(GalleryViewTest, ADeletedNewestPhotoLeavesTheNewestRowOnTheBottom) {
+    allow();
+    addPhotos(40);
+    open();
+    showGrid(*view);
+    ui::collection::CollectionView& grid = view->grid()->view();
+    ASSERT_NEAR(grid.contentOffset().y(), view->grid()->bottomOffset(), 0.5);
+    const QString newest = view->photos()->assets().identifiers().last();
+    const auto error = photos::test::waitFor<std::optional<photostore::PhotoError>>([&](auto done) {
+        library.app->performChanges([newest](photostore::ChangeRequest& request) { request.deleteAssets({newest}); },
+                                    std::move(done));
+    });
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        scheduler.advance(0.05);
+        grid.layoutIfNeeded();
+        return view->photos()->assetCount() == 39 && grid.numberOfItems(0) == 39;
+    }));
+    for (int i = 0; i < 20; ++i) {
+        scheduler.advance(0.05);
+        grid.layoutIfNeeded();
+    }
+    EXPECT_NEAR(grid.contentOffset().y(), view->grid()->bottomOffset(), 0.5);
 }
 
 } // namespace
