@@ -164,7 +164,7 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
         needsBottom_ = true;
         followsNewest_ = true;
     }
-    source_ = std::move(inputs);
+    photos::PhotoAssets previous = std::exchange(source_, std::move(inputs)).assets;
     if (!source_.canAddToDrag) {
         stackScrollOffset_.reset();
     }
@@ -203,6 +203,13 @@ void GalleryGridController::update(GalleryGridInputs inputs, bool animating) {
             cell->updatePresentation();
         }
     }
+    release(std::move(previous));
+}
+
+void GalleryGridController::release(photos::PhotoAssets list) {
+    if (releaseList_ && list.revision() != source_.assets.revision()) {
+        releaseList_(std::move(list));
+    }
 }
 
 void GalleryGridController::setRipple(const surface::PhoneTavrinRipple& ripple) {
@@ -238,8 +245,11 @@ void GalleryGridController::applySnapshotIfNeeded() {
     if (source_.viewerVisible || applyingSnapshot_) {
         return;
     }
-    const GridItems::Update update =
-        items_.update({source_.assets, source_.captureSlots, source_.cachedPhotos});
+    GridItems::Update update = items_.update({source_.assets, source_.captureSlots, source_.cachedPhotos});
+    if (update.replacedList) {
+        release(std::move(*update.replacedList));
+        update.replacedList.reset();
+    }
     if (update.kind == GridItems::Update::Kind::Unchanged) {
         return;
     }
@@ -263,19 +273,29 @@ void GalleryGridController::apply(const GridItems::Update& update) {
         isFollowingBottom() || update.noSlotAdded ? isFollowingBottom() : !activeDrag_ && !scrub_.active();
     const bool animate = didPrepareInitialFrame_ && update.noSlotRemoved && !needsBottom_ &&
                          view_->isInWindow() && !source_.reduceMotion;
-    ui::collection::Snapshot<int, QString> snapshot;
-    snapshot.appendSections({0});
     const QStringList& list = items_.items();
-    if (!snapshot.appendItems(std::vector<QString>(list.begin(), list.end()))) {
-        // GridItems never repeats an item; a list that did would be a programming error.
-        Q_ASSERT(false);
-        return;
-    }
     applyingSnapshot_ = true;
     layout_->followsBottomDuringUpdate = follow;
     const bool slotAdded = !update.noSlotAdded;
-    dataSource_->apply(std::move(snapshot), animate,
-                       [this, follow, slotAdded] { finishApply(follow, slotAdded); });
+    auto finish = [this, follow, slotAdded] { finishApply(follow, slotAdded); };
+    // A photo or a placeholder at the newest end, the common change of a long library, is added to the
+    // snapshot shown rather than the whole list built again.
+    const auto& shown = dataSource_->snapshot();
+    if (update.appendedAfter && shown.numberOfSections() == 1 &&
+        shown.numberOfItems() == *update.appendedAfter &&
+        dataSource_->applyAppending(std::vector<QString>(list.begin() + *update.appendedAfter, list.end()),
+                                    animate, finish)) {
+        return;
+    }
+    ui::collection::Snapshot<int, QString> snapshot;
+    snapshot.appendSections({0});
+    if (!snapshot.appendItems(std::vector<QString>(list.begin(), list.end()))) {
+        // GridItems never repeats an item; a list that did would be a programming error.
+        Q_ASSERT(false);
+        applyingSnapshot_ = false;
+        return;
+    }
+    dataSource_->apply(std::move(snapshot), animate, std::move(finish));
 }
 
 void GalleryGridController::finishApply(bool follow, bool slotAdded) {

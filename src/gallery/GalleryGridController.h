@@ -55,6 +55,10 @@ public:
     void update(GalleryGridInputs inputs, bool animating);
     // The edge light moved: only which tiles on screen it reaches can change, so only that is asked.
     void setRipple(const surface::PhoneTavrinRipple& ripple);
+    // Who frees the library lists the grid lets go of, which a long library's are slow to; none: here.
+    void setListRelease(std::function<void(photos::PhotoAssets)> release) {
+        releaseList_ = std::move(release);
+    }
 
     // Tiles on screen, in index order.
     std::vector<GalleryCell*> visibleTiles() const;
@@ -110,6 +114,7 @@ private:
     void scrollToBottom(bool animated);
     void anchorInitialSnapshot();
     void updateInsets();
+    void release(photos::PhotoAssets list);
     GridScroll scrollState() const;
 
     bool canRevealInitialFrame() const;
@@ -147,6 +152,7 @@ private:
     RecentThumbnails recent_;
     TileLocations& tiles_;
     GalleryGridInputs source_;
+    std::function<void(photos::PhotoAssets)> releaseList_;
     BottomAlignedGridLayout* layout_ = nullptr;
     std::unique_ptr<ui::collection::CollectionView> view_;
     std::unique_ptr<ui::collection::DiffableDataSource<int, QString>> dataSource_;

@@ -250,6 +250,7 @@ void GalleryView::rebuild(bool animated) {
             grid_ = std::make_unique<GalleryGridController>(services_.scheduler, services_.frames, *thumbnails_,
                                                             std::move(recent), tiles_, gridInputs());
             grid_->setScrollObserver([this] { placeHandle(); });
+            grid_->setListRelease([this](photos::PhotoAssets list) { photos_->release(std::move(list)); });
             Q_EMIT gridChanged();
         } else {
             grid_->update(gridInputs(), animated);

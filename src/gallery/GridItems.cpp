@@ -1,5 +1,7 @@
 #include "GridItems.h"
 
+#include <algorithm>
+
 namespace tavrin::gallery {
 
 namespace {
@@ -60,7 +62,9 @@ GridItems::Update GridItems::update(const Inputs& inputs) {
     const QSet<QString> newSlots = itemIDsOf(inputs.captureSlots);
     Update update{Update::Kind::SameItems, !sameList, oldSlots.contains(newSlots), newSlots.contains(oldSlots)};
 
-    assets_ = inputs.assets;
+    if (!sameList) {
+        update.replacedList = std::exchange(assets_, inputs.assets);
+    }
     slots_ = inputs.captureSlots;
     cache_ = std::move(cache);
 
@@ -88,6 +92,11 @@ GridItems::Update GridItems::update(const Inputs& inputs) {
         }
     }
     if (list != items_) {
+        // The same identifiers are mostly the very same strings: compared by their data first.
+        const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; };
+        if (list.size() > items_.size() && std::equal(items_.cbegin(), items_.cend(), list.cbegin(), same)) {
+            update.appendedAfter = items_.size();
+        }
         items_ = std::move(list);
         update.kind = Update::Kind::NewItems;
     }

@@ -44,6 +44,10 @@ public:
         // No placeholder was added; none disappeared.
         bool noSlotAdded = true;
         bool noSlotRemoved = true;
+        // NewItems that are the items before with more after them: how many there were before.
+        std::optional<qsizetype> appendedAfter;
+        // The library list given before, when another one took its place.
+        std::optional<photos::PhotoAssets> replacedList;
     };
 
     // Takes the inputs in, builds the item list; Unchanged leaves everything as it was.

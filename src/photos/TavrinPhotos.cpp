@@ -50,6 +50,13 @@ private:
     CancellationRegistration abandoned_;
 };
 
+// A change that only inserted a few assets: the list takes them in place instead of being built anew.
+bool isSmallPureInsertion(const photostore::FetchResultChangeDetails& details) {
+    return details.hasIncrementalChanges && !details.hasMoves() && details.removedIndexes.empty() &&
+           details.changedIndexes.empty() &&
+           details.insertedIndexes.size() <= TavrinPhotos::maxInPlaceInsertions;
+}
+
 } // namespace
 
 QString description(DeletionError error) {
@@ -241,7 +248,7 @@ void TavrinPhotos::apply(const FetchResultRef& result, Insertions insertions) {
 }
 
 void TavrinPhotos::show(PhotoAssets list) {
-    libraryAssets_ = std::move(list);
+    PhotoAssets previous = std::exchange(libraryAssets_, std::move(list));
     for (auto it = confirmedArrivals_.begin(); it != confirmedArrivals_.end();) {
         it = libraryAssets_.contains(it.key()) ? confirmedArrivals_.erase(it) : std::next(it);
     }
@@ -259,6 +266,7 @@ void TavrinPhotos::show(PhotoAssets list) {
         recentCache_.updateCandidates(shown);
     }
     publish(std::move(shown));
+    release(std::move(previous));
 }
 
 void TavrinPhotos::publishRecent(RecentPhotos recent) {
@@ -277,8 +285,13 @@ void TavrinPhotos::setRecentCapacity(int capacity) {
 }
 
 void TavrinPhotos::publish(PhotoAssets list) {
-    assets_ = std::move(list);
+    PhotoAssets previous = std::exchange(assets_, std::move(list));
     Q_EMIT assetsChanged();
+    release(std::move(previous));
+}
+
+void TavrinPhotos::release(PhotoAssets replaced) {
+    builder_.post([replaced = std::move(replaced)] {});
 }
 
 void TavrinPhotos::invalidateArrivalLookups() {
@@ -311,13 +324,61 @@ void TavrinPhotos::photoLibraryDidChange(const photostore::PhotoChange& change) 
     if (!libraryResult_) {
         return;
     }
-    const auto details = change.changeDetails(libraryResult_);
-    if (!details) {
+    // Comparing the library with the list takes as long as the list is long: it is done on the builder's
+    // worker. The answer of a change that a later change, a fetch or a new status overtook is dropped.
+    const quint64 generation = ++changeGeneration_;
+    detailing_ = true;
+    auto done = lifetime_.guard([this, generation, before = libraryResult_,
+                                 base = libraryAssets_.revision()](DetailedChange detailed) mutable {
+        // A list shown meanwhile (a build that ended) is not the one the insertions were made into.
+        if (detailed.inserted && libraryAssets_.revision() != base) {
+            detailed.inserted.reset();
+        }
+        changeDetailed(generation, std::move(before), std::move(detailed));
+    });
+    builder_.post(
+        [change, before = libraryResult_, shown = libraryAssets_, done = std::move(done)]() mutable {
+            DetailedChange detailed{change.changeDetails(before), std::nullopt};
+            const auto& details = detailed.details;
+            if (details && isSmallPureInsertion(*details)) {
+                // The list with the insertions, made here too: on the main thread only taken.
+                shown.insert(details->insertedObjects, details->after);
+                detailed.inserted = std::move(shown);
+            }
+            postToMain([done = std::move(done), detailed = std::move(detailed)]() mutable {
+                done(std::move(detailed));
+            });
+        });
+}
+
+void TavrinPhotos::changeDetailed(quint64 generation, photostore::FetchResultRef before,
+                                  DetailedChange detailed) {
+    // A later change's answer follows this one's.
+    if (generation == changeGeneration_) {
+        detailing_ = false;
+        takeChange(before, detailed);
+    }
+    // The results compared may hold the last copies of a long list once the list moved on.
+    builder_.post([before = std::move(before), detailed = std::move(detailed)] {});
+    wakeIdleWaiters();
+}
+
+void TavrinPhotos::takeChange(const photostore::FetchResultRef& before, DetailedChange& detailed) {
+    auto& details = detailed.details;
+    if (!details || before != libraryResult_ || fetching_) {
+        return;
+    }
+    const bool listAsMade = detailed.inserted && libraryResult_ == libraryAssets_.result() &&
+                            !defersLibraryUpdates_ && !deferredLibraryResult_ &&
+                            detailed.inserted->count() == details->after->count();
+    if (listAsMade) {
+        cancelBuild();
+        libraryResult_ = details->after;
+        show(std::move(*detailed.inserted));
         return;
     }
     Insertions insertions;
-    if (details->hasIncrementalChanges && !details->hasMoves() && details->removedIndexes.empty() &&
-        details->changedIndexes.empty() && details->insertedIndexes.size() <= maxInPlaceInsertions) {
+    if (isSmallPureInsertion(*details)) {
         insertions = details->insertedObjects;
     }
     updateAssets(details->after, std::move(insertions));

@@ -94,6 +94,13 @@ public:
     // CancellationError.
     Task<> refreshAndWait(CancellationToken token = {});
 
+    // A list someone lets go of, to be freed on the library's worker: the last copy of a long one takes
+    // a while to free, which is then not done on the main thread.
+    void release(PhotoAssets replaced);
+
+    // No fetch, list build or comparison of a library change is under way.
+    bool isSettled() const { return !isBusy(); }
+
     // While set, library results are held back; clearing it applies the newest one in one step.
     bool defersLibraryUpdates() const { return defersLibraryUpdates_; }
     void setDefersLibraryUpdates(bool defers);
@@ -143,6 +150,14 @@ private:
     using Insertions = std::optional<std::vector<photostore::AssetRef>>;
 
     void photoLibraryDidChange(const photostore::PhotoChange& change) override;
+    // A library change compared with the list on the builder's worker: its details, and for a small pure
+    // insertion into the list then shown, that list with the insertions.
+    struct DetailedChange {
+        std::optional<photostore::FetchResultChangeDetails> details;
+        std::optional<PhotoAssets> inserted;
+    };
+    void changeDetailed(quint64 generation, photostore::FetchResultRef before, DetailedChange detailed);
+    void takeChange(const photostore::FetchResultRef& before, DetailedChange& detailed);
     void startFetch();
     void cancelFetch();
     void cancelBuild();
@@ -153,7 +168,7 @@ private:
     void publishRecent(RecentPhotos recent);
     void invalidateArrivalLookups();
     void clearDeferred();
-    bool isBusy() const { return fetching_ || building_; }
+    bool isBusy() const { return fetching_ || building_ || detailing_; }
     void wakeIdleWaiters();
     bool listsAll(const QSet<QString>& identifiers) const;
     Task<> lookUpArrivals(QSet<QString> identifiers, CancellationToken token);
@@ -170,6 +185,9 @@ private:
     bool refreshAfterFetch_ = false;
     bool building_ = false;
     std::shared_ptr<std::atomic<bool>> buildCancelled_;
+    // A library change is being compared with the list on the builder's worker.
+    bool detailing_ = false;
+    quint64 changeGeneration_ = 0;
     std::vector<std::function<void()>> idleWaiters_;
 
     photostore::FetchResultRef libraryResult_;

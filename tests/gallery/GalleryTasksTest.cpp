@@ -148,8 +148,7 @@ TEST_F(LibraryHoldTest, AReceptionHoldsTheLibrarysChangesUntilItEnds) {
         const int shown = photos.assetCount();
         const int notices = counter.notices;
         library.add(photostore::test::image("png", QSize(4, 4)));
-        ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices > notices; }));
-        runEventLoopUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices > notices && photos.isSettled(); }));
         EXPECT_EQ(photos.assetCount(), shown) << ending.name << ": held back";
         ending.end(hold);
         EXPECT_FALSE(photos.defersLibraryUpdates()) << ending.name;

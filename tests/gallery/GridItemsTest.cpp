@@ -80,6 +80,20 @@ TEST(GridItems, RepeatedCachedIdentifiersKeepTheirLastEntry) {
     EXPECT_EQ(fromFile.cachedImage(u"A"_s).pixelColor(0, 0), QColor(Qt::blue));
 }
 
+// A list that only grew at its newest end says from where, so the grid adds those items alone.
+TEST(GridItems, ANewListThatGrewAtItsEndSaysFromWhere) {
+    GridItems items;
+    items.update({library({u"A"_s, u"B"_s}), {}, {}});
+    const auto grown = items.update({library({u"A"_s, u"B"_s, u"C"_s}), {}, {}});
+    EXPECT_EQ(grown.kind, Kind::NewItems);
+    EXPECT_EQ(grown.appendedAfter, 2);
+    const auto placeholder = items.update({library({u"A"_s, u"B"_s, u"C"_s}), {slot(1)}, {}});
+    EXPECT_EQ(placeholder.appendedAfter, 3);
+    const auto inserted = items.update({library({u"A"_s, u"Z"_s, u"B"_s, u"C"_s}), {slot(1)}, {}});
+    EXPECT_EQ(inserted.kind, Kind::NewItems);
+    EXPECT_FALSE(inserted.appendedAfter);
+}
+
 TEST(GridItems, NothingChangesForTheSameInputs) {
     const auto list = library({u"A"_s, u"B"_s});
     const auto cached = std::vector{recentPhoto(u"B"_s)};

@@ -139,11 +139,14 @@ TEST_F(TavrinPhotosTest, SmallPureInsertionsAreAppliedInPlace) {
         SCOPED_TRACE(c.inserted);
         const int before = model.assetCount();
         const int notices = counter.notices;
+        // Held back, then let go: insertions applied in place show in that very step, a rebuild later.
+        model.setDefersLibraryUpdates(true);
         addPhotos(c.inserted);
+        ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices == notices + 1 && model.isSettled(); }));
+        ASSERT_EQ(model.assetCount(), before);
+        model.setDefersLibraryUpdates(false);
+        EXPECT_EQ(model.assetCount() == before + c.inserted, c.inPlace);
         ASSERT_TRUE(runEventLoopUntil([&] { return model.assetCount() == before + c.inserted; }));
-        ASSERT_EQ(counter.notices, notices + 1);
-        // In place, the model's list is current when the next observer hears of the change.
-        EXPECT_EQ(counter.shownAtNotice == before + c.inserted, c.inPlace);
     }
     const auto rebuilt = PhotoAssets::ordered(model.assets().result());
     EXPECT_EQ(model.assets().identifiers(), rebuilt.identifiers());
@@ -162,7 +165,7 @@ TEST_F(TavrinPhotosTest, HeldBackResultsApplyInOneStepOnRelease) {
     SignalCount changed(model, &TavrinPhotos::assetsChanged);
     for (int notice = 1; notice <= 2; ++notice) {
         addPhotos(1);
-        ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices == notice; }));
+        ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices == notice && model.isSettled(); }));
     }
     EXPECT_EQ(model.assetCount(), 2);
     EXPECT_EQ(changed.count, 0);
@@ -185,7 +188,7 @@ TEST_F(TavrinPhotosTest, ArrivalsShowBeforeTheLibraryListsThem) {
     library.app->addObserver(counter);
     model.setDefersLibraryUpdates(true);
     const QStringList arrived = addPhotos(1);
-    ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices == 1; }));
+    ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices == 1 && model.isSettled(); }));
     ASSERT_FALSE(model.assets().contains(arrived[0]));
 
     const auto resolved = finishAdvancing(model.resolveArrivals({arrived[0]}));

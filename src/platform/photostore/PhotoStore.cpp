@@ -207,8 +207,19 @@ void PhotoStore::removeObserver(ChangeObserver& observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer), observers_.end());
 }
 
-void PhotoStore::publish(std::shared_ptr<const LibraryContent> after) {
-    content_ = std::move(after);
+void PhotoStore::publish(std::shared_ptr<const LibraryContent> after,
+                         std::shared_ptr<const LibraryContent> before) {
+    std::shared_ptr<const LibraryContent> earlier = std::exchange(content_, std::move(after));
+    // A long library's content takes a while to free: what is left of the one before goes on the catalog
+    // worker, once the observers have been told.
+    struct Release {
+        PhotoStore& store;
+        std::shared_ptr<const LibraryContent> earlier;
+        std::shared_ptr<const LibraryContent> before;
+        ~Release() {
+            store.catalogWorker_.post([earlier = std::move(earlier), before = std::move(before)] {});
+        }
+    } release{*this, std::move(earlier), std::move(before)};
     const PhotoChange change(content_, options_.client);
     // An observer may remove itself or another while being told.
     const auto observers = observers_;
@@ -222,7 +233,7 @@ void PhotoStore::publish(std::shared_ptr<const LibraryContent> after) {
 void PhotoStore::reloadCatalog() {
     auto deliver = lifetime_.guard([this](std::optional<LibraryActor::Committed> reloaded) {
         if (reloaded) {
-            publish(reloaded->after);
+            publish(std::move(reloaded->after), std::move(reloaded->before));
         }
     });
     catalogWorker_.post(
@@ -447,7 +458,7 @@ void PhotoStore::commitEdit(CatalogEdit edit, Completion completion) {
     using Result = std::variant<LibraryActor::Committed, PhotoError>;
     auto deliver = lifetime_.guard([this, completion = std::move(completion)](Result result) {
         if (auto* committed = std::get_if<LibraryActor::Committed>(&result)) {
-            publish(committed->after);
+            publish(std::move(committed->after), std::move(committed->before));
         }
         if (completion) {
             const auto* error = std::get_if<PhotoError>(&result);
@@ -518,7 +529,7 @@ void PhotoStore::commitPrepared(std::shared_ptr<PendingChange> change) {
     using Result = std::variant<LibraryActor::Committed, PhotoError>;
     auto deliver = lifetime_.guard([this, change](Result result) {
         if (auto* committed = std::get_if<LibraryActor::Committed>(&result)) {
-            publish(committed->after);
+            publish(std::move(committed->after), std::move(committed->before));
             finishChange(change, std::nullopt);
         } else {
             finishChange(change, std::get<PhotoError>(result));

@@ -176,7 +176,8 @@ private:
     void confirmAndCommit(std::shared_ptr<PendingChange> change);
     void commitPrepared(std::shared_ptr<PendingChange> change);
     void finishChange(const std::shared_ptr<PendingChange>& change, std::optional<PhotoError> error);
-    void publish(std::shared_ptr<const LibraryContent> after);
+    // The content after a change, and the content before it, which goes with it here.
+    void publish(std::shared_ptr<const LibraryContent> after, std::shared_ptr<const LibraryContent> before);
     void reloadCatalog();
     void answerAccessRequests(AccessLevel level);
     void readNext(const std::shared_ptr<ReadState>& state);

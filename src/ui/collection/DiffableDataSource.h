@@ -132,6 +132,24 @@ public:
         view_.performUpdates(std::move(counts), moved, animating, std::move(completion));
     }
 
+    // The same as apply() with the current snapshot and `items` appended to its last section, without
+    // building the whole snapshot again: what a long list gains at its end costs what is added, not the
+    // list's length. False, and nothing changes, when an item is there already.
+    bool applyAppending(const std::vector<ItemId>& items, bool animating,
+                        std::function<void()> completion = {}) {
+        if (!snapshot_.appendItems(items)) {
+            return false;
+        }
+        std::vector<int> counts;
+        for (int section = 0; section < snapshot_.numberOfSections(); ++section) {
+            counts.push_back(snapshot_.numberOfItems(section));
+        }
+        // The items shown before keep their index paths.
+        const auto moved = [](const IndexPath& old) -> std::optional<IndexPath> { return old; };
+        view_.performUpdates(std::move(counts), moved, animating, std::move(completion));
+        return true;
+    }
+
     std::optional<IndexPath> indexPath(const ItemId& item) const { return snapshot_.indexPath(item); }
     const ItemId* itemIdentifier(const IndexPath& indexPath) const { return snapshot_.itemIdentifier(indexPath); }
 

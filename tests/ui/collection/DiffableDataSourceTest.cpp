@@ -73,6 +73,28 @@ TEST(DiffableDataSource, CellsOfItemsThatStayAreKeptAndThoseThatLeaveEndDisplayi
     EXPECT_EQ(stage.source.indexPath("b"), (IndexPath{0, 2}));
 }
 
+// Items added at the end of what is shown: the cells shown stay as they are, the view shows the longer
+// list, and an item there already is refused with nothing changed.
+TEST(DiffableDataSource, AppendingKeepsTheCellsShownAndRefusesAnItemThereAlready) {
+    Stage stage;
+    stage.source.apply(snapshotOf({"a", "b"}), false);
+    stage.scheduler.runDue();
+    CollectionCell* b = stage.view.cellForItem({0, 1});
+    stage.recorder.take();
+    bool done = false;
+    EXPECT_TRUE(stage.source.applyAppending({"c", "d"}, false, [&done] { done = true; }));
+    EXPECT_EQ(stage.recorder.take(), (Log{"willDisplay 2 c", "willDisplay 3 d"}));
+    EXPECT_EQ(stage.view.cellForItem({0, 1}), b);
+    EXPECT_EQ(stage.visibleItems(), (Texts{"a", "b", "c", "d"}));
+    EXPECT_EQ(stage.source.snapshot(), snapshotOf({"a", "b", "c", "d"}));
+    stage.scheduler.runDue();
+    EXPECT_TRUE(done);
+
+    EXPECT_FALSE(stage.source.applyAppending({"e", "b"}, false));
+    EXPECT_EQ(stage.source.snapshot(), snapshotOf({"a", "b", "c", "d"}));
+    EXPECT_EQ(stage.view.numberOfItems(0), 4);
+}
+
 TEST(DiffableDataSource, AnAnimatedApplyMovesCellsAndCompletesWhenTheyArrive) {
     Stage stage;
     stage.source.apply(snapshotOf({"a", "b"}), false);
