@@ -14,6 +14,13 @@
 //     same original at the page's size, one after another. In interleaved rounds of 100 pages: pages
 //     per second of each, the CPU of the process per page of each and the median of the per-round
 //     ratios, and the growth of resident memory over all 500 pages of each.
+//  5. The edge light over the library: the newest photo held and carried to the desktop's edge and back
+//     twice over 3 s (the edge's light and ripple, the tiles it reaches, the held photo's dimmed tile and
+//     the peer's live preview change on every frame), against the same over a library of 30 photos, in
+//     interleaved rounds (A, B, A, B): the GUI and render threads' CPU per frame as a share of 1/60 s
+//     (goal: at most 0.5), and the median of the per-round ratios. Then one photo added to each: the GUI
+//     thread's CPU from the addition until the grid lists it and has drawn (goal: at most one frame,
+//     1/60 s), and the median of the per-round ratios.
 // The originals are 16 JPEG pictures of 2048 x 1536, each hard-linked as the file of every 16th photo.
 //
 //     gallery_grid [ASSETS] [ROUNDS]    (100000 and 5 by default)
@@ -25,11 +32,12 @@
 #include "PhotosTabScreen.h"
 #include "WindowBench.h"
 #include "app/ScreenPlugins.h"
+#include "gallery/GridThumbnails.h"
 #include "photos/TavrinPhotos.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/AppContainer.h"
-#include "gallery/GridThumbnails.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -39,9 +47,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <optional>
 
 namespace {
@@ -150,6 +160,57 @@ Paging pageBare(QQuickItem& bare, QQuickWindow& window, const std::vector<QStrin
         bare.setProperty("source", QUrl());
     }
     return {count / (double(timer.nsecsElapsed()) / 1e9), (bench::processCpuSeconds() - cpuBefore) * 1000 / count};
+}
+
+// The newest photo's tile in the window, or none.
+std::optional<QPointF> newestTile(PhotosTabScreen& screen) {
+    const photos::PhotoAssets assets = screen.gallery().photos()->assets();
+    if (assets.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto tile = screen.gallery().tiles().frame(assets[assets.count() - 1]->localIdentifier,
+                                                     QRectF(QPointF(0, 0), PhotosTabScreen::kWindow));
+    return tile ? std::optional(tile->center()) : std::nullopt;
+}
+
+// The newest photo held, carried to the desktop's edge and back twice over 3 s, then let go on its tile,
+// where nothing takes it: it flies home.
+FrameCost edgeLightRound(PhotosTabScreen& screen) {
+    const auto tile = newestTile(screen);
+    if (!tile) {
+        bench::fail("the newest photo has no tile on screen");
+    }
+    QQuickWindow& window = screen.window();
+    const FrameCost cost = bench::measureFrames(window, [&] {
+        sendMouse(window, QEvent::MouseButtonPress, *tile);
+        runFor(0.6);
+        constexpr int kSteps = 180;
+        for (int step = 0; step <= kSteps; ++step) {
+            const double away = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 2 * step /
+                                                     kSteps); // 0 at the tile, 1 near the edge
+            sendMouse(window, QEvent::MouseMove, QPointF(tile->x() - away * (tile->x() - 30), tile->y()));
+            runFor(1.0 / 60);
+        }
+        sendMouse(window, QEvent::MouseButtonRelease, *tile);
+        waitUntil([&] { return !screen.tab()->controller().lift(); }, 10);
+        runFor(0.3);
+    });
+    return cost;
+}
+
+// One photo added to the library: the GUI thread's CPU until the grid lists it and has drawn.
+double addOnePhoto(PhotosTabScreen& screen, photostore::PhotoStore& store, const QByteArray& png) {
+    auto& view = screen.gallery().grid()->view();
+    const int before = view.numberOfItems(0);
+    const double cpu = bench::callingThreadCpuSeconds();
+    store.performChanges(
+        [png](photostore::ChangeRequest& request) {
+            request.createAssetFromData(photostore::ResourceType::Photo, png);
+        },
+        [](std::optional<photostore::PhotoError>) {});
+    waitUntil([&] { return view.numberOfItems(0) == before + 1; }, 30);
+    bench::drawOnce(screen.window());
+    return bench::callingThreadCpuSeconds() - cpu;
 }
 
 } // namespace
@@ -282,6 +343,71 @@ int main(int argc, char** argv) {
                 bareGrowth);
     screen.tab()->viewer().clear();
     runFor(0.5);
+
+    // 5: the edge light and one photo added, over the full library and over a small one.
+    {
+        const QString small = work.filePath(QStringLiteral("small/PhotoLibrary"));
+        bench::makeAuthorizedLibrary(small);
+        if (!bench::fill(small, 30, originals)) {
+            bench::fail("cannot fill the small library");
+        }
+        auto smallStore = openStore(small);
+        auto smallContainer = AppContainer::open(work.filePath(QStringLiteral("small/container")));
+        PhotosTabScreen few({runtime, *smallStore, *smallContainer, true, &links.phone()});
+        screen.window().hide();
+        few.window().show();
+        waitUntil([&] { return few.gallery().plan().showsCells && few.gallery().grid(); });
+        runFor(1.0);
+        few.window().hide();
+        screen.window().show();
+        screen.gallery().tiles().scrollToNewest(false);
+        runFor(0.5);
+        const QByteArray png = [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            bench::photoLikePicture(QSize(400, 300), 3).save(&buffer, "PNG");
+            return bytes;
+        }();
+        screen.showEdgeLight(true);
+        few.showEdgeLight(true);
+        std::vector<double> lightFull, lightFew, lightRatios, addFull, addFew, addRatios;
+        for (int round = 0; round < rounds; ++round) {
+            const FrameCost a = edgeLightRound(screen);
+            screen.window().hide();
+            few.window().show();
+            runFor(0.3);
+            const FrameCost b = edgeLightRound(few);
+            const double addedFew = addOnePhoto(few, *smallStore, png);
+            few.window().hide();
+            screen.window().show();
+            runFor(0.3);
+            const double addedFull = addOnePhoto(screen, *store, png);
+            lightFull.push_back(a.perFrameRatio());
+            lightFew.push_back(b.perFrameRatio());
+            lightRatios.push_back(a.perFrameRatio() / b.perFrameRatio());
+            addFull.push_back(addedFull * 1000);
+            addFew.push_back(addedFew * 1000);
+            addRatios.push_back(addedFull / addedFew);
+            std::printf(
+                "  round %d: edge light %d frames %.3f, over 30 photos %d frames %.3f; one photo added "
+                "%.1f ms, to 30 photos %.1f ms\n",
+                round + 1, a.frames, a.perFrameRatio(), b.frames, b.perFrameRatio(), addedFull * 1000,
+                addedFew * 1000);
+        }
+        std::printf("edge light over %d photos, median of %d rounds\n", assets, rounds);
+        std::printf(
+            "  CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5); over 30 photos %.3f; "
+            "median ratio %.2f\n",
+            median(lightFull), median(lightFew), median(lightRatios));
+        std::printf(
+            "  one photo added: %.1f ms of GUI thread CPU (goal <= 16.7); to 30 photos %.1f ms; median "
+            "ratio %.2f\n",
+            median(addFull), median(addFew), median(addRatios));
+        screen.showEdgeLight(false);
+        few.window().hide();
+        screen.window().show();
+    }
 
     // 3: time to the first frame, a full library with its recent cache against an empty one.
     runFor(0.5); // the recent cache is saved

@@ -19,14 +19,18 @@ namespace {
 const char* const kScene = R"(
 import QtQuick
 import tavrin.gallery
+import tavrin.surface
 import tavrin.ui
 Item {
+    id: scene
     width: 390; height: 844
     property Environment environment: null
     property QtObject gallery: null
     property QtObject photoLift: null
     property QtObject photoViewer: null
     property QtObject viewerPager: null
+    property SurfaceView surface: null
+    property bool showsEdgeLight: false
     GalleryTab {
         anchors.fill: parent
         environment: parent.environment
@@ -34,10 +38,17 @@ Item {
         photoLift: parent.photoLift
         photoViewer: parent.photoViewer
         viewerPager: parent.viewerPager
+        surface: parent.surface
         contentTop: 100
         safeTop: 47
         contentBottom: 96
         active: true
+    }
+    // The edge's light over the tab, as the workspace draws it.
+    Loader {
+        anchors.fill: parent
+        active: scene.surface !== null && scene.showsEdgeLight
+        sourceComponent: TavrinEffectsLight { lights: scene.surface.lights }
     }
 }
 )";
@@ -79,6 +90,8 @@ PhotosTabScreen::PhotosTabScreen(const Parts& parts)
         tab_ = std::make_unique<app::PhotosTabLift>(
             std::move(tabParts), gallery_, [&store = parts.store] { return &store; }, kWindow, [] { return false; },
             [] { return true; }, [] { return false; }, scratch_.path());
+        edgeView_ = std::make_unique<surface::SurfaceView>(desk_->edge, parts.runtime.frames, scheduler);
+        edgeView_->setEnvironment(&environment_);
     }
     QVariantMap models{{QStringLiteral("environment"), QVariant::fromValue<QObject*>(&environment_)},
                        {QStringLiteral("gallery"), QVariant::fromValue<QObject*>(&gallery_)}};
@@ -86,6 +99,7 @@ PhotosTabScreen::PhotosTabScreen(const Parts& parts)
         models.insert(QStringLiteral("photoLift"), QVariant::fromValue<QObject*>(&tab_->layer()));
         models.insert(QStringLiteral("photoViewer"), QVariant::fromValue<QObject*>(&tab_->viewer()));
         models.insert(QStringLiteral("viewerPager"), QVariant::fromValue<QObject*>(&tab_->pager()));
+        models.insert(QStringLiteral("surface"), QVariant::fromValue<QObject*>(edgeView_.get()));
     }
     QQmlComponent component(&parts.runtime.engine);
     component.setData(kScene, QUrl());
@@ -97,9 +111,14 @@ PhotosTabScreen::PhotosTabScreen(const Parts& parts)
     root_->setParentItem(window_.contentItem());
 }
 
+void PhotosTabScreen::showEdgeLight(bool shown) {
+    root_->setProperty("showsEdgeLight", shown);
+}
+
 PhotosTabScreen::~PhotosTabScreen() {
     root_.reset();
     tab_.reset();
+    edgeView_.reset();
 }
 
 } // namespace tavrin::bench

@@ -9,6 +9,7 @@
 #include "gallery/GalleryView.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/AppContainer.h"
+#include "surface/ui/SurfaceView.h"
 #include "ui/Environment.h"
 #include "ui/WindowFrameDriver.h"
 
@@ -25,7 +26,8 @@ void makeAuthorizedLibrary(const QString& folder);
 
 // The tab's grid over a photo store, drawn by the tab's own QML (GalleryTab) at 390 x 844 points and scale 3,
 // on the frame clock. With a desktop link the tab also has its lift toward the left edge (the edge's
-// surface model, the outgoing queue) and its photo viewer, put together as the application does.
+// surface model with its view and light over the tab, the outgoing queue) and its photo viewer, put
+// together as the application does.
 // The executable imports the screens' QML modules (app/ScreenPlugins.h). Main thread.
 class PhotosTabScreen {
 public:
@@ -50,6 +52,8 @@ public:
     gallery::GalleryView& gallery() { return gallery_; }
     // The lift and the viewer; null without a desktop link.
     app::PhotosTabLift* tab() { return tab_.get(); }
+    // Draws the edge's light over the tab (with a desktop link), as the workspace does; off at first.
+    void showEdgeLight(bool shown);
 
 private:
     QQuickWindow window_;
@@ -59,6 +63,7 @@ private:
     QTemporaryDir scratch_;
     std::unique_ptr<DeskRoute> desk_;
     std::unique_ptr<app::PhotosTabLift> tab_;
+    std::unique_ptr<surface::SurfaceView> edgeView_;
     std::unique_ptr<QQuickItem> root_;
 };
 
