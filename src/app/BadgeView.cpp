@@ -14,7 +14,11 @@ BadgePeer peerOf(const link::TavrinLink* link, const session::LinkProblems* prob
         return {};
     }
     BadgePeer peer = badgePeerOf(*link);
-    peer.problem = problems ? problems->text() : std::nullopt;
+    // A connected link may still have causes on record (the discovery daemon stopped under it): none keeps
+    // it from connecting until it is down.
+    if (problems && peer.status != link::Status::Connected) {
+        peer.problem = problems->text();
+    }
     return peer;
 }
 

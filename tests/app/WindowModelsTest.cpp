@@ -9,11 +9,13 @@
 #include "outgoing/FakeOutgoingLink.h"
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
+#include "platform/dnssd/InProcessRegistry.h"
 #include "platform/haptics/NoHapticDevice.h"
 #include "platform/haptics/RecordingHapticDevice.h"
 #include "support/LinkHarness.h"
 #include "support/MemoryNetwork.h"
 #include "photos/PhotosTestSupport.h"
+#include "session/LinkProblems.h"
 #include "support/TestFolder.h"
 
 #include <QCoreApplication>
@@ -750,6 +752,44 @@ TEST_F(WindowModelsTest, LosingPhotosAccessDropsTheSendsToTheOtherPhoneToo) {
     withPhone.root.setScenePhase(RootState::Phase::Inactive);
     scheduler.advance(1);
     EXPECT_TRUE(ended) << "no send outlives the Photos permission, whichever peer it goes to";
+}
+
+// The badge says why the desk cannot be reached only while the link is down: a discovery daemon that
+// stops under a connected link keeps the link, so the desk's line stays "Ready" without a reason and no
+// alert says it cannot be found; once the desk goes, the reason shows, and the connection back clears it.
+TEST_F(WindowModelsTest, TheBadgeGivesAReasonOnlyWhileTheLinkIsDown) {
+    auto owned = std::make_unique<WithDesk>(*this);
+    WithDesk& withDesk = *owned;
+    link::TavrinLink& phoneLink = *withDesk.phoneLink;
+    ASSERT_EQ(phoneLink.status(), link::Status::Connected);
+    dnssd::InProcessRegistry discovery;
+    const session::LinkProblems problems(phoneLink, discovery);
+    LinkBadgePeers peers(phoneLink, nullptr, {&problems, nullptr});
+    BadgeView badge(peers, environment, {[] {}, [] {}, [](BadgeMenuItem::Action) {}});
+    const QString reason = link::problemText(link::LinkProblem::DiscoveryNotRunning);
+    const auto deskDetail = [&badge] { return badge.menu().value(0).toMap().value(QStringLiteral("detail")).toString(); };
+
+    discovery.setAvailability(dnssd::Availability::NotRunning);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(problems.current().empty());
+    EXPECT_EQ(peers.mac().problem, std::nullopt) << "connected, nothing keeps it from connecting";
+    EXPECT_EQ(deskDetail(), QString());
+    EXPECT_FALSE(badge.alertShown());
+
+    withDesk.deskLink->setActive(false);
+    scheduler.advance(3.0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(phoneLink.status(), link::Status::Disconnected);
+    EXPECT_EQ(deskDetail(), reason);
+    EXPECT_TRUE(badge.alertShown());
+    EXPECT_EQ(badge.alertText(), reason);
+
+    withDesk.deskLink->setActive(true);
+    scheduler.advance(3.0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(phoneLink.status(), link::Status::Connected);
+    EXPECT_EQ(deskDetail(), QString());
+    EXPECT_FALSE(badge.alertShown());
 }
 
 TEST_F(WindowModelsTest, WithoutAPhonePeerLinkTheRightEdgeSendsNothingAnywhere) {

@@ -50,7 +50,7 @@ struct BadgePeer {
     bool paired = false; // holds a pairing key
     std::optional<QString> displayName;
     bool transferring = false;
-    // What keeps the link from connecting that this side knows, in the user's words.
+    // What keeps the link from connecting that this side knows, in the user's words; none while connected.
     std::optional<QString> problem;
 };
 
