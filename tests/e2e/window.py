@@ -178,11 +178,21 @@ def near(a, b, tolerance=28):
 
 def picture(width, height, colour):
     """A PNG made here: `width` x `height` pixels, each of the RGB `colour(x, y)`."""
+    rows = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width)) for y in range(height))
+    return png(width, height, rows)
+
+
+def filled_picture(width, height, colour):
+    """A PNG of `width` x `height` pixels all of the RGB `colour`, made quickly at any size."""
+    return png(width, height, (b"\x00" + bytes(colour) * width) * height)
+
+
+def png(width, height, rows):
+    """A PNG of 8-bit RGB `rows`, each led by its filter byte."""
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    rows = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width)) for y in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 

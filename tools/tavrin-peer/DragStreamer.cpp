@@ -2,6 +2,9 @@
 
 #include "FileSender.h"
 
+#include "platform/photostore/ImageDecoder.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
@@ -15,7 +18,6 @@ constexpr double kSampleInterval = 0.01;
 constexpr double kFinishAfterRelease = 0.6;
 constexpr int kPreviewPixels = 320;
 constexpr int kHighResolutionPreviewPixels = 640;
-constexpr int kLargestSourceSide = 8192;
 
 } // namespace
 
@@ -40,25 +42,35 @@ void DragStreamer::stream(const QString& imagePath) {
         say_(QStringLiteral("drag refused: %1: %2").arg(imagePath, *reason));
         return;
     }
-    QImageReader reader(imagePath);
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        say_(QStringLiteral("drag refused: %1: not a picture (%2)").arg(imagePath, reader.errorString()));
+    // Decoded straight to the preview's size, with its orientation, within the library's limits.
+    QFile file(imagePath);
+    const auto header = file.open(QIODevice::ReadOnly) ? photostore::ImageDecoder::readHeader(file) : std::nullopt;
+    if (!header) {
+        const QImageReader reader(imagePath);
+        if (reader.size().isValid()) {
+            say_(QStringLiteral("drag refused: %1: larger than %2 megapixels or %3 pixels a side")
+                     .arg(imagePath)
+                     .arg(photostore::ImageDecoder::maxPixels / 1000000)
+                     .arg(photostore::ImageDecoder::maxSide));
+        } else {
+            say_(QStringLiteral("drag refused: %1: not a picture (%2)").arg(imagePath, reader.errorString()));
+        }
         return;
     }
-    if (size.width() > kLargestSourceSide || size.height() > kLargestSourceSide) {
-        say_(QStringLiteral("drag refused: %1: larger than %2 pixels a side").arg(imagePath).arg(kLargestSourceSide));
-        return;
-    }
-    const QImage image = reader.read();
     const int pixels = link_.supportsHighResolutionPreview() ? kHighResolutionPreviewPixels : kPreviewPixels;
-    const auto artwork = link::TavrinFilePreview::artwork(image, pixels, link::kMaxPreviewPictureBytes);
+    file.seek(0);
+    const auto image = photostore::ImageDecoder::decode(file, QSize(pixels, pixels), photostore::ContentMode::AspectFit);
+    if (!image) {
+        say_(QStringLiteral("drag refused: %1: the picture cannot be decoded").arg(imagePath));
+        return;
+    }
+    const auto artwork = link::TavrinFilePreview::artwork(*image, pixels, link::kMaxPreviewPictureBytes);
     if (!artwork) {
         say_(QStringLiteral("drag refused: %1 cannot be made small enough").arg(imagePath));
         return;
     }
     drag_ = QUuid::createUuid();
-    aspect_ = static_cast<double>(image.width()) / image.height();
+    aspect_ = static_cast<double>(header->pixelSize.width()) / header->pixelSize.height();
     sample_ = 0;
     link_.trackFilePreview(drag_, poseAt(0, aspect_));
     link_.setFilePreviewImage(*artwork, drag_);

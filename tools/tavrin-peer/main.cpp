@@ -17,6 +17,7 @@
 #include "link/pairing/PairingKey.h"
 #include "platform/dnssd/Backend.h"
 #include "platform/pasteboard/MemoryPasteboard.h"
+#include "platform/photostore/ImageDecoder.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/AppContainer.h"
 #include "session/CodeFile.h"
@@ -288,6 +289,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Before any thread starts, so that every thread leaves the signals to it.
     session::SignalWatcher watcher;
+    // Pictures as large as the library takes can be decoded (a drag's, and the phone's received photos).
+    photostore::ImageDecoder::limitImageAllocations();
 
     QTextStream out(stdout);
     peer::PeerOutput output(out, ::isatty(STDOUT_FILENO) == 1);
