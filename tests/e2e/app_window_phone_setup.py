@@ -18,7 +18,7 @@ import shutil
 import sys
 import time
 
-from lab import SKIPPED, Failure, log, main
+from lab import SKIPPED, Failure, log, main, written_within
 from link_peers import peer_env, start_hosts
 from window import ANY_LOG, Display, application, hand_over_cube, picture, send_photo_to_phone
 
@@ -47,14 +47,6 @@ def lift_into_right_edge(display, app, start, what):
         app.expect(ANY_LOG + r"Pairing cube shown", timeout=20)
     except Failure:
         raise Failure(f"{what} dragged toward the unpaired phone opened no pairing setup") from None
-
-
-def written_within(process, pattern, seconds):
-    """Whether `process` writes a line matching `pattern` within `seconds`."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and process.read(max(0.0, deadline - time.monotonic())):
-        pass
-    return process.take(pattern) is not None
 
 
 def scenario(lab):

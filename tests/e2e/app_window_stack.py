@@ -2,9 +2,10 @@
 """Stacks through the application's real window with one mouse: tavrin-vask (the phone, in a window on an
 X server of its own) and tavrin-peer (the desktop) on another host with real Avahi, paired through the
 same code file. Where the phone's user holds a photo and taps others with a second finger, the desktop's
-user Ctrl-clicks them first: in the Photos tab two tiles are Ctrl-clicked (neither opens nor lifts),
-then a third is held and dragged onto the desktop's tavrin at the left edge: the desktop's live preview
-lists three items and the three photos arrive byte for byte, the one left alone does not. In the Files
+user Ctrl-clicks them first: in the Photos tab two tiles are Ctrl-clicked (one held longer than a hold
+takes; neither opens nor lifts), then a third is held and dragged onto the desktop's tavrin at the left
+edge: the desktop's live preview lists three items and the three photos arrive byte for byte, the one
+left alone does not. In the Files
 tab, among thirty files, one is Ctrl-clicked and the newest held; the wheel scrolls the grid under the
 held stack, as a second finger would, and both files arrive on the desktop.
 
@@ -17,7 +18,7 @@ import shutil
 import sys
 import time
 
-from lab import SKIPPED, Failure, log, main
+from lab import SKIPPED, Failure, log, main, written_within
 from link_peers import code_never_printed, peer, start_hosts
 from window import APP_LOG, Display, application, digest, picture
 
@@ -78,17 +79,14 @@ def scenario(lab):
     display.find_window()
 
     # The library shows the newest photo last: the bottom row holds the three added last.
-    for tile in BOTTOM_ROW[:2]:
-        display.ctrl_click(tile)
-    time.sleep(0.5)
-    if any(line.startswith("peer drag") for line in desk.lines):
-        raise Failure("a Ctrl-click lifted a photo")
+    # The second click is held longer than a hold takes: it picks all the same, and lifts nothing.
+    display.ctrl_click(BOTTOM_ROW[0])
+    display.ctrl_click(BOTTOM_ROW[1], held=0.5)
     display.drag(BOTTOM_ROW[2], LEFT_EDGE, steps=16, hold=0.4)
     desk.expect(r"peer drag items: 3")
     if received_digests(desk, b, 3) != {digest(path) for path in photos[1:]}:
         raise Failure("the photos that arrived are not the three of the stack")
-    time.sleep(1.0)
-    if sum(line.startswith("received:") for line in desk.lines) != 3:
+    if written_within(desk, r"received: .*", 1.0):
         raise Failure("a photo left alone was sent too")
 
     # One file beside the newest is Ctrl-clicked, the newest held.

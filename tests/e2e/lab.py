@@ -305,6 +305,14 @@ class Lab:
                         print(f"--- {name} on {host.letter}:", *file.read().splitlines(), sep="\n    ")
 
 
+def written_within(process, pattern, seconds):
+    """Whether `process` writes a line matching `pattern` within `seconds` (or wrote one not yet matched)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.read(max(0.0, deadline - time.monotonic())):
+        pass
+    return process.take(pattern) is not None
+
+
 def expect_first(waits, timeout=STEP_TIMEOUT):
     """Of several `(process, pattern)` waits, the first whose process writes a matching line, as
     (process, match); the other processes' lines stay unmatched."""

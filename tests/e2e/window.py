@@ -85,10 +85,11 @@ class Display:
         time.sleep(0.1)
         self.run("xdotool", "mouseup", "1")
 
-    def ctrl_click(self, point):
-        """A click at `point` with Ctrl held."""
+    def ctrl_click(self, point, held=0.0):
+        """A click at `point` with Ctrl held, the button down for `held` seconds."""
         log(f"Ctrl-click at {point}")
         self.press(point, keys=("ctrl",))
+        time.sleep(held)
         self.run("xdotool", "mouseup", "1", "keyup", "ctrl")
 
     def count_pixels(self, match):
