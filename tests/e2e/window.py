@@ -93,16 +93,13 @@ class Display:
         self.run("xdotool", "mouseup", "1", "keyup", "ctrl")
 
     def count_pixels(self, match):
-        """How many pixels of the window, as it shows now, `match(r, g, b)`: read from an XWD dump of it
-        (a ZPixmap, 3 or 4 bytes a pixel in blue, green, red order on this X server)."""
-        dump = self.run("xwd", "-id", self.window, "-silent").stdout
-        header = struct.unpack(">25I", dump[:100])
-        width, height, bytes_per_line, step = header[4], header[5], header[12], header[11] // 8
-        pixels = len(dump[:header[0]]) + header[19] * 12
+        """How many pixels of the window, as it shows now, `match(r, g, b)`."""
+        width, height, bytes_per_line, byte_order, data = window_dump(self)
+        red, green, blue = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
         count = 0
         for y in range(height):
-            row = dump[pixels + y * bytes_per_line: pixels + (y + 1) * bytes_per_line]
-            count += sum(1 for x in range(0, width * step, step) if match(row[x + 2], row[x + 1], row[x]))
+            row = data[y * bytes_per_line: y * bytes_per_line + width * 4]
+            count += sum(1 for x in range(0, width * 4, 4) if match(row[x + red], row[x + green], row[x + blue]))
         return count
 
     def copy(self, data, mime):
@@ -198,15 +195,21 @@ def png(width, height, rows):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def grab(display, path=None):
-    """The window's pixels now, as (width, height, pixel(x, y) -> (r, g, b)), kept as a PNG at `path`."""
+def window_dump(display):
+    """The window as it shows now, from an XWD dump of it: (width, height, bytes_per_line, byte_order,
+    pixels), 32 bits a pixel, least significant byte first where byte_order is 0."""
     dump = display.run("xwd", "-id", display.window, "-silent").stdout
     fields = struct.unpack(">25I", dump[:100])
     header, width, height = fields[0], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
     if bits_per_pixel != 32:
         raise Failure(f"a window dump of {bits_per_pixel} bits per pixel")
-    data = dump[header + 12 * ncolors:]
+    return width, height, bytes_per_line, byte_order, dump[header + 12 * ncolors:]
+
+
+def grab(display, path=None):
+    """The window's pixels now, as (width, height, pixel(x, y) -> (r, g, b)), kept as a PNG at `path`."""
+    width, height, bytes_per_line, byte_order, data = window_dump(display)
     order = "<" if byte_order == 0 else ">"
 
     def pixel(x, y):
