@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileCell.h"
+#include "FileDragRules.h"
 #include "FileGridCollectionLayout.h"
 #include "files/TavrinFileEntry.h"
 #include "files/thumbnails/TavrinFileThumbnail.h"
@@ -162,7 +163,7 @@ private:
     // The pan's state before the hold that switched it off; set exactly while a hold is active.
     std::optional<bool> panBeforeHold_;
     touches::StackScroll stackScroll_;
-    touches::StackPicks<files::TavrinFileEntry::ID> picks_;
+    touches::StackPicks<files::TavrinFileEntry::ID> picks_{drag::kMaxFiles - 1};
     ScheduledWork addingPicks_;
     ui::collection::PullToRefresh pull_;
     // The grid keeps its newest row in view until the user scrolls away from it.

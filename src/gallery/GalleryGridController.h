@@ -7,6 +7,7 @@
 #include "GridScrolling.h"
 #include "GridThumbnailLoader.h"
 #include "TileLocations.h"
+#include "lift/Lift.h"
 #include "ui/collection/CollectionView.h"
 #include "ui/collection/DiffableDataSource.h"
 #include "ui/touches/StackPicks.h"
@@ -167,7 +168,7 @@ private:
     std::optional<HeldTile> activeDrag_;
     touches::StackScroll stackScrollOffset_;
     // Asset identifiers, for the next drag.
-    touches::StackPicks<QString> picks_;
+    touches::StackPicks<QString> picks_{lift::Lift::kMaxPhotos - 1};
     ScheduledWork addingPicks_;
     IndicatorScrub scrub_;
     bool applyingSnapshot_ = false;

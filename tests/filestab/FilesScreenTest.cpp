@@ -1,6 +1,7 @@
 #include "../lift/LiftFixture.h"
 #include "FileTestEntries.h"
 #include "files/TavrinFileLibraryError.h"
+#include "filestab/FileDragRules.h"
 #include "filestab/FilesScreen.h"
 #include "support/TestFolder.h"
 #include "ui/collection/HeadlessCollectionHost.h"
@@ -561,6 +562,54 @@ TEST_F(ScreenFixture, CtrlClickedFilesJoinTheNextHeldStack) {
     EXPECT_NEAR(view.contentOffset().y(), before - 300, 0.5) << "the wheel scrolls under the held stack";
     touch(*screen, gestures::PointerPhase::Released, held, -1);
     EXPECT_EQ(screen->lift().lift()->stack.size(), 3u);
+}
+
+// A stack holds the held file and 23 more: once 23 are picked, a Ctrl-click on another leaves it
+// unmarked, where its mark promised a file the next stack would not take; one put back makes room,
+// and the next hold takes every pick.
+TEST_F(ScreenFixture, NoMoreFilesArePickedThanAStackCanAdd) {
+    HeldGrid grid = showThirty();
+    FilesScreen* screen = grid.screen.get();
+    auto& view = screen->grid().view();
+    const auto shownAt = [&](const TavrinFileEntry& file) {
+        while (!screen->grid().iconFrame(file.id)) {
+            view.scrollBy(-300);
+            scheduler.advance(1);
+            view.layoutIfNeeded();
+        }
+        return screen->grid().iconFrame(file.id)->center();
+    };
+    const auto click = [&](const TavrinFileEntry& file) {
+        const QPointF at = shownAt(file);
+        touch(*screen, gestures::PointerPhase::Pressed, at, -1, Qt::ControlModifier);
+        touch(*screen, gestures::PointerPhase::Released, at, -1, Qt::ControlModifier);
+        scheduler.advance(0.01);
+        view.layoutIfNeeded();
+    };
+    const auto picked = [&](const TavrinFileEntry& file) {
+        return static_cast<FileCell*>(view.cellForItem(*view.indexPathForItem(*view.convertFromWindow(shownAt(file)))))
+            ->picked();
+    };
+    const std::size_t room = drag::kMaxFiles - 1;
+    for (std::size_t i = 0; i < room; ++i) {
+        click(listed[28 - i]);
+    }
+    const TavrinFileEntry& another = listed[28 - room];
+    click(another);
+    EXPECT_FALSE(picked(another)) << "no room for it in a stack";
+    click(listed[28 - room + 1]);
+    click(another);
+    EXPECT_TRUE(picked(another)) << "one put back made room";
+
+    view.scrollBy(100000);
+    scheduler.advance(1);
+    view.layoutIfNeeded();
+    const QPointF held = shownAt(grid.lead);
+    touch(*screen, gestures::PointerPhase::Pressed, held, -1);
+    scheduler.advance(0.2);
+    ASSERT_TRUE(screen->lift().lift());
+    EXPECT_EQ(screen->lift().lift()->count(), drag::kMaxFiles);
+    touch(*screen, gestures::PointerPhase::Released, held, -1);
 }
 
 // Images, PDFs, texts and videos open in the tab's own preview (a video in the shared player, playing the

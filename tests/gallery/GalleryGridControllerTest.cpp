@@ -1,6 +1,7 @@
 #include "FakeThumbnails.h"
 #include "GalleryTestSupport.h"
 #include "gallery/GalleryGridController.h"
+#include "lift/Lift.h"
 #include "ui/collection/HeadlessCollectionHost.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +405,54 @@ TEST(GalleryGridController, CtrlClicksPickTilesForTheNextHeldDrag) {
     grid.run(1);
     EXPECT_NEAR(grid.offset(), before - 300, 0.5) << "but not while the grid holds still";
     EXPECT_EQ(added.size(), 3u) << "the next hold has none to take";
+}
+
+// A stack holds the held photo and 23 more: once 23 are picked, a Ctrl-click on another leaves it
+// unmarked, where its mark promised a photo the next stack would not take; one put back makes room.
+TEST(GalleryGridController, NoMorePhotosArePickedThanAStackCanAdd) {
+    using gestures::PointerPhase;
+    Grid grid({.assets = test::library(numbered(300))});
+    grid.run(2);
+    const auto click = [&](GalleryCell& cell) {
+        const QPointF at = grid.controller.view().windowFrame(cell)->center();
+        grid.pointer(PointerPhase::Pressed, at, -1, Qt::ControlModifier);
+        grid.pointer(PointerPhase::Released, at, -1, Qt::ControlModifier);
+        grid.run();
+    };
+    const std::size_t room = lift::Lift::kMaxPhotos - 1;
+    std::vector<QString> picked;
+    // The picks take two screens: the newest one, then one further up.
+    for (int screen = 0; screen < 2 && picked.size() < room; ++screen) {
+        if (screen > 0) {
+            grid.controller.view().setContentOffset(QPointF(0, grid.offset() - 2000));
+            grid.run();
+        }
+        for (GalleryCell* cell : grid.controller.visibleTiles()) {
+            if (picked.size() < room && !cell->pickedMarkShown()) {
+                picked.push_back(cell->asset->localIdentifier);
+                click(*cell);
+            }
+        }
+    }
+    ASSERT_EQ(picked.size(), room);
+    const auto unpicked = [&] {
+        for (GalleryCell* cell : grid.controller.visibleTiles()) {
+            if (!cell->pickedMarkShown()) {
+                return cell;
+            }
+        }
+        return static_cast<GalleryCell*>(nullptr);
+    };
+    GalleryCell* another = unpicked();
+    ASSERT_NE(another, nullptr);
+    click(*another);
+    EXPECT_FALSE(another->pickedMarkShown()) << "no room for it in a stack";
+
+    GalleryCell* shownPick = grid.cellOf(picked.back());
+    ASSERT_NE(shownPick, nullptr);
+    click(*shownPick);
+    click(*another);
+    EXPECT_TRUE(another->pickedMarkShown()) << "one put back made room";
 }
 
 TEST(GalleryGridController, AScrubRunsThroughTheWholeLibrary) {
