@@ -283,13 +283,22 @@ TEST_F(LiftGesture, ThePoseSentToThePeerStaysInsideTheRangesTheLinkTakes) {
             }
         }
     }
-    Lift centred;
-    centred.source = QRectF(0, 0, 100, 100);
-    centred.location = {0, 400};
-    const auto pose = controller->heldPose(centred, bounds, false);
-    EXPECT_DOUBLE_EQ(pose.fraction, 0.5); // the card's centre on the edge
-    EXPECT_DOUBLE_EQ(pose.y, 0.5);
-    EXPECT_DOUBLE_EQ(pose.angle, -8);
+    // A finger on the edge of its route puts the card's centre on that edge, and a card's width short
+    // of it half a card inside: measured from the left edge toward the desktop, from the right one
+    // toward the other phone.
+    for (const bool toPhone : {false, true}) {
+        SCOPED_TRACE(toPhone ? "toward the phone" : "toward the desktop");
+        Lift centred;
+        centred.source = QRectF(0, 0, 100, 100);
+        centred.location = {toPhone ? bounds.right() : bounds.left(), 400};
+        const auto pose = controller->heldPose(centred, bounds, toPhone);
+        EXPECT_DOUBLE_EQ(pose.fraction, 0.5);
+        EXPECT_DOUBLE_EQ(pose.y, 0.5);
+        EXPECT_DOUBLE_EQ(pose.angle, -8);
+        Lift inside = centred;
+        inside.location.rx() += toPhone ? -pose.width : pose.width;
+        EXPECT_DOUBLE_EQ(controller->heldPose(inside, bounds, toPhone).fraction, -0.5);
+    }
 }
 
 TEST_F(LiftGesture, AReleaseNowhereFliesBackToTheTileLandsAndClears) {

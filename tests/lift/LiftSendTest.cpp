@@ -128,6 +128,7 @@ TEST_F(LiftSend, TheTilesHideWhileTheyTravelAndTheResultIsAnnounced) {
     const Case cases[] = {
         {false, 2, false, {QStringLiteral("3 photos sent to Mac")}},
         {true, 0, false, {QStringLiteral("Photo sent to iPhone")}},
+        {true, 1, false, {QStringLiteral("2 photos sent to iPhone")}},
         {false, 0, false, {QStringLiteral("Photo sent to Mac")}},
         {false, 1, true, {}},
     };
