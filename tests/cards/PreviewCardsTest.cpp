@@ -80,15 +80,21 @@ TEST(PreviewCards, ThePeersDragLeavesOutWhatAlreadyArrived) {
         }
         TavrinFilePreview drag = stack(9, 3);
         drag.image = QByteArray("lead");
+        drag.items[2].image = QByteArray("own");
         inputs.remote = drag;
         const auto cards = previewCards(inputs);
         EXPECT_EQ(ids(cards), c.expected) << c.name;
-        // The drag's own cards are numbered from 0 among those left, the first taking the drag's picture.
+        // The drag's own cards are numbered from 0 among those left, the first taking the drag's picture;
+        // the others show their own picture or none.
         const std::size_t first = c.arrived.size();
         if (first < cards.size()) {
             EXPECT_EQ(cards[first].index, 0) << c.name;
             EXPECT_EQ(cards[first].image, QByteArray("lead")) << c.name;
             EXPECT_EQ(cards.back().index, int(cards.size() - first - 1)) << c.name;
+        }
+        for (std::size_t i = first + 1; i < cards.size(); ++i) {
+            const auto expected = cards[i].id == id(102) ? std::optional(QByteArray("own")) : std::nullopt;
+            EXPECT_EQ(cards[i].image, expected) << c.name << ", card " << i;
         }
     }
 }

@@ -153,9 +153,13 @@ TEST_F(FileLiftFixture, NoBurnWhileTheQueueIsBusy) {
     EXPECT_TRUE(macSide.bottomDrops.empty());
 }
 
-TEST_F(FileLiftFixture, AStackTakesTwentyFourFilesAndNeverTheLeadTwice) {
+TEST_F(FileLiftFixture, AStackTakesTwentyFourFilesAndNeverTheLeadTwiceNorAnUnavailableOne) {
     hold(0);
     lift->activate(files[0], QImage());
+    EXPECT_TRUE(lift->lift()->stack.empty());
+    TavrinFileEntry unavailable = files[1];
+    unavailable.isAvailable = false;
+    EXPECT_TRUE(lift->activate(unavailable, QImage())) << "the tap is the held stack's, to refuse";
     EXPECT_TRUE(lift->lift()->stack.empty());
     for (int i = 1; i < 30; ++i) {
         lift->activate(files[std::size_t(i)], QImage());

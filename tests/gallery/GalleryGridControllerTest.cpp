@@ -549,6 +549,38 @@ TEST(GalleryGridController, AskedForTheNewestRowTwiceItKeepsFollowingIt) {
     EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
 }
 
+// A nudge of a few points past the drag's hysteresis leaves the grid within the follow slack of its
+// newest row: it still follows, so new photos and a new inset bring the newest row back into view.
+TEST(GalleryGridController, ANudgeOfAFewPointsStillFollowsTheNewestRow) {
+    using gestures::PointerPhase;
+    struct Case {
+        const char* name;
+        std::function<void(GalleryGridInputs&)> change;
+    };
+    const Case cases[] = {
+        {"new photos", [](GalleryGridInputs& in) { in.assets = test::library(numbered(303)); }},
+        {"a new inset", [](GalleryGridInputs& in) { in.bottomInset = 150; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid({.assets = test::library(numbered(300))});
+        grid.run(2);
+        const double bottom = grid.controller.bottomOffset();
+        grid.pointer(PointerPhase::Pressed, QPointF(200, 300));
+        for (int y = 302; y <= 316; y += 2) {
+            grid.scheduler.advance(0.01);
+            grid.pointer(PointerPhase::Moved, QPointF(200, y));
+        }
+        grid.run(0.2);
+        grid.pointer(PointerPhase::Released, QPointF(200, 316));
+        grid.run(3);
+        ASSERT_NEAR(grid.offset(), bottom - 6, 0.5) << "the content followed the finger past the hysteresis";
+        grid.update(c.change);
+        grid.run(1);
+        EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
+    }
+}
+
 TEST(GalleryGridController, StackScrollStaysWithinTheContent) {
     Grid grid({.assets = test::library(numbered(300)), .canAddToDrag = true});
     grid.run(2);

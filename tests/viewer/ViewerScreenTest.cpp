@@ -1,5 +1,6 @@
 #include "../photos/PhotosTestSupport.h"
 #include "ViewerFixture.h"
+#include "support/GestureSteps.h"
 #include "support/KeptShot.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
@@ -123,6 +124,34 @@ TEST_F(ViewerScreen, ASwipeWhileThePagesSettleTurnsTheirPageFirst) {
     scheduler.advance(1.0);
     EXPECT_EQ(pager->currentIndex(), 1u);
     EXPECT_DOUBLE_EQ(pager->scroll(), 0);
+}
+
+// A short swipe of a fifth of a page turns it when the finger is still moving fast as it lifts, and
+// stays when the finger came to rest first: the pan's own speed, measured on the events' times, decides.
+TEST_F(ViewerScreen, AShortSwipeTurnsThePageOnlyWhenItEndsFast) {
+    using gestures::GestureStep;
+    struct Case {
+        const char* name;
+        double restBeforeLifting;
+        std::size_t shownAfter;
+    };
+    const Case cases[] = {{"ends fast", 0, 2}, {"ends at rest", 0.3, 1}};
+    const double stride = bounds.width() + ViewerPager::kSpacing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presentation->clear();
+        openStored(1, false);
+        const double t = scheduler.now();
+        const double end = 300 - stride * 0.2;
+        gestures::playSteps(pager->gestureSet(), {{GestureStep::Press, t, 300, 400},
+                                                  {GestureStep::Move, t + 0.02, 280, 400},
+                                                  {GestureStep::Move, t + 0.04, 250, 400},
+                                                  {GestureStep::Move, t + 0.06, end, 400},
+                                                  {GestureStep::Release, t + 0.06 + c.restBeforeLifting, end, 400}});
+        scheduler.advance(1.0);
+        EXPECT_EQ(pager->currentIndex(), c.shownAfter);
+        EXPECT_DOUBLE_EQ(pager->scroll(), 0);
+    }
 }
 
 // The numbered button alone, three times larger: the white digits stand in the middle of the blue disc.
