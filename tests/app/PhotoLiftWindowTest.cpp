@@ -37,7 +37,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QAccessible>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -210,8 +212,12 @@ void slide(QQuickWindow& window, QPoint from, QPoint to, int steps) {
 
 // The centre of a named item of the window, in window coordinates.
 QPoint centreOf(QQuickWindow& window, const char* name) {
-    auto* item = window.contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
-    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    auto* item = window.findChild<QQuickItem*>(QString::fromLatin1(name));
+    if (!item) {
+        ADD_FAILURE() << "no item named " << name;
+        return {};
+    }
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 TEST_F(PhotoLiftWindowTest, AHeldTileDraggedToTheLeftEdgeShowsOnTheDesktopAndArrivesThere) {
@@ -595,3 +601,55 @@ TEST_F(PhotoLiftWindowTest, ATakenCubeFliesToItsParkingPlaceWhereThePhotosTabTak
 }
 
 } // namespace
+
+// The viewer's selection button takes its own presses, over the page whose tap selects too: a click
+// selects and a second deselects, as its accessible action does, and none of them sends anything.
+TEST_F(PhotoLiftWindowTest, TheViewersSelectionButtonSelectsAndDeselectsByPointerAndByItsAction) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto added = addPhoto();
+    ASSERT_FALSE(added.first.isEmpty());
+    OnScreen screen(*this);
+    QQuickWindow& window = *screen.phone.window();
+    connectDesk();
+    const auto tile = tileOf(*screen.phone.models().gallery(), added.first, window.size());
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, tile->center().toPoint());
+    viewer::ViewerPresentation& viewer = screen.phone.models().photosLift()->viewer();
+    auto* button = window.findChild<QQuickItem*>(QStringLiteral("selectPhoto"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return viewer.showsChrome() && button->opacity() == 1; }, 5))
+        << "the viewer's chrome did not come";
+
+    // A click selects, a finger's tap deselects.
+    QSignalSpy pressed(button, SIGNAL(toggled()));
+    const QPoint centre = centreOf(window, "selectPhoto");
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return viewer.selectionNumber() == 1; }, 5));
+    // Ours to delete: the test library leaves the devices it makes to the caller.
+    const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+    QTest::touchEvent(&window, finger.get()).press(0, centre);
+    QTest::touchEvent(&window, finger.get()).release(0, centre);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return viewer.selectionNumber() == 0; }, 5));
+    EXPECT_EQ(pressed.count(), 2) << "the page took the button's presses";
+
+    QAccessible::setActive(true);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(node && node->actionInterface());
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Select photo"));
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.selectionNumber(), 1);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Deselect photo"));
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Selection 1"));
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.selectionNumber(), 0);
+    QAccessible::setActive(false);
+
+    QTest::qWait(300);
+    EXPECT_TRUE(screen.root.outgoing().jobs().empty());
+    EXPECT_FALSE(deskLink->remoteFilePreview());
+    EXPECT_TRUE(received().empty());
+}
