@@ -212,6 +212,42 @@ TEST_F(ClipboardBoardTest, TheDesksCardPulledOutCopiesItsClipboardHere) {
 
 }
 
+// Let go short of the edge, a card whose link drag has begun withdraws that drag as it flies back, so the
+// next drag of either card begins a new one.
+TEST_F(ClipboardBoardTest, ACardLetGoShortOfTheEdgeWithdrawsItsLinkDragForTheNext) {
+    pasteText(QStringLiteral("from the phone"));
+    desk.pasteboard().simulateOutsideChange({textItem(QStringLiteral("from the desk"))});
+    scheduler.advance(ClipboardBoard::kRefreshInterval);
+    ASSERT_TRUE(board->shownMacOffer());
+    const QPointF deskSlot = kStage.position(board->cardOf(board->shownMacOffer()->preview, nullptr).size, false, true);
+    struct Case {
+        const char* name;
+        CardSource source;
+        QPointF from;
+        QPointF move;
+    };
+    const Case cases[] = {{"the phone's card", CardSource::Phone, kPhoneCard, {-100, 0}},
+                          {"the desk's card", CardSource::Mac, deskSlot, {60, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drag(c.source, c.from, {c.move}, true);
+        const auto first = linkDragID();
+        ASSERT_TRUE(first);
+        board->touch(c.source, GestureState::Ended, c.move, c.from + c.move);
+        EXPECT_EQ(phase(), DragPhase::Returning);
+        EXPECT_FALSE(clipboard().drag());
+        scheduler.advance(1.0);
+        EXPECT_FALSE(board->finger());
+        drag(c.source, c.from, {c.move}, true);
+        ASSERT_TRUE(linkDragID()) << "the next drag begins";
+        EXPECT_NE(linkDragID(), first);
+        board->touch(c.source, GestureState::Cancelled, {}, {});
+        scheduler.advance(1.0);
+    }
+    EXPECT_EQ(desk.pasteboard().items(), holding(QStringLiteral("from the desk")));
+    EXPECT_EQ(phone.pasteboard().items(), holding(QStringLiteral("from the phone")));
+}
+
 TEST_F(ClipboardBoardTest, AParkedCardPulledAwayCancelsOrSettlesBackToWhereItWaits) {
     desk.pasteboard().simulateOutsideChange({textItem(QStringLiteral("from the desk"))});
     preview::CancellationSwipe swipe(board->parkedPull(), [this] { return scheduler.now(); },
