@@ -7,7 +7,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tavrin::shot {
 namespace {
@@ -98,6 +104,49 @@ TEST(CubeShots, TheConfirmationShowsTheTakenCubeOnItsWay) {
     const auto cube = spanOf(confirmed, QRect(0, 0, 393, 852), isCube);
     ASSERT_GE(cube.first, 0) << "no cube drawn";
     EXPECT_GT(cube.second - cube.first, 80) << "the cube, at most shrunk to half its width";
+}
+
+// The item under `root` that shows `text`, or null.
+QQuickItem* itemShowing(QQuickItem& root, const QString& text) {
+    if (root.property("text").toString() == text) {
+        return &root;
+    }
+    for (QQuickItem* child : root.childItems()) {
+        if (QQuickItem* found = itemShowing(*child, text)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The desktop chooser in a real window: a click on the second desktop's button selects that desktop.
+TEST(CubeShots, TheDesktopClickedInTheChooserIsTheOneSelected) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    ui::Environment environment;
+    CubeModels models(environment, kScreen);
+    models.prepare(QStringLiteral("chooser"));
+    ASSERT_EQ(models.root.targets.size(), 2u);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import tavrin.cube\nPairingCubeView {}\n", QUrl());
+    const ui::ShotRequest request = models.request(1);
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.createWithInitialProperties(request.properties)));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(request.size);
+    view->setSize(request.size);
+    view->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QQuickItem* label = itemShowing(*window.contentItem(), models.root.targets[1].name);
+    ASSERT_NE(label, nullptr) << "no button for the second desktop";
+    ASSERT_TRUE(label->isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, label->mapToScene(QPointF(label->width() / 2, label->height() / 2)).toPoint());
+    EXPECT_EQ(models.root.selected, std::vector<QUuid>{models.root.targets[1].id});
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace tavrin::shot {
 
 // The root as the cube screen sees it in a shot: both sides unpaired, the desktop's side not offered in
 // the phone pairing setup, and a try-out, desktops and a live edge pose as the state sets them. It hands
-// nothing on.
+// nothing on, and keeps the desktops chosen on it.
 class ShotCubeRoot final : public cube::CubeScreenRoot {
 public:
     bool takes(preview::PairingCubeSide side) const override {
@@ -21,7 +21,7 @@ public:
     std::optional<link::TrialEdgePose> trialEdgePose() const override { return edge; }
     std::vector<link::MacCubeTarget> macCubeTargets() const override { return targets; }
     std::optional<QString> macCubeIssue() const override { return issue; }
-    void selectMacCubeTarget(const QUuid&) override {}
+    void selectMacCubeTarget(const QUuid& id) override { selected.push_back(id); }
     bool connect(preview::PairingCubeSide, const link::TavrinFilePreview::Pose&, double) override;
     void warmDiscovery() override {}
     void trackPreview(std::optional<preview::PairingCubeSide>, double,
@@ -36,6 +36,7 @@ public:
     std::vector<link::MacCubeTarget> targets;
     std::optional<QString> issue;
     bool phoneSetup = false;
+    std::vector<QUuid> selected;
 };
 
 // Puts a presented cube screen on `scheduler` into the named state `state` (see CubeModels::states()).
