@@ -178,6 +178,27 @@ TEST(PhonePeerCube, AGripPulledHalfWayInAndLetGoAcceptsWithHalfThePull) {
     EXPECT_TRUE(f.cube.cubePose(f.now()));
 }
 
+// The feedback marks each crossing: into the accept or the decline range, back out of it, and in again.
+TEST(PhonePeerCube, TheThresholdFeedbackFiresEachTimeTheGripLeavesOrReentersARange) {
+    struct Case {
+        const char* name;
+        double past;
+        double back;
+    };
+    for (const Case& c : {Case{"accept", -55, -20}, Case{"decline", 12, 0}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        gripReady(f);
+        f.cube.handleIncomingPan(PhonePeerCube::PanState::Began, QPointF(0, 0));
+        std::vector<int> fired;
+        for (const double dx : {c.past, c.back, c.past}) {
+            f.cube.handleIncomingPan(PhonePeerCube::PanState::Changed, QPointF(dx, 0));
+            fired.push_back(f.surface.count("threshold"));
+        }
+        EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
+    }
+}
+
 TEST(PhonePeerCube, AGripPushedBackDeclinesAndOneLetGoShortSettles) {
     Fixture f;
     gripReady(f);
