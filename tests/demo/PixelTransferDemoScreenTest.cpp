@@ -48,12 +48,16 @@ TEST(PixelTransferDemoScreen, TheScriptedGestureRunsOncePerPresentationWithTheLa
     };
     const Case cases[] = {
         {{true, QStringLiteral("2.5")}, true, 2.5},
+        {{true, QStringLiteral("0.5")}, true, 0.5},
+        {{true, QStringLiteral("24")}, true, 24},
+        {{true, QStringLiteral("0.4")}, true, 4.8},
         {{true, QStringLiteral("30")}, true, 4.8},
         {{true, QStringLiteral("fast")}, true, 4.8},
         {{true, std::nullopt}, true, 4.8},
         {{false, QStringLiteral("2.5")}, false, 4.8},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.launch.argument.value_or(QStringLiteral("no argument")).toStdString());
         DemoFixture f(c.launch);
         EXPECT_EQ(f.screen->simulatedDuration(), c.duration);
         f.scheduler.advance(0.39);
