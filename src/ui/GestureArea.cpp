@@ -34,13 +34,13 @@ void GestureArea::setPassesNewPresses(bool passes) {
     }
 }
 
-void GestureArea::deliver(PointerPhase phase, int pointId, QPointF scenePosition,
+void GestureArea::deliver(PointerPhase phase, int pointId, QPointF scenePosition, quint64 timestamp,
                           Qt::KeyboardModifiers modifiers) {
     if (!handler_) {
         return;
     }
-    const double now = handler_->scheduler().clock().mediaTime();
-    handler_->gestureSet().handle({phase, pointId, scenePosition, now, modifiers});
+    const double time = clock_.time(phase, pointId, handler_->scheduler().clock().mediaTime(), timestamp);
+    handler_->gestureSet().handle({phase, pointId, scenePosition, time, modifiers});
     armDeadline();
 }
 
@@ -52,6 +52,7 @@ void GestureArea::armDeadline() {
 
 void GestureArea::cancel() {
     deadline_.cancel();
+    clock_.reset();
     if (handler_) {
         handler_->gestureSet().cancelAll();
     }
@@ -62,15 +63,15 @@ void GestureArea::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    deliver(PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->modifiers());
+    deliver(PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->timestamp(), event->modifiers());
 }
 
 void GestureArea::mouseMoveEvent(QMouseEvent* event) {
-    deliver(PointerPhase::Moved, kMousePointId, event->scenePosition(), event->modifiers());
+    deliver(PointerPhase::Moved, kMousePointId, event->scenePosition(), event->timestamp(), event->modifiers());
 }
 
 void GestureArea::mouseReleaseEvent(QMouseEvent* event) {
-    deliver(PointerPhase::Released, kMousePointId, event->scenePosition(), event->modifiers());
+    deliver(PointerPhase::Released, kMousePointId, event->scenePosition(), event->timestamp(), event->modifiers());
 }
 
 void GestureArea::mouseUngrabEvent() {
@@ -92,8 +93,8 @@ void GestureArea::touchEvent(QTouchEvent* event) {
         return;
     }
     event->accept();
-    forEachTouchChange(*event, [this](PointerPhase phase, int pointId, QPointF scenePosition) {
-        deliver(phase, pointId, scenePosition);
+    forEachTouchChange(*event, [this, event](PointerPhase phase, int pointId, QPointF scenePosition) {
+        deliver(phase, pointId, scenePosition, event->timestamp());
     });
 }
 

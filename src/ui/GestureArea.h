@@ -12,9 +12,10 @@ namespace tavrin::ui {
 
 // An invisible item that feeds its area's touches to a model's gesture recognizers. The mouse counts as
 // one touch. Positions are in window coordinates; times are the handler's media clock when the event
-// arrives. A lost grab cancels the gestures. While `passesNewPresses` is set, a press that begins
-// falls through to the items beneath, and the points already down go on here (the event that brings a
-// new press is not theirs).
+// arrives, or as far apart as their timestamps for events that arrive bunched up (PointerClock). A lost
+// grab cancels the gestures. While `passesNewPresses` is set, a press that begins falls through to the
+// items beneath, and the points already down go on here (the event that brings a new press is not
+// theirs).
 class GestureArea : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -45,7 +46,7 @@ protected:
     void touchUngrabEvent() override;
 
 private:
-    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition,
+    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition, quint64 timestamp,
                  Qt::KeyboardModifiers modifiers = {});
     void cancel();
     void armDeadline();
@@ -53,6 +54,7 @@ private:
     QPointer<GestureHandler> handler_;
     QMetaObject::Connection handlerGone_;
     GestureDeadline deadline_;
+    PointerClock clock_;
     bool passesNewPresses_ = false;
 };
 

@@ -24,6 +24,30 @@ void forEachTouchChange(const QTouchEvent& event,
     }
 }
 
+double PointerClock::time(gestures::PointerPhase phase, int pointId, double arrival, quint64 timestamp) {
+    using gestures::PointerPhase;
+    const bool starts = phase == PointerPhase::Pressed && down_.empty();
+    if (phase == PointerPhase::Pressed) {
+        down_.insert(pointId);
+    } else if (phase == PointerPhase::Released || phase == PointerPhase::Cancelled) {
+        down_.erase(pointId);
+    }
+    double time = arrival;
+    if (!starts && last_) {
+        const double gap = timestamp > last_->timestamp
+                               ? std::min(double(timestamp - last_->timestamp) / 1000, kLongestGap)
+                               : 0.0;
+        time = std::max(arrival, last_->time + gap);
+    }
+    last_ = Stamp{time, timestamp};
+    return time;
+}
+
+void PointerClock::reset() {
+    down_.clear();
+    last_.reset();
+}
+
 void GestureDeadline::arm(gestures::GestureSet& gestures, Scheduler& scheduler) {
     work_.cancel();
     const auto deadline = gestures.nextDeadline();

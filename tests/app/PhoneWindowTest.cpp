@@ -629,15 +629,18 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
     EXPECT_FALSE(screen.held());
     EXPECT_TRUE(app.root.cubePresented());
 
-    // Thrown down: it falls and setup closes when it has. The throw is quick (a millisecond a step), so
-    // that a busy machine's pauses between the steps cannot slow it below a throw.
+    // Thrown down at a finger's pace, 20 points every 16 ms by the events' timestamps: it falls, for as
+    // long as a throw of that speed does, and setup closes when it has. The window reads the throw's
+    // speed from the timestamps, so the events arriving faster (at once) cannot make it fall in a
+    // moment, and a busy machine's pauses between them only slow it and lengthen the fall.
     QTest::mousePress(window, Qt::LeftButton, {}, center);
     ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held(); }, 5));
     for (int step = 1; step <= 8; ++step) {
-        QTest::mouseMove(window, center + QPoint(0, 20 * step), 1);
+        QTest::mouseMove(window, center + QPoint(0, 20 * step), 16);
     }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, center + QPoint(0, 160), 1);
-    EXPECT_TRUE(screen.falling());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, center + QPoint(0, 180), 16);
+    ASSERT_TRUE(screen.falling());
+    EXPECT_GT(*screen.gestures()->fallDuration(), 0.2);
     EXPECT_TRUE(test::runEventLoopUntil([&] { return !app.root.cubePresented(); }, 5));
 
     // Shown again, the screen reader's close puts it away at once.

@@ -1,5 +1,6 @@
 #include "platform/gestures/Recognizers.h"
 #include "ui/GestureArea.h"
+#include "ui/PointerInput.h"
 
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +200,97 @@ TEST(GestureArea, NewPressesFallThroughWhilePassedAndThePointsDownGoOn) {
     EXPECT_EQ(beneath.touches, (std::set<int>{1}));
     EXPECT_EQ(beneath.clicks, 1);
     EXPECT_EQ(handler.log.size(), 5u) << "the tap and the click are the area's again";
+}
+
+// A pan and a hold that run together, keeping the pan's velocity as it ends and when the hold began.
+class PanAndHold final : public GestureHandler {
+public:
+    PanAndHold() {
+        auto& pan = set_.add<gestures::PanRecognizer>(10);
+        auto& hold = set_.add<gestures::LongPressRecognizer>(0.145, 11);
+        set_.allowSimultaneous(pan, hold);
+        pan.onAction = [this](const GestureRecognizer& r) {
+            if (r.state() == GestureState::Ended) {
+                endVelocity = r.velocity();
+            }
+        };
+        hold.onAction = [this](const GestureRecognizer& r) {
+            if (r.state() == GestureState::Began) {
+                holdBegan = clock.now();
+            }
+        };
+    }
+
+    gestures::GestureSet& gestureSet() override { return set_; }
+    Scheduler& scheduler() override { return clock; }
+
+    ManualScheduler clock;
+    std::optional<QPointF> endVelocity;
+    std::optional<double> holdBegan;
+
+private:
+    gestures::GestureSet set_;
+};
+
+// Moves that wait while the window is busy arrive all at once: they keep the pace of their timestamps,
+// so a quick drag is as quick as the finger made it. A new press is timed when it arrives, however far
+// the timestamps ran ahead.
+TEST(GestureArea, EventsThatArriveBunchedUpKeepThePaceOfTheirTimestamps) {
+    QQuickWindow window;
+    window.resize(300, 300);
+    GestureArea area;
+    area.setParentItem(window.contentItem());
+    area.setSize({300, 300});
+    PanAndHold handler;
+    area.setHandler(&handler);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(60, 100));
+    for (int step = 1; step <= 4; ++step) {
+        // 16 ms apart by their timestamps; the handler's clock stands still while they arrive.
+        QTest::mouseMove(&window, QPoint(60 + 20 * step, 100), 16);
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(160, 100), 16);
+    ASSERT_TRUE(handler.endVelocity);
+    EXPECT_NEAR(handler.endVelocity->x(), 20 / 0.016, 1e-6) << "100 points in 80 ms";
+
+    handler.clock.advance(0.01);
+    const double pressedAt = handler.clock.now();
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(60, 100));
+    handler.clock.advance(0.145);
+    ASSERT_TRUE(handler.holdBegan);
+    EXPECT_DOUBLE_EQ(*handler.holdBegan, pressedAt + 0.145);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(60, 100));
+}
+
+// The pointer clock alone: each event of a sequence, when it arrived, its timestamp and its time.
+TEST(PointerClock, TimesBunchedEventsByTheirTimestampsAndEachNewSequenceByItsArrival) {
+    using gestures::PointerPhase;
+    struct Step {
+        const char* what;
+        PointerPhase phase;
+        int point;
+        double arrival;
+        quint64 timestamp;
+        double time;
+    };
+    const Step steps[] = {
+        {"a press, on arrival", PointerPhase::Pressed, 1, 5.0, 1000, 5.0},
+        {"a move at its pace", PointerPhase::Moved, 1, 5.016, 1016, 5.016},
+        {"one that waited", PointerPhase::Moved, 1, 5.2, 1032, 5.2},
+        {"bunched behind it", PointerPhase::Moved, 1, 5.2, 1048, 5.216},
+        {"a second finger", PointerPhase::Pressed, 2, 5.2, 1064, 5.232},
+        {"a timestamp that goes back", PointerPhase::Moved, 2, 5.2, 900, 5.232},
+        {"a far jump, a second at most", PointerPhase::Moved, 2, 5.2, 90000, 6.232},
+        {"one finger lifts", PointerPhase::Released, 1, 5.3, 90016, 6.248},
+        {"the other", PointerPhase::Released, 2, 5.3, 90032, 6.264},
+        {"a new press, on arrival", PointerPhase::Pressed, 1, 5.4, 91000, 5.4},
+    };
+    PointerClock clock;
+    for (const Step& step : steps) {
+        EXPECT_DOUBLE_EQ(clock.time(step.phase, step.point, step.arrival, step.timestamp), step.time) << step.what;
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "CollectionViewItem.h"
 
-#include "ui/PointerInput.h"
 
 #include <QMouseEvent>
 #include <QQmlContext>
@@ -241,26 +240,28 @@ void CollectionViewItem::itemChange(ItemChange change, const ItemChangeData& val
     }
 }
 
-void CollectionViewItem::deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition,
+void CollectionViewItem::deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition, quint64 timestamp,
                                  Qt::KeyboardModifiers modifiers) {
     if (view_) {
-        view_->handlePointer({phase, pointId, scenePosition, view_->scheduler().clock().mediaTime(), modifiers});
+        const double time = clock_.time(phase, pointId, view_->scheduler().clock().mediaTime(), timestamp);
+        view_->handlePointer({phase, pointId, scenePosition, time, modifiers});
     }
 }
 
 void CollectionViewItem::mousePressEvent(QMouseEvent* event) {
-    deliver(gestures::PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->modifiers());
+    deliver(gestures::PointerPhase::Pressed, kMousePointId, event->scenePosition(), event->timestamp(), event->modifiers());
 }
 
 void CollectionViewItem::mouseMoveEvent(QMouseEvent* event) {
-    deliver(gestures::PointerPhase::Moved, kMousePointId, event->scenePosition(), event->modifiers());
+    deliver(gestures::PointerPhase::Moved, kMousePointId, event->scenePosition(), event->timestamp(), event->modifiers());
 }
 
 void CollectionViewItem::mouseReleaseEvent(QMouseEvent* event) {
-    deliver(gestures::PointerPhase::Released, kMousePointId, event->scenePosition(), event->modifiers());
+    deliver(gestures::PointerPhase::Released, kMousePointId, event->scenePosition(), event->timestamp(), event->modifiers());
 }
 
 void CollectionViewItem::mouseUngrabEvent() {
+    clock_.reset();
     if (view_) {
         view_->cancelTouches();
     }
@@ -272,8 +273,8 @@ void CollectionViewItem::touchEvent(QTouchEvent* event) {
         touchUngrabEvent();
         return;
     }
-    forEachTouchChange(*event, [this](gestures::PointerPhase phase, int pointId, QPointF scenePosition) {
-        deliver(phase, pointId, scenePosition);
+    forEachTouchChange(*event, [this, event](gestures::PointerPhase phase, int pointId, QPointF scenePosition) {
+        deliver(phase, pointId, scenePosition, event->timestamp());
     });
 }
 
@@ -289,6 +290,7 @@ void CollectionViewItem::wheelEvent(QWheelEvent* event) {
 }
 
 void CollectionViewItem::touchUngrabEvent() {
+    clock_.reset();
     if (view_) {
         view_->cancelTouches();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CollectionView.h"
+#include "ui/PointerInput.h"
 
 #include <QColor>
 #include <QPointer>
@@ -77,7 +78,7 @@ protected:
     void touchUngrabEvent() override;
 
 private:
-    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition,
+    void deliver(gestures::PointerPhase phase, int pointId, QPointF scenePosition, quint64 timestamp,
                  Qt::KeyboardModifiers modifiers = {});
     void detach();
     void dropDelegates();
@@ -92,6 +93,7 @@ private:
     QColor indicatorColor_ = QColor(0, 0, 0, 110);
     std::unordered_map<const CollectionCell*, std::unique_ptr<QQuickItem>> delegateItems_;
     ScrollIndicatorItem* indicator_;
+    PointerClock clock_;
 };
 
 } // namespace tavrin::ui::collection
