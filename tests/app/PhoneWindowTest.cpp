@@ -133,14 +133,29 @@ QQuickItem* shownAlertCard(QQuickWindow& window) {
 
 QPoint onCard(QQuickItem& card, qreal x, qreal y) { return card.mapToScene(QPointF(x, y)).toPoint(); }
 
+// Shows the window and waits until it is on screen.
+bool exposed(QQuickWindow* window) {
+    if (window == nullptr) {
+        return false;
+    }
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
+// Whether the window's scene came to be active. A shown window's scene is active with the focus or
+// without it; a test never asks for the focus, which windows of other tests on the same display take
+// whenever they like, and whose loss ends a drag (the window ungrabs its pointer).
+bool sceneActive(AppWindow& app) {
+    return test::runEventLoopUntil([&app] { return app.root.scenePhase() == app::RootState::Phase::Active; });
+}
+
 // "Caldrune Lab" covers the window with the demonstration: the cube dragged through the window into
 // the left edge is sent, and the close button gives the window back.
 TEST_F(PhoneWindowTest, TheDemonstrationCoversTheWindowTakesTheCubeAndClosesWithItsButton) {
     AppWindow app(*opened.session, folder.path(), true);
     QQuickWindow* window = app.phone.window();
-    ASSERT_TRUE(window);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(exposed(window));
+    ASSERT_TRUE(sceneActive(app));
     app.root.closePairing();
     app.root.chooseBadgeAction(static_cast<int>(app::BadgeMenuItem::Action::OpenDemo));
     ASSERT_TRUE(test::runEventLoopUntil([&] {
@@ -207,15 +222,6 @@ TEST_F(PhoneWindowTest, TheCameraAlertTakesEveryTapOverTheWorkspace) {
 } // namespace
 
 namespace {
-
-// Shows the window and waits until it is on screen.
-bool exposed(QQuickWindow* window) {
-    if (window == nullptr) {
-        return false;
-    }
-    window->show();
-    return QTest::qWaitForWindowExposed(window);
-}
 
 // Each switch of tabs shows the chosen tab and hides the one before without Qt finding a binding
 // loop, and the tabs hear the show once: the visible section moves to the selection in one step.
@@ -448,8 +454,7 @@ TEST_F(PhoneWindowTest, ACoverTakesThePressesOfWhatItCovers) {
              // The badge offers its menu only while the scene is active, which first shows the
              // pairing cube of an unpaired phone.
              QQuickWindow* window = app.phone.window();
-             window->requestActivate();
-             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+             ASSERT_TRUE(sceneActive(app));
              QCoreApplication::processEvents();
              app.root.closePairing();
              QCoreApplication::processEvents();
