@@ -52,6 +52,19 @@ struct Grid {
     void pointer(gestures::PointerPhase phase, QPointF at, int id = 0, Qt::KeyboardModifiers keys = {}) {
         controller.view().handlePointer({phase, id, at, scheduler.now(), keys});
     }
+    // A finger down at (200, fromY) drags the grid to toY in steps of 10 ms, rests, lifts, and the grid
+    // settles.
+    void dragAtRest(double fromY, double toY, double step) {
+        using gestures::PointerPhase;
+        pointer(PointerPhase::Pressed, QPointF(200, fromY));
+        for (double y = fromY + step; y <= toY; y += step) {
+            scheduler.advance(0.01);
+            pointer(PointerPhase::Moved, QPointF(200, y));
+        }
+        run(0.2);
+        pointer(PointerPhase::Released, QPointF(200, toY));
+        run(3);
+    }
     GalleryCell* cellOf(const QString& id) { return controller.tile(id); }
 
     struct Drag {
@@ -515,15 +528,7 @@ TEST(GalleryGridController, InsetsChangeKeepsTheNewestRowInViewWhileFollowing) {
     grid.run();
     EXPECT_DOUBLE_EQ(grid.offset(), grid.controller.bottomOffset());
     // Dragged up by the user, the grid keeps its offset.
-    using gestures::PointerPhase;
-    grid.pointer(PointerPhase::Pressed, QPointF(200, 300));
-    for (int y = 310; y <= 700; y += 10) {
-        grid.scheduler.advance(0.01);
-        grid.pointer(PointerPhase::Moved, QPointF(200, y));
-    }
-    grid.run(0.2);
-    grid.pointer(PointerPhase::Released, QPointF(200, 700));
-    grid.run(3);
+    grid.dragAtRest(300, 700, 10);
     ASSERT_FALSE(grid.controller.followsNewest());
     const double offset = grid.offset();
     grid.update([](GalleryGridInputs& in) { in.bottomInset = 96; });
@@ -552,7 +557,6 @@ TEST(GalleryGridController, AskedForTheNewestRowTwiceItKeepsFollowingIt) {
 // A nudge of a few points past the drag's hysteresis leaves the grid within the follow slack of its
 // newest row: it still follows, so new photos and a new inset bring the newest row back into view.
 TEST(GalleryGridController, ANudgeOfAFewPointsStillFollowsTheNewestRow) {
-    using gestures::PointerPhase;
     struct Case {
         const char* name;
         std::function<void(GalleryGridInputs&)> change;
@@ -566,14 +570,7 @@ TEST(GalleryGridController, ANudgeOfAFewPointsStillFollowsTheNewestRow) {
         Grid grid({.assets = test::library(numbered(300))});
         grid.run(2);
         const double bottom = grid.controller.bottomOffset();
-        grid.pointer(PointerPhase::Pressed, QPointF(200, 300));
-        for (int y = 302; y <= 316; y += 2) {
-            grid.scheduler.advance(0.01);
-            grid.pointer(PointerPhase::Moved, QPointF(200, y));
-        }
-        grid.run(0.2);
-        grid.pointer(PointerPhase::Released, QPointF(200, 316));
-        grid.run(3);
+        grid.dragAtRest(300, 316, 2);
         ASSERT_NEAR(grid.offset(), bottom - 6, 0.5) << "the content followed the finger past the hysteresis";
         grid.update(c.change);
         grid.run(1);

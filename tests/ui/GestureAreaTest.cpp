@@ -46,10 +46,10 @@ private:
     gestures::GestureSet set_;
 };
 
-struct Stage {
+template <class Handler = HoldAndTap> struct Stage {
     QQuickWindow window;
     GestureArea area;
-    HoldAndTap handler;
+    Handler handler;
 
     Stage() {
         window.resize(300, 300);
@@ -65,7 +65,7 @@ struct Stage {
 using Log = std::vector<std::string>;
 
 TEST(GestureArea, MouseHoldBeginsAfterItsDurationInWindowCoordinates) {
-    Stage stage;
+    Stage<> stage;
     QTest::mousePress(&stage.window, Qt::LeftButton, {}, QPoint(100, 120));
     stage.handler.clock.advance(0.144);
     EXPECT_TRUE(stage.handler.log.empty());
@@ -76,7 +76,7 @@ TEST(GestureArea, MouseHoldBeginsAfterItsDurationInWindowCoordinates) {
 }
 
 TEST(GestureArea, TouchTapAndCancelledTouch) {
-    Stage stage;
+    Stage<> stage;
     // Ours to delete: the test library leaves the devices it makes to the caller.
     const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
     QPointingDevice* screen = device.get();
@@ -236,15 +236,9 @@ private:
 // so a quick drag is as quick as the finger made it. A new press is timed when it arrives, however far
 // the timestamps ran ahead.
 TEST(GestureArea, EventsThatArriveBunchedUpKeepThePaceOfTheirTimestamps) {
-    QQuickWindow window;
-    window.resize(300, 300);
-    GestureArea area;
-    area.setParentItem(window.contentItem());
-    area.setSize({300, 300});
-    PanAndHold handler;
-    area.setHandler(&handler);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Stage<PanAndHold> stage;
+    QQuickWindow& window = stage.window;
+    PanAndHold& handler = stage.handler;
 
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(60, 100));
     for (int step = 1; step <= 4; ++step) {
