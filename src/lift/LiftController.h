@@ -159,6 +159,12 @@ private:
     void updateDragEdge(bool towardPhone);
     void beginReturn(std::optional<QRectF> destination, bool dismissingViewer);
     bool viewerOpen() const { return viewer_ && viewer_->isOpen(); }
+    // A lift handed over (sent, or taken by cube pairing) takes an open viewer with it.
+    void clearViewer() {
+        if (viewerOpen()) {
+            viewer_->clear();
+        }
+    }
     void endPairingPreview();
     bool isCube(const QString& asset) const { return !env_.pairingCubeAssetID.isEmpty() && asset == env_.pairingCubeAssetID; }
     void settle(const QUuid& liftID);

@@ -150,6 +150,7 @@ bool LiftSender::sendCube(const Lift& lift, const QRectF& bounds, double pull, b
     const auto controls = gallery_.route(toPhone).controls();
     controls.cancel();
     controls.endInvitationDrag(true);
+    gallery_.clearViewer();
     gallery_.setLift(std::nullopt);
     return true;
 }
@@ -195,6 +196,7 @@ void LiftSender::beginSend(const photostore::AssetRef& asset, const Lift& lift, 
     for (std::size_t i = 0; i < ids.size(); ++i) {
         gallery_.state_.releasedTiles[ids[i]] = assets[i]->localIdentifier;
     }
+    gallery_.clearViewer();
     gallery_.setLift(std::nullopt);
 }
 

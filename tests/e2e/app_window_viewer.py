@@ -6,7 +6,7 @@ viewer, and Escape closes it again. Tapped once more, the viewer opens; the user
 the round button, swipes to the next photo twice selecting each; then holds the photo shown and drags it
 toward the desktop's tavrin at the left edge, the grid showing through the viewer beneath the lifted
 photos, and lets go on the tavrin: the three selected photos arrive in the desktop's Downloads byte for
-byte, and the unselected one does not.
+byte, and the unselected one does not; the viewer went with them.
 
 Usage: app_window_viewer.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -83,6 +83,9 @@ def scenario(lab):
         received.add(digest(os.path.join(b.folder, "data", "Downloads", name)))
     if received != {digest(path) for path in photos[1:]}:
         raise Failure("the photos that arrived are not the three selected originals")
+    _, _, pixel = grab(display)
+    if not near(pixel(*MIDDLE), black):
+        raise Failure("the viewer stays open after its photos were sent")
 
 
 if __name__ == "__main__":

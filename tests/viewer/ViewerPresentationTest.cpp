@@ -321,6 +321,40 @@ TEST_F(ViewerPresentationTest, TheGridShowsThroughAndTakesTheTouchesWhileTheTabS
     EXPECT_FALSE(presentation->passesTouchesToGrid());
 }
 
+TEST_F(ViewerPresentationTest, APhotoSentOutOfTheViewerOrHandedToCubePairingClosesIt) {
+    const QRectF page(0, 250, 400, 300);
+    const auto liftIntoEdge = [&](int photo, bool toPhone) {
+        open(photo, false);
+        ASSERT_TRUE(presentation->isOpen());
+        controller->handleHold({GestureState::Began, {200, 400}}, asset(photo), lift::testing::picture(40, 30), page,
+                               bounds);
+        settle();
+        const QPointF edge(toPhone ? 390 : 10, 400);
+        moveTo(photo, edge);
+        release(photo, edge);
+    };
+
+    // Queued for the desktop: the viewer goes with the lift, and the app's chrome stays back.
+    liftIntoEdge(1, false);
+    ASSERT_EQ(outgoing->jobs().size(), 1u);
+    EXPECT_FALSE(controller->lift());
+    EXPECT_FALSE(presentation->isOpen());
+    EXPECT_DOUBLE_EQ(chrome.back().opacity, 1);
+
+    // The pairing cube's picture, taken by cube pairing toward the other phone.
+    cubeID = QStringLiteral("P2");
+    phoneLink.paired = false;
+    hooks.connectWithCube = [](preview::PairingCubeSide, link::TavrinFilePreview::Pose, double,
+                               std::optional<preview::PairingCubeDragSource>) { return true; };
+    presentation.reset();
+    make();
+    makeViewer();
+    liftIntoEdge(2, true);
+    EXPECT_FALSE(controller->lift());
+    EXPECT_FALSE(presentation->isOpen());
+    EXPECT_DOUBLE_EQ(chrome.back().opacity, 1);
+}
+
 TEST_F(ViewerPresentationTest, ALiftLetGoGoesBackIntoTheViewerUnlessItTookMorePhotos) {
     open(1, false);
     // Dragged with nothing selected: back to the grid, and the viewer closes.
