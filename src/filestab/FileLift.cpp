@@ -21,7 +21,16 @@ std::vector<const DraggedFile*> FileLiftState::cards() const {
     return result;
 }
 
-FileLift::FileLift(Services services) : services_(std::move(services)) {}
+FileLift::FileLift(Services services)
+    : services_(std::move(services)),
+      cubeReturnTimeline_(
+          services_.scheduler,
+          [this] {
+              if (pairingCubeReturn_) {
+                  revealReleasedTiles({pairingCubeReturn_->id});
+              }
+          },
+          [this] { finishCubeReturn(); }) {}
 
 QSet<TavrinFileEntry::ID> FileLift::liftedFiles() const {
     QSet<TavrinFileEntry::ID> ids;
@@ -217,7 +226,7 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
     if (ended) {
         const FileLiftState released = *lift_;
         // A cube the cube flow declines is sent as a file.
-        if (ready && ((cubeHandOver && handOverCube(released, toPhone, pose, sidePull)) ||
+        if (ready && ((cubeHandOver && handOverCube(released, toPhone, pose, sidePull, bounds)) ||
                       (maySend(aimed, toPhone) && send(released, finger, bounds, toPhone)))) {
             lift_.reset();
         } else {
@@ -504,16 +513,16 @@ void FileLift::endCubePreview(const FileLiftState& lift) const {
     }
 }
 
-bool FileLift::handOverCube(const FileLiftState& lift, bool toPhone, const TavrinFilePreview::Pose& pose, double pull) {
+bool FileLift::handOverCube(const FileLiftState& lift, bool toPhone, const TavrinFilePreview::Pose& pose, double pull,
+                            const QRectF& bounds) {
     if (!cube_.connectWithCube) {
         return false;
     }
     std::optional<preview::PairingCubeDragSource> source;
     const QUuid leadID = lift.lead.id;
     if (toPhone) {
-        // This tab draws no flight of the cube back into its cell: the cube view plays its own ending, and
-        // the cell, dimmed while the cube is away, shows again once the cube flow is done with it.
-        source = preview::PairingCubeDragSource{{}, lifetime_.guard([this, leadID] { revealReleasedTiles({leadID}); })};
+        // The cell stays dimmed while the cube is away.
+        source = cubeSource(lift, bounds);
         releasedTiles_.insert_or_assign(leadID, lift.lead.file.id);
     }
     const auto side = toPhone ? preview::PairingCubeSide::Phone : preview::PairingCubeSide::Mac;
@@ -529,6 +538,38 @@ bool FileLift::handOverCube(const FileLiftState& lift, bool toPhone, const Tavri
         controls.endInvitationDrag(true);
     }
     return true;
+}
+
+preview::PairingCubeDragSource FileLift::cubeSource(const FileLiftState& lift, const QRectF& bounds) {
+    const QUuid leadID = lift.lead.id;
+    const TavrinFileEntry::ID file = lift.lead.file.id;
+    const QImage image = cardImage(lift.lead);
+    return {[this, watch = lifetime_.watch(), leadID, file, image, bounds](QPointF center, double width, double angle) {
+                if (!watch.alive() || image.isNull()) {
+                    return false;
+                }
+                const auto cell = services_.iconFrame(file);
+                if (!cell || !cell->intersects(bounds)) {
+                    return false;
+                }
+                pairingCubeReturn_ = preview::PairingCubeTileReturn{leadID, image, center, width, angle, *cell, now()};
+                cubeReturnTimeline_.show(*pairingCubeReturn_, reduceMotion());
+                changed();
+                return true;
+            },
+            lifetime_.guard([this, leadID] {
+                // A flight under way shows the cell when it lands.
+                if (!pairingCubeReturn_ || pairingCubeReturn_->id != leadID) {
+                    revealReleasedTiles({leadID});
+                }
+            })};
+}
+
+void FileLift::finishCubeReturn() {
+    if (pairingCubeReturn_) {
+        pairingCubeReturn_.reset();
+        changed();
+    }
 }
 
 // The accessible send of the cube to a desktop not paired yet starts the cube flow instead, the cube

@@ -124,6 +124,8 @@ public:
     bool dragToPhone() const { return dragToPhone_; }
     double trashPull() const { return trashPull_; }
     const std::map<QUuid, files::TavrinFileEntry::ID>& releasedTiles() const { return releasedTiles_; }
+    // The cube file flying back into its cell, the other phone not having taken it; none otherwise.
+    const std::optional<preview::PairingCubeTileReturn>& pairingCubeReturn() const { return pairingCubeReturn_; }
     // The lifted files (none once landed) and those away with a send: their cells are dimmed.
     QSet<files::TavrinFileEntry::ID> liftedFiles() const;
     // The files a burn is consuming: their cells are hidden.
@@ -172,7 +174,11 @@ private:
                    std::optional<link::TavrinFilePreview::Pose> pose) const;
     // A lifted cube that is no hand-over (any more) mirrors nothing.
     void endCubePreview(const FileLiftState& lift) const;
-    bool handOverCube(const FileLiftState& lift, bool toPhone, const link::TavrinFilePreview::Pose& pose, double pull);
+    bool handOverCube(const FileLiftState& lift, bool toPhone, const link::TavrinFilePreview::Pose& pose, double pull,
+                      const QRectF& bounds);
+    // The source the phone side parks with a cube it took: it can fly the cube back into its cell.
+    preview::PairingCubeDragSource cubeSource(const FileLiftState& lift, const QRectF& bounds);
+    void finishCubeReturn();
     bool sendsCubeToMac(const files::TavrinFileEntry& file, const QRectF& frame, const QRectF& bounds);
     bool reduceMotion() const { return services_.reduceMotion && services_.reduceMotion(); }
     double now() const { return services_.scheduler.clock().mediaTime(); }
@@ -188,6 +194,10 @@ private:
     bool dragToPhone_ = false;
     double trashPull_ = 0;
     std::map<QUuid, files::TavrinFileEntry::ID> releasedTiles_;
+    std::optional<preview::PairingCubeTileReturn> pairingCubeReturn_;
+    // Shows the returning cube's cell as it lands and ends the return after its fade, whether or not a
+    // view draws the flight.
+    preview::TileReturnTimeline cubeReturnTimeline_;
     ScheduledWork settle_;
     Lifetime lifetime_;
 };

@@ -62,11 +62,18 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
              [this] { return !importing_ && !returningCards_ && burns_.trashing().isEmpty(); },
              [this](std::vector<TavrinFileEntry> files) { burns_.queue(std::move(files)); }, services_.announce,
              services_.reduceMotion, [this] { return tabActive_ && sceneActive_; },
-             [this] { return contentBottom_; }, [this] { updateGrid(); }}),
+             [this] { return contentBottom_; },
+             [this] {
+                 cubeReturn_.show(lift_.pairingCubeReturn());
+                 updateGrid();
+             }}),
       preview_(services_.previewReader, [this](const QString& text) {
           services_.setIssue(text);
           Q_EMIT changed();
-      }) {
+      }),
+      cubeReturn_(
+          services_.frames, [this] { return services_.scheduler.clock().mediaTime(); },
+          [this] { return services_.reduceMotion && services_.reduceMotion(); }) {
     // The cards follow every change of the screen, as the lift, the bounds and the motion setting do.
     connect(this, &FilesScreen::changed, this, [this] { liftCards_.show(currentLiftCards()); });
     burns_.onChanged = [this] {

@@ -11,6 +11,7 @@
 #include "files/TavrinFileLibraryError.h"
 #include "platform/animation/FrameClock.h"
 #include "platform/runtime/Log.h"
+#include "preview/TileReturnDrawing.h"
 #include "ui/services/DocumentChooser.h"
 #include "ui/services/DocumentPickerSession.h"
 
@@ -49,6 +50,8 @@ class FilesScreen final : public QObject {
     Q_PROPERTY(QObject* liftCards READ liftCardsModel CONSTANT)
     // The drag shadow under the lifted cards: 1 while they are held up, 0 as they return or burn.
     Q_PROPERTY(double liftShadowStrength READ liftShadowStrength NOTIFY changed)
+    // The pairing cube flying back into its cell (preview::TileReturnDrawing), window coordinates.
+    Q_PROPERTY(QObject* cubeReturn READ cubeReturn CONSTANT)
     // The transfer cards over the desktop's edge and the other phone's; none until the window made them.
     Q_PROPERTY(QObject* macCards READ macCards NOTIFY cardsChanged)
     Q_PROPERTY(QObject* phoneCards READ phoneCards NOTIFY cardsChanged)
@@ -144,6 +147,7 @@ public:
     QString issue() const;
     QObject* liftCardsModel() { return &liftCards_; }
     double liftShadowStrength() const;
+    preview::TileReturnDrawing* cubeReturn() { return &cubeReturn_; }
 
     // The entries the grid shows: the root's list without waiting and trashing burns.
     std::vector<files::TavrinFileEntry> entries() const;
@@ -186,6 +190,7 @@ private:
     FileLift lift_;
     FilePreview preview_;
     FileLiftCards liftCards_;
+    preview::TileReturnDrawing cubeReturn_;
     // One session per showing of the chooser.
     std::unique_ptr<ui::DocumentPickerSession> picker_;
     QRectF bounds_;

@@ -266,7 +266,6 @@ TEST_F(FileLiftFixture, TheCubeFileAloneTowardAnUnpairedSideGoesToTheCubeFlow) {
         }
         if (source && c.taken) {
             EXPECT_EQ(lift->liftedFiles(), QSet{files[9].id}) << "dimmed while the cube is away";
-            EXPECT_FALSE(source->returnToTile) << "no flight back into its cell: the cube view plays its ending";
             source->finish();
             EXPECT_TRUE(lift->liftedFiles().isEmpty());
         }
@@ -277,6 +276,50 @@ TEST_F(FileLiftFixture, TheCubeFileAloneTowardAnUnpairedSideGoesToTheCubeFlow) {
         scheduler.advance(1); // the returning cards land
         macLink.paired = phoneLink.paired = true;
     }
+}
+
+// The other phone did not take the cube: it flies back into its cell, which shows again as it arrives.
+TEST_F(FileLiftFixture, TheCubeFileTheOtherPhoneDidNotTakeFliesBackIntoItsCell) {
+    std::optional<preview::PairingCubeDragSource> source;
+    lift->setCubeHooks({[this](const TavrinFileEntry::ID& id) { return id == files[9].id; }, {},
+                        [&source](preview::PairingCubeSide, const link::TavrinFilePreview::Pose&, double,
+                                  std::optional<preview::PairingCubeDragSource> given) {
+                            source = std::move(given);
+                            return true;
+                        }});
+    phoneLink.paired = false;
+    hold(9);
+    move({200, 0});
+    move({200, 0}, GestureState::Ended);
+    ASSERT_TRUE(source && source->returnToTile);
+
+    ASSERT_TRUE(source->returnToTile({390, 420}, 160, 12));
+    const auto& flying = lift->pairingCubeReturn();
+    ASSERT_TRUE(flying);
+    EXPECT_EQ(flying->destination, icons.value(files[9].id));
+    EXPECT_EQ(flying->center, QPointF(390, 420));
+    EXPECT_EQ(flying->width, 160);
+    EXPECT_EQ(flying->angle, 12);
+    EXPECT_FALSE(flying->image.isNull()) << "the cell's picture, or its type's icon";
+    source->finish();
+    EXPECT_EQ(lift->liftedFiles(), QSet{files[9].id}) << "the flight shows its cell when it lands";
+    scheduler.advance(preview::PairingCubeTileReturn::duration(false) + 0.01);
+    EXPECT_TRUE(lift->liftedFiles().isEmpty());
+    EXPECT_TRUE(lift->pairingCubeReturn());
+    scheduler.advance(preview::PairingCubeTileReturn::kFade);
+    EXPECT_FALSE(lift->pairingCubeReturn());
+
+    // A cell scrolled out of the tab takes nothing back: the cube view plays its own ending.
+    source.reset();
+    hold(9);
+    move({200, 0});
+    move({200, 0}, GestureState::Ended);
+    ASSERT_TRUE(source);
+    icons.remove(files[9].id);
+    EXPECT_FALSE(source->returnToTile({390, 420}, 160, 12));
+    EXPECT_FALSE(lift->pairingCubeReturn());
+    source->finish();
+    EXPECT_TRUE(lift->liftedFiles().isEmpty());
 }
 
 TEST_F(FileLiftFixture, TheAccessibleSendOfTheCubeToAnUnpairedDesktopStartsTheCubeFlow) {

@@ -196,6 +196,32 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
             parts.scheduler.advance(0.5);
             touch(gestures::PointerPhase::Moved, held + QPointF(-60, -260), 0);
         }
+        if (scene.cubeReturning && !shown.empty()) {
+            const auto cube = shown.back().id;
+            std::optional<preview::PairingCubeDragSource> parked;
+            parts.phoneLink.paired = false;
+            screen.lift().setCubeHooks(
+                {[cube](const files::TavrinFileEntry::ID& id) { return id == cube; }, {},
+                 [&parked](preview::PairingCubeSide, const link::TavrinFilePreview::Pose&, double,
+                           std::optional<preview::PairingCubeDragSource> source) {
+                     parked = std::move(source);
+                     return true;
+                 }});
+            const auto touch = [&](gestures::PointerPhase phase, QPointF at) {
+                screen.grid().view().handlePointer({phase, 0, at, parts.scheduler.now()});
+            };
+            const QPointF held = screen.grid().iconFrame(cube)->center();
+            const QPointF edge(window.right() - 4, held.y() - 120);
+            touch(gestures::PointerPhase::Pressed, held);
+            parts.scheduler.advance(0.2);
+            touch(gestures::PointerPhase::Moved, edge);
+            parts.scheduler.advance(0.1);
+            touch(gestures::PointerPhase::Released, edge);
+            if (parked && parked->returnToTile) {
+                parked->returnToTile(edge, 160, 12);
+                parts.scheduler.advance(preview::PairingCubeTileReturn::duration(false) / 2);
+            }
+        }
         for (int i = 1; i <= scene.picked && i < int(shown.size()); ++i) {
             if (const auto icon = screen.grid().iconFrame(shown[shown.size() - 1 - std::size_t(i)].id)) {
                 for (const auto phase : {gestures::PointerPhase::Pressed, gestures::PointerPhase::Released}) {
@@ -233,6 +259,10 @@ ui::ShotRequest FilesModels::request(ui::Environment& environment, double scale)
              {QStringLiteral("active"), true}},
             size,
             scale};
+}
+
+QRectF FilesModels::returningCube() const {
+    return parts_->screen ? parts_->screen->cubeReturn()->cubeRect() : QRectF();
 }
 
 } // namespace tavrin::shot

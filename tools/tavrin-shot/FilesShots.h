@@ -21,6 +21,9 @@ struct FilesScene {
     int burned = 0;
     // The file of this name open in the tab's preview.
     QString previewed;
+    // The newest file is the pairing cube, held into the right edge toward a phone not paired yet, which
+    // did not take it: it flies back into its cell, halfway there.
+    bool cubeReturning = false;
 };
 
 // The Files tab over a real file library in a temporary folder, with real thumbnails.
@@ -35,6 +38,8 @@ public:
 
     // Runs until the grid is laid out and its first screenful of thumbnails is ready.
     ui::ShotRequest request(ui::Environment& environment, double scale);
+    // Where the returning cube is drawn now, in the window; empty while none returns.
+    QRectF returningCube() const;
 
 private:
     struct Parts;

@@ -228,6 +228,8 @@ const std::vector<NamedShot>& namedShots() {
          }},
         {QStringLiteral("files"), QStringLiteral("lifted"), [](ShotModels& models) { models.files.scene.lifted = 2; }},
         {QStringLiteral("files"), QStringLiteral("picked"), [](ShotModels& models) { models.files.scene.picked = 2; }},
+        {QStringLiteral("files"), QStringLiteral("cube-return"),
+         [](ShotModels& models) { models.files.scene.cubeReturning = true; }},
         {QStringLiteral("files"), QStringLiteral("lifted-dark"),
          [](ShotModels& models) {
              models.files.scene.lifted = 2;

@@ -35,7 +35,7 @@ public:
 class ShotLiftLink final : public lift::LiftLink {
 public:
     link::Status status() const override { return link::Status::Connected; }
-    bool hasPairing() const override { return true; }
+    bool hasPairing() const override { return paired; }
     bool isTransferring() const override { return false; }
     bool canPreviewFiles() const override { return false; }
     bool supportsBatches() const override { return true; }
@@ -50,6 +50,8 @@ public:
     void setFilePreviewImage(const std::optional<QByteArray>&, const QUuid&) override {}
     void setFilePreviewItemImage(const std::optional<QByteArray>&, const QUuid&, const QUuid&) override {}
     void clearFilePreview(bool) override {}
+
+    bool paired = true;
 
 private:
     std::optional<link::TavrinFilePreview> none_;

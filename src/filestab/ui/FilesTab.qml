@@ -109,6 +109,19 @@ Item {
         cards: tab.screen ? tab.screen.phoneCards : null
     }
 
+    // The pairing cube flying back into its cell, when the phone it was offered to did not take it; under
+    // the lifted cards.
+    PairingCubeTileReturnView {
+        objectName: "cubeTileReturn"
+        readonly property point windowOrigin: tab.mapToItem(null, 0, 0)
+        x: -windowOrigin.x
+        y: -windowOrigin.y
+        width: tab.Window.width
+        height: tab.Window.height
+        z: 9
+        drawing: tab.screen ? tab.screen.cubeReturn : null
+    }
+
     // The lifted cards over the grid, placed in window coordinates.
     Item {
         objectName: "liftedFiles"
