@@ -94,10 +94,28 @@ void LinkBadgePeers::clearMacIssue() {
     }
 }
 
-BadgeView::BadgeView(BadgePeers& peers, ui::Environment& environment, Actions actions, QObject* parent)
-    : QObject(parent), peers_(peers), environment_(environment), actions_(std::move(actions)) {
+BadgeView::BadgeView(BadgePeers& peers, ui::Environment& environment, Scheduler& scheduler,
+                     animation::FrameClock& frames, Actions actions, QObject* parent)
+    : QObject(parent), peers_(peers), environment_(environment), actions_(std::move(actions)),
+      orbit_(scheduler, frames, [this] { Q_EMIT orbitMoved(); }) {
     peers_.onChanged = [this] { peersChanged(); };
-    connect(&environment_, &ui::Environment::changed, this, &BadgeView::changed);
+    connect(&environment_, &ui::Environment::changed, this, [this] {
+        followGlyph();
+        Q_EMIT changed();
+    });
+    followGlyph();
+}
+
+void BadgeView::setGlyphShown(bool shown) {
+    if (glyphShown_ != shown) {
+        glyphShown_ = shown;
+        followGlyph();
+        Q_EMIT glyphShownChanged();
+    }
+}
+
+void BadgeView::followGlyph() {
+    orbit_.follow({peers_.mac().status, peers_.phone().status, environment_.reduceMotion(), glyphShown_});
 }
 
 void BadgeView::setInputs(const StatusControlInputs& inputs) {
@@ -150,6 +168,7 @@ void BadgeView::peersChanged() {
     if (!peers_.mac().problem) {
         answeredProblem_.reset(); // the next trouble is news again
     }
+    followGlyph();
     Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlyphOrbit.h"
 #include "models/StatusControl.h"
 #include "ui/Environment.h"
 
@@ -61,9 +62,10 @@ private:
 };
 
 // The connection badge in the header: which control it is (the glyph alone, the close button, the menu
-// or the pairing button), its glyph's two statuses, its menu in order, its look, and the desktop's
-// alert: the link's issue, else what keeps it from connecting, which once answered stays down until
-// the cause changes. Main thread only.
+// or the pairing button), its glyph's two statuses and orbit, its menu in order, its look, and the
+// desktop's alert: the link's issue, else what keeps it from connecting, which once answered stays down
+// until the cause changes. The view says whether the glyph is on screen; the orbit moves only then, on
+// the window's frame clock. Main thread only.
 class BadgeView : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,6 +73,9 @@ class BadgeView : public QObject {
     Q_PROPERTY(Content content READ content NOTIFY changed)
     Q_PROPERTY(int macStatus READ macStatus NOTIFY changed)
     Q_PROPERTY(int phoneStatus READ phoneStatus NOTIFY changed)
+    // Where the glyph's orbit stands while the statuses search (StatusGlyphView.orbitPhase).
+    Q_PROPERTY(double orbitPhase READ orbitPhase NOTIFY orbitMoved)
+    Q_PROPERTY(bool glyphShown READ glyphShown WRITE setGlyphShown NOTIFY glyphShownChanged)
     // Each item: kind ("peerMenu", "peerButton", "divider", "notifications", "demo"), title, image,
     // action, and for a peer menu the title of its one destructive item and the detail under its title
     // (why it cannot connect, else empty).
@@ -93,7 +98,8 @@ public:
         std::function<void(BadgeMenuItem::Action)> choose;
     };
 
-    BadgeView(BadgePeers& peers, ui::Environment& environment, Actions actions, QObject* parent = nullptr);
+    BadgeView(BadgePeers& peers, ui::Environment& environment, Scheduler& scheduler, animation::FrameClock& frames,
+              Actions actions, QObject* parent = nullptr);
 
     // The pairing flows and the tabs the badge's look depends on.
     void setInputs(const StatusControlInputs& inputs);
@@ -114,14 +120,20 @@ public:
     double opacity() const { return look().opacity; }
     bool interactive() const { return look().interactive; }
     bool disabled() const { return look().disabled; }
+    double orbitPhase() const { return orbit_.phase(); }
+    bool glyphShown() const { return glyphShown_; }
+    void setGlyphShown(bool shown);
 
 Q_SIGNALS:
     void changed();
+    void orbitMoved();
+    void glyphShownChanged();
 
 private:
     StatusControlLook look() const { return statusControlLook(inputs_); }
     std::optional<QString> alertMessage() const;
     void peersChanged();
+    void followGlyph();
 
     BadgePeers& peers_;
     ui::Environment& environment_;
@@ -129,6 +141,8 @@ private:
     StatusControlInputs inputs_;
     // The cause of the desktop's trouble whose alert was answered.
     std::optional<QString> answeredProblem_;
+    bool glyphShown_ = false;
+    GlyphOrbit orbit_;
 };
 
 } // namespace tavrin::app

@@ -54,15 +54,14 @@ Item {
         visible: badge.model.content !== BadgeView.CloseButton
         macStatus: badge.model.macStatus
         phoneStatus: badge.model.phoneStatus
-        reduceMotion: badge.environment.reduceMotion
+        orbitPhase: badge.model.orbitPhase
         color: colors.label
-        mediaTime: clock.elapsedTime
-
-        FrameAnimation {
-            id: clock
-            // Only the orbit moves, and only where it is seen.
-            running: OnScreen.shown && glyph.searching && !badge.environment.reduceMotion
-        }
+    }
+    // The orbit moves only where it is seen, on the window's frame clock.
+    Binding {
+        target: badge.model
+        property: "glyphShown"
+        value: glyph.OnScreen.shown && badge.opacity > 0
     }
     SymbolIcon {
         anchors.centerIn: parent

@@ -17,33 +17,31 @@ link::Status statusFrom(int value) {
 
 StatusGlyphView::StatusGlyphView(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &StatusGlyphView::appearanceChanged, this, [this] { update(); });
+    connect(this, &StatusGlyphView::statusChanged, this, [this] { update(); });
 }
 
 void StatusGlyphView::setMacStatus(int status) {
     if (statusFrom(status) != mac_) {
         mac_ = statusFrom(status);
-        followStatuses();
+        Q_EMIT statusChanged();
     }
 }
 
 void StatusGlyphView::setPhoneStatus(int status) {
     if (statusFrom(status) != phone_) {
         phone_ = statusFrom(status);
-        followStatuses();
+        Q_EMIT statusChanged();
     }
 }
 
-void StatusGlyphView::componentComplete() {
-    QQuickPaintedItem::componentComplete();
-    glyph_.follow(mac_, phone_, mediaTime_, reduceMotion_);
-}
-
-void StatusGlyphView::followStatuses() {
-    if (isComponentComplete()) {
-        glyph_.follow(mac_, phone_, mediaTime_, reduceMotion_);
+void StatusGlyphView::setOrbitPhase(double phase) {
+    if (phase != orbitPhase_) {
+        orbitPhase_ = phase;
+        Q_EMIT orbitPhaseChanged();
+        if (searching()) { // only the orbit moves with its phase
+            update();
+        }
     }
-    Q_EMIT statusChanged();
-    update();
 }
 
 void StatusGlyphView::paint(QPainter* painter) {
@@ -54,7 +52,7 @@ void StatusGlyphView::paint(QPainter* painter) {
     QPainter maskPainter(&mask);
     // The artwork is a mask as well: its colour does not matter, only where it covers.
     const auto artwork = [this](QPainter& target, const QRectF& rect) { artwork_.paint(target, rect); };
-    glyph::draw(glyph_.frame(mac_, phone_, mediaTime_, reduceMotion_), maskPainter, size(), kVerticalPadding, artwork);
+    glyph::draw(ConnectionGlyph::frameAt(mac_, phone_, orbitPhase_), maskPainter, size(), kVerticalPadding, artwork);
     // The glyph is a mask: what it covers takes the colour.
     maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     maskPainter.fillRect(QRectF(QPointF(0, 0), size()), color_);

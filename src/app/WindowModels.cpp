@@ -34,7 +34,7 @@ WindowModels::WindowModels(RootState& root, const ui::DeviceProfile& device, ui:
     : root_(root), environment_(environment), photoAccess_(services.photos, services.urlOpener, services.photoSettingsHint),
       peers_(root.link(), root.phone() ? &root.phone()->link() : nullptr, services.linkProblems),
       frames_(root.scheduler()), tabsView_(root.tabs(), device, environment, root.scheduler(), frames_),
-      badge_(peers_, environment,
+      badge_(peers_, environment, root.scheduler(), frames_,
              {[&root] { root.presentPairingCube(); }, [&root] { root.closePairing(); },
               [&root](BadgeMenuItem::Action action) { root.chooseBadgeAction(int(action)); }}),
       footer_(root.tabs(), root.notices(), root.notificationSetup(), root.outgoing()),

@@ -15,7 +15,7 @@ namespace tavrin::ui {
 // `shown` is true while the item and every item above it are visible, it lies in a window that is shown
 // (not hidden, not minimised), and no item above it is covered. An animation runs only while it is
 // shown and its state holds:
-//   FrameAnimation { running: OnScreen.shown && glyph.searching }
+//   BusyIndicator { running: OnScreen.shown && model.busy }
 // Attached to an object that is not an item (an animation), it answers for the item it belongs to.
 //
 // `covered` is set on the content beneath an opaque full-window cover while the cover is up: that

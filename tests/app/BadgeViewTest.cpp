@@ -1,5 +1,7 @@
 #include "ScreenFakes.h"
 
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tavrin::app {
@@ -22,7 +24,7 @@ QVariant field(const QVariant& item, const char* key) {
 
 struct BadgeViewTest : ::testing::Test {
     BadgeViewTest()
-        : badge(peers, environment,
+        : badge(peers, environment, scheduler, frames,
                 {[this] { calls.push_back("pairing"); }, [this] { calls.push_back("close"); },
                  [this](Action action) { chosen.push_back(action); }}) {}
 
@@ -34,6 +36,8 @@ struct BadgeViewTest : ::testing::Test {
         return list;
     }
 
+    ManualScheduler scheduler;
+    animation::FrameClock frames{scheduler};
     test::FakeBadgePeers peers;
     ui::Environment environment;
     std::vector<std::string> calls;
@@ -149,6 +153,82 @@ TEST_F(BadgeViewTest, AnInactiveSceneShowsOnlyTheGlyph) {
     EXPECT_TRUE(badge.shownMenu().isEmpty());
     badge.press();
     EXPECT_TRUE(calls.empty());
+}
+
+// The orbit's frames while the badge searches on screen, each as the scheduler's time and the phase shown.
+struct OrbitFrames {
+    OrbitFrames(BadgeView& badge, ManualScheduler& scheduler)
+        : following(QObject::connect(&badge, &BadgeView::orbitMoved, &badge,
+                                     [&] { frames.emplace_back(scheduler.now(), badge.orbitPhase()); })) {}
+    ~OrbitFrames() { QObject::disconnect(following); }
+    OrbitFrames(const OrbitFrames&) = delete;
+    OrbitFrames& operator=(const OrbitFrames&) = delete;
+
+    std::vector<std::pair<double, double>> frames;
+    QMetaObject::Connection following;
+};
+
+TEST_F(BadgeViewTest, TheOrbitMovesOnTheFrameClockAtMostOncePerSixtiethOfASecond) {
+    badge.setGlyphShown(true);
+    scheduler.advance(5);
+    OrbitFrames orbit(badge, scheduler);
+    peers.macPeer = {Status::Disconnected, true, std::nullopt, false};
+    peers.changed();
+    const double start = scheduler.now();
+    scheduler.advance(1.0);
+
+    ASSERT_EQ(orbit.frames.size(), 62u) << "the change, then a frame at once and one every 1/60 s";
+    for (std::size_t i = 1; i < orbit.frames.size(); ++i) {
+        const auto [time, phase] = orbit.frames[i];
+        EXPECT_NEAR(time - start, double(i - 1) / 60, 1e-9);
+        // A function of the time alone, from where the search began.
+        EXPECT_NEAR(phase, std::fmod((time - start) / glyph::kTurnSeconds, 1.0), 1e-9);
+    }
+    EXPECT_TRUE(frames.isRunning());
+}
+
+// The orbit stops the moment it searches no more, is hidden or reduce motion comes on: no frame is
+// left scheduled. It moves again from where the time says when it may; a new search starts a new orbit.
+TEST_F(BadgeViewTest, TheOrbitStopsTheMomentItsSearchEndsOrItLeavesTheScreen) {
+    struct Stop {
+        const char* what;
+        std::function<void(BadgeViewTest&, bool)> set; // stopped, or back
+        bool newSearch;
+    };
+    const Stop stops[] = {
+        {"connected",
+         [](BadgeViewTest& test, bool stopped) {
+             test.peers.macPeer.status = stopped ? Status::Connected : Status::Disconnected;
+             test.peers.changed();
+         },
+         true},
+        {"off screen", [](BadgeViewTest& test, bool stopped) { test.badge.setGlyphShown(!stopped); }, false},
+        {"reduce motion", [](BadgeViewTest& test, bool stopped) { test.environment.setReduceMotion(stopped); },
+         false},
+    };
+    badge.setGlyphShown(true);
+    peers.macPeer = {Status::Disconnected, true, std::nullopt, false};
+    peers.changed();
+    double searchStart = scheduler.now();
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        scheduler.advance(0.51);
+        stop.set(*this, true);
+        EXPECT_FALSE(frames.isRunning());
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+        OrbitFrames orbit(badge, scheduler);
+        scheduler.advance(2);
+        EXPECT_TRUE(orbit.frames.empty());
+
+        const double resumed = scheduler.now();
+        stop.set(*this, false);
+        scheduler.advance(0.1);
+        ASSERT_FALSE(orbit.frames.empty());
+        searchStart = stop.newSearch ? resumed : searchStart;
+        const auto [time, phase] = orbit.frames.back();
+        EXPECT_NEAR(phase, std::fmod((time - searchStart) / glyph::kTurnSeconds, 1.0), 1e-9);
+        EXPECT_TRUE(frames.isRunning());
+    }
 }
 
 } // namespace

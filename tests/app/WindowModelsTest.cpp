@@ -765,7 +765,8 @@ TEST_F(WindowModelsTest, TheBadgeGivesAReasonOnlyWhileTheLinkIsDown) {
     dnssd::InProcessRegistry discovery;
     const session::LinkProblems problems(phoneLink, discovery);
     LinkBadgePeers peers(phoneLink, nullptr, {&problems, nullptr});
-    BadgeView badge(peers, environment, {[] {}, [] {}, [](BadgeMenuItem::Action) {}});
+    animation::FrameClock frames(scheduler);
+    BadgeView badge(peers, environment, scheduler, frames, {[] {}, [] {}, [](BadgeMenuItem::Action) {}});
     const QString reason = link::problemText(link::LinkProblem::DiscoveryNotRunning);
     const auto deskDetail = [&badge] { return badge.menu().value(0).toMap().value(QStringLiteral("detail")).toString(); };
 

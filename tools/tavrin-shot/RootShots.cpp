@@ -538,7 +538,7 @@ ui::ShotRequest requestFor(const NamedShot& shot, ShotModels& models, double sca
                 QStringLiteral("StatusGlyphView"),
                 {{QStringLiteral("macStatus"), status("mac-connected", "both-connected")},
                  {QStringLiteral("phoneStatus"), status("both-connected", "both-connected")},
-                 {QStringLiteral("mediaTime"), 0.0}},
+                 {QStringLiteral("orbitPhase"), 0.0}},
                 QSize(33, 30),
                 scale};
     }

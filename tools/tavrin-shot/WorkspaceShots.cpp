@@ -12,7 +12,7 @@ namespace tavrin::shot {
 struct WorkspaceModels::Views {
     Views(WorkspaceModels& models, ui::Environment& environment)
         : device(models.profile), photoAccess(models.photos, models.opener, app::photoSettingsHint(QStringLiteral("~/.local/share/tavrin-vask"))),
-          tabs(models.tabs, device, environment, models.scheduler, models.frames), badge(models.peers, environment, {}),
+          tabs(models.tabs, device, environment, models.scheduler, models.frames), badge(models.peers, environment, models.scheduler, models.frames, {}),
           footer(models.tabs, models.notices, models.setup, *models.outgoing),
           mac(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), false),
           phone(models.scheduler, models.frames, QRectF(QPointF(), models.profile.windowSize), true),

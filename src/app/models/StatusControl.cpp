@@ -63,13 +63,17 @@ void ConnectionGlyph::follow(link::Status mac, link::Status phone, double now, b
     motion_.update(badgeSearching(mac, phone) ? glyph::Mode::Searching : glyph::Mode::Idle, now, reduceMotion);
 }
 
-glyph::Frame ConnectionGlyph::frame(link::Status mac, link::Status phone, double now, bool reduceMotion) const {
+glyph::Frame ConnectionGlyph::frameAt(link::Status mac, link::Status phone, double orbitPhase) {
     if (!badgeSearching(mac, phone)) {
         return glyph::Frame::connections(mac == link::Status::Connected, phone == link::Status::Connected);
     }
+    return glyph::Frame::orbit(orbitPhase);
+}
+
+double ConnectionGlyph::orbitPhase(double now, bool reduceMotion) const {
     glyph::Motion searching = motion_;
     searching.update(glyph::Mode::Searching, now, reduceMotion);
-    return searching.frame(now, reduceMotion);
+    return searching.frame(now, reduceMotion).phase;
 }
 
 BadgeContent badgeContent(bool sceneActive, bool closeAvailable, const BadgePeer& mac, const BadgePeer& phone) {

@@ -67,9 +67,16 @@ bool badgeSearching(link::Status mac, link::Status phone);
 // each frame is the still connection frame, or the orbit of the motion switched to searching.
 class ConnectionGlyph {
 public:
+    // What the glyph of two statuses shows with its orbit, while they search, at `orbitPhase`.
+    static glyph::Frame frameAt(link::Status mac, link::Status phone, double orbitPhase);
+
     // Call on appearing and whenever a status changes.
     void follow(link::Status mac, link::Status phone, double now, bool reduceMotion);
-    glyph::Frame frame(link::Status mac, link::Status phone, double now, bool reduceMotion) const;
+    // Where the orbit of the motion switched to searching stands at `now` (0 with reduce motion).
+    double orbitPhase(double now, bool reduceMotion) const;
+    glyph::Frame frame(link::Status mac, link::Status phone, double now, bool reduceMotion) const {
+        return frameAt(mac, phone, orbitPhase(now, reduceMotion));
+    }
     const glyph::Motion& motion() const { return motion_; }
 
 private:

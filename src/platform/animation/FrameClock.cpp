@@ -26,6 +26,12 @@ void FrameClock::Subscription::wake() {
     }
 }
 
+void FrameClock::Subscription::sleep() {
+    if (subscriber_) {
+        clock_->sleep(subscriber_);
+    }
+}
+
 void FrameClock::Subscription::reset() {
     if (subscriber_) {
         clock_->remove(subscriber_);
@@ -44,6 +50,13 @@ FrameClock::Subscription FrameClock::subscribe(double minimumInterval, FrameHand
 void FrameClock::wake(const std::shared_ptr<Subscriber>& subscriber) {
     if (!subscriber->awake) {
         subscriber->awake = true;
+        schedule();
+    }
+}
+
+void FrameClock::sleep(const std::shared_ptr<Subscriber>& subscriber) {
+    if (subscriber->awake) {
+        subscriber->awake = false;
         schedule();
     }
 }

@@ -39,6 +39,8 @@ public:
         // Asks for frames again after the subscriber started animating; its next frame comes at once or,
         // when it had one less than an interval ago, one interval after that one.
         void wake();
+        // Asks for no more frames, at once, after the subscriber stopped animating between frames.
+        void sleep();
         void reset();
 
     private:
@@ -80,6 +82,7 @@ private:
     friend class Subscription;
 
     void wake(const std::shared_ptr<Subscriber>& subscriber);
+    void sleep(const std::shared_ptr<Subscriber>& subscriber);
     void remove(const std::shared_ptr<Subscriber>& subscriber);
     static double dueTime(const Subscriber& subscriber, double now);
     void schedule();

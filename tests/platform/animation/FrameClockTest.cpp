@@ -91,6 +91,29 @@ TEST(FrameClock, WakingWhileRunningKeepsTheCadence) {
     EXPECT_EQ(first.framesSince(start), (std::vector<double>{0, 16.667, 33.333, 50}));
 }
 
+TEST(FrameClock, ASubscriberPutToSleepGetsNoFurtherFrame) {
+    ManualScheduler scheduler;
+    FrameClock clock(scheduler);
+    Recorder stopping(clock, FrameClock::kSixtyHertz);
+    Recorder other(clock, FrameClock::kThirtyHertz);
+    const double start = scheduler.now();
+    stopping.animateUntil(start + 10);
+    scheduler.advance(0.02);
+    stopping.subscription.sleep();
+    EXPECT_FALSE(clock.isRunning()) << "nothing else animates";
+    scheduler.advance(1);
+    EXPECT_EQ(stopping.framesSince(start), (std::vector<double>{0, 16.667}));
+
+    other.animateUntil(scheduler.now() + 10);
+    stopping.animateUntil(scheduler.now() + 10);
+    scheduler.advance(0.05);
+    stopping.subscription.sleep();
+    const std::size_t slept = stopping.frames.size();
+    scheduler.advance(0.2);
+    EXPECT_EQ(stopping.frames.size(), slept) << "the other subscriber's frames are not its own";
+    EXPECT_GT(other.frames.size(), 6u);
+}
+
 TEST(FrameClock, SuspendedClockSchedulesNothingAndResumesAnimatingSubscribers) {
     ManualScheduler scheduler;
     FrameClock clock(scheduler);
