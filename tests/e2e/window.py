@@ -149,31 +149,6 @@ x.XCloseDisplay(display)
 """
 
 
-def grab(display, path=None):
-    """The window's pixels now, as (width, height, pixel(x, y) -> (r, g, b)), kept as a PNG at `path`."""
-    dump = display.run("xwd", "-id", display.window, "-silent").stdout
-    fields = struct.unpack(">25I", dump[:100])
-    header, width, height = fields[0], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
-    if bits_per_pixel != 32:
-        raise Failure(f"a window dump of {bits_per_pixel} bits per pixel")
-    data = dump[header + 12 * ncolors:]
-    order = "<" if byte_order == 0 else ">"
-
-    def pixel(x, y):
-        (value,) = struct.unpack_from(order + "I", data, y * bytes_per_line + x * 4)
-        return ((value >> 16) & 255, (value >> 8) & 255, value & 255)
-
-    if path:
-        with open(path, "wb") as file:
-            file.write(picture(width, height, pixel))
-    return width, height, pixel
-
-
-def near(a, b, tolerance=28):
-    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
-
-
 def picture(width, height, colour):
     """A PNG made here: `width` x `height` pixels, each of the RGB `colour(x, y)`."""
     rows = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width)) for y in range(height))
