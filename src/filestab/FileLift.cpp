@@ -136,7 +136,7 @@ void FileLift::begin(const touches::PhotoGestureEvent& event, const TavrinFileEn
     lift.center = icon.center();
     lift_ = lift;
     dragToPhone_ = false;
-    const surface::TavrinControls controls = services_.mac.controls();
+    const surface::TavrinControls controls = services_.mac.edgeControls();
     if (controls.liftFeedback) {
         controls.liftFeedback();
     }
@@ -160,11 +160,11 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
     const bool idle = services_.outgoing.phase() == outgoing::PhoneOutgoingTransfer::Phase::Idle;
     const double pull = drag::bottomPull(target, lift_->start, finger, idle);
     const bool burning = drag::isBurning(pull);
-    surface::TavrinControls mac = services_.mac.controls();
+    surface::TavrinControls mac = services_.mac.edgeControls();
     if (burning) {
         endCubePreview(*lift_);
         updateDragEdge(false);
-        mac = services_.mac.controls();
+        mac = services_.mac.edgeControls();
         if (mac.trackHeldFile) {
             mac.trackHeldFile(finger, target);
         }
@@ -187,7 +187,7 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
                 cancel(true);
             }
             for (const FileRoute* each : {&services_.mac, &services_.phone}) {
-                if (const auto controls = each->controls(); controls.endFileHold) {
+                if (const auto controls = each->edgeControls(); controls.endFileHold) {
                     controls.endFileHold();
                 }
             }
@@ -201,7 +201,7 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
     const bool toPhone = drag::aimsAtPhone(lift_->start, finger);
     updateDragEdge(toPhone);
     FileRoute& aimed = route(toPhone);
-    const surface::TavrinControls controls = aimed.controls();
+    const surface::TavrinControls controls = aimed.edgeControls();
     if (controls.trackHeldFile) {
         controls.trackHeldFile(finger, std::nullopt);
     }
@@ -233,7 +233,7 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
             cancel(true);
         }
         for (const FileRoute* each : {&services_.mac, &services_.phone}) {
-            if (const auto table = each->controls(); table.endFileHold) {
+            if (const auto table = each->edgeControls(); table.endFileHold) {
                 table.endFileHold();
             }
         }
@@ -247,7 +247,7 @@ void FileLift::updateDragEdge(bool towardPhone) {
         return;
     }
     FileRoute& previous = route(dragToPhone_);
-    const surface::TavrinControls controls = previous.controls();
+    const surface::TavrinControls controls = previous.edgeControls();
     if (controls.endFileHold) {
         controls.endFileHold();
     }
@@ -430,7 +430,7 @@ bool FileLift::send(const FileLiftState& lift, QPointF point, const QRectF& boun
     }
     outgoing::OutgoingSend job;
     job.link = aimed.queueLink;
-    job.tavrin = aimed.controls().sendControls();
+    job.tavrin = aimed.edgeControls().sendControls();
     job.location = point;
     job.toPhone = toPhone;
     job.snapshot = releasePreview(lift, bounds, aimed, toPhone);
@@ -480,7 +480,7 @@ void FileLift::sendToMac(const TavrinFileEntry& file, const QImage& image, const
     one.start = one.center = point;
     one.startedAt = now();
     dragToPhone_ = false;
-    const surface::TavrinControls controls = services_.mac.controls();
+    const surface::TavrinControls controls = services_.mac.edgeControls();
     if (controls.track) {
         controls.track(point.x());
     }
@@ -530,7 +530,7 @@ bool FileLift::handOverCube(const FileLiftState& lift, bool toPhone, const Tavri
         releasedTiles_.erase(leadID);
         return false;
     }
-    const surface::TavrinControls controls = route(toPhone).controls();
+    const surface::TavrinControls controls = route(toPhone).edgeControls();
     if (controls.cancel) {
         controls.cancel();
     }
@@ -600,7 +600,7 @@ void FileLift::trash(const FileLiftState& dropped, QPointF point, const surface:
         files.push_back(card->file);
     }
     const QUuid leadID = dropped.lead.id;
-    const surface::TavrinControls controls = services_.mac.controls();
+    const surface::TavrinControls controls = services_.mac.edgeControls();
     auto completion = [this, alive = lifetime_.watch(), leadID, files](bool accepted) {
         if (!alive.alive() || !lift_ || lift_->lead.id != leadID) {
             return;
@@ -636,17 +636,17 @@ void FileLift::cancel(bool returning, bool restoringBurn) {
         }
         return;
     }
-    if (const auto controls = services_.phone.controls(); controls.endFileHold) {
+    if (const auto controls = services_.phone.edgeControls(); controls.endFileHold) {
         controls.endFileHold();
     }
-    if (const auto controls = services_.mac.controls(); controls.trackBottom) {
+    if (const auto controls = services_.mac.edgeControls(); controls.trackBottom) {
         controls.trackBottom(std::nullopt);
     }
     FileRoute& aimed = route(dragToPhone_);
     if (aimed.link) {
         aimed.link->clearFilePreview(true);
     }
-    if (const auto controls = aimed.controls(); controls.cancel) {
+    if (const auto controls = aimed.edgeControls(); controls.cancel) {
         controls.cancel();
     }
     if (!returning) {

@@ -61,6 +61,9 @@ struct FileRoute {
     std::function<surface::TavrinControls()> controls;
     // The phone's pairing setup; the desktop asks through its link.
     std::function<void()> openSetup;
+
+    // The edge's controls; an empty table for a route without an edge (no other phone).
+    surface::TavrinControls edgeControls() const { return controls ? controls() : surface::TavrinControls{}; }
 };
 
 // The saved pairing cube among the files, and the root's cube flow that takes a lifted cube, instead of

@@ -22,18 +22,8 @@ public:
             files.push_back(filetest::entry(QStringLiteral("f%1.txt").arg(i)));
             icons.insert(files.back().id, QRectF(100 * (i % 4), 100 + 100 * (i / 4), 100, 100));
         }
-        lift = std::make_unique<FileLift>(FileLift::Services{
-            scheduler, *outgoing,
-            {&macLink, &batchLink, &macQueue, [this] { return macSide.controls(); }, {}},
-            {&phoneLink, &batchLink, &phoneQueue, [this] { return phoneSide.controls(); }, [this] { ++phoneSetups; }},
-            encoder,
-            [](TavrinFileEntry::ID, CancellationToken) -> Task<files::TransferSourcePtr> { co_return files::TransferSourcePtr(); },
-            [this](const TavrinFileEntry::ID& id) -> std::optional<QRectF> {
-                return icons.contains(id) ? std::optional(icons.value(id)) : std::nullopt;
-            },
-            [](const TavrinFileEntry&) { return lift::testing::picture(10, 10); }, [] { return true; },
-            [this](std::vector<TavrinFileEntry> dropped) { burned.push_back(dropped); }, {}, [] { return false; },
-            [] { return true; }, [] { return 30.0; }, {}});
+        lift = makeLift({&phoneLink, &batchLink, &phoneQueue, [this] { return phoneSide.controls(); },
+                         [this] { ++phoneSetups; }});
         macQueue.setStatus(link::Status::Connected);
         phoneQueue.setStatus(link::Status::Connected);
     }
@@ -44,6 +34,22 @@ public:
             scheduler.advance(1);
         }
         scheduler.advance(1);
+    }
+
+    // A lift toward the desktop's route and `phone`.
+    std::unique_ptr<FileLift> makeLift(FileRoute phone) {
+        return std::make_unique<FileLift>(FileLift::Services{
+            scheduler, *outgoing,
+            {&macLink, &batchLink, &macQueue, [this] { return macSide.controls(); }, {}},
+            std::move(phone),
+            encoder,
+            [](TavrinFileEntry::ID, CancellationToken) -> Task<files::TransferSourcePtr> { co_return files::TransferSourcePtr(); },
+            [this](const TavrinFileEntry::ID& id) -> std::optional<QRectF> {
+                return icons.contains(id) ? std::optional(icons.value(id)) : std::nullopt;
+            },
+            [](const TavrinFileEntry&) { return lift::testing::picture(10, 10); }, [] { return true; },
+            [this](std::vector<TavrinFileEntry> dropped) { burned.push_back(dropped); }, {}, [] { return false; },
+            [] { return true; }, [] { return 30.0; }, {}});
     }
 
     // Holds file `index` at its icon's centre.
@@ -343,6 +349,24 @@ TEST_F(FileLiftFixture, TheAccessibleSendOfTheCubeToAnUnpairedDesktopStartsTheCu
     EXPECT_EQ(pull, 0.84);
     EXPECT_FALSE(withSource);
     EXPECT_TRUE(outgoing->jobs().empty());
+}
+
+// Without another phone the right edge has no route: a lift moved toward it and let go, or burned,
+// goes on at the desktop's edge alone.
+TEST_F(FileLiftFixture, ALiftWithoutAnotherPhoneUsesTheDesktopsEdgeAlone) {
+    lift = makeLift({});
+    hold(9);
+    move({200, 0});
+    move({-20, 0});
+    move({-20, 0}, GestureState::Ended);
+    scheduler.advance(1);
+    EXPECT_FALSE(lift->lift()) << "the cards flew back";
+    hold(17);
+    move({0, 760 - start.y()}, GestureState::Ended);
+    ASSERT_TRUE(lift->lift() && lift->lift()->consuming) << "burning at the desktop's edge";
+    ASSERT_EQ(macSide.bottomDrops.size(), 1u);
+    macSide.bottomDrops[0](true);
+    EXPECT_EQ(burned.size(), 1u);
 }
 
 } // namespace
