@@ -8,8 +8,13 @@
 //  B. The thumbnail benchmark's measure of the same pipeline: 400 of the library's files, spread over
 //     all of it, at once through the provider's prepare() (four at a time) with empty caches, in
 //     thumbnails made per second.
-// Rounds alternate A, B, A, B; the grid's rate is reported beside B's with the median of the per-round
-// ratios. The files are a few originals of each kind hard-linked under 10,000 names, and a text each.
+//  C. A drag: the newest file held and moved by the mouse, one move a frame, on a fresh tab over the
+//     whole library and on one over a library of ten files (the baseline). CPU time of the GUI thread
+//     in the delivery of each move (the lift, the grid and what QML binds to them; the frames drawn
+//     between the moves are not counted), as a ratio of a frame's 1/60 s (goal: at most 0.1).
+// Rounds alternate A, B, C, A, B, C; the grid's rate is reported beside B's, and the drag's cost at
+// FILES beside ten files', with the medians of the per-round ratios. The files are a few originals of
+// each kind hard-linked under 10,000 names, and a text each.
 //
 //     files_grid [FILES] [SECONDS] [ROUNDS]    (10000, 60 and 3 by default)
 
@@ -48,6 +53,8 @@ using bench::waitUntil;
 
 constexpr int kVariants = 8;
 constexpr int kBaselineFiles = 400;
+constexpr int kDragBaselineFiles = 10;
+constexpr int kDragMoves = 150;
 
 // The originals of one kind, and how many of every 20 files are of that kind.
 struct Kind {
@@ -169,6 +176,39 @@ Scroll scrollThrough(bench::ScreenRuntime& runtime, const AppContainer& containe
     return scroll;
 }
 
+// GUI-thread CPU seconds per move of a drag of the newest file on a fresh tab over `files` files: held,
+// then moved up a point and a half a frame (toward neither edge nor the bottom), then let go.
+double dragCostPerMove(bench::ScreenRuntime& runtime, const AppContainer& container, const QString& thumbnails,
+                       link::TavrinLink& desk, int files) {
+    FilesTabScreen tab(runtime, container, thumbnails, desk);
+    tab.window().show();
+    waitUntil([&] { return tab.screen().ready() && int(tab.screen().entries().size()) == files; }, 120);
+    runFor(1.0);
+    QQuickWindow& window = tab.window();
+    const auto newest = tab.grid().iconFrame(tab.screen().entries().back().id);
+    if (!newest) {
+        bench::fail("the newest file is not on screen");
+    }
+    const QPointF start = newest->center();
+    sendMouse(window, QEvent::MouseButtonPress, start);
+    runFor(0.6);
+    if (!tab.screen().lift().lift()) {
+        bench::fail("the hold lifted nothing");
+    }
+    double cpu = 0;
+    for (int move = 1; move <= kDragMoves; ++move) {
+        const double before = bench::callingThreadCpuSeconds();
+        sendMouse(window, QEvent::MouseMove, start - QPointF(0, move * 1.5));
+        cpu += bench::callingThreadCpuSeconds() - before;
+        runFor(1.0 / 60);
+    }
+    sendMouse(window, QEvent::MouseButtonRelease, start - QPointF(0, kDragMoves * 1.5));
+    runFor(1.0);
+    waitUntil([&] { return tab.thumbnails().generationsInFlight() == 0; }, 600);
+    bench::finish(tab.thumbnails().diskCache().idle());
+    return cpu / kDragMoves;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +230,12 @@ int main(int argc, char** argv) {
     writeLibrary(files::FileLibraryStore::Locations::of(*container).documents, work.filePath(QStringLiteral("originals")),
                  files);
     std::printf("wrote %d files in %.1f s\n", files, double(writing.nsecsElapsed()) / 1e9);
+    const auto few = AppContainer::open(work.filePath(QStringLiteral("few")));
+    if (!few) {
+        bench::fail("cannot make a container");
+    }
+    writeLibrary(files::FileLibraryStore::Locations::of(*few).documents, work.filePath(QStringLiteral("few-originals")),
+                 kDragBaselineFiles);
     const std::vector<files::TavrinFileEntry> entries = bench::listing(*container);
     std::vector<files::TavrinFileEntry> spread;
     for (std::size_t index = 0; index < entries.size(); index += std::max<std::size_t>(1, entries.size() / kBaselineFiles)) {
@@ -200,7 +246,7 @@ int main(int argc, char** argv) {
     links.connect();
     bench::ScreenRuntime runtime;
 
-    std::vector<double> frameRatios, gridRates, baselineRates, rateRatios, growth;
+    std::vector<double> frameRatios, gridRates, baselineRates, rateRatios, growth, dragShares, dragRatios;
     for (int round = 0; round < rounds; ++round) {
         const Scroll scroll = scrollThrough(runtime, *container, work.filePath(QStringLiteral("grid-%1").arg(round)),
                                             links.phone(), files, seconds);
@@ -213,10 +259,16 @@ int main(int argc, char** argv) {
         baselineRates.push_back(baselineRate);
         rateRatios.push_back(gridRate / baselineRate);
         growth.push_back(scroll.growthMiB);
+        const double dragMany = dragCostPerMove(runtime, *container, work.filePath(QStringLiteral("drag-%1").arg(round)),
+                                                links.phone(), files);
+        const double dragFew = dragCostPerMove(runtime, *few, work.filePath(QStringLiteral("drag-few-%1").arg(round)),
+                                               links.phone(), kDragBaselineFiles);
+        dragShares.push_back(dragMany * 60);
+        dragRatios.push_back(dragMany / dragFew);
         std::printf("  round %d: scroll %d frames in %.1f s, %.3f; grid made %d thumbnails, %.1f/s; "
-                    "prepare() %.1f/s; RSS %+.1f MiB\n",
+                    "prepare() %.1f/s; RSS %+.1f MiB; a drag move %.3f ms (%d files: %.3f ms)\n",
                     round + 1, scroll.frames.frames, scroll.seconds, scroll.frames.perFrameRatio(), scroll.made,
-                    gridRate, baselineRate, scroll.growthMiB);
+                    gridRate, baselineRate, scroll.growthMiB, dragMany * 1000, kDragBaselineFiles, dragFew * 1000);
     }
     std::printf("Files grid of %d files scrolled through in %.0f s, median of %d rounds\n", files, seconds, rounds);
     std::printf("  CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(frameRatios));
@@ -225,5 +277,8 @@ int main(int argc, char** argv) {
                 median(gridRates), median(baselineRates), median(rateRatios));
     std::printf("  resident memory growth over the scroll: %.1f MiB (goal <= 64; the thumbnail cache holds %lld MiB)\n",
                 median(growth), static_cast<long long>(files::ThumbnailMemoryCache::kCostLimit / (1024 * 1024)));
+    std::printf("  GUI-thread CPU of a drag move / (1/60 s): %.3f (goal <= 0.1); median of the rounds' ratios to "
+                "a library of %d files %.2f\n",
+                median(dragShares), kDragBaselineFiles, median(dragRatios));
     return 0;
 }

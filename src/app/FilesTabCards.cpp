@@ -32,7 +32,7 @@ std::unique_ptr<cards::PreviewOverlay> FilesTabCards::overlay(Edge edge, link::R
             return cards::ReturnTarget{};
         }
         cards::ReturnTarget target{screen_.grid().iconFrame(found->second), {}};
-        for (const auto& entry : screen_.grid().inputs().entries) {
+        for (const auto& entry : screen_.grid().entries()) {
             if (entry.id == found->second) {
                 if (const auto thumbnail = screen_.grid().thumbnail(entry)) {
                     target.image = thumbnail->image();

@@ -153,20 +153,22 @@ void FilesGrid::primaryChanged(const touches::PhotoGestureEvent& event) {
     }
 }
 
-void FilesGrid::update(Inputs inputs, bool animated, std::function<void()> moved) {
-    const bool sameItems = std::equal(inputs.entries.begin(), inputs.entries.end(), inputs_.entries.begin(),
-                                      inputs_.entries.end(),
+void FilesGrid::setEntries(std::vector<TavrinFileEntry> entries, bool animated, std::function<void()> moved) {
+    const bool sameItems = std::equal(entries.begin(), entries.end(), entries_.begin(), entries_.end(),
                                       [](const TavrinFileEntry& a, const TavrinFileEntry& b) { return a.id == b.id; });
-    inputs_ = std::move(inputs);
-    picks_.keepOnly([this](const TavrinFileEntry::ID& id) {
-        const TavrinFileEntry* shown = entry(id);
-        return shown && shown->isAvailable && !inputs_.hidden.contains(id);
-    });
+    entries_ = std::move(entries);
+    positions_.clear();
+    positions_.reserve(qsizetype(entries_.size()));
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        positions_.insert(entries_[i].id, i);
+    }
+    keepPicksShown();
     if (!sameItems || dataSource_->snapshot().numberOfSections() == 0) {
         ui::collection::Snapshot<int, TavrinFileEntry::ID> snapshot;
         snapshot.appendSections({0});
         std::vector<TavrinFileEntry::ID> ids;
-        for (const auto& each : inputs_.entries) {
+        ids.reserve(entries_.size());
+        for (const auto& each : entries_) {
             ids.push_back(each.id);
         }
         snapshot.appendItems(ids);
@@ -176,6 +178,23 @@ void FilesGrid::update(Inputs inputs, bool animated, std::function<void()> moved
         moved();
     }
     refreshVisible();
+}
+
+void FilesGrid::setMarks(Marks marks) {
+    if (marks == marks_) {
+        return;
+    }
+    marks_ = std::move(marks);
+    keepPicksShown();
+    refreshVisible();
+}
+
+// A pick stays only while its file is shown, available and not hidden.
+void FilesGrid::keepPicksShown() {
+    picks_.keepOnly([this](const TavrinFileEntry::ID& id) {
+        const TavrinFileEntry* shown = entry(id);
+        return shown && shown->isAvailable && !marks_.hidden.contains(id);
+    });
 }
 
 void FilesGrid::setInsets(double top, double bottom) {
@@ -238,9 +257,8 @@ void FilesGrid::scrollTo(const TavrinFileEntry::ID& id) {
 }
 
 const TavrinFileEntry* FilesGrid::entry(const TavrinFileEntry::ID& id) const {
-    const auto found = std::find_if(inputs_.entries.begin(), inputs_.entries.end(),
-                                    [&id](const TavrinFileEntry& each) { return each.id == id; });
-    return found == inputs_.entries.end() ? nullptr : &*found;
+    const auto found = positions_.constFind(id);
+    return found == positions_.constEnd() ? nullptr : &entries_[*found];
 }
 
 FileCell* FilesGrid::cell(const TavrinFileEntry::ID& id) const {
@@ -293,7 +311,7 @@ CollectionCell& FilesGrid::makeCell(CollectionView& view, const IndexPath& index
 void FilesGrid::configure(FileCell& cell, const TavrinFileEntry& file) {
     const ThumbnailPtr picture = thumbnail(file);
     const QImage image = picture ? picture->image() : QImage();
-    const bool hidden = inputs_.hidden.contains(file.id);
+    const bool hidden = marks_.hidden.contains(file.id);
     FileCell::Look look;
     look.name = file.name;
     look.dateLine = fileDateLine(file.date.secondsSince2001, file.date == files::FileDate::distantPast());
@@ -308,7 +326,7 @@ void FilesGrid::configure(FileCell& cell, const TavrinFileEntry& file) {
     look.placeholderShown = image.isNull() && !hidden && placeholderElapsed_.contains(file.id);
     look.side = layout_->grid().thumbnail();
     look.iconSize = layout_->grid().iconSize(image.isNull() ? QSizeF() : QSizeF(image.size()));
-    look.thumbnailOpacity = hidden ? 0 : inputs_.dimmed.contains(file.id) ? kDimmedOpacity : 1;
+    look.thumbnailOpacity = hidden ? 0 : marks_.dimmed.contains(file.id) ? kDimmedOpacity : 1;
     look.picked = !hidden && picks_.contains(file.id);
     cell.setLook(std::move(look));
     cell.activateHandler = [this, id = file.id] {
@@ -383,7 +401,7 @@ void FilesGrid::retryLater(const ThumbnailPtr& thumbnail) {
     const TavrinFileEntry& file = thumbnail->key().file;
     const ThumbnailKey key = thumbnail->key();
     const bool archive = file.type.conforms(UTType::archive());
-    if (thumbnail->usesSystemIcon() && file.isAvailable && !archive && inputs_.sceneActive && !retried_.contains(key)) {
+    if (thumbnail->usesSystemIcon() && file.isAvailable && !archive && marks_.sceneActive && !retried_.contains(key)) {
         retried_.insert(key);
         std::erase_if(retries_, [](const ScheduledWork& work) { return !work.isScheduled(); });
         retries_.push_back(scheduler_.after(kRetryDelay, [this, key] {

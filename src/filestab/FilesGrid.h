@@ -59,13 +59,13 @@ public:
     static constexpr double kRetryDelay = 2.0;
     static constexpr double kDimmedOpacity = 0.32;
 
-    // What the grid shows: the shown entries in order, the files whose thumbnails are hidden (burning,
-    // landing, consumed by a lift) and those drawn dimmed (lifted or away with a send).
-    struct Inputs {
-        std::vector<files::TavrinFileEntry> entries;
+    // How the grid draws its cells: the files whose thumbnails are hidden (burning, landing, consumed by
+    // a lift), those drawn dimmed (lifted or away with a send), and whether the scene is active.
+    struct Marks {
         QSet<files::TavrinFileEntry::ID> hidden;
         QSet<files::TavrinFileEntry::ID> dimmed;
         bool sceneActive = true;
+        friend bool operator==(const Marks&, const Marks&) = default;
     };
 
     struct Handlers {
@@ -96,10 +96,16 @@ public:
     ui::collection::CollectionView& view() { return *view_; }
     const FileGridCollectionLayout& layout() const { return *layout_; }
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
-    // With `animated`, cells that stay move to their new places over the view's update animation, and
-    // `moved` runs once they are there (at once when the entries did not change).
-    void update(Inputs inputs, bool animated = false, std::function<void()> moved = {});
-    const Inputs& inputs() const { return inputs_; }
+    // The shown entries, in order. With `animated`, cells that stay move to their new places over the
+    // view's update animation, and `moved` runs once they are there (at once when the entries did not
+    // change).
+    void setEntries(std::vector<files::TavrinFileEntry> entries, bool animated = false,
+                    std::function<void()> moved = {});
+    const std::vector<files::TavrinFileEntry>& entries() const { return entries_; }
+    // Redraws the cells on screen when the marks changed: a drag's every move sets them, so that costs
+    // nothing while they stay.
+    void setMarks(Marks marks);
+    const Marks& marks() const { return marks_; }
     // The top and bottom insets of the scroll content (the safe area and the footer band).
     void setInsets(double top, double bottom);
     void setDisplayScale(double scale);
@@ -129,6 +135,7 @@ private:
                                              const files::TavrinFileEntry::ID& id);
     void configure(FileCell& cell, const files::TavrinFileEntry& entry);
     void refreshVisible();
+    void keepPicksShown();
     const files::TavrinFileEntry* entry(const files::TavrinFileEntry::ID& id) const;
     FileCell* cell(const files::TavrinFileEntry::ID& id) const;
     void load(const files::TavrinFileEntry& entry, bool retrySystemIcon);
@@ -154,7 +161,10 @@ private:
     Scheduler& scheduler_;
     FileThumbnails& thumbnails_;
     double scale_;
-    Inputs inputs_;
+    std::vector<files::TavrinFileEntry> entries_;
+    // Where each shown entry is in `entries_`.
+    QHash<files::TavrinFileEntry::ID, std::size_t> positions_;
+    Marks marks_;
     Handlers handlers_;
     FileGridCollectionLayout* layout_ = nullptr;
     std::unique_ptr<ui::collection::CollectionView> view_;

@@ -43,7 +43,7 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                   refresh();
               }}),
       landings_({services_.scheduler,
-                 {[this]() -> const std::vector<TavrinFileEntry>& { return grid_.inputs().entries; },
+                 {[this]() -> const std::vector<TavrinFileEntry>& { return grid_.entries(); },
                   [this](const TavrinFileEntry::ID& id) { return grid_.iconFrame(id); },
                   [this](const TavrinFileEntry& entry) -> std::optional<QImage> {
                       const auto thumbnail = grid_.thumbnail(entry);
@@ -65,7 +65,7 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
              [this] { return contentBottom_; },
              [this] {
                  cubeReturn_.show(lift_.pairingCubeReturn());
-                 updateGrid();
+                 markCells();
              }}),
       preview_(services_.previewReader, [this](const QString& text) {
           services_.setIssue(text);
@@ -77,12 +77,12 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
     // The cards follow every change of the screen, as the lift, the bounds and the motion setting do.
     connect(this, &FilesScreen::changed, this, [this] { liftCards_.show(currentLiftCards()); });
     burns_.onChanged = [this] {
-        updateGrid();
+        showEntries();
         if (burns_.pending()) {
             countdownFrames_.wake();
         }
     };
-    landings_.onChanged = [this] { updateGrid(); };
+    landings_.onChanged = [this] { markCells(); };
     grid_.setHandlers({[this](QPointF window) { return lift_.canLift() && grid_.entryAt(window).has_value(); },
                        [this](const touches::PhotoGestureEvent& event) {
                            const auto file = event.state == gestures::GestureState::Began
@@ -109,7 +109,7 @@ FilesScreen::FilesScreen(Services services, QObject* parent)
                        [this] { detach(refreshFromPull()); }, [this] { Q_EMIT pullChanged(); },
                        [this](const TavrinFileEntry& file, const QImage& image) { lift_.addPicked(file, image); }});
     countdownFrames_ = services_.frames.subscribe(0, [this](double now) { return onFrame(now); });
-    updateGrid();
+    showEntries();
 }
 
 FilesScreen::~FilesScreen() {
@@ -123,7 +123,7 @@ void FilesScreen::place(QRectF windowRect, double contentTop, double contentBott
     grid_.view().setViewportSize(windowRect.size());
     grid_.setInsets(contentTop, contentBottom + kFooterBand);
     grid_.setDisplayScale(scale);
-    updateGrid();
+    markCells();
 }
 
 void FilesScreen::setActive(bool tabActive, bool sceneActive) {
@@ -159,7 +159,7 @@ void FilesScreen::enterBackground() {
 
 void FilesScreen::follow() {
     landings_.follow(tabActive_);
-    updateGrid();
+    showEntries();
     reportNewest();
 }
 
@@ -199,12 +199,12 @@ void FilesScreen::apply(std::vector<TavrinFileEntry> entries) {
     const auto& before = services_.loadedEntries();
     const bool reduce = services_.reduceMotion && services_.reduceMotion();
     const bool grows = before && entries.size() > before->size();
-    const bool animated = tabActive_ && initialGridShown_ && !reduce && !grid_.inputs().entries.empty() && grows;
+    const bool animated = tabActive_ && initialGridShown_ && !reduce && !grid_.entries().empty() && grows;
     services_.setLoadedEntries(std::move(entries));
     if (animated) {
         reflow_ = QUuid::createUuid();
     }
-    updateGrid(animated);
+    showEntries(animated);
 }
 
 std::vector<TavrinFileEntry> FilesScreen::entries() const {
@@ -219,15 +219,9 @@ std::vector<TavrinFileEntry> FilesScreen::entries() const {
     return shown;
 }
 
-void FilesScreen::updateGrid(bool animated) {
-    FilesGrid::Inputs inputs;
-    inputs.entries = entries();
-    inputs.hidden = burns_.trashing();
-    inputs.hidden.unite(landings_.concealed());
-    inputs.hidden.unite(lift_.consumedFiles());
-    inputs.dimmed = lift_.liftedFiles();
-    inputs.sceneActive = sceneActive_;
-    const bool wasEmpty = grid_.inputs().entries.empty();
+// The list the grid shows changed, or may have: the root's list, or the burns it hides.
+void FilesScreen::showEntries(bool animated) {
+    const bool wasEmpty = grid_.entries().empty();
     std::function<void()> moved;
     if (animated) {
         moved = lifetime_.guard([this, token = *reflow_] {
@@ -237,10 +231,23 @@ void FilesScreen::updateGrid(bool animated) {
             }
         });
     }
-    grid_.update(std::move(inputs), animated, std::move(moved));
-    if (wasEmpty && !grid_.inputs().entries.empty()) {
+    grid_.setEntries(entries(), animated, std::move(moved));
+    if (wasEmpty && !grid_.entries().empty()) {
         grid_.scrollToBottom(false);
     }
+    markCells();
+}
+
+// What the cells show of the burns, the landings and the lift; each move of a drag comes here, so it
+// reads no list.
+void FilesScreen::markCells() {
+    FilesGrid::Marks marks;
+    marks.hidden = burns_.trashing();
+    marks.hidden.unite(landings_.concealed());
+    marks.hidden.unite(lift_.consumedFiles());
+    marks.dimmed = lift_.liftedFiles();
+    marks.sceneActive = sceneActive_;
+    grid_.setMarks(std::move(marks));
     checkFirstLoad();
     Q_EMIT changed();
 }
@@ -253,7 +260,7 @@ void FilesScreen::checkFirstLoad() {
     bool allThere = true;
     const double height = bounds_.height() - contentTop_ - contentBottom_ - kFooterBand;
     for (const auto& key : FileGridLayout{bounds_.width(), services_.captionHeight}.initialKeys(
-             entries(), height, grid_.displayScale())) {
+             grid_.entries(), height, grid_.displayScale())) {
         if (!grid_.thumbnail(key.file)) {
             allThere = false;
             break;
@@ -267,7 +274,7 @@ void FilesScreen::checkFirstLoad() {
 
 // The log tells where the newest file's icon is on screen, for whoever drives the window.
 void FilesScreen::reportNewest() {
-    const auto& shown = grid_.inputs().entries;
+    const auto& shown = grid_.entries();
     if (!tabActive_ || !ready() || shown.empty()) {
         return;
     }
@@ -287,7 +294,7 @@ bool FilesScreen::ready() const {
 }
 
 bool FilesScreen::emptyShown() const {
-    return services_.loadedEntries().has_value() && entries().empty();
+    return services_.loadedEntries().has_value() && grid_.entries().empty();
 }
 
 void FilesScreen::setCardOverlays(QObject* mac, QObject* phone) {
@@ -477,7 +484,7 @@ void FilesScreen::followUnreachable(const TavrinFileEntry::ID& id, files::Tavrin
             std::vector<TavrinFileEntry> kept = *loaded;
             std::erase_if(kept, [&id](const TavrinFileEntry& entry) { return entry.id == id; });
             services_.setLoadedEntries(std::move(kept));
-            updateGrid();
+            showEntries();
         }
     } else if (error == files::TavrinFileLibraryError::SourceUnavailable) {
         refresh();

@@ -166,7 +166,8 @@ Q_SIGNALS:
     void cardsChanged();
 
 private:
-    void updateGrid(bool animated = false);
+    void showEntries(bool animated = false);
+    void markCells();
     void apply(std::vector<files::TavrinFileEntry> entries);
     Task<> refreshFiles(CancellationToken token);
     Task<> refreshFromPull();
