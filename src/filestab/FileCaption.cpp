@@ -2,28 +2,16 @@
 
 #include "link/protocol/TextClusters.h"
 #include "platform/runtime/PrintableText.h"
+#include "ui/TextWrapping.h"
 
-#include <QTextLayout>
 #include <algorithm>
 #include <vector>
 
 namespace tavrin::filestab {
 namespace {
 
-// Laid out as Qt Quick's Text lays out a caption that wraps at word boundaries or anywhere.
 bool fits(const QString& text, const QFont& font, double width, int lines) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int count = 0;
-    for (QTextLine line = layout.createLine(); line.isValid() && count <= lines; line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++count;
-    }
-    layout.endLayout();
-    return count <= lines;
+    return ui::wrapText(text, font, width).lines <= lines;
 }
 
 } // namespace

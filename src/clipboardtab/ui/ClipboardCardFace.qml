@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import tavrin.clipboardtab
 import tavrin.preview
 import tavrin.touches
@@ -143,13 +142,13 @@ Item {
                     spacing: 10
                     opacity: face.card.dimmed ? 0.44 : 1
 
-                    BusyIndicator {
+                    LoadingSpinner {
                         visible: face.card.spinner
-                        running: OnScreen.shown
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: face.glyphSize
                         height: face.glyphSize
-                        palette.dark: face.environment.dark ? "white" : "black"
+                        color: face.environment.dark ? "white" : "black"
+                        Accessible.ignored: true
                     }
                     SymbolIcon {
                         visible: !face.card.spinner

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import tavrin.clipboardtab
+import tavrin.preview
 import tavrin.surface
 import tavrin.ui
 
@@ -231,13 +231,14 @@ Item {
                     id: statusRow
                     anchors.centerIn: parent
                     spacing: 8
-                    BusyIndicator {
+                    LoadingSpinner {
+                        objectName: "statusSpinner"
                         visible: tab.view && tab.view.activityText !== ""
-                        running: OnScreen.shown
                         width: 18
                         height: 18
                         anchors.verticalCenter: parent.verticalCenter
-                        palette.dark: tab.environment.dark ? "white" : "black"
+                        color: tab.environment.dark ? "white" : "black"
+                        Accessible.ignored: true
                     }
                     SymbolIcon {
                         visible: tab.view && tab.view.activityText === ""
@@ -247,10 +248,15 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         color: tab.environment.dark ? "white" : "black"
                     }
+                    // As wide as the capsule at its widest leaves beside the symbol, a text of two lines
+                    // in lines of even length, centred.
                     Text {
-                        width: Math.min(implicitWidth, tab.width - 90)
+                        id: statusText
+                        objectName: "statusText"
+                        width: TextBalance.width(text, font, tab.width - 32 - 28 - 18 - 8)
                         anchors.verticalCenter: parent.verticalCenter
-                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         maximumLineCount: tab.environment.accessibilityTextSize ? 100 : 2
                         font.pixelSize: 15
                         font.weight: Font.DemiBold

@@ -32,7 +32,7 @@ constexpr std::array table{
     SymbolEntry{"film", "video-x-generic-symbolic"},
     SymbolEntry{"folder", "folder-symbolic"},
     SymbolEntry{"iphone", "phone-symbolic"},
-    SymbolEntry{"link", "insert-link-symbolic"},
+    SymbolEntry{"link", "tavrin-link-symbolic"},
     SymbolEntry{"photo", "image-x-generic-symbolic"},
     SymbolEntry{"photo.on.rectangle", "emblem-photos-symbolic"},
     SymbolEntry{"play.fill", "media-playback-start-symbolic"},

@@ -36,6 +36,23 @@ TEST(SystemSymbols, EveryNameInTheTableDrawsItsIcon) {
     }
 }
 
+// A link card's symbol is a chain of two links across the diagonal, as the symbol for a link is drawn,
+// so that it reads as a link at a card's size: its ink lies in the top-right and bottom-left quarters.
+TEST(SystemSymbols, TheLinkSymbolIsAChainAcrossTheDiagonal) {
+    const QImage image = renderSymbol(u"link", QSize(38, 38), QColor(0, 0, 0));
+    int quarters[2][2] = {};
+    for (int y = 0; y < 38; ++y) {
+        for (int x = 0; x < 38; ++x) {
+            quarters[y / 19][x / 19] += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    const int across = quarters[0][1] + quarters[1][0];
+    const int along = quarters[0][0] + quarters[1][1];
+    EXPECT_GT(across, 100);
+    EXPECT_GT(across, along * 2) << "top left " << quarters[0][0] << ", top right " << quarters[0][1]
+                                 << ", bottom left " << quarters[1][0] << ", bottom right " << quarters[1][1];
+}
+
 TEST(SystemSymbols, ATintColoursEveryDrawnPixel) {
     const QImage image = renderSymbol(u"xmark", QSize(24, 24), QColor(255, 0, 0));
     int tinted = 0;
