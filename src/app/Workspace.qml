@@ -289,6 +289,7 @@ Item {
             environment: workspace.environment
             preview: workspace.filesScreen.preview
             safeTop: workspace.tabs.topInset
+            safeBottom: workspace.tabs.bottomInset
         }
     }
 

@@ -1,5 +1,7 @@
 #include "VideoPlayer.h"
 
+#include <algorithm>
+
 namespace tavrin::preview {
 
 void useFfmpegMediaBackend() {
@@ -39,6 +41,31 @@ void VideoPlayer::playbackFailed() {
     playing_ = false;
     failed_ = true;
     Q_EMIT changed();
+}
+
+void VideoPlayer::togglePlaying() {
+    if (!source_) {
+        return;
+    }
+    playing_ = !playing_;
+    Q_EMIT changed();
+}
+
+void VideoPlayer::ended() {
+    if (playing_) {
+        playing_ = false;
+        Q_EMIT changed();
+    }
+}
+
+QString VideoPlayer::timeText(qint64 milliseconds) {
+    const qint64 total = std::max<qint64>(milliseconds, 0) / 1000;
+    const qint64 hours = total / 3600;
+    const auto twoDigits = [](qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (hours > 0) {
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(twoDigits(total / 60 % 60), twoDigits(total % 60));
+    }
+    return QStringLiteral("%1:%2").arg(total / 60).arg(twoDigits(total % 60));
 }
 
 } // namespace tavrin::preview

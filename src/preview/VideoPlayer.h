@@ -57,6 +57,12 @@ public:
     Q_INVOKABLE void disappear();
     // The media player could not play the file.
     Q_INVOKABLE void playbackFailed();
+    // The play and pause button: a video that ended plays again from its start.
+    Q_INVOKABLE void togglePlaying();
+    // The media player played the video to its end.
+    Q_INVOKABLE void ended();
+    // A time of the video as its timeline shows it: "0:07", "12:30", "1:02:03".
+    Q_INVOKABLE static QString timeText(qint64 milliseconds);
 
     QUrl source() const { return source_.value_or(QUrl()); }
     bool hasPlayer() const { return source_.has_value(); }

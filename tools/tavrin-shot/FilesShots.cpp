@@ -38,9 +38,9 @@ void writeImage(const QString& path, QColor left, QColor right, QSize size) {
     halves(left, right, size).save(path);
 }
 
-// A short MPEG-4 video whose every frame is a picture of two halves.
+// An MPEG-4 video of four seconds whose every frame is a picture of two halves.
 void writeVideo(const QString& path, QColor left, QColor right, QSize size) {
-    files::samples::writeMp4(path, halves(left, right, size), 10);
+    files::samples::writeMp4(path, halves(left, right, size), 100);
 }
 
 void writePdf(const QString& path) {

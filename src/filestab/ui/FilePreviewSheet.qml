@@ -13,6 +13,7 @@ Rectangle {
     required property Environment environment
     required property QtObject preview
     property real safeTop: 0
+    property real safeBottom: 0
 
     readonly property bool dark: environment.dark
     readonly property real barHeight: 44
@@ -128,6 +129,8 @@ Rectangle {
             sourceComponent: VideoPlayerSheet {
                 player: sheet.preview.videoPlayer
                 showsDone: false
+                showsTimeline: true
+                safeBottom: sheet.safeBottom
                 poster: sheet.preview.picture
                 posterSize: sheet.preview.pictureSize
                 displayScale: sheet.environment.displayScale

@@ -35,6 +35,7 @@ constexpr std::array table{
     SymbolEntry{"link", "tavrin-link-symbolic"},
     SymbolEntry{"photo", "image-x-generic-symbolic"},
     SymbolEntry{"photo.on.rectangle", "emblem-photos-symbolic"},
+    SymbolEntry{"pause.fill", "media-playback-pause-symbolic"},
     SymbolEntry{"play.fill", "media-playback-start-symbolic"},
     SymbolEntry{"text.alignleft", "format-justify-left-symbolic"},
     SymbolEntry{"video", "camera-video-symbolic"},

@@ -1,6 +1,7 @@
 import QtQuick
 import QtMultimedia
 import tavrin.preview
+import tavrin.ui
 
 // The player of a video over black, for the photo viewer and the Files tab's preview: the video playing
 // as soon as its file came, a spinner until then, "Couldn’t load this video." when there is none or it
@@ -16,6 +17,10 @@ Rectangle {
     property var poster: null
     property size posterSize: Qt.size(0, 0)
     property real displayScale: 1
+    // The timeline under the video: the play and pause button, the time played, the played part of
+    // its track and the time left, so that a playing video shows that it plays.
+    property bool showsTimeline: false
+    property real safeBottom: 0
     signal done()
 
     color: "black"
@@ -26,6 +31,7 @@ Rectangle {
         videoOutput: output
         // No audio output: a machine without a sound device plays the picture all the same.
         onErrorOccurred: if (sheet.player) sheet.player.playbackFailed()
+        onMediaStatusChanged: if (mediaStatus === MediaPlayer.EndOfMedia && sheet.player) sheet.player.ended()
     }
     Connections {
         target: sheet.player
@@ -71,6 +77,78 @@ Rectangle {
     LoadingSpinner {
         anchors.centerIn: parent
         visible: sheet.player !== null && !sheet.player.failed && sheet.player.source.toString() === ""
+    }
+
+    Item {
+        id: timeline
+        objectName: "videoTimeline"
+        visible: sheet.showsTimeline && sheet.player !== null && sheet.player.source.toString() !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: 16 + sheet.safeBottom
+        height: 44
+
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: Qt.rgba(0.12, 0.12, 0.13, 0.82)
+        }
+        SymbolIcon {
+            id: playPause
+            objectName: "videoPlayPause"
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            name: sheet.player && sheet.player.playing ? "pause.fill" : "play.fill"
+            color: "white"
+            Accessible.role: Accessible.Button
+            Accessible.name: sheet.player && sheet.player.playing ? "Pause" : "Play"
+            Accessible.onPressAction: sheet.player.togglePlaying()
+            TapHandler {
+                margin: 12
+                onTapped: sheet.player.togglePlaying()
+            }
+        }
+        Text {
+            id: played
+            objectName: "videoPlayed"
+            anchors.left: playPause.right
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: sheet.player ? sheet.player.timeText(media.position) : ""
+            color: "white"
+            font.pixelSize: 13
+        }
+        Text {
+            id: left
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: sheet.player ? "-" + sheet.player.timeText(media.duration - media.position) : ""
+            color: Qt.rgba(1, 1, 1, 0.7)
+            font.pixelSize: 13
+        }
+        Rectangle {
+            id: track
+            anchors.left: played.right
+            anchors.right: left.left
+            anchors.margins: 10
+            anchors.verticalCenter: parent.verticalCenter
+            height: 4
+            radius: 2
+            color: Qt.rgba(1, 1, 1, 0.3)
+            Rectangle {
+                objectName: "videoProgress"
+                width: media.duration > 0 ? parent.width * Math.min(media.position / media.duration, 1) : 0
+                height: parent.height
+                radius: parent.radius
+                color: "white"
+            }
+        }
     }
 
     Text {
