@@ -273,6 +273,14 @@ void addCommandWords(Corpus& corpus) {
     corpus.add(target, QStringLiteral("trailing-backslash"), QByteArray("list \\"));
 }
 
+void addFileNameBytes(Corpus& corpus) {
+    const QString target = QStringLiteral("file_name_bytes");
+    corpus.add(target, QStringLiteral("utf8"), QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80.txt"));
+    corpus.add(target, QStringLiteral("latin1"), QByteArray("caf\xE9.txt"));
+    corpus.add(target, QStringLiteral("cut-short"), QByteArray("a\xE2\x82.b\xF0\x9F"));
+    corpus.add(target, QStringLiteral("overlong-and-surrogate"), QByteArray("\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80"));
+}
+
 void addSafeNames(Corpus& corpus) {
     const QString target = QStringLiteral("safe_name");
     corpus.add(target, QStringLiteral("plain"), byte(40) + QByteArray("holiday/../photo:1.jpg"));
@@ -601,6 +609,7 @@ int main(int argc, char** argv) {
     addShareItems(corpus);
     addCommandWords(corpus);
     addSafeNames(corpus);
+    addFileNameBytes(corpus);
     addFileCatalogs(corpus);
     addCubeSessions(corpus);
     addLinkFrames(corpus);

@@ -39,7 +39,7 @@ FilesTabScreen::FilesTabScreen(RootState& root, WorkspaceSurfaces& surfaces, fil
                                                           : surfaces.macModel().controls();
         },
         [this](files::FileAccessPtr access, std::function<void(bool)> shown) {
-            const QString path = access->path();
+            const QString path = access->readPath();
             fileOpener_.open(path, lifetime_.guard([this, access = std::move(access),
                                                     shown = std::move(shown)](bool opened) mutable {
                 if (opened) {

@@ -1,8 +1,8 @@
 #include "FileStatus.h"
 
+#include "files/FileSystem.h"
 #include "files/TavrinFileLibraryError.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ std::optional<FileDate> dateOf(const struct statx& info, unsigned mask, const st
 }
 
 int statPath(const QString& path, struct statx& info) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativeFileName(path);
     const unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME | STATX_MTIME | STATX_CTIME;
     return ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, wanted, &info) == 0 ? 0 : errno;
 }

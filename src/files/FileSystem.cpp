@@ -4,7 +4,6 @@
 #include "platform/runtime/Descriptors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <dirent.h>
@@ -18,11 +17,46 @@ namespace tavrin::files {
 namespace {
 
 std::filesystem::path nativePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return std::filesystem::path(nativeFileName(path).toStdString());
 }
 
 QString fromNative(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+    return fileNameFromNative(QByteArray::fromStdString(path.native()));
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none.
+qsizetype utf8SequenceAt(QByteArrayView bytes) {
+    const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    // The second byte's range depends on the lead: no overlong forms, no surrogates, nothing past U+10FFFF.
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (qsizetype i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 void throwErrno() {
@@ -67,6 +101,44 @@ int writeDurably(int fd, const QByteArray& bytes) {
 
 } // namespace
 
+QByteArray nativeFileName(const QString& path) {
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path[i].unicode();
+        const bool paired = QChar::isHighSurrogate(unit) && i + 1 < path.size() && path[i + 1].isLowSurrogate();
+        if (paired) {
+            bytes += QStringView(path).sliced(i, 2).toUtf8();
+            ++i;
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            bytes += static_cast<char>(unit - 0xDC00);
+        } else if (QChar::isSurrogate(unit)) {
+            bytes += "\xEF\xBF\xBD";
+        } else {
+            bytes += QStringView(path).sliced(i, 1).toUtf8();
+        }
+    }
+    return bytes;
+}
+
+QString fileNameFromNative(QByteArrayView bytes) {
+    QString name;
+    name.reserve(bytes.size());
+    qsizetype start = 0; // of the well-formed run not added yet
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        if (const qsizetype length = utf8SequenceAt(bytes.sliced(i))) {
+            i += length;
+            continue;
+        }
+        name += QString::fromUtf8(bytes.sliced(start, i - start));
+        name += QChar(char16_t(0xDC00 + static_cast<unsigned char>(bytes[i])));
+        start = ++i;
+    }
+    name += QString::fromUtf8(bytes.sliced(start));
+    return name;
+}
+
 QString resolvedPath(const QString& path) {
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
     std::error_code error;
@@ -83,7 +155,7 @@ void makeFolders(const QString& path, mode_t mode) {
     if (parent != clean && !QFileInfo(parent).isDir()) {
         makeFolders(parent, mode);
     }
-    if (::mkdir(QFile::encodeName(clean).constData(), mode) == 0) {
+    if (::mkdir(nativeFileName(clean).constData(), mode) == 0) {
         return;
     }
     const int error = errno;
@@ -98,7 +170,7 @@ void removeTree(const QString& path) {
 }
 
 std::optional<QByteArray> readFileIfPresent(const QString& path) {
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    const Descriptor file(::open(nativeFileName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         if (isMissing(errno)) {
             return std::nullopt;
@@ -125,7 +197,7 @@ std::optional<QByteArray> readFileIfPresent(const QString& path) {
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     QByteArray temporary =
-        QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
+        nativeFileName(target.path() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) {
         throwErrno();
@@ -134,7 +206,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (const int closeError = file.close(); error == 0) {
         error = closeError;
     }
-    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (error == 0 && ::rename(temporary.constData(), nativeFileName(path).constData()) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -149,7 +221,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
 }
 
 std::optional<QStringList> folderNames(const QString& path) {
-    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    DIR* folder = ::opendir(nativeFileName(path).constData());
     if (!folder) {
         if (isMissing(errno)) {
             return std::nullopt;
@@ -161,7 +233,7 @@ std::optional<QStringList> folderNames(const QString& path) {
     while (const dirent* entry = ::readdir(folder)) {
         const QByteArrayView name(entry->d_name);
         if (name != "." && name != "..") {
-            names.append(QFile::decodeName(entry->d_name));
+            names.append(fileNameFromNative(entry->d_name));
         }
         errno = 0;
     }

@@ -3,6 +3,7 @@
 #include "platform/runtime/Descriptors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,6 +11,15 @@
 
 // The few file-system operations the library needs, with the system's errors thrown as FileFailure.
 namespace tavrin::files {
+
+// A path as the system names it: UTF-8, except that an unpaired surrogate U+DC80 to U+DCFF stands for
+// the byte 0x80 to 0xFF of a name that was not UTF-8 (as nativeFileName reads it), and is written back
+// as that byte; any other unpaired surrogate is written as U+FFFD.
+QByteArray nativeFileName(const QString& path);
+// The bytes of a name or path as the library holds it: UTF-8 decoded, and each byte of a sequence that is
+// not UTF-8 as the unpaired surrogate U+DC00 + byte, so that every name, whatever its bytes, reads back
+// to the same bytes. Shown, such a byte reads as U+FFFD (readableName).
+QString fileNameFromNative(QByteArrayView bytes);
 
 // `path` made absolute and clean, with symbolic links resolved as far as the path exists.
 QString resolvedPath(const QString& path);

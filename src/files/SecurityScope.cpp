@@ -2,7 +2,6 @@
 
 #include "files/FileSystem.h"
 
-#include <QFile>
 #include <unistd.h>
 
 namespace tavrin::files {
@@ -14,7 +13,7 @@ bool PermissionSecurityScope::start(const QString& path) {
     if (resolvedPath(path).startsWith(containerPrefix_)) {
         return false;
     }
-    return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+    return ::access(nativeFileName(path).constData(), R_OK) == 0;
 }
 
 } // namespace tavrin::files

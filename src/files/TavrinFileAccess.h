@@ -27,6 +27,10 @@ public:
     ~TavrinFileAccess();
 
     const QString& path() const { return path_; }
+    // The path readers open (pictures, pages, texts, videos, the copy sent): the file's own, or, for a
+    // name with bytes that are not UTF-8, which Qt's readers cannot name, the descriptor this opening
+    // holds open ("/proc/self/fd/N"). Valid while the opening lives.
+    const QString& readPath() const { return readPath_; }
     bool isExternal() const { return isExternal_; }
     bool hasScope() const { return hasScope_; }
 
@@ -42,6 +46,9 @@ private:
                      FileCoordinatorFactory coordinators);
 
     QString path_;
+    QString readPath_;
+    // Open only for a name readers cannot name; -1 otherwise.
+    int descriptor_ = -1;
     bool isExternal_;
     bool hasScope_;
     std::shared_ptr<SecurityScope> scope_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/TavrinFileAccess.h"
 #include "platform/runtime/Descriptors.h"
 
 #include <QString>
@@ -13,8 +14,10 @@ namespace tavrin::files {
 // folder's claim (claimFolder) is held until then, so that no other program's library sweeps it away.
 class TavrinTransferSource {
 public:
-    TavrinTransferSource(QString path, std::optional<QString> cleanup, FileDescriptor claim = FileDescriptor())
-        : path_(std::move(path)), cleanup_(std::move(cleanup)), claim_(std::move(claim)) {}
+    TavrinTransferSource(QString path, std::optional<QString> cleanup, FileDescriptor claim = FileDescriptor(),
+                         FileAccessPtr opening = {})
+        : path_(std::move(path)), cleanup_(std::move(cleanup)), claim_(std::move(claim)),
+          opening_(std::move(opening)) {}
     TavrinTransferSource(const TavrinTransferSource&) = delete;
     TavrinTransferSource& operator=(const TavrinTransferSource&) = delete;
     ~TavrinTransferSource();
@@ -27,6 +30,8 @@ private:
     QString path_;
     std::optional<QString> cleanup_;
     FileDescriptor claim_; // released after the folder is removed
+    // A document's opening, held while it is read through its descriptor (its read path).
+    FileAccessPtr opening_;
 };
 
 using TransferSourcePtr = std::shared_ptr<TavrinTransferSource>;

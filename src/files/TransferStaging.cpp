@@ -44,7 +44,7 @@ TransferSourcePtr TransferStaging::prepareTransfer(const TavrinFileEntry::ID& id
                                                    const OperationCancellation& cancellation) {
     const FileAccessPtr access = store_.access(id);
     if (!access->isExternal()) {
-        return std::make_shared<TavrinTransferSource>(access->path(), std::nullopt);
+        return std::make_shared<TavrinTransferSource>(access->readPath(), std::nullopt, FileDescriptor(), access);
     }
     auto [folder, claim] = claimedFolder();
     const QString copy = folder + u'/' + lastPathComponent(access->path());

@@ -2,6 +2,7 @@
 
 #include "link/core/TavrinLink.h"
 #include "link/transfer/FileTransferError.h"
+#include "platform/runtime/PrintableText.h"
 
 namespace tavrin::filestab {
 
@@ -29,7 +30,8 @@ Task<std::optional<double>> stageThenSend(std::vector<FileCard> cards, StageFile
         }
         link::FileSend request;
         request.path = sources[i]->path();
-        request.name = cards[i].file.name;
+        // Well formed: a byte of a name that was not UTF-8 goes as U+FFFD.
+        request.name = wellFormedText(cards[i].file.name);
         request.allowEmpty = true;
         request.final = i + 1 == cards.size();
         request.itemID = cards[i].id;

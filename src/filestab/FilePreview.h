@@ -82,7 +82,7 @@ private:
     Task<> read(Lifetime::Watch current);
     Task<> drawPage(int index, Lifetime::Watch current);
     void fail();
-    QString path() const { return lease_->access().path(); }
+    QString path() const { return lease_->access().readPath(); }
 
     FilePreviewReader& reader_;
     std::function<void(const QString&)> failed_;

@@ -15,7 +15,7 @@ namespace {
 QImage readContent(const TavrinFileAccess& access, const UTType& type, int pixels) {
     try {
         if (!access.isExternal()) {
-            return contentPicture(access.path(), type, pixels);
+            return contentPicture(access.readPath(), type, pixels);
         }
         const OperationCancellation never;
         return access.coordinatedRead().read(

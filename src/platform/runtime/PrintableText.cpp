@@ -36,6 +36,17 @@ QString readableName(const QString& name) {
     return readable;
 }
 
+QString wellFormedText(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
+
 QString isolatedName(const QString& name) {
     constexpr char16_t kFirstStrongIsolate = 0x2068;
     constexpr char16_t kPopDirectionalIsolate = 0x2069;

@@ -16,6 +16,10 @@ QString escapeControlCharacters(const QString& text);
 // UTF-8) shown as U+FFFD.
 QString readableName(const QString& name);
 
+// `text` with every unpaired surrogate (a byte of a name that was not UTF-8) as U+FFFD: text that
+// encodes as UTF-8, for a peer or a file.
+QString wellFormedText(QString text);
+
 // The readable name wrapped in a first-strong isolate, so that right-to-left letters in it reorder
 // nothing around it: for showing a name alone or inside a line of our own.
 QString isolatedName(const QString& name);
