@@ -5,6 +5,7 @@ desktop's text is offered as a card in the side tavrin; dragging it out of the t
 the application's X clipboard, under every standard text target. Text copied on that display is pasted
 with the tab's paste control and dragged into the tavrin; the desktop prints it. A picture goes the same round: copied here, pasted and
 sent, the desktop receives it; put on the desktop's clipboard and dragged out, the same bytes land here.
+Last a picture file copied in a file manager is pasted as the picture it holds and sent as one.
 
 Usage: app_clipboard.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool and xclip).
@@ -82,6 +83,18 @@ def scenario(lab):
     time.sleep(2.0)
     display.drag(DESK_CARD, (DESK_CARD[0] + 220, DESK_CARD[1] + 40))
     wait_until("the desktop's picture on the X clipboard", lambda: display.clipboard("image/png") == desks)
+
+    # A picture file copied in a file manager here is pasted as the picture it holds, and sent as one.
+    time.sleep(1.0)
+    copied = picture(3, 1, lambda x, y: (255, 200, 0))
+    path = os.path.join(a.folder, "copied.png")
+    with open(path, "wb") as file:
+        file.write(copied)
+    display.copy(f"file://{path}\r\n".encode(), "text/uri-list")
+    display.click(PASTE)
+    time.sleep(1.0)
+    display.drag(PHONE_CARD, (PHONE_CARD[0] - 180, PHONE_CARD[1]))
+    desk.expect(r"clipboard received: public\.png \(%d bytes\)" % len(copied))
 
     code_never_printed(lab)
 
