@@ -96,6 +96,7 @@ void FilesTabScreen::follow(bool tabActive, bool sceneActive, bool sceneInBackgr
         screen_->enterBackground();
     }
     screen_->setActive(tabActive, sceneActive);
+    screen_->reselect(root_.tabs().filesReselected());
     readChangesOnceSettled();
 }
 

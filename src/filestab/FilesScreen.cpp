@@ -177,6 +177,18 @@ void FilesScreen::refresh() {
     detach(refreshFiles(refreshing_->token()));
 }
 
+void FilesScreen::reselect(const std::optional<QUuid>& token) {
+    if (token == reselectToken_) {
+        return;
+    }
+    reselectToken_ = token;
+    if (!token || lift_.lift() || importing_) {
+        return;
+    }
+    const bool reduce = services_.reduceMotion && services_.reduceMotion();
+    grid_.scrollToBottom(!reduce);
+}
+
 Task<> FilesScreen::refreshFiles(CancellationToken token) {
     auto refreshing = refresh_.refresh(std::move(token));
     co_await std::move(refreshing);
@@ -280,6 +292,8 @@ void FilesScreen::reportNewest() {
     }
     const auto frame = grid_.iconFrame(shown.back().id);
     if (!frame || !bounds_.contains(frame->center())) {
+        // Scrolled away, it is told again once back in view.
+        reportedNewest_.reset();
         return;
     }
     const QRect icon = frame->toRect();

@@ -111,6 +111,9 @@ public:
     void fileReceived(bool landingInserts);
     // Reads the library again (the scene became active, a pull to refresh).
     Q_INVOKABLE void refresh();
+    // The root's token for the Files tab chosen again while selected. Each new one scrolls the grid to
+    // its newest row, unless a lift or an import is under way; the root's first token is none.
+    void reselect(const std::optional<QUuid>& token);
 
     Q_INVOKABLE void chooseFile();
     void setCardOverlays(QObject* mac, QObject* phone);
@@ -207,6 +210,7 @@ private:
     bool initialGridShown_ = false;
     bool initialWaitExpired_ = false;
     std::optional<files::TavrinFileEntry::ID> selectedFile_;
+    std::optional<QUuid> reselectToken_;
     // The running animated insertion; a later one takes over.
     std::optional<QUuid> reflow_;
     std::optional<CancellationSource> refreshing_;

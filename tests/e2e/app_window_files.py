@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The Files tab through the application's real window: tavrin-vask (the phone, in a window on an X
-server of its own) with a text file in its Documents, and tavrin-peer (the desktop) on another host with
-real Avahi, paired through the same code file. The user opens the Files tab, taps the file to preview it over the window and closes
+server of its own) with thirty older memos and a newest text file in its Documents, and tavrin-peer (the
+desktop) on another host with real Avahi, paired through the same code file. The user opens the Files
+tab, swipes the grid down to the older memos and chooses the Files tab again: the grid goes back to its
+newest row, where the newest file stands as it did. Then the user taps that file to preview it over the window and closes
 the preview with its "Done" and then with Escape, holds the file's cell,
 drags it onto the desktop's tavrin at the left edge and lets go: the desktop shows the live preview and
 the file arrives in its Downloads byte for byte. Then the desktop sends two files as one batch: both
@@ -18,6 +20,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or 
 import os
 import shutil
 import sys
+import time
 
 from lab import SKIPPED, Failure, log, main, wait_until
 from link_peers import code_never_printed, peer, start_hosts
@@ -26,8 +29,9 @@ from window import Display, application, desktop_portal, digest, session_bus
 PREFIX = "tvwfiles"
 LOG = r"(?:local\.tavrin-vask\.(?:App|Files): )?"
 # The window of the mid-size phone, in points: the Files tab's place in the floating tab bar, and the
-# Choose File button above it.
+# Choose File button above it, and the middle of the grid.
 FILES_TAB = (196, 800)
+GRID = (196, 420)
 CHOOSE_FILE = (196, 746)
 # "Done" in the preview's bar, below the top inset.
 PREVIEW_DONE = (354, 81)
@@ -40,6 +44,11 @@ def scenario(lab):
     a, b = start_hosts(lab)
     documents = os.path.join(a.folder, "data", "Documents")
     os.makedirs(documents, exist_ok=True)
+    # Made first, the memos are older than the notes: the grid holds more than a screenful below them.
+    for number in range(30):
+        with open(os.path.join(documents, f"memo-{number:02}.txt"), "w") as file:
+            file.write(f"Memo {number}\n")
+    time.sleep(0.05)
     notes = os.path.join(documents, "notes.txt")
     with open(notes, "w") as file:
         file.write("Call the plumber on Monday.\n" * 40)
@@ -68,7 +77,20 @@ def scenario(lab):
 
     display.click(FILES_TAB)
     shown = app.expect(LOG + r"newest file notes\.txt at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=30)
-    x, y, width, height = (int(value) for value in shown.groups())
+    newest = tuple(int(value) for value in shown.groups())
+    # Older files, then the tab chosen again: the newest row comes back into view as it stood.
+    for _swipe in range(2):
+        display.drag((GRID[0], GRID[1] - 150), (GRID[0], GRID[1] + 250), steps=6, hold=0.0)
+        time.sleep(0.3)
+    display.click(FILES_TAB)
+    deadline = time.monotonic() + 20
+    while True:
+        told = app.expect(LOG + r"newest file notes\.txt at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=20)
+        if tuple(int(value) for value in told.groups()) == newest:
+            break
+        if time.monotonic() > deadline:
+            raise Failure(f"after the reselect the newest file is at {told.groups()}, not {newest}")
+    x, y, width, height = newest
     centre = (x + width // 2, y + height // 2)
     # A tap previews the text over the whole window; its "Done", where the header's badge is otherwise,
     # closes it, and so does Escape.

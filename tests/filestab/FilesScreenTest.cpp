@@ -80,6 +80,9 @@ public:
     }
     Task<TavrinFileEntry> registerFile(QUrl url) override {
         registered.push_back(url);
+        if (registerDelay > 0) {
+            co_await sleepFor(scheduler, registerDelay);
+        }
         TavrinFileEntry first = listed.front();
         co_return first;
     }
@@ -199,6 +202,7 @@ public:
         int presented = 0;
     } chooser;
     std::vector<QUrl> registered;
+    double registerDelay = 0;
     surface::PresentedFiles presenters;
     std::vector<std::weak_ptr<files::TavrinFileAccess>> opened;
     std::vector<QString> shownOnDesktop;
@@ -421,6 +425,64 @@ TEST_F(ScreenFixture, ACellThatLeavesTheScreenGivesItsLoadUpAndLoadsAgainWhenBac
     EXPECT_EQ(loads.value(newest.name), 2) << "back on screen, it loads again";
     scheduler.advance(1.1);
     EXPECT_TRUE(screen->grid().thumbnail(newest));
+}
+
+// The Files tab chosen again while selected scrolls the grid back to its newest row, over the scroll
+// animation unless motion is reduced; not while a file is held up or being imported, and once a token.
+TEST_F(ScreenFixture, ReselectingTheTabScrollsBackToTheNewestRow) {
+    enum class During { Nothing, Hold, Import, SameToken, NoToken };
+    const struct {
+        const char* what;
+        During during;
+        bool reduceMotion;
+        bool scrolls;
+        bool animates;
+    } cases[] = {
+        {"chosen again", During::Nothing, false, true, true},
+        {"under reduced motion", During::Nothing, true, true, false},
+        {"while a file is held up", During::Hold, false, false, false},
+        {"while a file is imported", During::Import, false, false, false},
+        {"the same token again", During::SameToken, false, false, false},
+        {"no token", During::NoToken, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reduceMotion = c.reduceMotion;
+        registerDelay = c.during == During::Import ? 1 : 0;
+        HeldGrid grid = c.during == During::Hold ? holdNewestOfThirty() : showThirty();
+        FilesScreen& screen = *grid.screen;
+        auto& view = screen.grid().view();
+        const double bottom = view.contentOffset().y();
+        const QUuid first = QUuid::createUuid();
+        screen.reselect(first);
+        if (c.during == During::Import) {
+            screen.registerFile(QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")));
+            ASSERT_TRUE(screen.importing());
+        }
+        screen.grid().scrollTo(listed.front().id);
+        view.layoutIfNeeded();
+        const double oldest = view.contentOffset().y();
+        ASSERT_LT(oldest, bottom - 300) << "scrolled up to the oldest files";
+
+        const std::optional<QUuid> token = c.during == During::SameToken ? first
+                                           : c.during == During::NoToken ? std::optional<QUuid>()
+                                                                         : QUuid::createUuid();
+        screen.reselect(token);
+        EXPECT_EQ(view.isScrollAnimating(), c.animates);
+        if (c.animates) {
+            EXPECT_LT(view.contentOffset().y(), bottom) << "on its way down";
+        }
+        scheduler.advance(0.05);
+        if (c.during == During::Hold) {
+            touch(screen, gestures::PointerPhase::Released, grid.held, 0);
+        }
+        scheduler.advance(1);
+        view.layoutIfNeeded();
+        EXPECT_NEAR(view.contentOffset().y(), c.scrolls ? bottom : oldest, 0.5);
+        if (c.scrolls) {
+            EXPECT_TRUE(screen.grid().iconFrame(grid.lead.id)) << "the newest file is on screen";
+        }
+    }
 }
 
 // During a hold the grid's own pan is off; another finger scrolls the grid under the stack, within its
