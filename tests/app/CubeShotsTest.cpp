@@ -79,6 +79,39 @@ template <typename Matches> std::pair<int, int> spanOf(const QImage& image, QRec
     return {first, last};
 }
 
+// Each line of the offer picker's pills is centred, the one a wrap starts as well as the first.
+TEST(CubeShots, EachLineOfOffersIsCentred) {
+    for (const char* state : {"offers", "offers-many"}) {
+        SCOPED_TRACE(state);
+        const QImage offers = phoneCube(QString::fromLatin1(state));
+        if (offers.isNull()) {
+            GTEST_SKIP() << "no display";
+        }
+        const QColor ground = offers.pixelColor(5, 600);
+        const auto drawn = [&ground](QColor c) {
+            return std::abs(c.red() - ground.red()) > 6 || std::abs(c.green() - ground.green()) > 6 ||
+                   std::abs(c.blue() - ground.blue()) > 6;
+        };
+        // The lines from the picker's title down: runs of pixel rows with something drawn.
+        std::vector<std::pair<int, int>> lines;
+        bool inLine = false;
+        for (int y = 560; y < 800; ++y) {
+            const bool row = spanOf(offers, QRect(0, y, offers.width(), 1), drawn).first >= 0;
+            if (row && !inLine) {
+                lines.push_back({y, y});
+            } else if (row) {
+                lines.back().second = y;
+            }
+            inLine = row;
+        }
+        ASSERT_GE(lines.size(), 3u) << "the title and two lines of pills at least";
+        for (const auto& [top, bottom] : lines) {
+            const auto [left, right] = spanOf(offers, QRect(0, top, offers.width(), bottom - top + 1), drawn);
+            EXPECT_NEAR(left, offers.width() - 1 - right, 2) << "the line at " << top;
+        }
+    }
+}
+
 // The parked cube's waiting label stands clear of the cube beside it.
 TEST(CubeShots, TheWaitingLabelKeepsClearOfTheParkedCube) {
     const QImage parked = phoneCube(QStringLiteral("parked"));

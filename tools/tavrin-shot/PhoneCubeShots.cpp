@@ -64,7 +64,7 @@ const QStringList& PhoneCubeModels::states() {
                                  QStringLiteral("grip-receiving"), QStringLiteral("grip-sending"),
                                  QStringLiteral("confirmation"),  QStringLiteral("departure"),
                                  QStringLiteral("chooser"),       QStringLiteral("hint-exiting"),
-                                 QStringLiteral("offers")};
+                                 QStringLiteral("offers"),        QStringLiteral("offers-many")};
     return all;
 }
 
@@ -90,6 +90,13 @@ void PhoneCubeModels::prepare(const QString& state) {
         pairing.offerList = {offerFrom(QStringLiteral("Ana’s iPhone"), 'a', 0.42),
                              offerFrom(QStringLiteral("Bartholomew’s iPhone"), 'b', 0.5),
                              offerFrom(QStringLiteral("Kitchen iPhone"), 'k', 0.6)};
+    } else if (state == QLatin1String("offers-many")) {
+        // Five at once: lines of two pills, and the last alone.
+        pairing.offerList = {offerFrom(QStringLiteral("Ana’s iPhone"), 'a', 0.42),
+                             offerFrom(QStringLiteral("Bo’s iPhone"), 'b', 0.5),
+                             offerFrom(QStringLiteral("Cleo’s iPhone"), 'c', 0.6),
+                             offerFrom(QStringLiteral("Kitchen iPhone"), 'k', 0.7),
+                             offerFrom(QStringLiteral("Dev’s iPhone"), 'd', 0.8)};
     } else {
         pairing.offerList = {offerFrom(QStringLiteral("Ana’s iPhone"), 'a', 0.42)};
     }

@@ -79,46 +79,76 @@ Item {
                     font.pixelSize: 13
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
-                // The pills wrap onto more lines rather than run off screen; the block of them is
-                // centred by the width its widest line takes.
+                // The pills wrap onto more lines rather than run off screen, each line centred.
                 Item {
-                    width: parent.width
-                    height: pills.height
-                    Flow {
-                        id: pills
-                        x: (parent.width - childrenRect.width) / 2
-                        width: parent.width
-                        spacing: 6
-                        Repeater {
-                            model: view.screen.offerNames
-                            Rectangle {
-                                required property var modelData
-                                required property int index
-                                readonly property bool chosen: index === view.screen.offerIndex
-                                width: Math.min(offerName.implicitWidth + 24, (view.width - 48) / 2)
-                                height: 32
-                                radius: 16
-                                color: chosen ? view.pink : Qt.rgba(1, 1, 1, 0.16)
-                                Accessible.role: Accessible.RadioButton
-                                Accessible.name: modelData
-                                Accessible.checked: chosen
-                                Accessible.onPressAction: view.screen.pickOffer(index)
+                    id: pills
 
-                                Text {
-                                    id: offerName
-                                    anchors.centerIn: parent
-                                    width: parent.width - 16
-                                    horizontalAlignment: Text.AlignHCenter
-                                    elide: Text.ElideRight
-                                    text: parent.modelData
-                                    color: "white"
-                                    font.pixelSize: 15
-                                    font.weight: Font.DemiBold
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    onClicked: view.screen.pickOffer(parent.index)
-                                }
+                    readonly property real pillHeight: 32
+                    readonly property real gap: 6
+                    // Each pill's place: a line takes pills as long as they fit, then is centred.
+                    readonly property var places: {
+                        const names = view.screen.offerNames
+                        const lines = []
+                        let used = width
+                        for (let i = 0; i < names.length; ++i) {
+                            const pill = Math.min(Math.ceil(pillFont.advanceWidth(names[i])) + 24, (view.width - 48) / 2)
+                            if (lines.length === 0 || used + gap + pill > width) {
+                                lines.push([])
+                                used = -gap
+                            }
+                            lines[lines.length - 1].push(pill)
+                            used += gap + pill
+                        }
+                        const placed = []
+                        for (let row = 0; row < lines.length; ++row) {
+                            const line = lines[row]
+                            let x = (width - line.reduce((sum, pill) => sum + pill, 0) - gap * (line.length - 1)) / 2
+                            for (const pill of line) {
+                                placed.push({ x: Math.round(x), y: row * (pillHeight + gap), width: pill })
+                                x += pill + gap
+                            }
+                        }
+                        return placed
+                    }
+
+                    width: parent.width
+                    height: places.length > 0 ? places[places.length - 1].y + pillHeight : 0
+
+                    FontMetrics {
+                        id: pillFont
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Repeater {
+                        model: view.screen.offerNames
+                        Rectangle {
+                            required property var modelData
+                            required property int index
+                            readonly property bool chosen: index === view.screen.offerIndex
+                            readonly property var place: pills.places[index]
+                            x: place ? place.x : 0
+                            y: place ? place.y : 0
+                            width: place ? place.width : 0
+                            height: pills.pillHeight
+                            radius: 16
+                            color: chosen ? view.pink : Qt.rgba(1, 1, 1, 0.16)
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: modelData
+                            Accessible.checked: chosen
+                            Accessible.onPressAction: view.screen.pickOffer(index)
+
+                            Text {
+                                anchors.centerIn: parent
+                                width: parent.width - 16
+                                horizontalAlignment: Text.AlignHCenter
+                                elide: Text.ElideRight
+                                text: parent.modelData
+                                color: "white"
+                                font: pillFont.font
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: view.screen.pickOffer(parent.index)
                             }
                         }
                     }
