@@ -4,16 +4,16 @@ import tavrin.ui
 
 // An alert over the window: a title, a message and a cancel button, with an action button beside it
 // when actionTitle is set. The action runs before the alert is dismissed; tapping outside dismisses
-// it as the cancel button does. While drawn it takes every tap: none reaches what lies beneath. With a
-// queue, it waits for its turn behind the alerts that asked before it.
+// it as the cancel button does. While drawn it takes every tap: none reaches what lies beneath. It
+// waits in the window's queue for its turn behind the alerts that asked before it.
 Item {
     id: alert
 
     required property Environment environment
     // The alert wants to show; it is drawn once it is the queue's first.
     property bool shown: false
-    property AlertQueue queue: null
-    readonly property bool drawn: shown && (queue === null || queue.first === alert)
+    required property AlertQueue queue
+    readonly property bool drawn: shown && queue.first === alert
     property string title
     property string message
     property string buttonTitle: "OK"
@@ -28,9 +28,6 @@ Item {
     signal actionChosen()
 
     function takeTurn() {
-        if (queue === null) {
-            return
-        }
         if (shown) {
             queue.ask(alert)
         } else {

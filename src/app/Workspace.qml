@@ -55,9 +55,7 @@ Item {
     readonly property Environment tabEnvironment: photosSelected ? darkEnvironment : environment
     readonly property bool floatingBar: tabs.floatingTabBar
     // An alert or the camera's cover is up: what lies beneath is hidden from assistive technologies.
-    readonly property bool covered: failureAlert.drawn || linkAlert.drawn || phonePairingAlert.drawn
-                                    || cameraAlert.drawn || captureAlert.drawn || camera.presented
-                                    || filePreview.active
+    readonly property bool covered: alerts.first !== null || camera.presented || filePreview.active
     // A screen over the whole window (the camera, a file's preview): nothing beneath it is on screen.
     readonly property bool screenCovered: camera.presented || filePreview.active
 
@@ -293,10 +291,9 @@ Item {
         }
     }
 
-    // One alert is drawn at a time, under the camera's cover, in the scheme of the tab beneath
-    // (dark over Photos).
+    // Every alert goes through the window's queue: one is drawn at a time, under the camera's cover, in
+    // the scheme of the tab beneath (dark over Photos).
     AlertBox {
-        id: failureAlert
         anchors.fill: parent
         covered: workspace.camera.presented
         environment: workspace.tabEnvironment
@@ -307,7 +304,6 @@ Item {
         onDismissed: workspace.footer.dismissFailure()
     }
     AlertBox {
-        id: linkAlert
         anchors.fill: parent
         covered: workspace.camera.presented
         environment: workspace.tabEnvironment
@@ -319,7 +315,6 @@ Item {
     }
     // An exchange with another phone that ended in a failure: the view that said so is gone.
     AlertBox {
-        id: phonePairingAlert
         anchors.fill: parent
         covered: workspace.camera.presented
         // Dark over the cube screen that comes back with it, as over the Photos tab.
@@ -331,7 +326,6 @@ Item {
         onDismissed: workspace.phoneCube.dismissFailure()
     }
     AlertBox {
-        id: cameraAlert
         anchors.fill: parent
         covered: workspace.camera.presented
         environment: workspace.tabEnvironment
@@ -345,7 +339,6 @@ Item {
     }
     // A save of a camera photo that failed.
     AlertBox {
-        id: captureAlert
         anchors.fill: parent
         covered: workspace.camera.presented
         environment: workspace.tabEnvironment
@@ -359,9 +352,10 @@ Item {
     // The photo library's confirmation before photos go to Recently Deleted, and the other tabs' alerts,
     // in the scheme of the tab beneath as well.
     AlertBox {
-        id: deletionAlert
         anchors.fill: parent
+        covered: workspace.camera.presented
         environment: workspace.tabEnvironment
+        queue: workspace.alerts
         shown: workspace.deletionPrompt !== null && workspace.deletionPrompt.shown
         title: workspace.deletionPrompt ? workspace.deletionPrompt.title : ""
         message: workspace.deletionPrompt ? workspace.deletionPrompt.message : ""
@@ -373,8 +367,9 @@ Item {
     }
     AlertBox {
         anchors.fill: parent
-        covered: deletionAlert.shown
+        covered: workspace.camera.presented
         environment: workspace.tabEnvironment
+        queue: workspace.alerts
         shown: workspace.photoLiftController !== null && workspace.photoLiftController.deletionIssue !== ""
         title: "Couldn’t Delete"
         message: workspace.photoLiftController ? workspace.photoLiftController.deletionIssue : ""
@@ -382,7 +377,9 @@ Item {
     }
     AlertBox {
         anchors.fill: parent
+        covered: workspace.camera.presented
         environment: workspace.tabEnvironment
+        queue: workspace.alerts
         shown: workspace.filesScreen !== null && workspace.filesScreen.issue !== ""
         title: "Files"
         message: workspace.filesScreen ? workspace.filesScreen.issue : ""
@@ -390,7 +387,9 @@ Item {
     }
     AlertBox {
         anchors.fill: parent
+        covered: workspace.camera.presented
         environment: workspace.tabEnvironment
+        queue: workspace.alerts
         shown: workspace.photoViewer !== null && workspace.photoViewer.reachedSelectionLimit
         title: "Selection limit"
         message: workspace.photoViewer ? workspace.photoViewer.selectionLimitMessage : ""

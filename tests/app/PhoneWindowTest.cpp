@@ -1,5 +1,6 @@
 #include "app/PhoneWindow.h"
 #include "app/BadgeView.h"
+#include "app/PhotoDeletionPrompt.h"
 #include "AppFakes.h"
 #include "ScreenFakes.h"
 #include "app/models/RootState.h"
@@ -30,23 +31,31 @@ namespace {
 
 // The application's window over a root on the session, with stand-ins for the system's services. The
 // root reads Photos as the session's library grants it, or, with `windowsPermission`, as the window's
-// own permission does.
+// own permission does. `withTabs` gives the window the session's folders and file library, and the
+// deletion confirmation, as the application does: the Photos and Files tabs show their libraries.
 struct AppWindow : test::WindowServices {
-    AppWindow(session::LinkSession& session, const QString& supportFolder, bool windowsPermission)
+    AppWindow(session::LinkSession& session, const QString& supportFolder, bool windowsPermission, bool withTabs = false)
         : WindowServices(session.scheduler()),
           root({session.scheduler(), session.defaults(), session.keychain(), std::nullopt,
                 windowsPermission ? static_cast<const link::PhotoAccess&>(access) : session.photoAccess(),
                 session.link(), idle, camera, center, remote, opener, announcer, nullptr, {}}),
-          phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), services(session, supportFolder)) {}
+          phone(root, ui::PhoneProfile::midSizePhone(), test::missingBus(), services(session, supportFolder, withTabs)) {}
 
-    app::WindowServices services(session::LinkSession& session, const QString& supportFolder) {
+    app::WindowServices services(session::LinkSession& session, const QString& supportFolder, bool withTabs) {
         app::WindowServices services{
             photos, opener, haptics, {[&session] { return session.photoStore(); }, supportFolder}, pasteboard};
         services.linkProblems = {&session.problems(), session.phonePeerProblems()};
+        if (withTabs) {
+            services.container = &session.container();
+            services.fileLibrary = session.fileLibrary();
+            services.deletionPrompt = &deletionPrompt;
+        }
         return services;
     }
 
     pasteboard::MemoryPasteboard pasteboard;
+    app::PhotoDeletionPrompt deletionPrompt;
+    std::vector<bool> deletionAnswers;
     app::RootState root;
     app::PhoneWindow phone;
 };
@@ -305,6 +314,60 @@ TEST_F(PhoneWindowTest, AlertsShowOneAtATimeInTheOrderTheyCame) {
     app.phone.models().camera().dismissIssue();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownAlertTitles(window).empty());
+}
+
+// The tabs' alerts take their turns with the window's others: raised together with the camera's, the
+// first raised shows alone, and answering it with its cancel button brings up the other.
+TEST_F(PhoneWindowTest, TheTabsAlertsWaitForTheirTurnsWithTheWindowsOthers) {
+    const struct {
+        const char* what;
+        std::string title;
+        std::function<void(AppWindow&)> raise;
+        // Whether the alert's answer reached its model.
+        std::function<bool(AppWindow&)> answered;
+    } alerts[] = {
+        {"the deletion confirmation", "Delete this photo?",
+         [](AppWindow& app) { app.deletionPrompt.ask(1, 0, [&app](bool confirmed) { app.deletionAnswers.push_back(confirmed); }); },
+         [](AppWindow& app) { return app.deletionAnswers == std::vector{false}; }},
+        {"the Files tab's alert", "Files",
+         [](AppWindow& app) { app.root.files().setIssue(QStringLiteral("This file is no longer there.")); },
+         [](AppWindow& app) { return !app.root.files().issue(); }},
+    };
+    const auto raiseCamera = [](AppWindow& app) {
+        app.camera.status = camera::CameraAuthorization::denied;
+        app.phone.models().camera().requestCamera();
+    };
+    const auto answer = [](QQuickWindow& window) {
+        QQuickItem* card = shownAlertCard(window);
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, onCard(*card, card->width() / 4, card->height() - 22));
+        QCoreApplication::processEvents();
+    };
+    for (const auto& alert : alerts) {
+        for (const bool tabFirst : {true, false}) {
+            SCOPED_TRACE(std::string(alert.what) + (tabFirst ? ", raised first" : ", raised second"));
+            AppWindow app(*opened.session, folder.path(), true, true);
+            ASSERT_TRUE(exposed(app.phone.window()));
+            QQuickWindow& window = *app.phone.window();
+            if (tabFirst) {
+                alert.raise(app);
+                raiseCamera(app);
+            } else {
+                raiseCamera(app);
+                alert.raise(app);
+            }
+            QCoreApplication::processEvents();
+            const std::vector<std::string> first{tabFirst ? alert.title : "Camera"};
+            const std::vector<std::string> second{tabFirst ? "Camera" : alert.title};
+            EXPECT_EQ(shownAlertTitles(window), first) << "one at a time";
+
+            answer(window);
+            EXPECT_EQ(shownAlertTitles(window), second) << "the next comes up once the first is answered";
+            answer(window);
+            EXPECT_TRUE(shownAlertTitles(window).empty());
+            EXPECT_TRUE(alert.answered(app)) << "its cancel button answered it";
+        }
+    }
 }
 
 // While a modal alert, the camera's cover or the pairing view is up, assistive technologies reach
