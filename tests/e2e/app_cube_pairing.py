@@ -20,7 +20,7 @@ import sys
 import time
 
 from cube_pairing import peer as cube_peer
-from lab import SKIPPED, Failure, expect_first, log, main
+from lab import SKIPPED, Failure, expect_first, log, main, take_tools
 from link_peers import CODE, peer_env, start_hosts
 from window import Display, application, digest, end, hand_over_cube
 
@@ -130,8 +130,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    CUBE_APP = os.path.abspath(sys.argv.pop(4)) if len(sys.argv) == 5 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS, CUBE_APP = take_tools(3)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -15,7 +15,7 @@ import os
 import subprocess
 import sys
 
-from lab import Failure, main
+from lab import Failure, main, take_tools
 from link_peers import CODE, peer, peer_env, start_hosts
 
 PREFIX = "tvlift"
@@ -102,7 +102,5 @@ def end(*processes):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS = take_tools(2)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -16,7 +16,7 @@ import re
 import signal
 import sys
 
-from lab import Failure, main
+from lab import Failure, main, take_tools
 from link_peers import CODE, code_never_printed, peer, peer_env, start_hosts
 from window import keep_graphics_driver
 
@@ -91,6 +91,5 @@ if __name__ == "__main__":
     if not os.environ.get("DISPLAY"):
         print("skipped: no X display (run under xvfb-run)")
         sys.exit(77)
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER = take_tools(1)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -19,7 +19,7 @@ import sys
 import time
 import zlib
 
-from lab import SKIPPED, Failure, log, main, run
+from lab import SKIPPED, Failure, log, main, run, take_tools
 from link_peers import peer, start_hosts
 from window import APP_LOG, Display, application
 
@@ -104,7 +104,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS = take_tools(2)
     sys.exit(main(PREFIX, scenario, __doc__))

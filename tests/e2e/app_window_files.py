@@ -22,7 +22,7 @@ import shutil
 import sys
 import time
 
-from lab import SKIPPED, Failure, log, main, wait_until
+from lab import SKIPPED, Failure, log, main, take_tools, wait_until
 from link_peers import code_never_printed, peer, start_hosts
 from window import Display, application, desktop_portal, digest, session_bus
 
@@ -143,8 +143,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PORTAL = os.path.abspath(sys.argv.pop(4)) if len(sys.argv) == 5 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS, PORTAL = take_tools(3)
     sys.exit(main(PREFIX, scenario, __doc__))

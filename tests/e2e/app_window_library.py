@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import sys
 
-from lab import SKIPPED, Failure, log, main
+from lab import SKIPPED, Failure, log, main, take_tools
 from link_peers import start_hosts
 from window import Display, application, desktop_portal, session_bus
 
@@ -83,6 +83,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP, PHOTOS, FILES, PORTAL = (os.path.abspath(path) for path in sys.argv[1:5]) if len(sys.argv) == 5 else ("",) * 4
-    del sys.argv[2:]
+    APP, PHOTOS, FILES, PORTAL = take_tools(3)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -12,7 +12,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or 
 import os
 import sys
 
-from lab import Failure, main
+from lab import Failure, main, take_tools
 from link_peers import code_never_printed
 from window import digest, phone_and_desk, picture
 
@@ -44,7 +44,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS = take_tools(2)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -17,7 +17,7 @@ import os
 import shutil
 import sys
 
-from lab import SKIPPED, log, main
+from lab import SKIPPED, log, main, take_tools
 from link_peers import start_hosts
 from window import Display, application, end, hand_over_cube, picture, send_photo_to_phone
 
@@ -121,6 +121,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PHOTOS = take_tools(1)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -19,7 +19,7 @@ import subprocess
 import sys
 import time
 
-from lab import SKIPPED, Failure, log, main, wait_until
+from lab import SKIPPED, Failure, log, main, take_tools, wait_until
 from link_peers import code_never_printed, peer, start_hosts
 from window import ANY_LOG, APP_LOG, Display, application, grab, near, picture
 
@@ -116,7 +116,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS = take_tools(2)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -14,7 +14,7 @@ import os
 import shutil
 import sys
 
-from lab import SKIPPED, Failure, log, main
+from lab import SKIPPED, Failure, log, main, take_tools
 from link_peers import code_never_printed, peer, start_hosts
 from render_meter import measure, render_timing, settle
 from window import Display, application, end, picture
@@ -82,7 +82,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS = take_tools(2)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -16,7 +16,7 @@ import os
 import sys
 import time
 
-from lab import Failure, main
+from lab import Failure, main, take_tools
 from window import digest, grab, near, phone_and_desk, picture
 
 PREFIX = "tvwview"
@@ -89,7 +89,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-    PHOTOS = os.path.abspath(sys.argv.pop(3)) if len(sys.argv) == 4 else ""
-    PEER = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    APP, PEER, PHOTOS = take_tools(2)
     sys.exit(main(PREFIX, scenario, __doc__))

@@ -364,6 +364,18 @@ def skip_reason(prefix):
     return None
 
 
+def take_tools(count):
+    """Takes the paths of the `count` tools named after the program off the command line, so that `main`
+    finds the program alone, and returns the program's path and the tools', absolute. A command line of
+    another length is emptied, so that `main` prints the usage."""
+    if len(sys.argv) != count + 2:
+        del sys.argv[1:]
+        return ("",) * (count + 1)
+    paths = tuple(os.path.abspath(path) for path in sys.argv[1:])
+    del sys.argv[2:]
+    return paths
+
+
 def main(prefix, scenario, usage):
     """Runs `scenario(lab)` in a fresh lab, with the program named on the command line as `lab.program`;
     returns the exit code (0 passed, 1 failed, 77 skipped)."""

@@ -20,7 +20,7 @@ import subprocess
 import sys
 import time
 
-from lab import Failure, log, main
+from lab import Failure, log, main, take_tools
 
 PREFIX = "tvlink"
 CODE = "0f1e2d3c4b5a69788796a5b4c3d2e1f0"
@@ -195,5 +195,5 @@ def stop(process):
 
 
 if __name__ == "__main__":
-    PHOTOS = os.path.abspath(sys.argv.pop(2)) if len(sys.argv) == 3 else ""
+    _, PHOTOS = take_tools(1)
     sys.exit(main(PREFIX, scenario, __doc__))
