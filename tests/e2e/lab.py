@@ -298,7 +298,7 @@ class Lab:
                 if name.startswith("sanitizer"):
                     with open(os.path.join(host.folder, name)) as file:
                         print(f"--- {name} on {host.letter}:", *file.read().splitlines(), sep="\n    ")
-            for name in ("dbus", "avahi"):
+            for name in ("dbus", "avahi", "xvfb"):
                 path = os.path.join(host.folder, f"{name}.log")
                 if os.path.exists(path):
                     with open(path) as file:

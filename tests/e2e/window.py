@@ -22,11 +22,24 @@ class Display:
 
     def __init__(self, lab, host):
         self.host = host
-        # One per host: the X servers of both hosts share the machine's socket folder.
-        self.name = f":{400 + (os.getpid() % 250) * 2 + (ord(host.letter) - ord('a'))}"
-        lab.daemon(host, "xvfb", ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
-        wait_until("the X server", lambda: self.run("xdotool", "getmouselocation", check=False).returncode == 0)
+        self.name = None
         self.window = None
+        # Every X server on the machine shares its socket folder, whatever its namespace, and the tests
+        # run side by side: a number another server holds (its lock file is there) is passed over, and a
+        # server that loses its number to one started at the same moment exits, so the next is tried.
+        first = 400 + (os.getpid() % 250) * 2 + (ord(host.letter) - ord("a"))
+        for number in [*range(first, 1000), *range(400, first)]:
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            self.name = f":{number}"
+            server = lab.daemon(host, "xvfb", ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
+            wait_until("the X server", lambda: server.popen.poll() is not None or self.answers())
+            if server.popen.poll() is None:
+                return
+        raise Failure("no X display is free")
+
+    def answers(self):
+        return self.run("xdotool", "getmouselocation", check=False).returncode == 0
 
     def run(self, *command, data=None, check=True):
         result = subprocess.run(
