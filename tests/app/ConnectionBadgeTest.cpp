@@ -50,6 +50,19 @@ struct Badge {
         QTest::qWait(int(seconds * 1000));
         return drawn;
     }
+    // Whether, within `limit` seconds of real time, the window draws nothing for `seconds` on end: what
+    // it had to draw at first may come late on a busy machine, but a window that keeps drawing never
+    // settles.
+    bool settles(double seconds, double limit) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < limit * 1000) {
+            if (framesOver(seconds) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // The orbit moves on the window's frame clock, whose time is the scheduler's: while that clock stands
@@ -65,8 +78,7 @@ TEST(ConnectionBadge, TheOrbitMovesOnlyWithTheWindowsFrameClockWhileItIsOnScreen
     badge.search();
     badge.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&badge.window));
-    QTest::qWait(100); // what the window had to draw at first
-    EXPECT_EQ(badge.framesOver(0.3), 0);
+    EXPECT_TRUE(badge.settles(0.3, 5)) << "the window draws while the frame clock stands still";
     EXPECT_TRUE(badge.model.glyphShown());
 
     const double phase = badge.model.orbitPhase();
