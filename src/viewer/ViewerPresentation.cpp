@@ -358,7 +358,9 @@ int ViewerPresentation::selectionNumber() const {
 
 double ViewerPresentation::backdropOpacity() const {
     const double time = now();
-    return backdrop_.value(time) * cover_.value(time);
+    // The grid shows through as the photo is pulled, as the app's chrome comes back.
+    const double pulled = 1 - 0.8 * chromeOpacityForPull(offsetY_.value(time));
+    return backdrop_.value(time) * cover_.value(time) * pulled;
 }
 
 QString ViewerPresentation::selectionLimitText() {

@@ -90,6 +90,29 @@ TEST_F(ViewerPresentationTest, TheChromeFollowsThePullAndAShortReleaseSnapsBack)
     EXPECT_TRUE(presentation->isOpen());
 }
 
+// The grid shows through the backdrop as the photo is pulled, down to a fifth of it from 115 points; a
+// snap back covers it again with the photo. Reduce Motion keeps the photo still, not the backdrop.
+TEST_F(ViewerPresentationTest, TheBackdropFadesAsThePhotoIsPulledAndReturnsWithASnapBack) {
+    struct Case {
+        double pull;
+        double backdrop;
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        reduceMotion = reduced;
+        open(1, false);
+        for (const Case& each : {Case{0, 1}, Case{28.75, 0.8}, Case{57.5, 0.6}, Case{-115, 0.2}, Case{300, 0.2}}) {
+            drag(GestureState::Changed, {15, each.pull});
+            EXPECT_NEAR(presentation->backdropOpacity(), each.backdrop, 1e-9) << "pulled " << each.pull;
+        }
+        drag(GestureState::Ended, {15, 100}, {0, -100});
+        EXPECT_LT(presentation->backdropOpacity(), 1) << "it comes back with the photo";
+        scheduler.advance(2);
+        EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 1);
+        presentation->clear();
+    }
+}
+
 TEST_F(ViewerPresentationTest, AFarPullFliesThePhotoIntoItsTileThenClearsTheViewer) {
     open(1, false);
     showPage(1);

@@ -202,11 +202,13 @@ TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {
     presentation->handleDismiss({GestureState::Changed, {240, 550}, {40, 150}, {}}, bounds, 38);
     scheduler.advance(0.2);
     QImage image = shoot(QStringLiteral("viewer-dismiss-drag"));
-    // Smaller, lower and tilted: the page's old top edge is black, the photo's centre has moved down.
-    EXPECT_TRUE(near(image.pixelColor(200, 275), Qt::black));
+    // Smaller, lower and tilted: the page's old top edge shows the backdrop, at a fifth of its black
+    // over the white beneath once pulled 115 points, and the photo's centre has moved down.
+    const QColor backdrop = QColor::fromRgbF(0.8, 0.8, 0.8);
+    EXPECT_TRUE(near(image.pixelColor(200, 275), backdrop)) << image.pixelColor(200, 275).name().toStdString();
     EXPECT_TRUE(near(image.pixelColor(234, 523), kShown));
     // The selection button is away while the photo is pulled.
-    EXPECT_TRUE(near(image.pixelColor(362, 62), Qt::black));
+    EXPECT_TRUE(near(image.pixelColor(362, 62), backdrop));
 
     presentation->clear();
     reduceMotion = true;
