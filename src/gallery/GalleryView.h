@@ -32,6 +32,9 @@ class GalleryView final : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     // The grid takes touches and is read by assistive technologies only while it shows its cells.
     Q_PROPERTY(bool showsCells READ showsCells NOTIFY changed)
+    // Assistive technologies read the grid, as the camera row, unless an open viewer covers it: a photo
+    // lifted out of the viewer uncovers it.
+    Q_PROPERTY(bool gridAccessible READ gridAccessible NOTIFY footerChanged)
     // The grid's collection view, for the collection view item; none before the library exists.
     Q_PROPERTY(QObject* gridView READ gridView NOTIFY gridChanged)
     // The scrub handle, in the grid item's coordinates, while the user scrubs.
@@ -148,6 +151,7 @@ public:
     bool cameraEnabled() const { return footer_.camera.enabled; }
     bool cameraTouchable() const { return footer_.camera.touchable; }
     bool cameraAccessible() const { return footer_.camera.accessible; }
+    bool gridAccessible() const { return footer_.camera.accessible; }
     bool refreshing() const { return reselect_.refreshing(); }
     static QString refreshingLabel() { return ReselectRefresh::label(); }
     QString burnPrompt() const { return footer_.burnPrompt; }

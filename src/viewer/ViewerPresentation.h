@@ -25,6 +25,8 @@ class ViewerPresentation final : public QObject, public lift::LiftViewer {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    // The tile's picture zooms out into the first page.
+    Q_PROPERTY(bool opening READ opening NOTIFY changed)
     Q_PROPERTY(QString viewerID READ viewerID NOTIFY changed)
     // The viewer's own controls show: no lift, no drag, neither opening nor closing.
     Q_PROPERTY(bool showsChrome READ showsChrome NOTIFY changed)

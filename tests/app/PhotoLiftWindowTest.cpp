@@ -23,6 +23,7 @@
 #include "support/PrivateBus.h"
 #include "support/ShotProbes.h"
 #include "support/TestFolder.h"
+#include "ui/AccessibleTree.h"
 #include "ui/ScreenShooter.h"
 
 #include "app/PhotosTabLift.h"
@@ -218,6 +219,20 @@ QPoint centreOf(QQuickWindow& window, const char* name) {
         return {};
     }
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Clicks the tile of `assetID` and waits until the viewer it opens rests with its chrome; false when it
+// does not.
+bool openViewerFromTile(OnScreen& screen, const QString& assetID) {
+    QQuickWindow& window = *screen.phone.window();
+    const auto tile = PhotoLiftWindowTest::tileOf(*screen.phone.models().gallery(), assetID, window.size());
+    if (!tile) {
+        ADD_FAILURE() << "no tile of " << assetID.toStdString();
+        return false;
+    }
+    QTest::mouseClick(&window, Qt::LeftButton, {}, tile->center().toPoint());
+    const viewer::ViewerPresentation& viewer = screen.phone.models().photosLift()->viewer();
+    return test::runEventLoopUntil([&viewer] { return viewer.isOpen() && viewer.showsChrome(); }, 5);
 }
 
 TEST_F(PhotoLiftWindowTest, AHeldTileDraggedToTheLeftEdgeShowsOnTheDesktopAndArrivesThere) {
@@ -602,6 +617,50 @@ TEST_F(PhotoLiftWindowTest, ATakenCubeFliesToItsParkingPlaceWhereThePhotosTabTak
 
 } // namespace
 
+// Under the open viewer the grid and the camera row are out of what assistive technologies read; a
+// photo lifted out of the viewer shows the grid through it, which is read again while the camera waits
+// for the lift; the photo put back, the viewer covers the grid again.
+TEST_F(PhotoLiftWindowTest, TheGridIsReadUnderTheViewerOnlyWhileAPhotoLiftedOutOfItShowsTheGrid) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    const auto added = addPhoto();
+    ASSERT_FALSE(added.first.isEmpty());
+    OnScreen screen(*this);
+    QQuickWindow& window = *screen.phone.window();
+    auto* grid = window.findChild<QQuickItem*>(QStringLiteral("galleryGrid"));
+    auto* shown = window.findChild<QQuickItem*>(QStringLiteral("photoViewer"));
+    ASSERT_TRUE(grid && shown);
+    auto& gallery = *screen.phone.models().gallery();
+    const auto unread = [](QQuickItem* item) {
+        const auto* tree = ui::AccessibleTree::of(item);
+        return tree != nullptr && tree->hidden();
+    };
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !unread(grid); }, 20)) << "the grid showing its photo is read";
+
+    connectDesk();
+    ASSERT_TRUE(openViewerFromTile(screen, added.first)) << "the viewer did not open";
+    viewer::ViewerPresentation& viewer = screen.phone.models().photosLift()->viewer();
+    EXPECT_TRUE(unread(grid)) << "the grid is read beneath the viewer";
+    EXPECT_FALSE(unread(shown));
+
+    const QPoint middle(window.width() / 2, window.height() / 2);
+    QTest::mousePress(&window, Qt::LeftButton, {}, middle);
+    auto* layer = screen.phone.models().photoLift();
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return layer->property("shown").toBool(); }, 5));
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return viewer.passesTouchesToGrid(); }, 5));
+    EXPECT_FALSE(unread(grid)) << "the grid shows through but is not read";
+    EXPECT_TRUE(unread(shown)) << "the viewer is read over the grid it shows";
+    EXPECT_FALSE(gallery.cameraEnabled());
+
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, middle, 30);
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return !screen.phone.models().photosLift()->controller().lift(); }, 5));
+    ASSERT_TRUE(viewer.isOpen());
+    EXPECT_TRUE(unread(grid));
+    EXPECT_FALSE(unread(shown));
+    EXPECT_TRUE(gallery.cameraEnabled());
+}
+
 // The viewer's selection button takes its own presses, over the page whose tap selects too: a click
 // selects and a second deselects, as its accessible action does, and none of them sends anything.
 TEST_F(PhotoLiftWindowTest, TheViewersSelectionButtonSelectsAndDeselectsByPointerAndByItsAction) {
@@ -613,9 +672,7 @@ TEST_F(PhotoLiftWindowTest, TheViewersSelectionButtonSelectsAndDeselectsByPointe
     OnScreen screen(*this);
     QQuickWindow& window = *screen.phone.window();
     connectDesk();
-    const auto tile = tileOf(*screen.phone.models().gallery(), added.first, window.size());
-    ASSERT_TRUE(tile);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, tile->center().toPoint());
+    ASSERT_TRUE(openViewerFromTile(screen, added.first)) << "the viewer did not open";
     viewer::ViewerPresentation& viewer = screen.phone.models().photosLift()->viewer();
     auto* button = window.findChild<QQuickItem*>(QStringLiteral("selectPhoto"));
     ASSERT_NE(button, nullptr);

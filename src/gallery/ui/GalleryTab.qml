@@ -69,7 +69,7 @@ Item {
         anchors.fill: parent
         view: tab.gallery ? tab.gallery.gridView : null
         enabled: tab.gallery !== null && tab.gallery.showsCells
-        AccessibleTree.hidden: !enabled
+        AccessibleTree.hidden: !enabled || (tab.gallery !== null && !tab.gallery.gridAccessible)
         displayScale: tab.environment.displayScale
         indicatorColor: Qt.rgba(1, 1, 1, 0.45)
         delegate: GalleryTile {

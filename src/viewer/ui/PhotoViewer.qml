@@ -18,6 +18,9 @@ Item {
     property real displayScale: 3
 
     visible: presentation !== null && presentation.open
+    // Out of what assistive technologies read while the photo zooms open and while the grid shows
+    // through it.
+    AccessibleTree.hidden: presentation !== null && (presentation.opening || presentation.passesTouchesToGrid)
 
     function placePager() {
         if (pager)
