@@ -186,11 +186,7 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
             } else {
                 cancel(true);
             }
-            for (const FileRoute* each : {&services_.mac, &services_.phone}) {
-                if (const auto controls = each->edgeControls(); controls.endFileHold) {
-                    controls.endFileHold();
-                }
-            }
+            endFileHolds();
         }
         changed();
         return;
@@ -232,13 +228,18 @@ void FileLift::move(const touches::PhotoGestureEvent& event, const QRectF& bound
         } else {
             cancel(true);
         }
-        for (const FileRoute* each : {&services_.mac, &services_.phone}) {
-            if (const auto table = each->edgeControls(); table.endFileHold) {
-                table.endFileHold();
-            }
-        }
+        endFileHolds();
     }
     changed();
+}
+
+// The held file's feedback stops on both sides: the bottom target's is the desktop side's.
+void FileLift::endFileHolds() {
+    for (const FileRoute* each : {&services_.mac, &services_.phone}) {
+        if (const auto controls = each->edgeControls(); controls.endFileHold) {
+            controls.endFileHold();
+        }
+    }
 }
 
 // Only one edge is ever open for a lift: turning to the other closes the first and its preview.
@@ -636,9 +637,7 @@ void FileLift::cancel(bool returning, bool restoringBurn) {
         }
         return;
     }
-    if (const auto controls = services_.phone.edgeControls(); controls.endFileHold) {
-        controls.endFileHold();
-    }
+    endFileHolds();
     if (const auto controls = services_.mac.edgeControls(); controls.trackBottom) {
         controls.trackBottom(std::nullopt);
     }

@@ -160,6 +160,7 @@ private:
     FileRoute& route(bool toPhone) { return toPhone ? services_.phone : services_.mac; }
     void begin(const touches::PhotoGestureEvent& event, const files::TavrinFileEntry& file, const QImage& image);
     void move(const touches::PhotoGestureEvent& event, const QRectF& bounds);
+    void endFileHolds();
     void updateDragEdge(bool towardPhone);
     void trackPreview(const FileLiftState& lift, const link::TavrinFilePreview::Pose& pose, FileRoute& route);
     // Adds a file to the held stack, its card flying in from `source`.

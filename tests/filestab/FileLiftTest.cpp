@@ -284,6 +284,35 @@ TEST_F(FileLiftFixture, TheCubeFileAloneTowardAnUnpairedSideGoesToTheCubeFlow) {
     }
 }
 
+// A lift the tab drops (a tab switch, the background) ends the held-file feedback of both sides, the
+// one it was aimed at included, so no haptics go on after it.
+TEST_F(FileLiftFixture, ALiftTheTabDropsEndsTheHoldFeedbackOfBothSides) {
+    struct Case {
+        const char* what;
+        QPointF by;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"toward the desktop", {-100, 0}, "hold"},
+        {"toward the phone", {100, 0}, "hold"},
+        {"over the bottom target", {0, 205.5}, "hold bottom"}, // a pull of 0.75
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        macSide.calls.clear();
+        phoneSide.calls.clear();
+        hold(17); // centre (150, 550)
+        move(c.by);
+        ASSERT_GT(macSide.count(c.held) + phoneSide.count(c.held), 0);
+        macSide.calls.clear();
+        phoneSide.calls.clear();
+        lift->cancel(false);
+        EXPECT_FALSE(lift->lift());
+        EXPECT_EQ(macSide.count("end hold"), 1);
+        EXPECT_EQ(phoneSide.count("end hold"), 1);
+    }
+}
+
 // The other phone did not take the cube: it flies back into its cell, which shows again as it arrives.
 TEST_F(FileLiftFixture, TheCubeFileTheOtherPhoneDidNotTakeFliesBackIntoItsCell) {
     std::optional<preview::PairingCubeDragSource> source;
