@@ -220,8 +220,8 @@ TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {
     EXPECT_TRUE(image.pixelColor(200 - 24, 400).lightness() < 120);
 }
 
-// The viewer in a window of its own, as the user meets it: Escape closes it, and so does the screen
-// reader's "Close"; turning its pages warns of nothing.
+// The viewer in a window of its own, as the user meets it: Escape closes it (a video's sheet first), and
+// so does the screen reader's "Close"; turning its pages warns of nothing.
 TEST_F(ViewerScreen, EscapeOrTheScreenReadersCloseClosesTheViewerAndItsPagesTurnQuietly) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
@@ -266,6 +266,18 @@ TEST_F(ViewerScreen, EscapeOrTheScreenReadersCloseClosesTheViewerAndItsPagesTurn
     scheduler.advance(1.0);
     EXPECT_FALSE(presentation->isOpen());
     QAccessible::setActive(false);
+
+    // Over a video playing in its sheet, Escape closes the sheet, and only then the viewer.
+    reduceMotion = true;
+    open(3);
+    pager->place(bounds, 1);
+    presentation->playVideo();
+    ASSERT_TRUE(presentation->showsVideoPlayer());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(presentation->showsVideoPlayer());
+    EXPECT_FALSE(presentation->dismissing()) << "the viewer closed beneath the video";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(presentation->dismissing());
     viewerItem.reset();
 }
 
