@@ -220,8 +220,8 @@ TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {
     EXPECT_TRUE(image.pixelColor(200 - 24, 400).lightness() < 120);
 }
 
-// The viewer in a window of its own, as the user meets it: Escape closes it (a video's sheet first), and
-// so does the screen reader's "Close"; turning its pages warns of nothing.
+// The viewer in a window of its own, as the user meets it: Escape closes it (its alert or a video's sheet
+// first), and so does the screen reader's "Close"; turning its pages warns of nothing.
 TEST_F(ViewerScreen, EscapeOrTheScreenReadersCloseClosesTheViewerAndItsPagesTurnQuietly) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
@@ -266,6 +266,18 @@ TEST_F(ViewerScreen, EscapeOrTheScreenReadersCloseClosesTheViewerAndItsPagesTurn
     scheduler.advance(1.0);
     EXPECT_FALSE(presentation->isOpen());
     QAccessible::setActive(false);
+
+    // Over the "Selection limit" alert Escape closes the alert, and only then the viewer.
+    openStored(1, false);
+    controller->setSelectedPhotos(std::vector<lift::SelectedPhoto>(24, {QUuid::createUuid(), stored[0], {}}));
+    presentation->togglePhoto(stored[1]);
+    ASSERT_TRUE(presentation->reachedSelectionLimit());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(presentation->reachedSelectionLimit());
+    EXPECT_FALSE(presentation->dismissing()) << "the viewer closed beneath the alert";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(presentation->dismissing());
+    scheduler.advance(1.0);
 
     // Over a video playing in its sheet, Escape closes the sheet, and only then the viewer.
     reduceMotion = true;

@@ -5,8 +5,8 @@ import tavrin.viewer
 // The full-screen photo viewer over the Photos grid: the black backdrop, the pages side by side 10 points
 // apart, and while the viewer rests the play button of a video and the numbered selection button. The
 // item covers the window; the pager (ViewerPager) takes every touch on it, except the new ones while a
-// photo lifted out of it lets the grid show through. Escape closes it (a video's sheet first), as the
-// screen reader's "Close" does.
+// photo lifted out of it lets the grid show through. Escape closes it (its alert or a video's sheet
+// first), as the screen reader's "Close" does.
 Item {
     id: viewer
 
@@ -34,8 +34,15 @@ Item {
         if (visible)
             forceActiveFocus()
     }
-    // A video's sheet over the viewer goes first.
-    Keys.onEscapePressed: presentation.showsVideoPlayer ? presentation.closeVideo() : pager.dismiss()
+    // What the viewer shows over itself goes first: its alert, a video's sheet.
+    Keys.onEscapePressed: {
+        if (presentation.reachedSelectionLimit)
+            presentation.dismissSelectionLimit()
+        else if (presentation.showsVideoPlayer)
+            presentation.closeVideo()
+        else
+            pager.dismiss()
+    }
 
     Rectangle {
         anchors.fill: parent
