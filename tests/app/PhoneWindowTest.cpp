@@ -685,8 +685,10 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
     ASSERT_GE(actions.size(), 2);
     EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("Close tavrin setup"), QStringLiteral("Connect Mac")}));
 
-    // Held and moved 20 points across: short of a drop, the cube springs back when let go.
-    const QPoint center = screen.cardCenter().toPoint();
+    // Held and moved 20 points across: short of a drop, the cube springs back when let go. Each press
+    // goes where the cube is drawn then: it is still dropping in when it is ready to be held, and it
+    // floats up and down afterwards, so a place taken earlier can miss it.
+    QPoint center = screen.cardCenter().toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, center);
     ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held(); }, 5));
     for (int step = 1; step <= 4; ++step) {
@@ -701,6 +703,7 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
     // long as a throw of that speed does, and setup closes when it has. The window reads the throw's
     // speed from the timestamps, so the events arriving faster (at once) cannot make it fall in a
     // moment, and a busy machine's pauses between them only slow it and lengthen the fall.
+    center = screen.cardCenter().toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, center);
     ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held(); }, 5));
     for (int step = 1; step <= 8; ++step) {
