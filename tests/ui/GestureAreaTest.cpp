@@ -75,6 +75,40 @@ TEST(GestureArea, MouseHoldBeginsAfterItsDurationInWindowCoordinates) {
     EXPECT_EQ(stage.handler.log, (Log{"hold began 100,120", "hold changed 130,120", "hold ended 130,120"}));
 }
 
+// A busy window hears the moves of a hold before its timer for the hold's deadline runs: the hold began
+// by then, so they drag it instead of failing it as a touch that wandered off too early. For touch, whose
+// moves come at their own pace, and for the mouse.
+TEST(GestureArea, AHoldWhoseDeadlinePassedWhileTheWindowWasBusyBeginsBeforeItsMoves) {
+    struct Case {
+        const char* what;
+        bool touch;
+        double busy; // seconds the handler's clock runs on with its work left waiting
+    };
+    for (const Case& c : {Case{"touch, the moves after the deadline by the clock", true, 0.3},
+                          Case{"mouse, the moves after the deadline by the clock", false, 0.3},
+                          Case{"touch, the moves after the deadline by their timestamps only", true, 0.0}}) {
+        Stage<> stage;
+        const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+        if (c.touch) {
+            QTest::touchEvent(&stage.window, device.get()).press(0, QPoint(100, 120));
+        } else {
+            QTest::mousePress(&stage.window, Qt::LeftButton, {}, QPoint(100, 120));
+        }
+        stage.handler.clock.manualClock().advance(c.busy);
+        // Touch events carry the time they are sent; these are sent 0.3 s after the press.
+        QTest::qWait(300);
+        if (c.touch) {
+            QTest::touchEvent(&stage.window, device.get()).move(0, QPoint(130, 120));
+            QTest::touchEvent(&stage.window, device.get()).release(0, QPoint(130, 120));
+        } else {
+            QTest::mouseMove(&stage.window, QPoint(130, 120));
+            QTest::mouseRelease(&stage.window, Qt::LeftButton, {}, QPoint(130, 120));
+        }
+        EXPECT_EQ(stage.handler.log, (Log{"hold began 100,120", "hold changed 130,120", "hold ended 130,120"}))
+            << c.what;
+    }
+}
+
 TEST(GestureArea, TouchTapAndCancelledTouch) {
     Stage<> stage;
     // Ours to delete: the test library leaves the devices it makes to the caller.

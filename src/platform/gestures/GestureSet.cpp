@@ -34,6 +34,7 @@ bool GestureSet::waitsForActive(const GestureRecognizer& recognizer) const {
 }
 
 void GestureSet::handle(const PointerEvent& event) {
+    serveDeadlinesUntil(event.time);
     if (event.phase == PointerPhase::Pressed) {
         if (!touchesDown_.insert(event.pointId).second) {
             return; // a press of a touch already down is not a new touch
@@ -97,6 +98,19 @@ void GestureSet::timePassed(double now) {
         }
     }
     resetFinished();
+}
+
+// A feeder's timer for a deadline can run after events that came later: a busy window hears them first.
+// The deadline came first, so it is served first, in the order the deadlines come.
+void GestureSet::serveDeadlinesUntil(double time) {
+    std::optional<double> served;
+    while (const auto deadline = nextDeadline()) {
+        if (*deadline > time || deadline == served) {
+            return;
+        }
+        served = deadline;
+        timePassed(*deadline);
+    }
 }
 
 std::optional<double> GestureSet::nextDeadline() const {

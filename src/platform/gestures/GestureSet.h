@@ -16,7 +16,8 @@ namespace tavrin::gestures {
 // touch); it fails if that one begins while it follows a touch, or is active when its touch goes down.
 // Each recognizer is reset to Possible once its own touch is up (and it no longer waits for another),
 // whatever other touches stay down: a second finger's tap is recognized again and again during one
-// hold. Whoever feeds the set calls timePassed() when nextDeadline() comes.
+// hold. Whoever feeds the set calls timePassed() when nextDeadline() comes; a deadline that came before
+// an event's time is served before the event, however late the feeder's timer.
 class GestureSet {
 public:
     GestureSet() = default;
@@ -44,6 +45,7 @@ public:
 private:
     friend class GestureRecognizer;
 
+    void serveDeadlinesUntil(double time);
     void requestBegin(GestureRecognizer& recognizer);
     void didFinishWithoutBeginning(GestureRecognizer& recognizer);
     bool mayBeginNow(const GestureRecognizer& recognizer) const;
