@@ -216,8 +216,7 @@ void LiftController::move(const HoldEvent& event, const photostore::AssetRef& as
     } else {
         cancelLift(bounds, state_.selectedPhotos.empty());
     }
-    env_.mac.controls().endFileHold();
-    env_.phone.controls().endFileHold();
+    endFileHolds();
 }
 
 void LiftController::moveOverBottom(Lift lift, const HoldEvent& event, const surface::TavrinBottomTarget& target,
@@ -240,6 +239,11 @@ void LiftController::moveOverBottom(Lift lift, const HoldEvent& event, const sur
     } else {
         cancelLift(bounds, state_.selectedPhotos.empty());
     }
+    endFileHolds();
+}
+
+// The held photo's feedback stops on both sides: the bottom target's is the desktop side's.
+void LiftController::endFileHolds() {
     env_.mac.controls().endFileHold();
     env_.phone.controls().endFileHold();
 }
@@ -312,7 +316,7 @@ void LiftController::cancelLift(std::optional<QRectF> bounds, bool returnsToGrid
         endPairingPreview();
     }
     state_.lift->bottomPull = 0;
-    env_.phone.controls().endFileHold();
+    endFileHolds();
     env_.mac.controls().trackBottom(std::nullopt);
     auto& current = route(state_.dragToPhone);
     current.controls().cancel();
@@ -407,8 +411,7 @@ void LiftController::discardLift() {
         auto& aimed = route(state_.dragToPhone);
         aimed.controls().cancel();
         aimed.link->clearFilePreview(true);
-        env_.mac.controls().endFileHold();
-        env_.phone.controls().endFileHold();
+        endFileHolds();
     }
     // The landing that would have closed a closing viewer never comes: it closes now.
     landing_.cancel();

@@ -156,6 +156,7 @@ private:
     void move(const HoldEvent& event, const photostore::AssetRef& asset, const QRectF& bounds);
     void moveOverBottom(Lift lift, const HoldEvent& event, const surface::TavrinBottomTarget& target,
                         const QRectF& bounds);
+    void endFileHolds();
     void updateDragEdge(bool towardPhone);
     void beginReturn(std::optional<QRectF> destination, bool dismissingViewer);
     bool viewerOpen() const { return viewer_ && viewer_->isOpen(); }

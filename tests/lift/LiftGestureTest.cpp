@@ -185,6 +185,36 @@ TEST_F(LiftGesture, TheBottomTargetEngagesAboveSixHundredthsAndBurnsFromThreeQua
     }
 }
 
+// A hold the window cancels (a lost grab) ends the held photo's feedback on both sides, the desktop's
+// included, whether it was aimed at the desktop or over the bottom target.
+TEST_F(LiftGesture, ACancelledHoldEndsTheHeldFeedbackOfBothSides) {
+    struct Case {
+        const char* what;
+        QPointF at;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"toward the desktop", {40, 350}, "hold"},
+        {"toward the phone", {360, 350}, "hold"},
+        {"over the bottom target", {200, 750}, "hold bottom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        macSide.calls.clear();
+        phoneSide.calls.clear();
+        hold(0, {200, 350});
+        settle();
+        moveTo(0, c.at);
+        ASSERT_GT(macSide.count(c.held) + phoneSide.count(c.held), 0);
+        macSide.calls.clear();
+        phoneSide.calls.clear();
+        controller->handleHold({GestureState::Cancelled, c.at}, asset(0), {}, tile(0), bounds);
+        EXPECT_EQ(macSide.count("end hold"), 1);
+        EXPECT_EQ(phoneSide.count("end hold"), 1);
+    }
+}
+
 TEST_F(LiftGesture, ACancelledHoldDuringABurnNeitherReturnsTheCardsNorStopsTheDeletion) {
     hold(0, {200, 350});
     settle();
