@@ -127,11 +127,15 @@ class Bench:
                     wait(running, 0.5)
                     rest = measure(running, span)
                     (ours if running is app else theirs).append(rest)
-                ratios.append(ours[-1].cpu_percent / theirs[-1].cpu_percent if theirs[-1].cpu_percent else 0)
+                # A round where the baseline was measured at no CPU at all gives no ratio, not a zero.
+                if theirs[-1].cpu_percent:
+                    ratios.append(ours[-1].cpu_percent / theirs[-1].cpu_percent)
         finally:
             os.kill(app.popen.pid, signal.SIGCONT)
             os.kill(plain.popen.pid, signal.SIGCONT)
             plain.stop()
+        if not ratios:
+            raise Failure(f"{name}: the plain window used no CPU in any round")
         print(f"{name + ' against the plain window':<44} {statistics.median(r.frames_per_second for r in ours):6.1f}"
               f" / {statistics.median(r.frames_per_second for r in theirs):.1f} frames/s,"
               f" {statistics.median(r.cpu_percent for r in ours):.1f} / "
