@@ -115,7 +115,11 @@ void BadgeView::setGlyphShown(bool shown) {
 }
 
 void BadgeView::followGlyph() {
+    const bool moved = orbit_.moves();
     orbit_.follow({peers_.mac().status, peers_.phone().status, environment_.reduceMotion(), glyphShown_});
+    if (orbit_.moves() != moved) {
+        Q_EMIT orbitMovesChanged();
+    }
 }
 
 void BadgeView::setInputs(const StatusControlInputs& inputs) {

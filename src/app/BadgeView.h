@@ -76,6 +76,8 @@ class BadgeView : public QObject {
     // Where the glyph's orbit stands while the statuses search (StatusGlyphView.orbitPhase).
     Q_PROPERTY(double orbitPhase READ orbitPhase NOTIFY orbitMoved)
     Q_PROPERTY(bool glyphShown READ glyphShown WRITE setGlyphShown NOTIFY glyphShownChanged)
+    // The orbit asks for frames: it searches, on screen, without reduce motion.
+    Q_PROPERTY(bool orbitMoves READ orbitMoves NOTIFY orbitMovesChanged)
     // Each item: kind ("peerMenu", "peerButton", "divider", "notifications", "demo"), title, image,
     // action, and for a peer menu the title of its one destructive item and the detail under its title
     // (why it cannot connect, else empty).
@@ -121,6 +123,7 @@ public:
     bool interactive() const { return look().interactive; }
     bool disabled() const { return look().disabled; }
     double orbitPhase() const { return orbit_.phase(); }
+    bool orbitMoves() const { return orbit_.moves(); }
     bool glyphShown() const { return glyphShown_; }
     void setGlyphShown(bool shown);
 
@@ -128,6 +131,7 @@ Q_SIGNALS:
     void changed();
     void orbitMoved();
     void glyphShownChanged();
+    void orbitMovesChanged();
 
 private:
     StatusControlLook look() const { return statusControlLook(inputs_); }

@@ -48,7 +48,7 @@ Window {
     title: "Tavrin Vask"
     visible: true
     // The window is made before its content, so the first reading finds no root view yet.
-    color: rootView && rootView.dark ? "black" : "#f2f2f7"
+    color: rootView ? rootView.background : "#f2f2f7"
 
     RootView {
         id: rootView

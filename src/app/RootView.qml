@@ -44,6 +44,7 @@ Item {
 
     // The Photos tab and the photo access screen are always dark.
     readonly property bool dark: tabs.dark || environment.dark
+    readonly property color background: colors.groupedBackground
     // The demonstration covers the window: nothing beneath it is on screen.
     readonly property bool demoShown: pixelTransferDemo !== null && pixelTransferDemo.presented
 
@@ -52,9 +53,15 @@ Item {
         id: alerts
     }
 
+    Palette {
+        id: colors
+        dark: view.dark
+    }
     Rectangle {
         anchors.fill: parent
-        color: view.dark ? "black" : "#f2f2f7"
+        // The workspace's layer holds this colour and covers it.
+        visible: !(workspace.item && workspace.item.tabsLayered)
+        color: view.background
     }
 
     Loader {
@@ -69,11 +76,13 @@ Item {
         }
     }
     Loader {
+        id: workspace
         anchors.fill: parent
         active: view.photoAccess.usable
         AccessibleTree.hidden: setupAlert.drawn
         OnScreen.covered: view.demoShown
         sourceComponent: Workspace {
+            background: view.background
             environment: view.environment
             darkEnvironment: view.darkEnvironment
             tabs: view.tabs

@@ -15,6 +15,8 @@ import tavrin.ui
 Item {
     id: workspace
 
+    // The window's colour beneath everything.
+    required property color background
     required property Environment environment
     required property Environment darkEnvironment
     required property TabsView tabs
@@ -58,15 +60,32 @@ Item {
     readonly property bool covered: alerts.first !== null || camera.presented || filePreview.active
     // A screen over the whole window (the camera, a file's preview): nothing beneath it is on screen.
     readonly property bool screenCovered: camera.presented || filePreview.active
+    // While the badge's orbit moves, what lies beneath it is drawn once into a texture, again only when
+    // it changes: Qt Quick redraws the whole window for each of the orbit's frames, and the texture
+    // costs one quad where the tabs cost all they show (about 6 ms for the Photos grid).
+    readonly property bool tabsLayered: workspace.badge.orbitMoves
 
     TavrinSurface {
         id: phoneSurface
+        objectName: "tabsSurface"
         anchors.fill: parent
         z: workspace.tabs.pairingCovers ? 1 : 0
         view: workspace.phoneSurface
         AccessibleTree.hidden: workspace.covered
         OnScreen.covered: workspace.screenCovered
+        // With the window's colour in it the texture is opaque, so it is drawn unblended and hides
+        // what lies beneath it.
+        layer.enabled: workspace.tabsLayered
+        layer.effect: ShaderEffect {
+            blending: false
+        }
 
+        Rectangle {
+            // The window's colour, which the texture holds to be opaque.
+            anchors.fill: parent
+            visible: phoneSurface.layer.enabled
+            color: workspace.background
+        }
         TavrinSurface {
             id: macSurface
             anchors.fill: parent

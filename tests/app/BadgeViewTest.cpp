@@ -214,6 +214,7 @@ TEST_F(BadgeViewTest, TheOrbitStopsTheMomentItsSearchEndsOrItLeavesTheScreen) {
         SCOPED_TRACE(stop.what);
         scheduler.advance(0.51);
         stop.set(*this, true);
+        EXPECT_FALSE(badge.orbitMoves());
         EXPECT_FALSE(frames.isRunning());
         EXPECT_EQ(scheduler.pendingCount(), 0u);
         OrbitFrames orbit(badge, scheduler);
@@ -227,6 +228,7 @@ TEST_F(BadgeViewTest, TheOrbitStopsTheMomentItsSearchEndsOrItLeavesTheScreen) {
         searchStart = stop.newSearch ? resumed : searchStart;
         const auto [time, phase] = orbit.frames.back();
         EXPECT_NEAR(phase, std::fmod((time - searchStart) / glyph::kTurnSeconds, 1.0), 1e-9);
+        EXPECT_TRUE(badge.orbitMoves());
         EXPECT_TRUE(frames.isRunning());
     }
 }

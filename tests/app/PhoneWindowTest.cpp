@@ -18,6 +18,8 @@
 #include "outgoing/FakeOutgoingLink.h"
 
 #include <QAccessible>
+#include <QPainter>
+#include <QQmlProperty>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTimer>
@@ -78,6 +80,13 @@ struct PhoneWindowTest : ::testing::Test {
 
     // The pairing cube on the window, held, thrown and closed (its test, below).
     void holdThrowAndCloseTheCube();
+    // The session again, paired by a code with a desk that is not there.
+    void reopenPaired() {
+        opened.session.reset();
+        opened = session::LinkSession::open({link::Role::Phone, false, folder.path(), QStringLiteral("Ana phone"),
+                                             QStringLiteral("0123456789abcdef0123456789abcdef"), false},
+                                            pasteboard);
+    }
 };
 
 TEST_F(PhoneWindowTest, ClosingTheWindowQuitsAndDeactivatesTheLink) {
@@ -734,11 +743,48 @@ namespace {
 // stopped, the badge raises the desktop's alert with the reason and the desktop's line of its menu
 // carries it under "Searching…"; answered, the alert stays down while the reason lasts, and once the
 // daemon is back both are gone.
+// While the badge's orbit moves, the tabs beneath it are drawn through a texture of their own: the
+// window shows the same pixels either way.
+TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer) {
+    reopenPaired();
+    ASSERT_TRUE(opened.session) << opened.error.toStdString();
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(exposed(window));
+    app::BadgeView& badge = app.phone.models().badge();
+    auto* tabs = window->findChild<QQuickItem*>(QStringLiteral("tabsSurface"));
+    auto* glyph = window->findChild<QQuickItem*>(QStringLiteral("badgeGlyph"));
+    ASSERT_TRUE(tabs && glyph);
+    ASSERT_TRUE(badge.orbitMoves()) << "paired, the desk away: the badge searches";
+    const auto layered = [tabs] { return QQmlProperty::read(tabs, QStringLiteral("layer.enabled")).toBool(); };
+    EXPECT_TRUE(layered());
+    // The glyph moves between the two pictures; everything else is compared pixel for pixel.
+    const QRect glyphArea = glyph->parentItem()->mapRectToScene(glyph->parentItem()->boundingRect()).toAlignedRect();
+    const auto picture = [window, glyphArea] {
+        QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = image.devicePixelRatio();
+        QPainter(&image).fillRect(QRectF(glyphArea.topLeft() * scale, glyphArea.size() * scale), Qt::magenta);
+        return image;
+    };
+    // The dark Photos tab, and the Files tab, whose window colour is light.
+    for (const app::Section section : {app::Section::Photos, app::Section::Files}) {
+        SCOPED_TRACE(int(section));
+        app.phone.models().tabs().selectTab(int(section));
+        badge.setGlyphShown(true);
+        ASSERT_TRUE(layered());
+        const QImage throughLayer = picture();
+
+        badge.setGlyphShown(false);
+        EXPECT_FALSE(badge.orbitMoves());
+        EXPECT_FALSE(layered());
+        const QImage direct = picture();
+        ASSERT_EQ(direct.size(), throughLayer.size());
+        EXPECT_TRUE(direct == throughLayer);
+    }
+}
+
 TEST_F(PhoneWindowTest, TheBadgeSaysWhyTheDesktopCannotBeFound) {
-    opened.session.reset();
-    opened = session::LinkSession::open({link::Role::Phone, false, folder.path(), QStringLiteral("Ana phone"),
-                                         QStringLiteral("0123456789abcdef0123456789abcdef"), false},
-                                        pasteboard);
+    reopenPaired();
     ASSERT_TRUE(opened.session) << opened.error.toStdString();
     auto* discovery = dynamic_cast<dnssd::InProcessRegistry*>(&opened.session->discovery());
     ASSERT_NE(discovery, nullptr);
