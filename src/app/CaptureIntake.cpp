@@ -16,7 +16,13 @@ CaptureIntake::CaptureIntake(std::function<photostore::PhotoStore*()> store, con
     : QObject(parent), store_(std::move(store)), drafts_(std::make_shared<photos::CameraDraftDisk>(supportFolder)) {}
 
 // A run still awaiting the disk or the library resumes into a cancelled token and touches nothing.
-CaptureIntake::~CaptureIntake() { alive_.cancel(); }
+// The runs hold the disk, and one whose resumption an ending application drops never lets it go: its
+// worker would still be writing a draft while the application goes. So the drafts asked for are
+// written now, and the photos taken before a quit are saved at the next start.
+CaptureIntake::~CaptureIntake() {
+    alive_.cancel();
+    drafts_->finishPosted();
+}
 
 int CaptureIntake::thumbnailEdge(double scale, std::optional<double> gridWidth) {
     const double pixels = std::max(scale, 1.0);

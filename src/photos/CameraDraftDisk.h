@@ -50,6 +50,9 @@ public:
     // Writes the marker from any thread (inside a library change); errors are ignored.
     void recordPendingAsset(const QString& localIdentifier, QUuid id) const;
 
+    // Returns once the work asked of the disk so far has run: a draft being written is then on disk.
+    void finishPosted() { worker_.waitForPosted(); }
+
     QString draftPath(QUuid id) const;
     QString markerPath(QUuid id) const;
     const QString& legacyPath() const { return legacyPath_; }

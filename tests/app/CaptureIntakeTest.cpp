@@ -219,6 +219,18 @@ TEST_F(CaptureIntakeTest, APhotoTakenBeforeTheLibraryOpensWaitsForItAndIsSavedTh
     EXPECT_EQ(libraryCount(), 2U);
 }
 
+// Quitting right after a photo is taken: the intake goes while its draft is still being written, and
+// the draft is on disk once it has gone, so the next start saves the photo.
+TEST_F(CaptureIntakeTest, APhotoTakenJustBeforeTheIntakeGoesHasItsDraftOnDiskOnceItHasGone) {
+    auto intake = makeIntake([] { return nullptr; });
+    QImage large(4000, 3000, QImage::Format_RGB32); // slow to encode, so the intake goes first
+    large.fill(Qt::darkCyan);
+    const TavrinCapture taken{QUuid::createUuid(), large};
+    ASSERT_TRUE(intake->accept(taken));
+    intake.reset();
+    EXPECT_TRUE(hasDraft(taken.id));
+}
+
 // A drafts folder that cannot be written keeps no draft, and the photo goes to the library from
 // memory; refused by the library as well, it stays in memory, the alert says why, and it is saved once
 // Photos is back.

@@ -34,6 +34,16 @@ void SerialExecutor::post(std::function<void()> work) {
     queue_->wake.notify_one();
 }
 
+void SerialExecutor::waitForPosted() {
+    if (isCurrent()) {
+        return;
+    }
+    std::promise<void> reached;
+    std::future<void> done = reached.get_future();
+    post([&reached] { reached.set_value(); });
+    done.wait();
+}
+
 void SerialExecutor::runLoop(const std::shared_ptr<Queue>& queue, const std::string& name) {
     // Thread names are limited to 15 characters.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());

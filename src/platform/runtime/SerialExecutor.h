@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,9 @@ public:
     ~SerialExecutor();
 
     void post(std::function<void()> work);
+    // Returns once the work posted before the call has run; at once from its own worker, which cannot
+    // wait for itself.
+    void waitForPosted();
 
     // True when called from this executor's worker.
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }

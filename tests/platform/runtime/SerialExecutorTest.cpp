@@ -50,6 +50,29 @@ TEST(SerialExecutor, PostsFromManyThreadsAllRun) {
     EXPECT_EQ(count.load(), 1000);
 }
 
+// Waiting for the posted work, as an owner does that cannot destroy an actor others still hold: the work
+// posted before has run when it returns; asked from the worker itself, it returns at once.
+TEST(SerialExecutor, WaitForPostedReturnsOnceEarlierWorkRanAndAtOnceOnItsWorker) {
+    SerialExecutor executor("waited");
+    std::atomic<int> ran = 0;
+    for (int i = 0; i < 3; ++i) {
+        executor.post([&ran] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++ran;
+        });
+    }
+    executor.waitForPosted();
+    EXPECT_EQ(ran.load(), 3);
+
+    std::promise<void> returned;
+    auto fromWorker = returned.get_future();
+    executor.post([&executor, &returned] {
+        executor.waitForPosted();
+        returned.set_value();
+    });
+    EXPECT_EQ(fromWorker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 // An actor whose last owner lets go of it in its own work (work that held it to hand it elsewhere, as at
 // the end of a process where nothing takes it any more) ends without waiting for itself; what was posted
 // after that work is dropped with its owner.
