@@ -15,9 +15,9 @@
 namespace tavrin::files {
 namespace {
 
-// Moves the file at `path` (as the system names it) into the trash folder `trash`, as the
-// freedesktop.org trash specification says: its info file first, made under a free name, then the file
-// renamed into "files" under that name.
+// Moves the file at `path` (as the system names it) into the trash folder `trash` the way the desktop's
+// file managers lay it out: an info file (its path and deletion date) first, made under a free name in
+// "info", then the file renamed into "files" under that name, so a file manager can put it back.
 void moveToHomeTrash(const QByteArray& path, const QByteArray& trash) {
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     const QByteArray info = "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate=" +
