@@ -121,8 +121,12 @@ void CardPictures::chooseIcon() {
 }
 
 void CardPictures::decode() {
-    if (!inputs_->data && decodeWanted_) {
-        decodeWanted_->store(false);
+    if (!inputs_->data) {
+        // The request may now be skipped unanswered: data that comes back asks again.
+        if (decodeWanted_) {
+            decodeWanted_->store(false);
+        }
+        decoding_.reset();
     }
     if (!inputs_->data || (bitmap_ && bitmap_->data == *inputs_->data) || decoding_ == inputs_->data) {
         return;

@@ -100,6 +100,23 @@ TEST(CardPictures, AnAnswerForDataTheCardNoLongerHoldsIsDropped) {
     EXPECT_EQ(card.pictures.matchingBitmap(), nullptr);
 }
 
+// The data goes before its decode had its turn (the worker skips it), then comes back: it is asked for
+// again and the card gets its picture.
+TEST(CardPictures, DataThatGoesAndComesBackBeforeItsDecodeRanIsDecodedAgain) {
+    HeldReader reader;
+    Pictures card(reader);
+    card.pictures.update({QByteArray("data"), std::nullopt, std::nullopt, true, Destination::Photos});
+    card.pictures.update({std::nullopt, std::nullopt, std::nullopt, true, Destination::Photos});
+    ASSERT_EQ(reader.decodes.size(), 1u);
+    EXPECT_FALSE(reader.decodes[0].stillWanted());
+    card.pictures.update({QByteArray("data"), std::nullopt, std::nullopt, true, Destination::Photos});
+    ASSERT_EQ(reader.decodes.size(), 2u);
+    EXPECT_TRUE(reader.decodes[1].stillWanted());
+    reader.decodes[1].second(picture());
+    ASSERT_NE(card.pictures.matchingBitmap(), nullptr);
+    EXPECT_EQ(card.decoded.size(), 1u);
+}
+
 TEST(CardPictures, AnAnswerAfterTheCardIsGoneTouchesNothing) {
     HeldReader reader;
     auto card = std::make_unique<Pictures>(reader);
