@@ -64,18 +64,11 @@ void PreviewOverlay::rebuild() {
     std::vector<PreviewCard> cards = previewCards(list);
 
     const bool wasShown = shown();
-    const bool sameRows = cards.size() == cards_.size() &&
-                          std::equal(cards.begin(), cards.end(), cards_.begin(),
-                                     [](const PreviewCard& a, const PreviewCard& b) { return a.id == b.id; });
-    if (!sameRows) {
-        beginResetModel();
-    }
     cards_ = std::move(cards);
     syncRecords(now());
-    drawAt(now());
-    if (!sameRows) {
-        endResetModel();
-    }
+    std::vector<Drawn> drawn = draw(now());
+    changeRows(drawn);
+    show(std::move(drawn));
     if (shown()) {
         frames_.wake();
     }
@@ -232,7 +225,61 @@ CardGeometryInputs PreviewOverlay::geometryInputs(const PreviewCard& card, const
     return in;
 }
 
-void PreviewOverlay::drawAt(double time) {
+// The rows become those of `drawn` one insertion, removal or move at a time, so that a card listed
+// before and after keeps its row (and the delegate drawing it, with a finger's grab on its strip).
+void PreviewOverlay::changeRows(const std::vector<Drawn>& drawn) {
+    // Where the card is in the list, the list's size when it is not.
+    const auto position = [](const std::vector<Drawn>& list, const QUuid& id) {
+        const auto found =
+            std::find_if(list.begin(), list.end(), [&id](const Drawn& item) { return item.card.id == id; });
+        return std::size_t(found - list.begin());
+    };
+    // Rows count from the bottom card: the last of the list is row 0.
+    const auto row = [this](std::size_t at) { return int(drawn_.size() - 1 - at); };
+    for (std::size_t i = drawn_.size(); i-- > 0;) {
+        if (position(drawn, drawn_[i].card.id) == drawn.size()) {
+            beginRemoveRows({}, row(i), row(i));
+            drawn_.erase(drawn_.begin() + std::ptrdiff_t(i));
+            endRemoveRows();
+        }
+    }
+    std::vector<QUuid> kept;
+    for (const Drawn& item : drawn) {
+        if (position(drawn_, item.card.id) != drawn_.size()) {
+            kept.push_back(item.card.id);
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::size_t j = position(drawn_, kept[i]);
+        if (j != i) {
+            // Up the list is down the rows: the row moves to just below the one at position i.
+            beginMoveRows({}, row(j), row(j), {}, row(i) + 1);
+            std::rotate(drawn_.begin() + std::ptrdiff_t(i), drawn_.begin() + std::ptrdiff_t(j),
+                        drawn_.begin() + std::ptrdiff_t(j + 1));
+            endMoveRows();
+        }
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (i == drawn_.size() || drawn_[i].card.id != drawn[i].card.id) {
+            const int inserted = int(drawn_.size() - i);
+            beginInsertRows({}, inserted, inserted);
+            drawn_.insert(drawn_.begin() + std::ptrdiff_t(i), drawn[i]);
+            endInsertRows();
+        }
+    }
+}
+
+void PreviewOverlay::drawAt(double time) { show(draw(time)); }
+
+void PreviewOverlay::show(std::vector<Drawn> drawn) {
+    drawn_ = std::move(drawn);
+    if (!drawn_.empty()) {
+        Q_EMIT dataChanged(index(0), index(int(drawn_.size()) - 1));
+    }
+    Q_EMIT frameChanged();
+}
+
+std::vector<PreviewOverlay::Drawn> PreviewOverlay::draw(double time) {
     if (inputs_.cubeFlight && inputs_.cubeFlight->image != cubeImagePath_) {
         cubeImagePath_ = inputs_.cubeFlight->image;
         cubeImage_ = QImage(cubeImagePath_);
@@ -263,12 +310,8 @@ void PreviewOverlay::drawAt(double time) {
         }
         drawn.push_back(std::move(item));
     }
-    drawn_ = std::move(drawn);
     shadowStrength_ = cards::shadowStrength(cards_, landings, time);
-    if (!drawn_.empty()) {
-        Q_EMIT dataChanged(index(0), index(int(drawn_.size()) - 1));
-    }
-    Q_EMIT frameChanged();
+    return drawn;
 }
 
 int PreviewOverlay::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(drawn_.size()); }
@@ -305,8 +348,11 @@ QVariant PreviewOverlay::data(const QModelIndex& index, int role) const {
         return g.cornerRadius;
     case OpacityRole:
         return g.opacity;
-    case CroppedRole:
-        return item.image.cacheKey() != records_.at(item.card.id).pictures->typeIcon().cacheKey();
+    case CroppedRole: {
+        // A row on its way out may have lost its record already.
+        const auto record = records_.find(item.card.id);
+        return record != records_.end() && item.image.cacheKey() != record->second.pictures->typeIcon().cacheKey();
+    }
     case HeldRole:
         return item.card.localArtworkPath.has_value();
     case StripRole:

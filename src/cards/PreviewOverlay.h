@@ -20,8 +20,9 @@ namespace tavrin::cards {
 
 // The layer of transfer cards over one edge of a tab: the arrivals the tab lands, the peer's live drag
 // toward this phone, this phone's outgoing queue on that edge, and the cards pulled back out of it. It
-// builds the card list whenever an input changes and, while there is a card, lays every card out on each
-// frame of the window's frame clock at that frame's one media time. Rows are in drawing order (the
+// builds the card list whenever an input changes, inserting, removing and moving rows by card id so that a
+// card that stays keeps its row, and while there is a card lays every card out on each frame of the
+// window's frame clock at that frame's one media time. Rows are in drawing order (the
 // topmost card last); their coordinates are the layer's own, the origin at the top left of `bounds`.
 // Main thread.
 class PreviewOverlay final : public QAbstractListModel {
@@ -130,6 +131,9 @@ private:
     };
 
     void rebuild();
+    void changeRows(const std::vector<Drawn>& drawn);
+    std::vector<Drawn> draw(double now);
+    void show(std::vector<Drawn> drawn);
     void follow();
     void syncRecords(double now);
     CardGeometryInputs geometryInputs(const PreviewCard& card, const Record& record, double now, bool lead) const;

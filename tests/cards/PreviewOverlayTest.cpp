@@ -2,7 +2,10 @@
 #include "cards/PreviewOverlay.h"
 #include "preview/CardSizes.h"
 
+#include <QPersistentModelIndex>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tavrin::cards {
 namespace {
@@ -120,6 +123,49 @@ TEST_F(OverlayFixture, ACardFirstSeenAlreadyLandingStartsFromItsDragSize) {
     overlay->setInputs(landing);
     const QSizeF size = overlay->drawn()[0].geometry.size;
     EXPECT_EQ(size, preview::photoCardDragSize(QSizeF(40, 30), QSizeF(393, 759)));
+}
+
+// Cards coming, going and changing places around the others: a card listed before and after keeps its row
+// (the view keeps the item drawing it), and the model never starts over.
+TEST_F(OverlayFixture, ACardThatStaysKeepsItsRowWhileOthersComeAndGo) {
+    const std::vector<std::vector<int>> steps = {
+        {1, 2, 3}, {4, 1, 2, 3}, {4, 1, 3, 5}, {3, 4, 1, 5}, {1}, {6, 1, 7}, {},
+    };
+    int resets = 0;
+    QObject::connect(overlay.get(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    const auto rowID = [this](const QModelIndex& index) {
+        return QUuid(overlay->data(index, PreviewOverlay::IdRole).toString());
+    };
+    std::vector<std::pair<QPersistentModelIndex, QUuid>> rows;
+    for (const auto& step : steps) {
+        std::vector<link::PreviewArrival> arrivals;
+        for (const int number : step) {
+            arrivals.push_back(arrival(number, 100));
+        }
+        overlay->setInputs(inputs(arrivals));
+        std::vector<QUuid> listed;
+        for (int row = overlay->rowCount() - 1; row >= 0; --row) {
+            listed.push_back(rowID(overlay->index(row)));
+        }
+        std::vector<QUuid> expected;
+        for (const int number : step) {
+            expected.push_back(id(number));
+        }
+        EXPECT_EQ(listed, expected);
+        for (const auto& [index, card] : rows) {
+            if (std::find(expected.begin(), expected.end(), card) != expected.end()) {
+                ASSERT_TRUE(index.isValid()) << card.toString().toStdString();
+                EXPECT_EQ(rowID(index), card);
+            } else {
+                EXPECT_FALSE(index.isValid()) << card.toString().toStdString();
+            }
+        }
+        rows.clear();
+        for (int row = 0; row < overlay->rowCount(); ++row) {
+            rows.emplace_back(QPersistentModelIndex(overlay->index(row)), rowID(overlay->index(row)));
+        }
+    }
+    EXPECT_EQ(resets, 0);
 }
 
 } // namespace
