@@ -57,6 +57,8 @@ TEST(FileCaption, ALongNameIsCutInTheMiddleKeepingItsEnd) {
          QStringLiteral("IMG_2024"), QStringLiteral(".jpeg")},
         {"no extension", QStringLiteral("a name without any extension that goes on and on and on until it ends"),
          QStringLiteral("a name"), QStringLiteral("it ends")},
+        {"a leading dot and no other", QStringLiteral(".a hidden name without any other dot that goes on until it ends"),
+         QStringLiteral(".a hidden"), QStringLiteral("it ends")},
         {"emoji", QString(QStringLiteral("\U0001F600")).repeated(40) + QStringLiteral(".png"),
          QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600.png")},
     };

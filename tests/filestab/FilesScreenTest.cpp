@@ -804,6 +804,16 @@ TEST_F(ScreenFixture, TheLastTappedFileIsTheOneShownAndClosingLetsItGo) {
     EXPECT_TRUE(opened.back().expired());
 }
 
+// The preview bar's title is the name as the grid's captions show it: a direction override in it cannot
+// reorder it, nor the bar around it.
+TEST_F(ScreenFixture, ThePreviewsTitleIsTheNameIsolatedWithoutItsDirectionMarks) {
+    auto screen = makeScreen();
+    screen->openFile(filetest::entry(QStringLiteral("rtl\u202etxt.exe.txt")));
+    scheduler.advance(0.3);
+    ASSERT_TRUE(screen->filePreview().shown());
+    EXPECT_EQ(screen->filePreview().title(), QStringLiteral("\u2068rtltxt.exe.txt\u2069"));
+}
+
 TEST_F(ScreenFixture, GoingIntoTheBackgroundClosesThePreviewAndDropsOneBeingOpened) {
     auto screen = makeScreen();
     screen->openFile(filetest::entry("notes.txt"));

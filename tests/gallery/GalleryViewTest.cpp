@@ -165,7 +165,7 @@ TEST_F(GalleryViewTest, TilesWithinReachOfTheLitEdgeAreRefractedWhileTheTabFollo
     }
 }
 
-// Choosing the tab again while it shows: the grid goes to its newest row, the library is read again and
+// Choosing the tab again while it shows: the grid scrolls to its newest row, the library is read again and
 // "Refreshing Photos" shows until it is; a token is handled once.
 TEST_F(GalleryViewTest, ChoosingTheTabAgainRefreshesItAndSettlesOnTheNewestRow) {
     allow();
@@ -182,6 +182,9 @@ TEST_F(GalleryViewTest, ChoosingTheTabAgainRefreshesItAndSettlesOnTheNewestRow) 
     view->reselect(token);
     scheduler.advance(0);
     EXPECT_TRUE(view->refreshing());
+    // It scrolls there from where it was, rather than jumping.
+    EXPECT_TRUE(grid.isScrollAnimating());
+    EXPECT_EQ(grid.contentOffset(), oldest);
     ASSERT_TRUE(runEventLoopUntil([&] {
         scheduler.advance(0.05);
         grid.layoutIfNeeded();
