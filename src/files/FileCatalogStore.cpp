@@ -51,7 +51,11 @@ template <class Decode> void copyIfDamaged(const QString& path, Decode decode) {
 FileCatalogStore::Lock::Lock(FileCatalogStore& store) : store_(store) {
     Q_ASSERT(!store_.locked_);
     makeFolders(QFileInfo(store_.lockFile()).path(), 0700);
-    file_ = files::lockFile(store_.lockFile());
+    auto locked = files::lockFile(store_.lockFile(), LockWait{store_.lockWait_, &store_.stopped_});
+    if (!locked) {
+        throw FileFailure(TavrinFileLibraryError::CatalogInUse);
+    }
+    file_ = std::move(*locked);
     // Another program may have written the files since they were last read here.
     store_.cached_.reset();
     store_.needsOrderWrite_ = false;
@@ -63,7 +67,8 @@ FileCatalogStore::Lock::~Lock() {
     store_.cached_.reset();
 }
 
-FileCatalogStore::FileCatalogStore(QString referenceStore) : referenceStore_(std::move(referenceStore)) {}
+FileCatalogStore::FileCatalogStore(QString referenceStore, std::chrono::milliseconds lockWait)
+    : referenceStore_(std::move(referenceStore)), lockWait_(lockWait) {}
 
 QString FileCatalogStore::orderStore() const {
     return replacingPlistExtension(referenceStore_, QStringLiteral("order.plist"));

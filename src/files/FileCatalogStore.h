@@ -5,6 +5,8 @@
 #include "files/TavrinFileEntry.h"
 
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -21,8 +23,9 @@ namespace tavrin::files {
 class FileCatalogStore {
 public:
     // Held while one operation reads, changes and writes the catalog: an exclusive lock on the file
-    // "<references without .plist>.lock" beside it, waited for when another program holds it. Throws
-    // FileFailure when the lock file cannot be made. Not nested.
+    // "<references without .plist>.lock" beside it, waited for when another program holds it, but not
+    // for longer than the store's lock wait, nor once stopWaiting() was called: then it throws
+    // FileFailure CatalogInUse. Throws FileFailure too when the lock file cannot be made. Not nested.
     class Lock {
     public:
         explicit Lock(FileCatalogStore& store);
@@ -41,9 +44,13 @@ public:
     };
     using ListDocuments = std::function<std::vector<TavrinFileEntry>()>;
 
+    // How long a Lock waits for another program unless told otherwise: a program that holds the lock
+    // longer has stopped, or hangs, and the user hears so instead of waiting on it.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
+
     // `referenceStore` is the references file; the order file is its name with ".order.plist" in place
     // of ".plist".
-    explicit FileCatalogStore(QString referenceStore);
+    explicit FileCatalogStore(QString referenceStore, std::chrono::milliseconds lockWait = kLockWait);
 
     const QString& referenceStore() const { return referenceStore_; }
     QString orderStore() const;
@@ -60,6 +67,10 @@ public:
 
     bool hasCache() const { return cached_.has_value(); }
 
+    // Ends a Lock's wait for another program at once, and every later one: the program is ending. Safe
+    // from any thread.
+    void stopWaiting() { stopped_ = true; }
+
     // Copies each catalog file that does not decode to "<name>.damaged.plist" beside it, once, so that
     // it can be inspected later; an earlier copy is kept. Best effort.
     void keepDamagedCopies() const;
@@ -71,6 +82,8 @@ private:
     void requireLock() const;
 
     QString referenceStore_;
+    std::chrono::milliseconds lockWait_;
+    std::atomic<bool> stopped_ = false;
     bool locked_ = false;
     // What the files hold, read under the current lock; never kept past it.
     std::optional<FileCatalog> cached_;

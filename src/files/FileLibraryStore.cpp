@@ -51,8 +51,9 @@ FileLibraryStore::Locations FileLibraryStore::Locations::of(const AppContainer& 
     };
 }
 
-FileLibraryStore::FileLibraryStore(const Locations& locations, FileServices services)
-    : documents_(locations.documents), catalog_(locations.referenceStore),
+FileLibraryStore::FileLibraryStore(const Locations& locations, FileServices services,
+                                   std::chrono::milliseconds catalogLockWait)
+    : documents_(locations.documents), catalog_(locations.referenceStore, catalogLockWait),
       opener_(services, locations.containerRoot), services_(std::move(services)) {}
 
 FileCatalog FileLibraryStore::loadCatalog(FileCatalogStore::Use use) {

@@ -37,7 +37,9 @@ public:
         static Locations of(const AppContainer& container);
     };
 
-    FileLibraryStore(const Locations& locations, FileServices services);
+    // `catalogLockWait`: how long a call waits for another program that holds the catalog's lock.
+    FileLibraryStore(const Locations& locations, FileServices services,
+                     std::chrono::milliseconds catalogLockWait = FileCatalogStore::kLockWait);
 
     // The whole library in display order: documents, then references that could be opened (or are
     // listed as unavailable). Files the order does not know yet go to its end.
@@ -62,6 +64,10 @@ public:
     void removeReferences(const QSet<QUuid>& ids);
 
     const DocumentsFolder& documents() const { return documents_; }
+
+    // Ends the wait for the catalog's lock of the call running now, and of every later call, which then
+    // fail with CatalogInUse: the program is ending. Safe from any thread.
+    void stopWaiting() { catalog_.stopWaiting(); }
 
 private:
     FileCatalog loadCatalog(FileCatalogStore::Use use);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavrin::files {
@@ -253,15 +254,25 @@ void copyFile(const QString& from, const QString& to) {
     }
 }
 
-FileDescriptor lockFile(const QString& path) {
+std::optional<FileDescriptor> lockFile(const QString& path, const LockWait& wait) {
+    // Short enough that a program told to stop is not held up by it.
+    constexpr auto kRetryInterval = std::chrono::milliseconds(20);
     FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file.valid()) {
         throwErrno();
     }
-    while (::flock(file.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + wait.bound;
+    while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
             throwErrno();
         }
+        if ((wait.stop != nullptr && wait.stop->load()) || std::chrono::steady_clock::now() >= giveUpAt) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kRetryInterval);
     }
     return file;
 }

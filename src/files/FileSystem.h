@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <sys/types.h>
 
@@ -40,9 +42,17 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 // The names in a folder, without "." and ".."; nothing when the folder does not exist.
 std::optional<QStringList> folderNames(const QString& path);
 
-// Opens the file at `path` (made 0600 when missing) and locks it exclusively, waiting while another
-// program holds it; the lock ends when the descriptor closes, or with the process.
-FileDescriptor lockFile(const QString& path);
+// How long lockFile waits for a lock another program holds.
+struct LockWait {
+    std::chrono::milliseconds bound; // it gives up once it has waited this long
+    // It gives up as soon as this is set (from any thread); none: only the bound ends the wait.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Opens the file at `path` (made 0600 when missing) and locks it exclusively. While another program
+// holds the lock it tries again every few milliseconds, until `wait` gives up: then it returns nothing.
+// The lock ends when the descriptor closes, or with the process.
+std::optional<FileDescriptor> lockFile(const QString& path, const LockWait& wait);
 
 // Copies a file's content to a new file; fails if `to` exists.
 void copyFile(const QString& from, const QString& to);

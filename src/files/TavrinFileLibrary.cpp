@@ -2,10 +2,17 @@
 
 namespace tavrin::files {
 
-TavrinFileLibrary::TavrinFileLibrary(const Locations& locations, FileServices services)
-    : locations_(locations), store_(locations, services), staging_(store_, locations.transferDirectory),
-      burner_(store_, services.trash), executor_("file-library") {
+TavrinFileLibrary::TavrinFileLibrary(const Locations& locations, FileServices services,
+                                     std::chrono::milliseconds catalogLockWait)
+    : locations_(locations), store_(locations, services, catalogLockWait),
+      staging_(store_, locations.transferDirectory), burner_(store_, services.trash),
+      executor_("file-library") {
     executor_.post([this] { staging_.clear(); });
+}
+
+TavrinFileLibrary::~TavrinFileLibrary() {
+    // The executor, destroyed next, joins its worker once the posted work has run.
+    store_.stopWaiting();
 }
 
 Task<std::vector<TavrinFileEntry>> TavrinFileLibrary::files(CancellationToken token) {

@@ -31,9 +31,15 @@ public:
     using TrashResult = FileBurner::Result;
 
     // Removes the staging folder an earlier run left behind (on the executor, before anything else).
-    TavrinFileLibrary(const Locations& locations, FileServices services);
+    // `catalogLockWait`: how long an operation waits for another program that holds the catalog's lock
+    // before it fails with CatalogInUse.
+    TavrinFileLibrary(const Locations& locations, FileServices services,
+                      std::chrono::milliseconds catalogLockWait = FileCatalogStore::kLockWait);
     TavrinFileLibrary(const TavrinFileLibrary&) = delete;
     TavrinFileLibrary& operator=(const TavrinFileLibrary&) = delete;
+    // Runs what was posted to the executor, but waits for no other program's lock meanwhile: such
+    // operations fail at once, so that the program ends when it is told to.
+    ~TavrinFileLibrary();
 
     // Where its files are, for watching them (LibraryWatch).
     const Locations& locations() const { return locations_; }

@@ -18,6 +18,10 @@ QString description(TavrinFileLibraryError error) {
     case TavrinFileLibraryError::Missing:
         return QCoreApplication::translate("TavrinFileLibrary",
                                            "This file is no longer there. It was moved or deleted outside Tavrin.");
+    case TavrinFileLibraryError::CatalogInUse:
+        return QCoreApplication::translate(
+            "TavrinFileLibrary",
+            "Another program is using the file list of this data folder. Try again when it has finished.");
     }
     return {};
 }

@@ -13,6 +13,7 @@ enum class TavrinFileLibraryError {
     SourceUnavailable,     // a reference or picked file that cannot be reached
     ChangedBeforeDeletion, // the file on disk is no longer the one the user chose to burn
     Missing,               // a document that was moved or deleted after it was listed
+    CatalogInUse,          // another program held the catalog's lock for longer than the library waits
 };
 
 QString description(TavrinFileLibraryError error);

@@ -31,6 +31,9 @@ Task<QString> LibraryIncomingFileStore::publishToLibrary(QString path, QString n
         auto publishing = files_.publishIncoming(std::move(path), std::move(name), std::move(token));
         co_return co_await std::move(publishing);
     } catch (const files::FileFailure& failure) {
+        if (failure.is(files::TavrinFileLibraryError::CatalogInUse)) {
+            throw link::LibraryInUse();
+        }
         if (failure.kind() == files::FileFailure::Kind::System && failure.systemCode() != 0) {
             // The link tells the user why the disk refused the file.
             throw std::system_error(failure.systemCode(), std::generic_category(), failure.what());

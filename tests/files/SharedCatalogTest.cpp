@@ -2,14 +2,21 @@
 // None may lose what another added.
 
 #include "FilesTestSupport.h"
+#include "files/FileCatalogStore.h"
 #include "files/FileLibraryStore.h"
 #include "files/FileServices.h"
 #include "files/OperationCancellation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <cctype>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +149,114 @@ TEST_F(SharedCatalogOfLibrary, TwoProcessesRegisteringAtOnceLoseNothing) {
 
     EXPECT_EQ(files().size(), 2u * kEach);
     EXPECT_EQ(orderRows().size(), 2 * kEach);
+}
+
+// Another process that takes the catalog's lock and then stops (as under Ctrl-Z), until the test ends.
+class StoppedHolder {
+public:
+    explicit StoppedHolder(const QString& lockFile) {
+        QDir().mkpath(QFileInfo(lockFile).path());
+        const QByteArray path = QFile::encodeName(lockFile);
+        int taken[2];
+        if (::pipe(taken) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+                ::_exit(1);
+            }
+            (void)!::write(taken[1], "l", 1);
+            ::raise(SIGSTOP);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(taken[1]);
+        char byte = 0;
+        locked_ = pid_ > 0 && ::read(taken[0], &byte, 1) == 1;
+        ::close(taken[0]);
+        int status = 0;
+        locked_ = locked_ && ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    StoppedHolder(const StoppedHolder&) = delete;
+    StoppedHolder& operator=(const StoppedHolder&) = delete;
+    ~StoppedHolder() { release(); }
+
+    bool holdsTheLock() const { return locked_; }
+    void release() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+class StoppedProgramOnTheCatalog : public test::LibraryFixture {
+protected:
+    QString lockFile() const { return FileCatalogStore(referencesFile()).lockFile(); }
+
+    std::unique_ptr<TavrinFileLibrary> libraryWaiting(std::chrono::milliseconds lockWait) {
+        return std::make_unique<TavrinFileLibrary>(FileLibraryStore::Locations::of(*container_),
+                                                   FileServices::standard(container_->root()), lockWait);
+    }
+};
+
+bool inUse(const std::optional<FileFailure>& failure) {
+    return failure && failure->is(TavrinFileLibraryError::CatalogInUse);
+}
+
+// A listing waits a few seconds at most for a program that stopped with the lock, then says why.
+TEST_F(StoppedProgramOnTheCatalog, AListingGivesUpAndSaysAnotherProgramUsesTheList) {
+    document(QStringLiteral("kept.txt"));
+    const StoppedHolder holder(lockFile());
+    ASSERT_TRUE(holder.holdsTheLock());
+
+    const auto failure = test::failureOf(library().files());
+    ASSERT_TRUE(inUse(failure));
+    EXPECT_EQ(failure->description(), QStringLiteral("Another program is using the file list of this data "
+                                                     "folder. Try again when it has finished."));
+}
+
+// Every change fails the same way and changes nothing; once the other program is gone, it goes through.
+TEST_F(StoppedProgramOnTheCatalog, ChangesFailWithoutLosingAnythingAndWorkOnceItLetsGo) {
+    const QString picked = outside(QStringLiteral("picked.txt"));
+    const QString received = outside(QStringLiteral("received.txt"));
+    const auto library = libraryWaiting(std::chrono::milliseconds(100));
+    StoppedHolder holder(lockFile());
+    ASSERT_TRUE(holder.holdsTheLock());
+
+    EXPECT_TRUE(inUse(test::failureOf(library->registerFile(QUrl::fromLocalFile(picked)))));
+    EXPECT_TRUE(inUse(test::failureOf(library->publishIncoming(received, QStringLiteral("received.txt")))));
+    EXPECT_TRUE(test::exists(received)) << "a reception that could not be placed keeps its file";
+    EXPECT_FALSE(test::exists(documentsPath() + QStringLiteral("/received.txt")));
+
+    holder.release();
+    wait(library->registerFile(QUrl::fromLocalFile(picked)));
+    wait(library->publishIncoming(received, QStringLiteral("received.txt")));
+    EXPECT_EQ(namesOf(wait(library->files())), (QStringList{QStringLiteral("picked.txt"),
+                                                            QStringLiteral("received.txt")}));
+}
+
+// A program told to end does not wait for the lock: the library goes while the other program still
+// holds it, however long the library would otherwise wait, and the waiting operation fails.
+TEST_F(StoppedProgramOnTheCatalog, ReleasingTheLibraryEndsItsWait) {
+    const StoppedHolder holder(lockFile());
+    ASSERT_TRUE(holder.holdsTheLock());
+    auto library = libraryWaiting(std::chrono::hours(1));
+    auto listing = library->files();
+    auto later = library->files();
+
+    library.reset();
+
+    EXPECT_TRUE(inUse(test::failureOf(std::move(listing))));
+    EXPECT_TRUE(inUse(test::failureOf(std::move(later))));
 }
 
 } // namespace

@@ -71,6 +71,9 @@ TEST(ReceptionLine, SaysWhyAReceptionEnded) {
                         "the file goes")},
         {FileReception::interrupted(StorageFailure::InputOutput), {},
          QStringLiteral("reception failed: the file could not be saved: this device's disk reported an error")},
+        {FileReception::interrupted(StorageFailure::LibraryInUse), {},
+         QStringLiteral("reception failed: the file could not be saved: another program is using the file list "
+                        "of this data folder")},
         {FileReception::interruptedByPhotoAccessChange(), {},
          QStringLiteral("reception interrupted: Photos access changed here, which restarts the link")},
         {FileReception::saved(QStringLiteral("a.txt"), link::Destination::Files, {}, {}, true),

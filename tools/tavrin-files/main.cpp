@@ -62,7 +62,12 @@ int main(int argc, char** argv) {
         try {
             exitCode = co_await command->run(context, arguments.mid(1));
         } catch (const files::FileFailure& failure) {
-            err << "tavrin-files: " << failure.description() << '\n';
+            if (failure.is(files::TavrinFileLibraryError::CatalogInUse)) {
+                err << "tavrin-files: another program is using the file list of this data folder (" << root
+                    << "); try again when it has finished\n";
+            } else {
+                err << "tavrin-files: " << failure.description() << '\n';
+            }
             exitCode = 1;
         } catch (const CancellationError&) {
             exitCode = 1;

@@ -194,6 +194,8 @@ Task<> FileReceiving::storeOnPhone(std::weak_ptr<LinkConnection> connection,
                 throw;
             } catch (const std::system_error& failure) {
                 co_return FileReception::interrupted(storageFailureFrom(failure.code().value()));
+            } catch (const LibraryInUse&) {
+                co_return FileReception::interrupted(StorageFailure::LibraryInUse);
             } catch (const std::exception&) {
                 co_return FileReception::interrupted();
             }

@@ -25,6 +25,8 @@ QString description(StorageFailure failure) {
         return QStringLiteral("there is no space left on this device");
     case StorageFailure::NoPermission:
         return QStringLiteral("this device may not write where the file goes");
+    case StorageFailure::LibraryInUse:
+        return QStringLiteral("another program is using the file list of this data folder");
     case StorageFailure::InputOutput:
         break;
     }
