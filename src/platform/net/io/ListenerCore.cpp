@@ -7,6 +7,7 @@
 #include <asio/ip/v6_only.hpp>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace tavrin::net::io {
@@ -23,6 +24,22 @@ constexpr std::chrono::milliseconds kLineInterval{50};
 // How long a connection that sends nothing stays in the kernel before it is handed over anyway (and then
 // has to hold its own against the handshakes that move).
 constexpr int kDeferAcceptSeconds = 5;
+
+// Descriptors a listener leaves to the rest of the program: a connection that would leave fewer free is
+// closed as soon as it is accepted, and accepting rests a moment, so that a flood of connections never
+// takes the process's last descriptors (its files, its dialling, the next listener need them).
+constexpr rlim_t kDescriptorReserve = 32;
+constexpr std::chrono::milliseconds kReservePause{20};
+
+// True when the descriptor just handed out leaves fewer than the reserve free. The system hands out the
+// lowest free number, so every descriptor below `fd` is in use.
+bool leavesTooFewDescriptors(int fd) {
+    rlimit limit{};
+    if (fd < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    return static_cast<rlim_t>(fd) + kDescriptorReserve >= limit.rlim_cur;
+}
 
 // accept(2) failures that concern only the connection being accepted; the listener goes on.
 bool concernsOnlyThatConnection(const std::error_code& error) {
@@ -102,7 +119,7 @@ ListenerCore::bind(IoThread& io, const Parameters& parameters, std::uint16_t por
 ListenerCore::ListenerCore(IoThread& io, const Parameters& parameters)
     : io_(io), tls_(parameters.tlsOptions()), noDelay_(parameters.noDelay()), acceptor_(io.context()),
       handshakes_(std::make_shared<HandshakeQuota>(kHandshakesPerSource, kHandshakesInAll)),
-      line_(kLineLimits), lineTimer_(io.context()) {}
+      line_(kLineLimits), lineTimer_(io.context()), reserveTimer_(io.context()) {}
 
 void ListenerCore::setSinks(StateSink state, ConnectionSink connection) {
     stateSink_ = std::move(state);
@@ -148,6 +165,11 @@ void ListenerCore::accept() {
             return;
         }
         std::error_code ignored;
+        if (leavesTooFewDescriptors(socket.native_handle())) {
+            socket.close(ignored);
+            self->acceptAfterPause();
+            return;
+        }
         if (self->noDelay_) {
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         }
@@ -161,6 +183,15 @@ void ListenerCore::accept() {
             self->arrive(Arrival{std::move(socket), remote, std::move(meter)});
         }
         self->accept();
+    });
+}
+
+void ListenerCore::acceptAfterPause() {
+    reserveTimer_.expires_after(kReservePause);
+    reserveTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error && !self->closed_) {
+            self->accept();
+        }
     });
 }
 
@@ -236,6 +267,7 @@ void ListenerCore::close() {
     acceptor_.close(ignored);
     line_.clear();
     lineTimer_.cancel();
+    reserveTimer_.cancel();
     // Connections the main thread has not taken yet close with them.
     unclaimed_.clear();
 }

@@ -58,6 +58,8 @@ private:
     };
 
     void accept();
+    // Accepts again a moment later: the process is short of descriptors.
+    void acceptAfterPause();
     void arrive(Arrival arrival);
     // Gives the waiting arrivals the places that are free or held by handshakes that give way to them,
     // and keeps looking while any wait.
@@ -83,6 +85,7 @@ private:
     HandshakeLine<Arrival> line_;
     asio::steady_timer lineTimer_;
     bool lineTimerSet_ = false;
+    asio::steady_timer reserveTimer_;
     const std::chrono::steady_clock::time_point createdAt_ = std::chrono::steady_clock::now();
     bool started_ = false;
     bool closed_ = false;
