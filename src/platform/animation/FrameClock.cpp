@@ -88,9 +88,14 @@ void FrameClock::schedule() {
             next = std::min(next, dueTime(*subscriber, now));
         }
     }
-    if (next != std::numeric_limits<double>::infinity()) {
-        nextFrame_ = scheduler_.after(std::max(next - now, 0.0), [this] { runFrame(); });
+    if (next == std::numeric_limits<double>::infinity()) {
+        return;
     }
+    // A subscriber due between two of the window's frames waits for the next one.
+    if (lastFrameDue_) {
+        next = std::max(next, *lastFrameDue_ + displayInterval_);
+    }
+    nextFrame_ = scheduler_.after(std::max(next - now, 0.0), [this] { runFrame(); });
 }
 
 void FrameClock::runFrame() {
@@ -102,6 +107,11 @@ void FrameClock::runFrame() {
         }
     }
     ++framesDelivered_;
+    if (!due.empty()) {
+        // As for each subscriber: a frame only a little late keeps the window's cadence.
+        const double slot = lastFrameDue_ ? *lastFrameDue_ + displayInterval_ : now;
+        lastFrameDue_ = now - slot < displayInterval_ ? slot : now;
+    }
     for (const auto& subscriber : due) {
         if (subscriber->removed) {
             continue; // unsubscribed by an earlier handler of this frame

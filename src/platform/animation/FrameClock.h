@@ -15,7 +15,8 @@ namespace tavrin::animation {
 // still animate. A subscriber that answers no gets no frames until it is woken again; while no
 // subscriber animates, or while the window is suspended (hidden), nothing is scheduled at all, so an idle
 // window draws nothing and costs nothing. Frames keep their cadence from when each was due, so a late
-// timer does not slow the rate down.
+// timer does not slow the rate down. The window has one cadence: a subscriber woken between two frames
+// gets the next one, never a frame of its own in between.
 class FrameClock {
     struct Subscriber;
 
@@ -94,6 +95,8 @@ private:
     std::map<std::uint64_t, std::shared_ptr<Subscriber>> subscribers_;
     bool suspended_ = false;
     std::uint64_t framesDelivered_ = 0;
+    // When the last frame was due, on the window's cadence; none before the first.
+    std::optional<double> lastFrameDue_;
     ScheduledWork nextFrame_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/animation/AnimatedValue.h"
 #include "platform/animation/FrameClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -89,6 +90,32 @@ TEST(FrameClock, WakingWhileRunningKeepsTheCadence) {
     first.animateUntil(start + 0.04);
     scheduler.advance(1.0);
     EXPECT_EQ(first.framesSince(start), (std::vector<double>{0, 16.667, 33.333, 50}));
+}
+
+// A model that starts moving between two frames of another (the grid scrolled by the wheel while the
+// badge's orbit turns) waits for the window's next frame: the window never draws faster than it shows.
+TEST(FrameClock, ASubscriberWokenBetweenFramesWaitsForTheWindowsNextFrame) {
+    ManualScheduler scheduler;
+    FrameClock clock(scheduler);
+    Recorder orbit(clock, FrameClock::kSixtyHertz);
+    Recorder scroll(clock, 0);
+    const double start = scheduler.now();
+    orbit.animateUntil(start + 10);
+    scheduler.advance(0.025);
+    for (int notch = 0; notch < 6; ++notch) {
+        scroll.animateUntil(scheduler.now() + 0.02);
+        scheduler.advance(0.043);
+    }
+    std::vector<double> frames = orbit.framesSince(start);
+    const std::vector<double> scrolled = scroll.framesSince(start);
+    ASSERT_GT(scrolled.size(), 6u);
+    frames.insert(frames.end(), scrolled.begin(), scrolled.end());
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i] - frames[i - 1], 16.6) << "a frame at " << frames[i] << " ms";
+    }
+    EXPECT_EQ(frames.size(), orbit.frames.size()) << "every scrolled frame is one of the orbit's";
 }
 
 TEST(FrameClock, ASubscriberPutToSleepGetsNoFurtherFrame) {
