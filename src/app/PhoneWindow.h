@@ -34,6 +34,8 @@ public:
     // Brings the window up, as when a later start asks for it.
     void raise();
     WindowModels& models() { return *models_; }
+    // The settings the desktop gives the window (reduce motion, the scheme, the scale).
+    ui::Environment& environment() { return environment_; }
 
 private:
     WindowServices withFileServices(WindowServices services);

@@ -60,7 +60,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         // The workspace's layer holds this colour and covers it.
-        visible: !(workspace.item && workspace.item.tabsLayered)
+        visible: !(workspace.item && workspace.item.backgroundCovered)
         color: view.background
     }
 

@@ -14,6 +14,7 @@ import tavrin.ui
 // cover over everything.
 Item {
     id: workspace
+    objectName: "workspace"
 
     // The window's colour beneath everything.
     required property color background
@@ -60,10 +61,31 @@ Item {
     readonly property bool covered: alerts.first !== null || camera.presented || filePreview.active
     // A screen over the whole window (the camera, a file's preview): nothing beneath it is on screen.
     readonly property bool screenCovered: camera.presented || filePreview.active
-    // While the badge's orbit moves, what lies beneath it is drawn once into a texture, again only when
-    // it changes: Qt Quick redraws the whole window for each of the orbit's frames, and the texture
-    // costs one quad where the tabs cost all they show (about 6 ms for the Photos grid).
-    readonly property bool tabsLayered: workspace.badge.orbitMoves
+    // Whether what stands still while something small moves over it is drawn once into a texture and
+    // again only when it changes (off: drawn as it is, every frame; the window looks the same).
+    property bool reusesStill: true
+    readonly property bool clipboardShown: workspace.tabs.selection === 2
+    // A cube screen over the tabs: the pairing cube, or the cube passed between two phones.
+    readonly property bool cubeShown: (workspace.pairingCube !== null && workspace.pairingCube.presented)
+                                      || (workspace.phoneCube !== null && workspace.phoneCube.presented)
+    // While the badge's orbit moves or a cube floats over the tabs, the tabs are drawn once into a
+    // texture, again only when they change: Qt Quick redraws the whole window for each of their frames,
+    // and the texture costs one quad where the tabs cost all they show (about 6 ms for the Photos grid).
+    // The Clipboard tab's cards float inside the tabs, which would then be drawn twice a frame; its
+    // paper has a texture of its own instead.
+    readonly property bool tabsLayered: workspace.reusesStill && !workspace.clipboardShown
+                                        && (workspace.badge.orbitMoves || workspace.cubeShown)
+    // Over the tabs, the cube screen's shade goes into their texture, which it lies on directly (nothing
+    // lies between them while a pairing view covers the tabs).
+    readonly property bool shadeLayered: workspace.tabsLayered && workspace.cubeShown && workspace.tabs.pairingCovers
+    readonly property real shade: {
+        if (workspace.pairingCube !== null && workspace.pairingCube.presented)
+            return workspace.pairingCube.backdropOpacity
+        return workspace.phoneCube !== null && workspace.phoneCube.presented ? workspace.phoneCube.scrimOpacity : 0
+    }
+    // An opaque texture covers the whole window: the root's background beneath it need not be drawn.
+    readonly property bool backgroundCovered: workspace.tabsLayered
+                                              || (workspace.clipboardShown && clipboardTab.paperLayered)
 
     TavrinSurface {
         id: phoneSurface
@@ -130,7 +152,9 @@ Item {
                     Component.onCompleted: if (visible) workspace.tabs.tabShown(1)
                 }
                 ClipboardTab {
+                    id: clipboardTab
                     anchors.fill: parent
+                    paperReused: workspace.reusesStill
                     visible: workspace.tabs.selection === 2
                     environment: workspace.environment
                     view: workspace.clipboard
@@ -198,6 +222,13 @@ Item {
                 }
             }
         }
+        Rectangle {
+            // The cube screen's shade, in the texture with what it darkens.
+            anchors.fill: parent
+            visible: workspace.shadeLayered
+            color: "black"
+            opacity: workspace.shade
+        }
     }
 
     Item {
@@ -238,6 +269,7 @@ Item {
         visible: workspace.pairingCube !== null && workspace.pairingCube.presented
         environment: workspace.darkEnvironment
         screen: workspace.pairingCube
+        backdropDrawn: !workspace.shadeLayered
         macLights: workspace.macSurface.lights
         phoneLights: workspace.phoneSurface.lights
     }
@@ -249,6 +281,7 @@ Item {
         sourceComponent: PhonePeerCubeView {
             environment: workspace.darkEnvironment
             screen: workspace.phoneCube
+            scrimDrawn: !workspace.shadeLayered
             phoneLights: workspace.phoneSurface.lights
         }
     }

@@ -5,6 +5,12 @@
 #include "ScreenFakes.h"
 #include "app/models/RootState.h"
 #include "app/cube/RootCube.h"
+#include "app/models/Theme.h"
+#include "clipboardtab/ui/BoardCardView.h"
+#include "clipboardtab/ui/ClipboardTabView.h"
+#include "cube/ui/PairingCubeScreen.h"
+#include "platform/animation/FrameClock.h"
+#include "surface/ui/SurfaceView.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/dnssd/InProcessRegistry.h"
 #include "platform/haptics/NoHapticDevice.h"
@@ -739,10 +745,6 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
 
 namespace {
 
-// The window says why the desktop link is down where this side knows it: with the discovery daemon
-// stopped, the badge raises the desktop's alert with the reason and the desktop's line of its menu
-// carries it under "Searching…"; answered, the alert stays down while the reason lasts, and once the
-// daemon is back both are gone.
 // While the badge's orbit moves, the tabs beneath it are drawn through a texture of their own: the
 // window shows the same pixels either way.
 TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer) {
@@ -781,6 +783,134 @@ TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer
         ASSERT_EQ(direct.size(), throughLayer.size());
         EXPECT_TRUE(direct == throughLayer);
     }
+}
+
+// The window as it shows now, with what floats covered: each of `floating` that is visible, over its
+// bounds on screen grown by `margin` points (its shadow, and how far it drifts between two pictures).
+QImage stillPicture(QQuickWindow& window, const std::vector<QQuickItem*>& floating, double margin) {
+    QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = image.devicePixelRatio();
+    QPainter painter(&image);
+    for (QQuickItem* item : floating) {
+        if (item->isVisible()) {
+            const QRectF area = item->mapRectToScene(item->boundingRect()).adjusted(-margin, -margin, margin, margin);
+            painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale), Qt::magenta);
+        }
+    }
+    return image;
+}
+
+// How many pixels two pictures differ in; when any, both are kept in the shots folder as NAME-reused
+// and NAME-direct for a look.
+int differingPixels(const QImage& reused, const QImage& direct, const QString& name) {
+    if (reused.size() != direct.size()) {
+        return reused.width() * reused.height();
+    }
+    int differing = 0;
+    for (int y = 0; y < reused.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(reused.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
+        for (int x = 0; x < reused.width(); ++x) {
+            differing += a[x] != b[x];
+        }
+    }
+    if (differing) {
+        const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER");
+        reused.save(folder + u'/' + name + QStringLiteral("-reused.png"));
+        direct.save(folder + u'/' + name + QStringLiteral("-direct.png"));
+    }
+    return differing;
+}
+
+// While only the Clipboard tab's cards or the pairing cube float, what stands still beneath them (the
+// paper, or the tabs under the cube's shade) is drawn once into a texture and reused for every frame:
+// the window shows the same pixels as when everything is drawn each frame, outside what floats, light
+// and dark. At the scale the display gives (1 here; 3 in the test of the same name at 3x).
+TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDrawnEachFrame) {
+    AppWindow app(*opened.session, folder.path(), true);
+    QQuickWindow* window = app.phone.window();
+    ASSERT_TRUE(exposed(window));
+    auto* workspace = window->findChild<QQuickItem*>(QStringLiteral("workspace"));
+    auto* paper = window->findChild<QQuickItem*>(QStringLiteral("clipboardPaper"));
+    auto* tabs = window->findChild<QQuickItem*>(QStringLiteral("tabsSurface"));
+    ASSERT_TRUE(workspace && paper && tabs);
+    const auto layered = [](QQuickItem* item) { return QQmlProperty::read(item, QStringLiteral("layer.enabled")).toBool(); };
+    clipboardtab::ClipboardTabView& clipboard = app.phone.models().clipboard();
+    const QList<QQuickItem*> faces = window->findChildren<QQuickItem*>(QStringLiteral("clipboardCard"));
+    const std::vector<QQuickItem*> cards(faces.begin(), faces.end());
+    ASSERT_EQ(cards.size(), 4u) << "the previous, phone, desktop and finger cards";
+    // The pictures of the window reusing what stands still and drawing it each frame, and whether it
+    // reused it.
+    const auto compare = [&](QQuickItem* reused, const std::vector<QQuickItem*>& floating, double margin,
+                             const QString& name) {
+        QQmlProperty::write(workspace, QStringLiteral("reusesStill"), true);
+        EXPECT_TRUE(layered(reused));
+        const QImage once = stillPicture(*window, floating, margin);
+        QQmlProperty::write(workspace, QStringLiteral("reusesStill"), false);
+        EXPECT_FALSE(layered(reused));
+        const QImage eachFrame = stillPicture(*window, floating, margin);
+        QQmlProperty::write(workspace, QStringLiteral("reusesStill"), true);
+        EXPECT_EQ(differingPixels(once, eachFrame, name), 0) << name.toStdString();
+    };
+
+    for (const app::Theme theme : {app::Theme::Light, app::Theme::Dark}) {
+        const QString scheme = theme == app::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(scheme.toStdString());
+        app.root.settings().setTheme(theme);
+        app.phone.models().tabs().selectTab(int(app::Section::Clipboard));
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return clipboard.phoneCard()->visible(); }));
+        compare(paper, cards, 8, QStringLiteral("still-clipboard-empty-") + scheme);
+
+        app.pasteboard.simulateOutsideChange({{{QStringLiteral("public.utf8-plain-text"), QStringLiteral("Pick up the keys")}}});
+        clipboard.paste();
+        ASSERT_TRUE(test::runEventLoopUntil([&] {
+            return !clipboard.phoneCard()->placeholder() && !clipboard.phoneCard()->spinner();
+        }));
+        compare(paper, cards, 8, QStringLiteral("still-clipboard-text-") + scheme);
+
+        // The cube over the Files tab, whose window colour follows the scheme.
+        app.phone.models().tabs().selectTab(int(app::Section::Files));
+        app.root.presentPairingCube();
+        cube::PairingCubeScreen& screen = app.phone.models().pairingCube();
+        ASSERT_TRUE(test::runEventLoopUntil([&] {
+            return screen.presented() && screen.gestures()->arrowReady() && screen.backdropOpacity() >= 0.62;
+        }));
+        EXPECT_TRUE(QQmlProperty::read(workspace, QStringLiteral("shadeLayered")).toBool());
+        auto* cubeItem = window->findChild<QQuickItem*>(QStringLiteral("pairingCube"));
+        ASSERT_TRUE(cubeItem);
+        compare(tabs, {cubeItem}, screen.shadowRadius() * 2 + 8, QStringLiteral("still-cube-") + scheme);
+        app.root.closePairing();
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return !screen.presented(); }));
+    }
+}
+
+// With reduce motion the Clipboard tab's cards do not float, and nothing asks the window for a frame
+// while the tab rests, with the empty card or a text card; without it they float again.
+TEST_F(PhoneWindowTest, ReduceMotionStopsTheCardsFloatAndWithItTheWindowsFrames) {
+    AppWindow app(*opened.session, folder.path(), true);
+    ASSERT_TRUE(exposed(app.phone.window()));
+    animation::FrameClock& frames = app.phone.models().surfaces().frames();
+    const surface::SurfaceView& edge = app.phone.models().surfaces().macView();
+    clipboardtab::ClipboardTabView& clipboard = app.phone.models().clipboard();
+    app.phone.models().tabs().selectTab(int(app::Section::Clipboard));
+    ASSERT_TRUE(test::runEventLoopUntil([&] { return clipboard.phoneCard()->visible(); }));
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return frames.isRunning() && edge.artworkTime().isValid(); }))
+        << "the empty card floats";
+
+    app.phone.environment().setReduceMotion(true);
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return !frames.isRunning(); })) << "the empty card";
+    EXPECT_FALSE(edge.artworkTime().isValid());
+    app.pasteboard.simulateOutsideChange({{{QStringLiteral("public.utf8-plain-text"), QStringLiteral("Pick up the keys")}}});
+    clipboard.paste();
+    ASSERT_TRUE(test::runEventLoopUntil([&] {
+        return !clipboard.phoneCard()->placeholder() && !clipboard.phoneCard()->spinner();
+    }));
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return !frames.isRunning(); })) << "a text card";
+    EXPECT_FALSE(edge.artworkTime().isValid());
+
+    app.phone.environment().setReduceMotion(false);
+    EXPECT_TRUE(test::runEventLoopUntil([&] { return frames.isRunning() && edge.artworkTime().isValid(); }))
+        << "the text card floats again";
 }
 
 TEST_F(PhoneWindowTest, TheBadgeSaysWhyTheDesktopCannotBeFound) {

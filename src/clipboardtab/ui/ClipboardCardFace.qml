@@ -10,6 +10,7 @@ import tavrin.ui
 // comes into view through its soft mask.
 Item {
     id: face
+    objectName: "clipboardCard"
 
     required property BoardCardView card
     required property Environment environment

@@ -25,6 +25,12 @@ Item {
     property bool glass: true
     // The surface's artwork clock, which the resting and held cards float by.
     readonly property real artworkTime: surface && surface.artworkTime !== undefined ? surface.artworkTime : NaN
+    // Whether the paper, which stands still while the cards float over it, may be drawn once into a
+    // texture of its own and drawn again only when it changes.
+    property bool paperReused: true
+    // The paper is drawn from its texture now: an opaque quad that covers the whole window, so that
+    // what lies beneath it need not be drawn.
+    readonly property bool paperLayered: paper.layer.enabled
 
     function report() {
         if (!view)
@@ -49,30 +55,44 @@ Item {
 
     // The ruled paper, bending as a whole with the edge light's ripple while the tab is active.
     TavrinRefracted {
+        id: paperRefraction
         objectName: "paperRefraction"
         anchors.fill: parent
         ripple: tab.ripple
         active: tab.active
 
-        Rectangle {
+        Item {
+            id: paper
+            objectName: "clipboardPaper"
             anchors.fill: parent
-            color: colors.groupedBackground
-        }
-        ClipboardGridLines {
-            anchors.fill: parent
-            major: false
-            displayScale: tab.environment.displayScale
-            screenTopInset: tab.screenTopInset
-            lineWidth: 1 / tab.environment.displayScale
-            color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.11 : 0.09)
-        }
-        ClipboardGridLines {
-            anchors.fill: parent
-            major: true
-            displayScale: tab.environment.displayScale
-            screenTopInset: tab.screenTopInset
-            lineWidth: 0.5
-            color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.34 : 0.26)
+            // Each frame of the float would otherwise draw the paper's colour and both rulings over the
+            // whole window (three full-window quads, two of them blended); through its texture the paper
+            // costs one quad, drawn unblended as the paper is opaque. The ripple draws the paper itself.
+            layer.enabled: tab.paperReused && tab.visible && !paperRefraction.refracting
+            layer.effect: ShaderEffect {
+                blending: false
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                color: colors.groupedBackground
+            }
+            ClipboardGridLines {
+                anchors.fill: parent
+                major: false
+                displayScale: tab.environment.displayScale
+                screenTopInset: tab.screenTopInset
+                lineWidth: 1 / tab.environment.displayScale
+                color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.11 : 0.09)
+            }
+            ClipboardGridLines {
+                anchors.fill: parent
+                major: true
+                displayScale: tab.environment.displayScale
+                screenTopInset: tab.screenTopInset
+                lineWidth: 0.5
+                color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.34 : 0.26)
+            }
         }
     }
 

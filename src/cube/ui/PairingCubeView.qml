@@ -11,6 +11,8 @@ Item {
 
     required property Environment environment
     property PairingCubeScreen screen: null
+    // False where what lies beneath draws the backdrop with itself.
+    property bool backdropDrawn: true
     property SurfaceLights macLights: null
     property SurfaceLights phoneLights: null
 
@@ -33,6 +35,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        visible: view.backdropDrawn
         color: "black"
         opacity: view.showsCube ? view.screen.backdropOpacity : 0
         AccessibleTree.hidden: true

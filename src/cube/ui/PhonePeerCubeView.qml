@@ -12,6 +12,8 @@ Item {
 
     required property Environment environment
     required property PhonePeerCubeScreen screen
+    // False where what lies beneath draws the scrim with itself; the scrim still takes the presses.
+    property bool scrimDrawn: true
     property SurfaceLights phoneLights: null
 
     readonly property color pink: Qt.rgba(1, 0.42, 0.72, 1)
@@ -30,7 +32,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: view.scrimDrawn ? "black" : "transparent"
         opacity: view.screen.scrimOpacity
         AccessibleTree.hidden: true
 
