@@ -165,9 +165,10 @@ void TavrinPhotos::setDefersLibraryUpdates(bool defers) {
 void TavrinPhotos::startFetch() {
     fetching_ = true;
     const quint64 generation = ++fetchGeneration_;
+    const quint64 read = ++libraryReads_;
     photostore::FetchOptions options;
     options.mediaTypes = {photostore::MediaType::Image, photostore::MediaType::Video};
-    store_.fetchAssets(options, lifetime_.guard([this, generation](FetchResultRef result) {
+    store_.fetchAssets(options, lifetime_.guard([this, generation, read](FetchResultRef result) {
         if (generation != fetchGeneration_) {
             return; // dropped by a change of status
         }
@@ -175,7 +176,7 @@ void TavrinPhotos::startFetch() {
         if (std::exchange(refreshAfterFetch_, false)) {
             startFetch();
         } else {
-            updateAssets(result, std::nullopt);
+            updateAssets(result, std::nullopt, read);
         }
         wakeIdleWaiters();
     }));
@@ -199,12 +200,13 @@ void TavrinPhotos::clearDeferred() {
     deferredInsertions_.reset();
 }
 
-void TavrinPhotos::updateAssets(const FetchResultRef& result, Insertions insertions) {
+void TavrinPhotos::updateAssets(const FetchResultRef& result, Insertions insertions, quint64 read) {
     const bool leadsFromShown = libraryResult_ == libraryAssets_.result() || deferredLibraryResult_;
     if (!leadsFromShown) {
         insertions.reset();
     }
     libraryResult_ = result;
+    libraryResultRead_ = read;
     if (defersLibraryUpdates_ && libraryAssets_.result()) {
         if (deferredLibraryResult_ && insertions) {
             if (deferredInsertions_) {
@@ -222,23 +224,25 @@ void TavrinPhotos::updateAssets(const FetchResultRef& result, Insertions inserti
 
 void TavrinPhotos::apply(const FetchResultRef& result, Insertions insertions) {
     cancelBuild();
+    // What is applied is the newest result, held back or not.
+    const quint64 read = libraryResultRead_;
     if (insertions && insertions->size() <= maxInPlaceInsertions && libraryAssets_.result() &&
         libraryAssets_.count() + insertions->size() == result->count()) {
         PhotoAssets list = libraryAssets_;
         list.insert(*insertions, result);
-        show(std::move(list));
+        show(std::move(list), read);
         return;
     }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     buildCancelled_ = cancelled;
     building_ = true;
-    auto done = lifetime_.guard([this, cancelled](PhotoAssets list) {
+    auto done = lifetime_.guard([this, cancelled, read](PhotoAssets list) {
         if (*cancelled) {
             return; // a newer change replaced this build
         }
         buildCancelled_.reset();
         building_ = false;
-        show(std::move(list));
+        show(std::move(list), read);
         wakeIdleWaiters();
     });
     builder_.post([result, cancelled, done = std::move(done)]() mutable {
@@ -247,14 +251,25 @@ void TavrinPhotos::apply(const FetchResultRef& result, Insertions insertions) {
     });
 }
 
-void TavrinPhotos::show(PhotoAssets list) {
+void TavrinPhotos::show(PhotoAssets list, quint64 read) {
     PhotoAssets previous = std::exchange(libraryAssets_, std::move(list));
     for (auto it = confirmedArrivals_.begin(); it != confirmedArrivals_.end();) {
-        it = libraryAssets_.contains(it.key()) ? confirmedArrivals_.erase(it) : std::next(it);
+        const bool decided = libraryAssets_.contains(it.key()) || read > it->foundAfterRead;
+        it = decided ? confirmedArrivals_.erase(it) : std::next(it);
     }
+    showWithArrivals();
+    release(std::move(previous));
+}
+
+void TavrinPhotos::showWithArrivals() {
     PhotoAssets shown = libraryAssets_;
     if (!confirmedArrivals_.isEmpty()) {
-        shown.insert(std::vector<AssetRef>(confirmedArrivals_.cbegin(), confirmedArrivals_.cend()));
+        std::vector<AssetRef> arrived;
+        arrived.reserve(std::size_t(confirmedArrivals_.size()));
+        for (const ConfirmedArrival& arrival : std::as_const(confirmedArrivals_)) {
+            arrived.push_back(arrival.asset);
+        }
+        shown.insert(arrived);
         const bool allShown = std::all_of(confirmedArrivals_.keyBegin(), confirmedArrivals_.keyEnd(),
                                           [&shown](const QString& id) { return shown.contains(id); });
         if (!allShown) {
@@ -266,7 +281,6 @@ void TavrinPhotos::show(PhotoAssets list) {
         recentCache_.updateCandidates(shown);
     }
     publish(std::move(shown));
-    release(std::move(previous));
 }
 
 void TavrinPhotos::publishRecent(RecentPhotos recent) {
@@ -294,12 +308,9 @@ void TavrinPhotos::release(PhotoAssets replaced) {
     builder_.post([replaced = std::move(replaced)] {});
 }
 
+// Only the look-ups in flight: the photos already found stay shown until a newer list decides on them.
 void TavrinPhotos::invalidateArrivalLookups() {
     ++arrivalRevision_;
-    if (!confirmedArrivals_.isEmpty()) {
-        confirmedArrivals_.clear();
-        show(libraryAssets_);
-    }
 }
 
 void TavrinPhotos::wakeIdleWaiters() {
@@ -312,6 +323,7 @@ void TavrinPhotos::wakeIdleWaiters() {
 }
 
 void TavrinPhotos::photoLibraryDidChange(const photostore::PhotoChange& change) {
+    const quint64 read = ++libraryReads_;
     invalidateArrivalLookups();
     refresh(false);
     if (fetching_) {
@@ -328,13 +340,13 @@ void TavrinPhotos::photoLibraryDidChange(const photostore::PhotoChange& change) 
     // worker. The answer of a change that a later change, a fetch or a new status overtook is dropped.
     const quint64 generation = ++changeGeneration_;
     detailing_ = true;
-    auto done = lifetime_.guard([this, generation, before = libraryResult_,
+    auto done = lifetime_.guard([this, generation, read, before = libraryResult_,
                                  base = libraryAssets_.revision()](DetailedChange detailed) mutable {
         // A list shown meanwhile (a build that ended) is not the one the insertions were made into.
         if (detailed.inserted && libraryAssets_.revision() != base) {
             detailed.inserted.reset();
         }
-        changeDetailed(generation, std::move(before), std::move(detailed));
+        changeDetailed(generation, std::move(before), read, std::move(detailed));
     });
     builder_.post(
         [change, before = libraryResult_, shown = libraryAssets_, done = std::move(done)]() mutable {
@@ -351,19 +363,19 @@ void TavrinPhotos::photoLibraryDidChange(const photostore::PhotoChange& change) 
         });
 }
 
-void TavrinPhotos::changeDetailed(quint64 generation, photostore::FetchResultRef before,
+void TavrinPhotos::changeDetailed(quint64 generation, photostore::FetchResultRef before, quint64 read,
                                   DetailedChange detailed) {
     // A later change's answer follows this one's.
     if (generation == changeGeneration_) {
         detailing_ = false;
-        takeChange(before, detailed);
+        takeChange(before, read, detailed);
     }
     // The results compared may hold the last copies of a long list once the list moved on.
     builder_.post([before = std::move(before), detailed = std::move(detailed)] {});
     wakeIdleWaiters();
 }
 
-void TavrinPhotos::takeChange(const photostore::FetchResultRef& before, DetailedChange& detailed) {
+void TavrinPhotos::takeChange(const photostore::FetchResultRef& before, quint64 read, DetailedChange& detailed) {
     auto& details = detailed.details;
     if (!details || before != libraryResult_ || fetching_) {
         return;
@@ -374,14 +386,15 @@ void TavrinPhotos::takeChange(const photostore::FetchResultRef& before, Detailed
     if (listAsMade) {
         cancelBuild();
         libraryResult_ = details->after;
-        show(std::move(*detailed.inserted));
+        libraryResultRead_ = read;
+        show(std::move(*detailed.inserted), read);
         return;
     }
     Insertions insertions;
     if (isSmallPureInsertion(*details)) {
         insertions = details->insertedObjects;
     }
-    updateAssets(details->after, std::move(insertions));
+    updateAssets(details->after, std::move(insertions), read);
 }
 
 bool TavrinPhotos::listsAll(const QSet<QString>& identifiers) const {
@@ -435,12 +448,12 @@ Task<> TavrinPhotos::resolveArrivals(QSet<QString> localIdentifiers, Cancellatio
         for (const AssetRef& asset : found->assets()) {
             if (!libraryAssets_.contains(asset->localIdentifier) &&
                 !confirmedArrivals_.contains(asset->localIdentifier)) {
-                confirmedArrivals_.insert(asset->localIdentifier, asset);
+                confirmedArrivals_.insert(asset->localIdentifier, {asset, libraryReads_});
                 added = true;
             }
         }
         if (added && libraryAssets_.result()) {
-            show(libraryAssets_);
+            showWithArrivals();
         }
     }
 }

@@ -156,14 +156,16 @@ private:
         std::optional<photostore::FetchResultChangeDetails> details;
         std::optional<PhotoAssets> inserted;
     };
-    void changeDetailed(quint64 generation, photostore::FetchResultRef before, DetailedChange detailed);
-    void takeChange(const photostore::FetchResultRef& before, DetailedChange& detailed);
+    void changeDetailed(quint64 generation, photostore::FetchResultRef before, quint64 read,
+                        DetailedChange detailed);
+    void takeChange(const photostore::FetchResultRef& before, quint64 read, DetailedChange& detailed);
     void startFetch();
     void cancelFetch();
     void cancelBuild();
-    void updateAssets(const photostore::FetchResultRef& result, Insertions insertions);
+    void updateAssets(const photostore::FetchResultRef& result, Insertions insertions, quint64 read);
     void apply(const photostore::FetchResultRef& result, Insertions insertions);
-    void show(PhotoAssets list);
+    void show(PhotoAssets list, quint64 read);
+    void showWithArrivals();
     void publish(PhotoAssets list);
     void publishRecent(RecentPhotos recent);
     void invalidateArrivalLookups();
@@ -190,12 +192,23 @@ private:
     quint64 changeGeneration_ = 0;
     std::vector<std::function<void()>> idleWaiters_;
 
+    // Each fetch started and each change notice taken is a read of the library, numbered in order; the
+    // newest result and the list shown remember the read they came from.
+    quint64 libraryReads_ = 0;
     photostore::FetchResultRef libraryResult_;
+    quint64 libraryResultRead_ = 0;
     bool defersLibraryUpdates_ = false;
     photostore::FetchResultRef deferredLibraryResult_;
     Insertions deferredInsertions_;
     PhotoAssets libraryAssets_;
-    QHash<QString, photostore::AssetRef> confirmedArrivals_;
+    // A photo found by its identifier before the library list holds it. It stays shown until a list is
+    // shown that holds it or that was read after it was found (one without it: it went meanwhile), so a
+    // held-back list never takes it off the grid.
+    struct ConfirmedArrival {
+        photostore::AssetRef asset;
+        quint64 foundAfterRead = 0;
+    };
+    QHash<QString, ConfirmedArrival> confirmedArrivals_;
     quint64 arrivalRevision_ = 0;
 
     RecentPhotos recent_;

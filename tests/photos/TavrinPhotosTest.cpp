@@ -201,6 +201,57 @@ TEST_F(TavrinPhotosTest, ArrivalsShowBeforeTheLibraryListsThem) {
     library.app->removeObserver(counter);
 }
 
+// A batch arrives under the hold: each photo found stays on the grid as the next ones reach the library
+// and as a camera photo's forced refresh reads it again; one deleted meanwhile goes once the hold ends.
+TEST_F(TavrinPhotosTest, ArrivalsStayShownWhileTheLibraryIsHeldBack) {
+    const QStringList listed = addPhotos(1);
+    refreshAndWait();
+    NoticeCounter counter(model);
+    library.app->addObserver(counter);
+    // Every list published from the first arrival's confirmation on still shows it.
+    QString firstShown;
+    int publishedWithout = 0;
+    QObject context;
+    QObject::connect(&model, &TavrinPhotos::assetsChanged, &context, [&] {
+        if (!firstShown.isEmpty() && !model.assets().contains(firstShown)) {
+            ++publishedWithout;
+        }
+    });
+    const auto arrive = [&] {
+        const int notices = counter.notices;
+        const QString id = addPhotos(1)[0];
+        EXPECT_TRUE(runEventLoopUntil([&] { return counter.notices == notices + 1 && model.isSettled(); }));
+        EXPECT_FALSE(finishAdvancing(model.resolveArrivals({id})).error);
+        EXPECT_TRUE(model.assets().contains(id));
+        return id;
+    };
+
+    model.setDefersLibraryUpdates(true);
+    const QString first = arrive();
+    firstShown = first;
+    const QString second = arrive();
+    EXPECT_EQ(model.assets().identifiers(), (QStringList{listed[0], first, second}));
+    refreshAndWait();
+    EXPECT_EQ(model.assets().identifiers(), (QStringList{listed[0], first, second})) << "after a forced refresh";
+    model.setDefersLibraryUpdates(false);
+    ASSERT_TRUE(runEventLoopUntil([&] { return model.isSettled(); }));
+    EXPECT_EQ(model.assets().identifiers(), (QStringList{listed[0], first, second}));
+    EXPECT_EQ(publishedWithout, 0);
+
+    model.setDefersLibraryUpdates(true);
+    const QString deleted = arrive();
+    const int notices = counter.notices;
+    EXPECT_FALSE(finish(model.deleteFromLibrary({deleted})).error);
+    ASSERT_TRUE(runEventLoopUntil([&] { return counter.notices == notices + 1 && model.isSettled(); }));
+    EXPECT_TRUE(model.assets().contains(deleted)) << "nothing leaves while held";
+    model.setDefersLibraryUpdates(false);
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        return model.isSettled() && model.assets().identifiers() == QStringList({listed[0], first, second});
+    }));
+    EXPECT_EQ(publishedWithout, 0);
+    library.app->removeObserver(counter);
+}
+
 TEST_F(TavrinPhotosTest, DeletionChecksBeforeAskingTheLibrary) {
     const QStringList own = addPhotos(1);
     const QStringList shared = addPhotos(1, photostore::SourceType::CloudShared);
