@@ -31,7 +31,8 @@ public:
     // The grid's width in points, none without a grid; the display scale.
     virtual std::optional<double> gridWidth() const = 0;
     virtual double displayScale() const = 0;
-    // After a run that saved `assetID` last: refreshes the library and waits, at most 2 s, for its tile
+    // After a run that saved `assetID` last: refreshes the library (finding the photo by its identifier
+    // while the library's changes are held back) and waits, at most 2 s, for its tile
     // to settle in the grid (scrolling to the newest row while it is not visible), or until `stop`
     // answers true. NotListed when the library still does not list the photo at the end.
     virtual Task<Wait> awaitTile(QString assetID, std::function<bool()> stop, CancellationToken token) = 0;

@@ -20,6 +20,12 @@ Task<CaptureTiles::Wait> GalleryCaptureTiles::awaitTile(QString assetID, std::fu
         auto refreshing = photos->refreshAndWait();
         co_await std::move(refreshing);
     }
+    // While items arrive the library's new list is held back: the photo is found by its identifier and
+    // shown like an arrived one.
+    if (photos::TavrinPhotos* photos = gallery_.photos()) {
+        auto confirming = photos->resolveArrivals({assetID}, token);
+        co_await std::move(confirming);
+    }
     const double start = scheduler_.clock().mediaTime();
     while (!token.isCancelled() && !stop()) {
         if (listed(assetID)) {

@@ -245,6 +245,40 @@ TEST_F(WindowModelsTest, ThePhotosTabHoldsLibraryChangesWhileItemsArriveUntilThe
     environment.setScenePhase(ui::Environment::ScenePhase::Active);
 }
 
+// A photo taken while items arrive shows as its placeholder, then as itself, although the library's
+// new list is held back, and is never reported missing.
+TEST_F(WindowModelsTest, APhotoTakenWhileItemsArriveShowsWithoutWaitingForTheReception) {
+    photos::test::Library library;
+    library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
+    library.setStatus(photostore::AccessLevel::AddOnly, AuthorizationStatus::Authorized);
+    tavrin::test::TestFolder data;
+    const AppContainer container = *AppContainer::open(data.path());
+    WindowServices withLibrary = services();
+    withLibrary.captures.store = [&library] { return library.app.get(); };
+    withLibrary.container = &container;
+    WindowModels window(root, device, environment, withLibrary);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil(
+        [&] { return window.gallery()->photos() != nullptr && window.gallery()->photos()->assets().result(); }));
+    photos::TavrinPhotos& model = *window.gallery()->photos();
+
+    Q_EMIT link->receptionEvent(link::FileReception::started(std::nullopt));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    ASSERT_TRUE(window.captures().accept({QUuid::createUuid(), image}));
+    EXPECT_EQ(window.captures().slots().size(), 1U);
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] {
+        scheduler.advance(0.01);
+        return !window.captures().saving();
+    }));
+    EXPECT_EQ(window.captures().issue(), QString());
+    EXPECT_EQ(model.assetCount(), 1) << "the photo shows while the reception goes on";
+    EXPECT_TRUE(window.captures().slots().empty());
+    EXPECT_TRUE(model.defersLibraryUpdates());
+    Q_EMIT link->receptionEvent(link::FileReception::interrupted());
+    ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return model.isSettled(); }));
+    EXPECT_EQ(model.assetCount(), 1);
+}
+
 // A drag over the desktop edge's bottom target, on any tab, sinks the tab bar 32 points and fades it
 // out over 0.22 s, inert meanwhile; as the drag leaves the target the bar comes back the same way.
 TEST_F(WindowModelsTest, TheTabBarSinksAwayWhileADragUsesTheBottomTarget) {
