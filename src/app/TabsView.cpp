@@ -9,10 +9,11 @@ TabsView::TabsView(Tabs& tabs, const ui::DeviceProfile& device, ui::Environment&
                    animation::FrameClock& frames, QObject* parent)
     : QObject(parent), tabs_(tabs), device_(device), environment_(environment),
       metrics_(workspaceMetrics(device.bottomInset(), device.systemVersion())),
-      announcedSelection_(tabs.selection()),
+      announcedSelection_(tabs.selection()), lockTold_(tabs.tabSelectionLocked()),
       chrome_(scheduler, frames, bar(), header().opacity, [this] { Q_EMIT chromeChanged(); }) {
     // Every change of the looks sets the chrome moving toward them.
     connect(this, &TabsView::changed, this, [this] {
+        lockTold_ = locked();
         chrome_.follow(bar(), header().opacity, tabs_.photoChromeFadeDuration());
         Q_EMIT chromeChanged();
     });
@@ -55,6 +56,12 @@ void TabsView::setDragUsesFooter(bool uses) {
     }
 }
 
+void TabsView::followLock() {
+    if (locked() != lockTold_) {
+        Q_EMIT changed();
+    }
+}
+
 void TabsView::selectTab(int section) {
     if (section < int(Section::Photos) || section > int(Section::Clipboard)) {
         return;
@@ -68,6 +75,9 @@ void TabsView::selectTab(int section) {
 
 void TabsView::tabShown(int section) {
     if (section == selection()) {
+        if (tabs_.visibleSection() != Section(section)) {
+            qCInfo(lcApp).noquote() << "tab shown:" << sectionTitle(Section(section));
+        }
         tabs_.setVisibleSection(Section(section));
     }
 }

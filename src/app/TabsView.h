@@ -66,6 +66,9 @@ public:
     void setPairingShown(bool cubePresented, bool phonePairingOpen);
     void setClipboardDrag(std::optional<link::ClipboardDrag> drag);
     void setDragUsesFooter(bool uses);
+    // The root changed: the lock may have ended or begun with something outside the tabs (an incoming
+    // light, a transfer, a pull, the cube), which the tabs' own changes do not tell.
+    void followLock();
 
     // A tap on a tab in the tab bar.
     Q_INVOKABLE void selectTab(int section);
@@ -123,6 +126,8 @@ private:
     bool cubePresented_ = false;
     bool phonePairingOpen_ = false;
     bool dragUsesFooter_ = false;
+    // The lock as QML last read it, with the last `changed`.
+    bool lockTold_ = false;
     std::optional<link::ClipboardDrag> clipboardDrag_;
     // Until the header has been laid out once.
     double headerHeight_ = 96;

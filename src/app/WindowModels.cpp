@@ -247,6 +247,7 @@ void WindowModels::followRoot() {
         captures_.photosWithdrawn();
     }
     tabsView_.setPairingShown(inputs.cubePresented, inputs.phonePairingOpen);
+    tabsView_.followLock();
     cubeScreen_.setPresented(inputs.cubePresented);
     cubeScreen_.refresh();
     demo_.setPresented(root_.pixelTransferDemoPresented());

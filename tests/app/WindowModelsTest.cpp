@@ -82,6 +82,28 @@ TEST_F(WindowModelsTest, ArrivalsCountAsLandedOnTheNextTurnSoTheTabsStayFree) {
     EXPECT_EQ(root.tabs().selection(), Section::Clipboard);
 }
 
+// The tabs' lock ends with the last thing that held it, here the incoming light closing after the file
+// landed: the tab bar hears that it is free, or it would stay disabled and no tap would reach it again.
+TEST_F(WindowModelsTest, TheTabBarHearsTheLockEndWhateverHeldItLast) {
+    TabsView& tabs = models.tabs();
+    std::vector<bool> heard;
+    QObject::connect(&tabs, &TabsView::changed, [&] { heard.push_back(tabs.locked()); });
+    models.surfaces().macModel().incomingVisibilityChanged(true);
+    link::PreviewArrival file;
+    file.preview.id = QUuid::createUuid();
+    file.destination = link::Destination::Files;
+    Q_EMIT link->batches({file});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root.tabs().fileArrivals().empty());
+    ASSERT_TRUE(tabs.locked()) << "the light still holds the tabs";
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(heard.back());
+
+    models.surfaces().macModel().incomingVisibilityChanged(false);
+    EXPECT_FALSE(tabs.locked());
+    EXPECT_FALSE(heard.back()) << "the tab bar was last told the tabs are locked";
+}
+
 // The desk sends a file without a drag preview: the file opens the desk's edge, its landing shows the
 // green receipt there, and once that has closed the light is gone, the window draws nothing more and
 // the tabs are free again.
