@@ -71,6 +71,23 @@ FileLandings::FileLandings(Services services)
       }) {}
 
 void FileLandings::follow(bool tabActive) {
+    // An arrival without a file has no cell to land in and no card of its own: it counts as landed on
+    // the next turn (not inside the change that told it), or the workspace would hold it, and the tabs
+    // with it, for good.
+    const auto& all = services_.arrivals();
+    if (std::any_of(all.begin(), all.end(), [](const PreviewArrival& arrival) { return !arrival.filePath; })) {
+        reportFileless_ = services_.scheduler.after(0, [this] {
+            std::vector<QUuid> ids;
+            for (const PreviewArrival& arrival : services_.arrivals()) {
+                if (!arrival.filePath) {
+                    ids.push_back(arrival.preview.id);
+                }
+            }
+            if (!ids.empty()) {
+                services_.landed(ids);
+            }
+        });
+    }
     const auto arrivals = fileArrivals();
     task_.update(tabActive && !arrivals.empty() ? std::optional(arrivals.front().preview.id) : std::nullopt);
 }

@@ -74,7 +74,8 @@ public:
 
     explicit FileLandings(Services services);
 
-    // The arrivals or the tab's activity changed.
+    // The arrivals or the tab's activity changed. Arrivals without a file are reported landed on the
+    // next turn, whether or not the tab is active.
     void follow(bool tabActive);
 
     // The arrivals that carry a file.
@@ -108,6 +109,7 @@ private:
     std::set<QUuid> completed_;
     QSet<files::TavrinFileEntry::ID> concealed_;
     Lifetime lifetime_;
+    ScheduledWork reportFileless_;
     // Last: destroying it cancels a run, which then only unwinds.
     KeyedTask<std::optional<QUuid>> task_;
 };

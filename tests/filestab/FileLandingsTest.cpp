@@ -203,6 +203,35 @@ TEST(FileLandings, CardsWithoutALaidOutCellLandOnTheGridsOffset) {
     EXPECT_EQ(f.landed.size(), 1u);
 }
 
+// However an arrival handed to the tab ends, the tab reports it, so that the workspace lets it go and
+// the tabs are free: landed in its cell, without a file to land, or with a file that never got a cell.
+TEST(FileLandings, EveryArrivalIsReportedHoweverItEnds) {
+    struct Case {
+        const char* name;
+        bool withFile;
+        bool listed;
+    };
+    for (const Case& c : {Case{"landed in its cell", true, true}, Case{"no file", false, false},
+                          Case{"no cell", true, false}}) {
+        SCOPED_TRACE(c.name);
+        LandingFixture f;
+        PreviewArrival sent = arrival("a.pdf", f.scheduler.now());
+        if (!c.withFile) {
+            sent.filePath.reset();
+        }
+        f.arrivals = {sent};
+        if (c.listed) {
+            f.afterRefresh = entries({"old.txt", "a.pdf"});
+            f.frames["a.pdf"] = QRectF(100, 600, 60, 30);
+        }
+        f.landings.follow(true);
+        f.scheduler.advance(3);
+        EXPECT_EQ(f.landed, std::vector<std::vector<QUuid>>{{sent.preview.id}});
+        EXPECT_TRUE(f.arrivals.empty());
+        EXPECT_TRUE(f.landings.concealed().isEmpty());
+    }
+}
+
 TEST(FileLandings, ReduceMotionAndLocalArtwork) {
     LandingFixture f;
     f.reduceMotion = true;
