@@ -1,5 +1,6 @@
 #include "app/models/Tabs.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tavrin::app {
@@ -66,6 +67,50 @@ TEST_F(TabsTest, FilesOfABatchLandFirstThenItsPhotosTogether) {
     EXPECT_FALSE(tabs.tabSelectionLocked());
     tabs.selectTab(Section::Clipboard);
     EXPECT_EQ(tabs.selection(), Section::Clipboard);
+}
+
+// However an arrival handed to a tab ends, it leaves the lists and the tabs are free: landed by its tab,
+// given up when the app shows another tab (the camera, the pairing cube) so that its tab cannot land
+// it, or dropped with the rest when the scene leaves use or Photos goes.
+TEST_F(TabsTest, EveryWayAnArrivalEndsFreesTheTabs) {
+    struct Case {
+        const char* name;
+        Destination destination;
+        std::function<void(Tabs&, const QUuid&)> end;
+    };
+    const std::vector<Case> cases{
+        {"a file landed", Destination::Files, [](Tabs& t, const QUuid& id) { t.filesLanded({id}); }},
+        {"a photo landed", Destination::Photos, [](Tabs& t, const QUuid&) { t.photosLanded(1); }},
+        {"a file whose tab is no longer shown", Destination::Files,
+         [](Tabs& t, const QUuid&) { t.setSelection(Section::Photos); }},
+        {"a photo whose tab is no longer shown", Destination::Photos,
+         [](Tabs& t, const QUuid&) { t.setSelection(Section::Files); }},
+        {"dropped with the scene or the library", Destination::Photos, [](Tabs& t, const QUuid&) { t.clearArrivals(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tabs fresh;
+        const auto sent = arrival(c.destination);
+        fresh.receiveArrivals({sent}, true);
+        ASSERT_TRUE(fresh.tabSelectionLocked());
+        c.end(fresh, sent.preview.id);
+        EXPECT_TRUE(fresh.fileArrivals().empty());
+        EXPECT_TRUE(fresh.photoArrivals().empty());
+        EXPECT_TRUE(fresh.queuedArrivals().empty());
+        fresh.selectTab(Section::Clipboard);
+        EXPECT_EQ(fresh.selection(), Section::Clipboard);
+    }
+}
+
+// Arrivals queued behind the ones given up go to their own tab, as after a landing.
+TEST_F(TabsTest, ArrivalsQueuedBehindOnesGivenUpGoToTheirTab) {
+    const auto file = arrival(Destination::Files);
+    const auto photo = arrival(Destination::Photos);
+    tabs.receiveArrivals({photo, file}, true);
+    tabs.setSelection(Section::Photos);
+    EXPECT_TRUE(tabs.fileArrivals().empty());
+    EXPECT_EQ(idsOf(tabs.photoArrivals()), std::vector{photo.preview.id});
+    EXPECT_EQ(tabs.selection(), Section::Photos);
 }
 
 TEST_F(TabsTest, BatchesAreIgnoredWithoutPhotosAndDroppedWhenTheSceneLeaves) {

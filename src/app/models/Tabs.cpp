@@ -76,10 +76,20 @@ void Tabs::selectIncomingTab(link::Destination destination) {
 }
 
 void Tabs::setSelection(Section section) {
-    if (selection_ != section) {
-        selection_ = section;
-        changed();
+    if (selection_ == section) {
+        return;
     }
+    selection_ = section;
+    // A tab no longer shown cannot land what it was handed, and nothing would bring it back while its
+    // arrivals lock the tabs: they are given up (their items are saved already) and what waits behind
+    // them comes forward.
+    Arrivals& held = fileArrivals_.empty() ? photoArrivals_ : fileArrivals_;
+    const Section holder = &held == &fileArrivals_ ? Section::Files : Section::Photos;
+    if (!held.empty() && holder != section) {
+        held.clear();
+        presentQueuedArrivals();
+    }
+    changed();
 }
 
 void Tabs::receiveArrivals(const Arrivals& batch, bool photosUsable) {

@@ -61,7 +61,8 @@ public:
     void selectTab(Section section);
     // Routing incoming items: selects the tab without the lock and leaves the drop-ready flags.
     void selectIncomingTab(link::Destination destination);
-    // Selects a tab for the app's own reasons (camera, pairing flows).
+    // Selects a tab for the app's own reasons (camera, pairing flows). Arrivals handed to the tab left
+    // are given up, and the queue's next run is presented.
     void setSelection(Section section);
 
     // A finished transfer's batch; ignored while Photos is not usable.
