@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 #include "cube/LibraryCubeStores.h"
 #include "models/RootState.h"
+#include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/camera/Camera.h"
 #include "platform/haptics/NoHapticDevice.h"
@@ -29,6 +30,7 @@
 #include "ui/touches/PhotoTouches.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,6 +49,18 @@ bool hasDisplay() {
 int fail(const QString& message, int code) {
     QTextStream(stderr) << "tavrin-vask: " << message << '\n';
     return code;
+}
+
+// Cancels every send and lets the running one end: its task and functions use the window's screens,
+// their libraries and links, which must not go before it.
+void endSends(outgoing::PhoneOutgoingTransfer& outgoing) {
+    outgoing.cancelAll();
+    if (!outgoing.isRunning()) {
+        return;
+    }
+    QEventLoop ending;
+    QObject::connect(&outgoing, &outgoing::PhoneOutgoingTransfer::runEnded, &ending, &QEventLoop::quit);
+    ending.exec();
 }
 
 int runApplication(const app::AppOptions& options, session::SignalWatcher& watcher) {
@@ -184,7 +198,9 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
     }
     // A signal ends the application as closing the window does.
     QObject::connect(&watcher, &session::SignalWatcher::terminationRequested, &link, [] { QGuiApplication::quit(); });
-    return QGuiApplication::exec();
+    const int result = QGuiApplication::exec();
+    endSends(root.outgoing());
+    return result;
 }
 
 } // namespace

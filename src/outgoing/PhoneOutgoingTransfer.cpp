@@ -208,6 +208,9 @@ Task<> PhoneOutgoingTransfer::run(Job job, CancellationToken token) {
         setPhase(Phase::Idle);
     }
     startNext();
+    if (!operation_) {
+        Q_EMIT runEnded();
+    }
 }
 
 bool PhoneOutgoingTransfer::isAvailable(const Job& job) const {
@@ -293,6 +296,17 @@ void PhoneOutgoingTransfer::cancel(std::optional<QUuid> id) {
         operation_->cancel();
     } else {
         cancelPendingJobs({position});
+    }
+}
+
+void PhoneOutgoingTransfer::cancelAll() {
+    std::vector<std::size_t> pending;
+    for (std::size_t i = operation_ ? 1 : 0; i < jobs_.size(); ++i) {
+        pending.push_back(i);
+    }
+    cancelPendingJobs(pending);
+    if (operation_) {
+        operation_->cancel();
     }
 }
 

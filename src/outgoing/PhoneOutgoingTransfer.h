@@ -118,6 +118,10 @@ public:
     void cancel(OutgoingLink& link, bool toPhone);
     // Cancels one job, the front one when no id is given.
     void cancel(std::optional<QUuid> id);
+    // Drops every queued job and cancels the running one, which ends on a later turn.
+    void cancelAll();
+    // A job's task runs: until it has ended, what its functions use must stay.
+    bool isRunning() const { return operation_.has_value(); }
 
     bool isSending(const OutgoingLink& link) const;
     bool hasJobs(const OutgoingLink& link) const;
@@ -143,6 +147,8 @@ Q_SIGNALS:
     void retractionChanged();
     void failureChanged();
     void backgroundedChanged();
+    // The running job's task has ended.
+    void runEnded();
 
 private:
     class NextChange;

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Closing the application while a photo travels: tavrin-vask (the phone, in a window on an X server of
-its own) and tavrin-peer (the desktop) on another host with real Avahi, paired through the same code
-file, over a link slowed to a few megabits so that a transfer takes seconds. In each round the window
-is started again on the same data folder, a photo of a few megabytes starts to travel, one way or the
-other, and the application is closed at a chosen moment of it, by its window's close button (the
-window manager's request) or by SIGTERM: each time it ends with 0 and without a sanitizer report, and
-the next start finds the link and the library as a user would.
+"""Closing the application in every state a user may leave it in: tavrin-vask (the phone, in a window on
+an X server of its own, with no desktop portal) and tavrin-peer (the desktop) on another host with real
+Avahi, paired through the same code file, over a link slowed to a few megabits so that a transfer takes
+seconds. In each round the window is started again on the same data folder and the application is
+closed at a chosen moment, by its window's close button (the window manager's request) or by SIGTERM:
+while a photo, a stack of two photos or a file from the Files tab is sent (its original still being
+copied out for sending, or on the wire), or while the desktop sends one. Each time it ends with 0 and
+without a sanitizer report, and the next start finds the link and the libraries as a user would.
 
 Usage: app_window_close.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -24,16 +25,29 @@ from link_peers import peer, start_hosts
 from window import APP_LOG, Display, application
 
 PREFIX = "tvwclose"
-# The window of the mid-size phone, in points: the one photo's tile and the desktop's tavrin.
+LOG = r"(?:local\.tavrin-vask\.(?:App|Files): )?"
+# The window of the mid-size phone, in points: the newest photo's tile and the one beside it, the
+# desktop's tavrin and the Files tab's place in the tab bar.
 TILE = (328, 627)
+BESIDE = (196, 627)
 LEFT_EDGE = (6, 611)
+FILES_TAB = (196, 800)
 RATE = "12mbit"
 
-# (direction, the line that starts the clock, seconds after it, how the application is closed)
+# (what, the moment, seconds after it, how the application is closed). Sends of a photo, a stack and a
+# file: "released" is the drop itself, "staging" the desktop's sight of the released cards (the
+# originals are being copied out then), "receiving" the first bytes at the desktop. "receive": the
+# desktop's own progress lines.
 ROUNDS = [
-    ("send", "released", 0.0, "signal"),
-    ("send", "receiving", 0.0, "window"),
-    ("send", "receiving", 1.5, "signal"),
+    ("photo", "released", 0.0, "signal"),
+    ("photo", "staging", 0.0, "signal"),
+    ("photo", "staging", 0.0, "window"),
+    ("photo", "receiving", 0.0, "window"),
+    ("photo", "receiving", 1.5, "signal"),
+    ("stack", "staging", 0.0, "window"),
+    ("stack", "receiving", 0.5, "signal"),
+    ("file", "staging", 0.0, "signal"),
+    ("file", "receiving", 0.5, "window"),
     ("receive", r"sending: \S+ 25% .*", 0.0, "window"),
     ("receive", r"sending: \S+ 100% .*", 0.0, "signal"),
     ("receive", r"sending: \S+ 100% .*", 0.3, "window"),
@@ -66,6 +80,29 @@ def close(display, app, how):
         display.close_window()
 
 
+def newest_file(app):
+    """The Files tab's newest file as the tab tells it: (name, the middle of its cell)."""
+    shown = app.expect(LOG + r"newest file (\S+) at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=30)
+    x, y, width, height = (int(value) for value in shown.groups()[1:])
+    return shown.group(1), (x + width // 2, y + height // 2)
+
+
+def send(display, app, desk, what, moment):
+    """Starts sending `what` and returns at `moment` of it."""
+    if what == "file":
+        display.click(FILES_TAB)
+        _name, cell = newest_file(app)
+        display.drag(cell, (LEFT_EDGE[0], cell[1]), steps=16, hold=0.4)
+    else:
+        if what == "stack":
+            display.ctrl_click(BESIDE)
+        display.drag(TILE, LEFT_EDGE, steps=16, hold=0.4)
+    if moment == "staging":
+        desk.expect(r"peer drag released at .*", timeout=30)
+    elif moment != "released":
+        desk.expect(moment, timeout=30)
+
+
 def scenario(lab):
     if not shutil.which("xdotool"):
         log("xdotool is needed (scripts/bootstrap installs it)")
@@ -73,25 +110,36 @@ def scenario(lab):
     a, b = start_hosts(lab)
     for host in (a, b):
         slow_link(host)
-    outgoing = noise(os.path.join(a.folder, "outgoing.png"), 1000, 800)
+    beside = noise(os.path.join(a.folder, "beside.png"), 400, 300)
+    outgoing = noise(os.path.join(a.folder, "outgoing.png"), 1600, 1200)
     incoming = noise(os.path.join(b.folder, "incoming.png"), 1000, 800)
+    documents = os.path.join(a.folder, "data", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "report.bin"), "wb") as file:
+        file.write(os.urandom(6 * 1024 * 1024))
     display = Display(lab, a)
     lab.program = PEER
     desk = peer(lab, b, "mac", "Studio desk")
 
-    for number, (direction, moment, delay, how) in enumerate(ROUNDS, start=1):
-        log(f"round {number}: {direction}, closed by {how} {delay} s after {moment!r}")
-        app = application(a, display, APP, PHOTOS, added=[outgoing] if number == 1 else (), label=f"app-{number}")
+    # Last a start finds everything saved still there.
+    ending = [("check", None, 0.0, "signal")]
+    for number, (what, moment, delay, how) in enumerate(ROUNDS + ending, start=1):
+        log(f"round {number}: {what}, closed by {how} {delay} s after {moment!r}")
+        app = application(a, display, APP, PHOTOS, added=[beside, outgoing] if number == 1 else (),
+                          label=f"app-{number}")
         app.expect(APP_LOG + r"status: connected, peer: Studio desk", timeout=60)
         desk.expect(r"status: connected", timeout=60)
         display.find_window()
-        if direction == "send":
-            display.drag(TILE, LEFT_EDGE, steps=16, hold=0.4)
-            if moment != "released":
-                desk.expect(moment, timeout=30)
-        else:
+        if what == "receive":
             desk.send(f"send {incoming}")
             desk.expect(moment, timeout=30)
+        elif what == "check":
+            # What was saved before the closes is all there.
+            display.click(FILES_TAB)
+            if newest_file(app)[0] != "report.bin":
+                raise Failure("the Files tab lost what it held")
+        else:
+            send(display, app, desk, what, moment)
         time.sleep(delay)
         close(display, app, how)
         code = app.popen.wait(timeout=60)

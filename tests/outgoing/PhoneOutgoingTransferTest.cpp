@@ -291,6 +291,30 @@ TEST_F(PhoneOutgoingTransferTest, CancelForALinkLeavesAnotherLinksRunningSend) {
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"d: finish true at", "d: ok"}));
 }
 
+TEST_F(PhoneOutgoingTransferTest, CancelAllDropsEveryJobAndTellsWhenTheRunningOneHasEnded) {
+    ASSERT_TRUE(enqueue(desk, "a", {.seconds = 5}));
+    ASSERT_TRUE(enqueue(phone, "b", {.toPhone = true}));
+    ASSERT_TRUE(enqueue(desk, "c"));
+    scheduler.advance(1);
+    takeLog();
+    int ended = 0;
+    QObject::connect(queue.get(), &PhoneOutgoingTransfer::runEnded, queue.get(), [&ended] { ++ended; });
+
+    queue->cancelAll();
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"c: cancelled", "b: cancelled"}));
+    EXPECT_TRUE(queue->isRunning()) << "the running job ends on a later turn";
+    EXPECT_EQ(ended, 0);
+    scheduler.advance(0);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"a: finish false", "a: cancelled"}));
+    EXPECT_FALSE(queue->isRunning());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(queue->phase(), Phase::Idle);
+    EXPECT_TRUE(queue->jobs().empty());
+
+    queue->cancelAll();
+    EXPECT_EQ(ended, 1) << "with nothing running there is nothing to end";
+}
+
 TEST_F(PhoneOutgoingTransferTest, PublishesTheStackOrClearsAStalePreviewWhenSendingBegins) {
     link::TavrinFilePreview stack;
     stack.id = QUuid::createUuid();
