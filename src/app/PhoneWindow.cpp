@@ -90,9 +90,16 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
 
 PhoneWindow::~PhoneWindow() {
     // The screens go before their window: the scene graph frees the textures of their images only while
-    // it still exists.
+    // it still exists. The popups' overlay stays for the engine: the items in it belong to their popups
+    // (the file dialog's among them, which outlives the Loader that opened it), and deleting them here
+    // left each popup pointing at its freed item when the window went.
     if (window_) {
-        qDeleteAll(window_->contentItem()->childItems());
+        const QList<QQuickItem*> screens = window_->contentItem()->childItems();
+        for (QQuickItem* item : screens) {
+            if (!item->inherits("QQuickOverlay")) {
+                delete item;
+            }
+        }
     }
 }
 

@@ -5,8 +5,10 @@ Avahi, paired through the same code file, over a link slowed to a few megabits s
 seconds. In each round the window is started again on the same data folder and the application is
 closed at a chosen moment, by its window's close button (the window manager's request) or by SIGTERM:
 while a photo, a stack of two photos or a file from the Files tab is sent (its original still being
-copied out for sending, or on the wire), or while the desktop sends one. Each time it ends with 0 and
-without a sanitizer report, and the next start finds the link and the libraries as a user would.
+copied out for sending, or on the wire), while the desktop sends one, and around the Files tab's Choose
+File with the window's own file dialog (open, closed with Escape, or used to pick a file). Each time it
+ends with 0 and without a sanitizer report, and the next start finds the link and the libraries as a
+user would, the file picked before a close still the newest in the Files tab's list.
 
 Usage: app_window_close.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -20,24 +22,33 @@ import sys
 import time
 import zlib
 
-from lab import SKIPPED, Failure, log, main, run, take_tools
+from lab import SKIPPED, Failure, log, main, run, take_tools, wait_until
 from link_peers import peer, start_hosts
 from window import APP_LOG, Display, application
 
 PREFIX = "tvwclose"
 LOG = r"(?:local\.tavrin-vask\.(?:App|Files): )?"
 # The window of the mid-size phone, in points: the newest photo's tile and the one beside it, the
-# desktop's tavrin and the Files tab's place in the tab bar.
+# desktop's tavrin, the Files tab's place in the tab bar, the Choose File button above it, and the
+# file dialog's first row.
 TILE = (328, 627)
 BESIDE = (196, 627)
 LEFT_EDGE = (6, 611)
 FILES_TAB = (196, 800)
+CHOOSE_FILE = (196, 746)
+FIRST_ROW = (150, 289)
+ROW_STEP = 39
 RATE = "12mbit"
+# The files in the application's folder, which the dialog lists first, one a row.
+PICKED = ["picked-a.txt", "picked-b.txt"]
+# The dialog's highlighted row, which only the file dialog shows.
+HIGHLIGHT = (48, 140, 198)
 
 # (what, the moment, seconds after it, how the application is closed). Sends of a photo, a stack and a
 # file: "released" is the drop itself, "staging" the desktop's sight of the released cards (the
 # originals are being copied out then), "receiving" the first bytes at the desktop. "receive": the
-# desktop's own progress lines.
+# desktop's own progress lines. "choose": the file dialog "open", "cancelled" with Escape, or used to pick
+# the file named.
 ROUNDS = [
     ("photo", "released", 0.0, "signal"),
     ("photo", "staging", 0.0, "signal"),
@@ -51,6 +62,12 @@ ROUNDS = [
     ("receive", r"sending: \S+ 25% .*", 0.0, "window"),
     ("receive", r"sending: \S+ 100% .*", 0.0, "signal"),
     ("receive", r"sending: \S+ 100% .*", 0.3, "window"),
+    ("choose", "open", 0.0, "window"),
+    ("choose", "open", 0.0, "signal"),
+    ("choose", "cancelled", 0.0, "window"),
+    ("choose", "cancelled", 0.0, "signal"),
+    ("choose", PICKED[0], 0.0, "signal"),
+    ("choose", PICKED[1], 0.0, "window"),
 ]
 
 
@@ -80,6 +97,12 @@ def close(display, app, how):
         display.close_window()
 
 
+def highlighted(display):
+    """How many pixels of the window have the colour of the dialog's highlighted row."""
+    return display.count_pixels(lambda r, g, b: abs(r - HIGHLIGHT[0]) + abs(g - HIGHLIGHT[1])
+                                + abs(b - HIGHLIGHT[2]) < 12)
+
+
 def newest_file(app):
     """The Files tab's newest file as the tab tells it: (name, the middle of its cell)."""
     shown = app.expect(LOG + r"newest file (\S+) at (-?\d+) (-?\d+) (\d+) (\d+)", timeout=30)
@@ -103,6 +126,24 @@ def send(display, app, desk, what, moment):
         desk.expect(moment, timeout=30)
 
 
+def choose(display, app, state):
+    """Opens the Files tab's Choose File, whose dialog lists the application's folder, and leaves it in
+    `state`."""
+    display.click(FILES_TAB)
+    newest_file(app)
+    display.click(CHOOSE_FILE)
+    wait_until("the file dialog", lambda: highlighted(display) > 5000, timeout=30)
+    if state == "cancelled":
+        display.key("Escape")
+        wait_until("the file dialog to close", lambda: highlighted(display) == 0, timeout=30)
+    elif state in PICKED:
+        row = (FIRST_ROW[0], FIRST_ROW[1] + ROW_STEP * PICKED.index(state))
+        display.run("xdotool", "mousemove", "--window", display.window, str(row[0]), str(row[1]),
+                    "click", "--repeat", "2", "--delay", "80", "1")
+        if newest_file(app)[0] != state:
+            raise Failure(f"the picked {state} is not the newest file in the Files tab")
+
+
 def scenario(lab):
     if not shutil.which("xdotool"):
         log("xdotool is needed (scripts/bootstrap installs it)")
@@ -117,26 +158,36 @@ def scenario(lab):
     os.makedirs(documents)
     with open(os.path.join(documents, "report.bin"), "wb") as file:
         file.write(os.urandom(6 * 1024 * 1024))
+    # The dialog opens on the application's folder, which holds the files to pick.
+    folder = os.path.join(a.folder, "start")
+    os.makedirs(folder)
+    for name in PICKED:
+        with open(os.path.join(folder, name), "w") as file:
+            file.write(f"{name}, picked before a close.\n")
     display = Display(lab, a)
     lab.program = PEER
     desk = peer(lab, b, "mac", "Studio desk")
 
+    picked = "report.bin"
     # Last a start finds everything saved still there.
     ending = [("check", None, 0.0, "signal")]
     for number, (what, moment, delay, how) in enumerate(ROUNDS + ending, start=1):
         log(f"round {number}: {what}, closed by {how} {delay} s after {moment!r}")
         app = application(a, display, APP, PHOTOS, added=[beside, outgoing] if number == 1 else (),
-                          label=f"app-{number}")
+                          label=f"app-{number}", cwd=folder)
         app.expect(APP_LOG + r"status: connected, peer: Studio desk", timeout=60)
         desk.expect(r"status: connected", timeout=60)
         display.find_window()
         if what == "receive":
             desk.send(f"send {incoming}")
             desk.expect(moment, timeout=30)
+        elif what == "choose":
+            choose(display, app, moment)
+            picked = moment if moment in PICKED else picked
         elif what == "check":
             # What was saved before the closes is all there.
             display.click(FILES_TAB)
-            if newest_file(app)[0] != "report.bin":
+            if newest_file(app)[0] != picked:
                 raise Failure("the Files tab lost what it held")
         else:
             send(display, app, desk, what, moment)

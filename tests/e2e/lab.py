@@ -94,7 +94,7 @@ def wait_until(what, condition, timeout=STEP_TIMEOUT):
 class Process:
     """A program in a namespace; its output lines are read as they come."""
 
-    def __init__(self, label, namespace, command, env, output=None):
+    def __init__(self, label, namespace, command, env, output=None, cwd=None):
         self.label = label
         self.lines = []
         self.cursor = 0
@@ -102,6 +102,7 @@ class Process:
         self.popen = subprocess.Popen(
             ["ip", "netns", "exec", namespace, *command],
             env=env,
+            cwd=cwd,
             stdin=subprocess.PIPE,
             stdout=output or subprocess.PIPE,
             stderr=output or subprocess.STDOUT,
@@ -242,9 +243,10 @@ class Host:
         )
         return len(re.findall(r'string ":', reply.stdout)) if reply.returncode == 0 else 0
 
-    def program(self, label, command, env=None):
-        """Starts `command` in this host's namespace, with its output read line by line."""
-        process = Process(label, self.namespace, command, dict(self.env, **(env or {})))
+    def program(self, label, command, env=None, cwd=None):
+        """Starts `command` in this host's namespace, in the folder `cwd` (by default this script's), with
+        its output read line by line."""
+        process = Process(label, self.namespace, command, dict(self.env, **(env or {})), cwd=cwd)
         self.lab.processes.append(process)
         return process
 

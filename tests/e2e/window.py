@@ -246,11 +246,11 @@ def desktop_portal(host, program, bus, pick):
 
 
 def application(host, display, app, photos, added=(), paired=True, name="Ana phone", folder="data",
-                bus=None, label=None, arguments=(), env=None):
+                bus=None, label=None, arguments=(), env=None, cwd=None):
     """tavrin-vask named `name` on `display`, paired by the shared code (or never paired), its library
     holding copies of `added`, its data in the host's `folder`, on the session bus `bus` (none: no
     session bus), its output under `label` (by default named after the folder), with further
-    `arguments` and environment `env`."""
+    `arguments` and environment `env`, started in the folder `cwd`."""
     data = os.path.join(host.folder, folder)
     runtime = os.path.join(host.folder, "run-user")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -272,7 +272,7 @@ def application(host, display, app, photos, added=(), paired=True, name="Ana pho
         env["DBUS_SESSION_BUS_ADDRESS"] = bus
     if label is None:
         label = "app" if folder == "data" else f"app-{host.letter}-{folder}"
-    return host.program(label, [app, "--data", data, "--name", name, *arguments], env=env)
+    return host.program(label, [app, "--data", data, "--name", name, *arguments], env=env, cwd=cwd)
 
 
 APP_LOG = r"(?:local\.tavrin-vask\.App: )?"
