@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "AppOptions.h"
+#include "DisplayLossGuard.h"
 #include "PhoneWindow.h"
 #include "PhotoDeletionPrompt.h"
 #include "ScreenPlugins.h"
@@ -125,6 +126,9 @@ int runApplication(const app::AppOptions& options, session::SignalWatcher& watch
         qCInfo(app::lcApp).noquote() << "pairing stored:" << *opened.storedPairing;
     }
     session::LinkSession& session = *opened.session;
+    // The display going away ends the application at once; the settings changed since their last
+    // write are written first.
+    const app::DisplayLossGuard displayLoss([&session] { session.defaults().sync(); });
     link::TavrinLink& link = session.link();
     // What keeps the desktop link from connecting, in the log as tavrin-peer prints it.
     const session::LinkReport report(link, session.problems(),

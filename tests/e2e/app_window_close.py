@@ -8,7 +8,9 @@ while a photo, a stack of two photos or a file from the Files tab is sent (its o
 copied out for sending, or on the wire), while the desktop sends one, and around the Files tab's Choose
 File with the window's own file dialog (open, closed with Escape, or used to pick a file). Each time it
 ends with 0 and without a sanitizer report, and the next start finds the link and the libraries as a
-user would, the file picked before a close still the newest in the Files tab's list.
+user would. Last the X server ends under the window: the application says so and ends with 1, without a
+crash or a sanitizer report; started on a new display it finds the file picked before a close still the
+newest in the Files tab's list.
 
 Usage: app_window_close.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -144,6 +146,19 @@ def choose(display, app, state):
             raise Failure(f"the picked {state} is not the newest file in the Files tab")
 
 
+def display_gone(display, app, host):
+    """Ends the X server under the window: the application says why it ends and ends with 1, with no
+    crash and no sanitizer report."""
+    log("ending the X server")
+    display.server.popen.kill()
+    app.expect(r"tavrin-vask: the display went away; the application ends", timeout=30)
+    code = app.popen.wait(timeout=30)
+    reports = [name for name in os.listdir(host.folder) if name.startswith("sanitizer")]
+    if code != 1 or reports:
+        raise Failure(f"the application ended with {code} as its display went"
+                      + (f", with sanitizer reports {reports}" if reports else ""))
+
+
 def scenario(lab):
     if not shutil.which("xdotool"):
         log("xdotool is needed (scripts/bootstrap installs it)")
@@ -169,8 +184,8 @@ def scenario(lab):
     desk = peer(lab, b, "mac", "Studio desk")
 
     picked = "report.bin"
-    # Last a start finds everything saved still there.
-    ending = [("check", None, 0.0, "signal")]
+    # Last the display goes under the window, and a start on a new one finds everything saved still there.
+    ending = [("display", None, 0.0, "server"), ("check", None, 0.0, "signal")]
     for number, (what, moment, delay, how) in enumerate(ROUNDS + ending, start=1):
         log(f"round {number}: {what}, closed by {how} {delay} s after {moment!r}")
         app = application(a, display, APP, PHOTOS, added=[beside, outgoing] if number == 1 else (),
@@ -189,6 +204,11 @@ def scenario(lab):
             display.click(FILES_TAB)
             if newest_file(app)[0] != picked:
                 raise Failure("the Files tab lost what it held")
+        elif what == "display":
+            display_gone(display, app, a)
+            display = Display(lab, a)
+            desk.expect(r"status: (?:disconnected|searching).*", timeout=30)
+            continue
         else:
             send(display, app, desk, what, moment)
         time.sleep(delay)

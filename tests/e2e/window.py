@@ -35,6 +35,7 @@ class Display:
             server = lab.daemon(host, "xvfb", ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
             wait_until("the X server", lambda: server.popen.poll() is not None or self.answers())
             if server.popen.poll() is None:
+                self.server = server
                 return
         raise Failure("no X display is free")
 
