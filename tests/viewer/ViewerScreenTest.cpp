@@ -194,6 +194,50 @@ TEST_F(ViewerScreen, TheSelectionNumberIsCentredInTheDisc) {
     }
 }
 
+// The button alone, three times larger, over the white window: its shadow is black at 0.25, blurred by
+// 2 points and 1 point down, cast by what the circle draws (the hollow one's faint fill shows it through).
+TEST_F(ViewerScreen, TheSelectionButtonCastsASoftShadowOnePointDown) {
+    if (!ui::ScreenShooter::canRender()) {
+        GTEST_SKIP() << "no display";
+    }
+    constexpr int kScale = 3;
+    constexpr int kMiddle = 22 * kScale;
+    const auto shot = [](int number) {
+        return test::keptShot(QStringLiteral("viewer-selection-shadow-%1").arg(number),
+                              {QStringLiteral("tavrin.viewer"),
+                               QStringLiteral("PhotoSelectionButton"),
+                               {{QStringLiteral("number"), number}},
+                               QSize(44, 44),
+                               double(kScale)});
+    };
+    // How much darker than the white window a pixel `points` below (or above, when negative) the
+    // circle's edge is, in the middle column.
+    const auto darkness = [](const QImage& image, double points) {
+        const int y = points > 0 ? int(kMiddle + (16 + points) * kScale) : int(kMiddle - (16 - points) * kScale);
+        return 255 - image.pixelColor(kMiddle, y).green();
+    };
+
+    const QImage hollow = shot(0);
+    ASSERT_FALSE(hollow.isNull());
+    // Inside the ring: the fill of 0.18 over the shadow of that fill (0.25 × 0.18).
+    EXPECT_NEAR(hollow.pixelColor(kMiddle, kMiddle).green(), 255 * (1 - 0.25 * 0.18) * (1 - 0.18), 4);
+
+    const QImage filled = shot(3);
+    ASSERT_FALSE(filled.isNull());
+    // A point below the disc, at the edge of its shadow: half of 0.25.
+    EXPECT_NEAR(darkness(filled, 1), 255 * 0.25 * 0.5, 5);
+    // It fades over a few points, not at a hard rim...
+    int fading = 0;
+    for (double points = 0.5; points < 5; points += 1.0 / kScale) {
+        const int here = darkness(filled, points);
+        EXPECT_LE(darkness(filled, points + 1.0 / kScale), here + 1) << points << " points below";
+        fading += here > 2 && here < 30 ? 1 : 0;
+    }
+    EXPECT_GE(fading, 8);
+    // ...and lies lower than the disc: lighter above it than below.
+    EXPECT_GT(darkness(filled, 1), darkness(filled, -1) + 10);
+}
+
 TEST_F(ViewerScreen, TheDismissDragMidwayAndAVideo) {
     if (!ui::ScreenShooter::canRender()) {
         GTEST_SKIP() << "no display";

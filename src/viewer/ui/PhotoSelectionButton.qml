@@ -1,4 +1,5 @@
 import QtQuick
+import tavrin.viewer
 
 // The round button that selects the shown photo: hollow and translucent while it is not selected, blue
 // with the photo's number in the selection once it is. The whole 44-point square takes the tap.
@@ -44,16 +45,18 @@ Item {
         }
     }
 
-    // The shadow: black at 0.25, 2 points soft, 1 point down.
-    Rectangle {
+    // The shadow of the circle as drawn (a hollow one casts its ring and its faint fill): black at
+    // 0.25, 2 points soft, 1 point down.
+    RoundButtonShadow {
         z: -1
-        x: circle.x - 1
-        y: circle.y
-        width: circle.width + 2
-        height: circle.height + 2
-        radius: width / 2
-        color: Qt.rgba(0, 0, 0, 0.25)
-        opacity: 0.6
+        x: circle.x - margin
+        y: circle.y - margin + 1
+        width: circle.width + 2 * margin
+        height: width
+        fillOpacity: circle.color.a
+        ringWidth: circle.border.width
+        radius: 2
+        darkness: 0.25
     }
 
     FontMetrics {
