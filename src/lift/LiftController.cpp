@@ -419,6 +419,9 @@ void LiftController::discardLift() {
     setLift(std::nullopt);
     if (closesViewer) {
         viewer_->clear();
+    } else if (viewerOpen()) {
+        // The chrome the lift brought back hides again over the viewer that stays.
+        viewer_->setChrome(0, 0);
     }
 }
 

@@ -311,6 +311,21 @@ TEST_F(ViewerPresentationTest, ALiftDroppedAsItClosesTheViewerClosesItAtOnce) {
     }
 }
 
+// A photo held out of a viewer that stays open, and dropped because the tab went away (a file arriving
+// selects Files), leaves the viewer as a lift going back into it would: the app's chrome hidden again.
+TEST_F(ViewerPresentationTest, ALiftDroppedOverAViewerThatStaysHidesTheChromeAgain) {
+    open(1, false);
+    hold(1, QPointF(150, 350));
+    settle();
+    ASSERT_TRUE(controller->lift());
+    ASSERT_DOUBLE_EQ(chrome.back().opacity, 1);
+    controller->discardLift();
+    EXPECT_FALSE(controller->lift());
+    ASSERT_TRUE(presentation->isOpen());
+    EXPECT_DOUBLE_EQ(chrome.back().opacity, 0);
+    EXPECT_DOUBLE_EQ(chrome.back().duration, 0) << "at once: nothing moves back";
+}
+
 TEST_F(ViewerPresentationTest, TheGridShowsThroughAndTakesTheTouchesWhileTheTabSaysSo) {
     open(1, false);
     EXPECT_DOUBLE_EQ(presentation->backdropOpacity(), 1);
