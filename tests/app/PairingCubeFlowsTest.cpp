@@ -645,9 +645,10 @@ TEST_F(CubeFlowsTest, TheParkedTileIsReturnedOnlyForItsOwnCubeAndReleasedOnceWhe
     EXPECT_FALSE(flows.state().phonePairingClosing);
 }
 
-// A view that ends by itself after a failure keeps the failure on screen until it is answered, and
-// gives back the cube screen it took; one that was closed, or ended without a failure, says nothing.
-TEST_F(CubeFlowsTest, APhoneViewThatEndsInAFailureKeepsItAndGivesTheCubeScreenBack) {
+// A view that ends by itself after a failure keeps the failure on screen until it is answered; one
+// that ends by itself short of a pairing, with a failure or after the user's own decline or withdrawal
+// (no failure), gives back the cube screen it took. One that was closed says nothing and gives nothing.
+TEST_F(CubeFlowsTest, APhoneViewThatEndsByItselfGivesTheCubeScreenBackAndKeepsItsFailure) {
     const QString failure = QStringLiteral("Couldn’t connect. Try again.");
     struct Case {
         const char* name;
@@ -665,7 +666,10 @@ TEST_F(CubeFlowsTest, APhoneViewThatEndsInAFailureKeepsItAndGivesTheCubeScreenBa
         {"received with no cube screen, failed", false, false, true, false, failure, true, false},
         {"lifted from a tile, failed", false, true, false, false, failure, true, false},
         {"closed by the user", true, false, false, true, failure, false, false},
-        {"ended without a failure", true, false, false, false, std::nullopt, false, false},
+        {"withdrawn by the user", true, false, false, false, std::nullopt, false, true},
+        {"declined by the user", true, false, true, false, std::nullopt, false, true},
+        {"declined with no cube screen", false, false, true, false, std::nullopt, false, false},
+        {"withdrawn from a tile", false, true, false, false, std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,9 @@ their first start. On Ana's phone the user drags the cube into the right edge: i
 to the only phone near it. On Ben's phone the cube comes in at the right edge; the user grips it and
 pulls it in, and lets go: both phones pair with one another; then Ana holds a photo of her library,
 drags it into the right edge toward Ben's phone and lets go, and its original lands in Ben's library.
-Two more pairs of phones: Ben's pushes the offered cube back out (declined on both), and Ana's drags her
-parked cube back (withdrawn on both). A last pair breaks off: Ana's application is killed once Ben took
+Two more pairs of phones: Ana's drags her parked cube back (withdrawn on both), and Ben's pushes the
+offered cube back out (declined on both); the phone that did so is back on its cube screen, as it
+started. A last pair breaks off: Ana's application is killed once Ben took
 her cube; Ben is told in an alert that stays until he answers it, and his own cube comes back.
 
 Usage: app_window_phone_cube.py TAVRIN_VASK TAVRIN_PHOTOS
@@ -74,6 +75,9 @@ def scenario(lab):
     start = on_cube(*parked)
     ana_display.drag(start, (start[0] - 140, start[1]), steps=12, hold=0.2)
     ana.expect(LOG + r"Phone cube view ended", timeout=20)
+    # Her own withdrawal takes Ana back to where she started.
+    ana.expect(LOG + r"Pairing cube shown", timeout=10)
+    ana.expect(LOG + r"Pairing cube ready to be held", timeout=30)
     ben.expect(LOG + r"Phone cube view ended", timeout=40)
     end(ana, ben)
 
@@ -100,6 +104,9 @@ def scenario(lab):
     ben.expect(LOG + r"Incoming cube release \(final dx: [0-9.]+.*accepted by gesture: false.*", timeout=15)
     ana.expect(LOG + r"Phone cube view ended", timeout=40)
     ben.expect(LOG + r"Phone cube view ended", timeout=20)
+    # His own decline takes Ben back to where he started.
+    ben.expect(LOG + r"Pairing cube shown", timeout=10)
+    ben.expect(LOG + r"Pairing cube ready to be held", timeout=30)
     end(ana, ben)
 
     # Broken off: Ben takes Ana's cube and her application is killed before the phones have paired. The

@@ -56,7 +56,7 @@ struct CubeFlowState {
     std::optional<PhonePairingMode> phonePairingMode;
     bool phonePairingClosing = false;
     // The phone pairing view took the place of the cube screen, which comes back in the setup it had
-    // (cubeSetup) if the exchange fails.
+    // (cubeSetup) if the exchange ends short of a pairing.
     bool phonePairingTookCubeScreen = false;
     // The failure an exchange ended with, kept in the workspace's alert until the user answers it.
     std::optional<QString> phonePairingFailure;

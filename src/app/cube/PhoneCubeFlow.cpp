@@ -103,11 +103,13 @@ void PhoneCubeFlow::viewEnded() {
     // A view the user or the application closed ends quietly, whatever it showed last, and so does one
     // that ended in its pairing, whatever the search around it left to say.
     const auto& phone = flows_.environment().phone;
-    const auto failure = state().phonePairingClosing || phone.paired() ? std::nullopt : phone.issue();
-    // A cube lifted from a tab goes back to its tile instead.
-    const bool givesCubeBack = state().phonePairingTookCubeScreen && !state().parkedSource;
+    const bool endedQuietly = state().phonePairingClosing || phone.paired();
+    const auto failure = endedQuietly ? std::nullopt : phone.issue();
+    // Short of that (a failure, or the user's own decline or withdrawal) the cube screen the exchange
+    // took comes back; a cube lifted from a tab goes back to its tile instead.
+    const bool givesCubeBack = !endedQuietly && state().phonePairingTookCubeScreen && !state().parkedSource;
     dismissPhonePairing();
-    if (!failure) {
+    if (!failure && !givesCubeBack) {
         return;
     }
     state().phonePairingFailure = failure;

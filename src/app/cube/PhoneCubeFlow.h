@@ -34,8 +34,9 @@ public:
     void presentIncomingPhoneInvitation();
     void dismissPhonePairing();
     // The view ended by itself, as it does after a pairing, a departure or a failure. A failure it
-    // showed stays on screen in the workspace's alert until the user answers it, and the cube screen
-    // the exchange took away comes back to try again.
+    // showed stays on screen in the workspace's alert until the user answers it. Unless the phones
+    // paired, the cube screen the exchange took away comes back to try again, also after the user's own
+    // decline or withdrawal.
     void viewEnded();
     const std::optional<QString>& phonePairingFailure() const { return state().phonePairingFailure; }
     // The user answered the failure's alert.
