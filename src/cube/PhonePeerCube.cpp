@@ -799,6 +799,11 @@ void PhonePeerCube::senderDragEnded(QPointF translation) {
     refresh();
 }
 
+void PhonePeerCube::senderDragCancelled() {
+    // However far the finger went, the cube only goes back to rest.
+    senderDragEnded(QPointF());
+}
+
 // The screen reader's cube.
 
 QString PhonePeerCube::cubeHint() const {

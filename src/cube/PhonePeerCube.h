@@ -132,6 +132,8 @@ public:
     // The sending phone's drag of its parked cube (location in window coordinates).
     void senderDragChanged(QPointF translation, QPointF location);
     void senderDragEnded(QPointF translation);
+    // The drag was cut off (the touch cancelled, the area ungrabbed): it withdraws nothing.
+    void senderDragCancelled();
 
     // The screen reader's view of the cube.
     QString cubeHint() const;

@@ -3,6 +3,7 @@
 #include "support/GestureSteps.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace tavrin::cube {
 namespace {
@@ -120,7 +121,7 @@ TEST(PhonePeerCubeScreen, TheGiversHintRunsOnAlongItsArcAndFadesOnceThePairingCo
     }
 }
 
-TEST(PhonePeerCubeScreen, TheSendersCubeMovesOnlyPastSevenPointsAndTheViewEndsFromInsideItsOwnCall) {
+TEST(PhonePeerCubeScreen, TheSendersCubeMovesOnlyPastSevenPointsACutOffHoldKeepsItsOfferAndTheViewEndsFromInsideItsOwnCall) {
     Fixture f;
     f.pairing.parked = parkedOffer();
     f.pairing.choices = {{QUuid::createUuid(), QStringLiteral("Bo phone"), QByteArray(32, 'b'), {}},
@@ -134,12 +135,26 @@ TEST(PhonePeerCubeScreen, TheSendersCubeMovesOnlyPastSevenPointsAndTheViewEndsFr
     f.pairing.choices.clear();
     f.screen.refresh();
 
-    const QPointF on = f.screen.cubeCenter() + kFrame.topLeft();
+    const QPointF rest = f.screen.cubeCenter();
+    const QPointF on = rest + kFrame.topLeft();
     auto& touches = f.screen.senderTouches()->gestureSet();
     gestures::playSteps(touches, {{GestureStep::Press, 0, on.x(), on.y()}, {GestureStep::Move, 0.05, on.x() - 6, on.y()}});
     EXPECT_EQ(f.lifts, 0) << "not yet a drag";
-    gestures::playSteps(touches, {{GestureStep::Move, 0.1, on.x() - 60, on.y()}, {GestureStep::Release, 0.15, on.x() - 60, on.y()}});
+    // A hold the window takes away (its area ungrabbed, as when the window loses the pointer) withdraws
+    // nothing, however far it went: the cube goes back to rest, and can be held again.
+    gestures::playSteps(touches, {{GestureStep::Move, 0.1, on.x() - 60, on.y()}});
     EXPECT_EQ(f.lifts, 1);
+    touches.cancelAll();
+    EXPECT_EQ(std::count(f.pairing.calls.begin(), f.pairing.calls.end(), "withdraw"), 0);
+    f.scheduler.advance(1);
+    f.screen.draw(f.scheduler.now());
+    EXPECT_TRUE(f.screen.cubeDraggable());
+    EXPECT_NEAR(f.screen.cubeCenter().x(), rest.x(), 0.5);
+
+    gestures::playSteps(touches, {{GestureStep::Press, 2, on.x(), on.y()},
+                                  {GestureStep::Move, 2.05, on.x() - 60, on.y()},
+                                  {GestureStep::Release, 2.1, on.x() - 60, on.y()}});
+    EXPECT_EQ(f.lifts, 2);
     EXPECT_EQ(f.pairing.calls.back(), "withdraw");
 
     // The withdrawn offer departs, its cube sinks, and the view ends: the root ends it at once.

@@ -5,10 +5,13 @@ their first start. On Ana's phone the user drags the cube into the right edge: i
 to the only phone near it. On Ben's phone the cube comes in at the right edge; the user grips it and
 pulls it in, and lets go: both phones pair with one another; then Ana holds a photo of her library,
 drags it into the right edge toward Ben's phone and lets go, and its original lands in Ben's library.
-Two more pairs of phones: Ana's drags her parked cube back (withdrawn on both), and Ben's pushes the
-offered cube back out (declined on both); the phone that did so is back on its cube screen, as it
-started. A last pair breaks off: Ana's application is killed once Ben took
-her cube; Ben is told in an alert that stays until he answers it, and his own cube comes back.
+Before Ben takes it, Ana twice holds her parked cube and drags it back past where a release withdraws
+it: once her window loses the pointer to another program, which cuts the hold off, and once Ben pulls the
+cube meanwhile, which takes it from her finger; neither withdraws her offer. Two more pairs of phones:
+Ana's drags her parked cube back (withdrawn on both), and Ben's pushes the offered cube back out (declined
+on both); the phone that did so is back on its cube screen, as it started. A last pair breaks off: Ana's
+application is killed once Ben took her cube; Ben is told in an alert that stays until he answers it,
+and his own cube comes back.
 
 Usage: app_window_phone_cube.py TAVRIN_VASK TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -87,10 +90,26 @@ def scenario(lab):
     with open(photo, "wb") as file:
         file.write(picture(400, 300, lambda x, y: (x * 255 // 400, y * 255 // 300, 128)))
     ana, ben = phones(hosts, displays, 2, ana_photos=[photo])
-    start = on_cube(*offer(ana, ana_display, ben)[1])
+    parked, shown = offer(ana, ana_display, ben)
+    held = on_cube(*parked)
+    past_withdrawal = (held[0] - 100, held[1])
+    # Ana's hold of her parked cube, dragged back past where a release withdraws it, is cut off when
+    # her window loses the pointer: the cube goes back to rest, and the offer stays.
+    ana_display.focus()
+    ana_display.press(held)
+    ana_display.slide(held, past_withdrawal, steps=10)
+    ana_display.focus_elsewhere()
+    ana.expect(LOG + r"Phone cube hold cancelled", timeout=10)
+    ana_display.release()
+    # Held there again while Ben pulls the cube in: the pull takes it from her finger, and Ben's
+    # release pairs the phones.
+    ana_display.press(held)
+    ana_display.slide(held, past_withdrawal, steps=10)
+    start = on_cube(*shown)
     ben_display.drag(start, (start[0] - 140, start[1] + 10), steps=14, hold=0.2)
     ben.expect(LOG + r"Incoming cube release \(.*accepted by gesture: true.*", timeout=15)
     ana.expect(LOG + r"Phone pairing completed \(giving: true\)", timeout=60)
+    ana_display.release()
     ben.expect(LOG + r"Phone pairing completed \(giving: false\)", timeout=60)
     ana.expect(LOG + r"Phone cube view ended", timeout=20)
     ben.expect(LOG + r"Phone cube view ended", timeout=20)

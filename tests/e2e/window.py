@@ -60,6 +60,16 @@ class Display:
         log("closing the window")
         self.run("python3", "-c", CLOSE_WINDOW, self.window)
 
+    def focus(self):
+        """Gives the window the keyboard focus, as a window manager does when the user turns to it."""
+        self.run("xdotool", "windowfocus", "--sync", self.window)
+
+    def focus_elsewhere(self):
+        """Takes the keyboard focus off the window (to the screen itself), as when the user turns to
+        another program: the window is no longer the active one."""
+        log("focus off the window")
+        self.run("python3", "-c", FOCUS_ROOT)
+
     def click(self, point):
         log(f"click at {point}")
         self.run("xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1]), "click", "1")
@@ -159,6 +169,25 @@ event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
 if not x.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
     sys.exit("the event was not sent")
 x.XFlush(display)
+x.XCloseDisplay(display)
+"""
+
+# Gives the keyboard focus to the root window of the display.
+FOCUS_ROOT = r"""
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+x.XSetInputFocus(display, x.XDefaultRootWindow(display), 2, 0)  # RevertToParent, CurrentTime
+x.XSync(display, 0)
 x.XCloseDisplay(display)
 """
 

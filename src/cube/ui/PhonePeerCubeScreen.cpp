@@ -172,10 +172,23 @@ void PhonePeerCubeScreen::senderPan(gestures::GestureState state, QPointF transl
     if (!cube_) {
         return;
     }
-    if (state == gestures::GestureState::Began || state == gestures::GestureState::Changed) {
+    switch (state) {
+    case gestures::GestureState::Began:
+    case gestures::GestureState::Changed:
         cube_->senderDragChanged(translation, location);
-    } else {
+        break;
+    case gestures::GestureState::Ended:
         cube_->senderDragEnded(translation);
+        break;
+    case gestures::GestureState::Cancelled:
+    case gestures::GestureState::Failed:
+        if (cube_->gripping()) {
+            log().info("Phone cube hold cancelled");
+        }
+        cube_->senderDragCancelled();
+        break;
+    case gestures::GestureState::Possible:
+        return;
     }
     wake();
 }
