@@ -3,7 +3,8 @@ import tavrin.app
 import tavrin.ui
 
 // The badge's menu below its top-right corner: a line per peer (a paired one opens to its "Forget"
-// item), the notification setup while the desktop is paired, and the demonstration.
+// item), the notification setup while the desktop is paired, and the demonstration. A tap outside it
+// or Escape closes it.
 Item {
     id: menu
 
@@ -20,6 +21,9 @@ Item {
     visible: open && model.shownMenu.length > 0
     z: 50
     onOpenChanged: if (!open) expandedAction = -1
+    // Escape closes the open menu, as a tap outside it does.
+    onVisibleChanged: if (visible) forceActiveFocus()
+    Keys.onEscapePressed: menu.closed()
 
     Palette {
         id: colors

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The photo viewer through the application's real window: tavrin-vask (the phone, in a window on an X
 server of its own) with four photos in its library, and tavrin-peer (the desktop) on another host with
-real Avahi, paired through the same code file. The user taps the second photo's tile, which opens the
-viewer, and Escape closes it again. Tapped once more, the viewer opens; the user selects the photo with
-the round button, swipes to the next photo twice selecting each; then holds the photo shown and drags it
-toward the desktop's tavrin at the left edge, the grid showing through the viewer beneath the lifted
-photos, and lets go on the tavrin: the three selected photos arrive in the desktop's Downloads byte for
-byte, and the unselected one does not; the viewer went with them.
+real Avahi, paired through the same code file. The badge's menu opens with a tap and closes with
+Escape. The user taps the second photo's tile, which opens the viewer, and Escape closes it again.
+Tapped once more, the viewer opens; the user selects the photo with the round button, swipes to the next
+photo twice selecting each; then holds the photo shown and drags it toward the desktop's tavrin at the
+left edge, the grid showing through the viewer beneath the lifted photos, and lets go on the tavrin: the
+three selected photos arrive in the desktop's Downloads byte for byte, and the unselected one does not;
+the viewer went with them.
 
 Usage: app_window_viewer.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -16,7 +17,7 @@ import os
 import sys
 import time
 
-from lab import Failure, main, take_tools
+from lab import Failure, main, take_tools, wait_until
 from window import digest, grab, near, phone_and_desk, picture
 
 PREFIX = "tvwview"
@@ -31,6 +32,13 @@ LAST_TILE = (327, 627)
 SELECT = (352, 77)
 MIDDLE = (195, 422)
 LEFT_EDGE = (6, 406)
+# The badge in the header, and a place on the first line of its menu.
+BADGE = (355, 89)
+MENU = (246, 141)
+
+
+def pixel_at(display, point):
+    return grab(display)[2](*point)
 
 
 def four_photos(folder):
@@ -45,6 +53,13 @@ def four_photos(folder):
 
 def scenario(lab):
     display, desk, b, photos = phone_and_desk(lab, APP, PHOTOS, PEER, four_photos)
+
+    # The badge's menu opens below it, and Escape closes it as a tap beside it does.
+    behind = pixel_at(display, MENU)
+    display.click(BADGE)
+    wait_until("the badge's menu", lambda: not near(pixel_at(display, MENU), behind))
+    display.key("Escape")
+    wait_until("Escape closing the badge's menu", lambda: near(pixel_at(display, MENU), behind))
 
     black = (0, 0, 0)
     display.click(SECOND_TILE)
