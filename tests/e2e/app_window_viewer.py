@@ -4,12 +4,13 @@ server of its own) with four photos in its library, and tavrin-peer (the desktop
 real Avahi, paired through the same code file. The badge's menu opens with a tap and closes with
 Escape. The user taps the second photo's tile, which opens the viewer, and Escape closes it again.
 Tapped once more, the viewer opens; the user selects the photo with the round button, swipes to the next
-photo twice selecting each; then holds the photo shown and drags it toward the desktop's tavrin at the
-left edge, the grid showing through the viewer beneath the lifted photos, and lets go on the tavrin: the
+photo twice selecting each. The photo held, the screen locks, which drops the hold; unlocked, the viewer
+shows as it was, without the app's chrome over it. Then the user holds the photo shown and drags it
+toward the desktop's tavrin at the left edge, the grid showing through the viewer beneath the lifted photos, and lets go on the tavrin: the
 three selected photos arrive in the desktop's Downloads byte for byte, and the unselected one does not;
 the viewer went with them.
 
-Usage: app_window_viewer.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
+Usage: app_window_viewer.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS TAVRIN_FAKE_PORTAL
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
 """
 
@@ -18,7 +19,7 @@ import sys
 import time
 
 from lab import Failure, main, take_tools, wait_until
-from window import digest, grab, near, phone_and_desk, picture
+from window import digest, grab, near, phone_and_desk, picture, screen_saver
 
 PREFIX = "tvwview"
 # The window of the mid-size phone, in points. Four photos fill the grid's newest row and the last
@@ -35,6 +36,8 @@ LEFT_EDGE = (6, 406)
 # The badge in the header, and a place on the first line of its menu.
 BADGE = (355, 89)
 MENU = (246, 141)
+# The Photos tab's place in the floating tab bar.
+PHOTOS_TAB = (82, 800)
 
 
 def pixel_at(display, point):
@@ -52,7 +55,14 @@ def four_photos(folder):
 
 
 def scenario(lab):
-    display, desk, b, photos = phone_and_desk(lab, APP, PHOTOS, PEER, four_photos)
+    saver = None
+
+    def locked_screen(a):
+        nonlocal saver
+        saver, bus = screen_saver(lab, a, PORTAL)
+        return bus
+
+    display, desk, b, photos = phone_and_desk(lab, APP, PHOTOS, PEER, four_photos, on_phone=locked_screen)
 
     # The badge's menu opens below it, and Escape closes it as a tap beside it does.
     behind = pixel_at(display, MENU)
@@ -83,6 +93,17 @@ def scenario(lab):
         display.click(SELECT)
         time.sleep(0.5)
 
+    # Held out of the viewer, the photo brings the app's chrome back over it. The screen locks, which
+    # drops the hold; unlocked, the viewer shows as it was, its chrome hidden again.
+    display.press(MIDDLE)
+    wait_until("the app's chrome over the held photo", lambda: not near(pixel_at(display, PHOTOS_TAB), black))
+    saver.send("lock")
+    saver.expect(r"^screen locked$")
+    saver.send("unlock")
+    saver.expect(r"^screen unlocked$")
+    display.release()
+    wait_until("the viewer without the app's chrome over it", lambda: near(pixel_at(display, PHOTOS_TAB), black))
+
     # Held and on its way, the grid shows through the viewer: the photo left out of the selection too.
     display.press(MIDDLE)
     time.sleep(0.4)
@@ -104,5 +125,5 @@ def scenario(lab):
 
 
 if __name__ == "__main__":
-    APP, PEER, PHOTOS = take_tools(2)
+    APP, PEER, PHOTOS, PORTAL = take_tools(3)
     sys.exit(main(PREFIX, scenario, __doc__))

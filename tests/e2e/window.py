@@ -366,17 +366,27 @@ def end(*processes):
             raise Failure(f"{process.label} ended with {code}")
 
 
-def phone_and_desk(lab, app, photos, peer_program, added):
+def screen_saver(lab, host, program):
+    """The tests' desktop portal as the screen saver on a session bus of the host's own, locked and
+    unlocked by its "lock" and "unlock" lines: (the portal, the bus's address)."""
+    bus = session_bus(lab, host)
+    saver = host.program("screen-saver", [program, "--screen-saver"], env=dict(peer_env(host), DBUS_SESSION_BUS_ADDRESS=bus))
+    saver.expect(r"^ready$")
+    return saver, bus
+
+
+def phone_and_desk(lab, app, photos, peer_program, added, on_phone=lambda a: None):
     """tavrin-vask on an X server of host a with the pictures `added(folder)` writes there in its library,
     and tavrin-peer as the desktop ("Studio desk") on host b, both connected through the shared code:
-    (display, desk, b, the pictures' paths)."""
+    (display, desk, b, the pictures' paths). `on_phone(a)` may give the phone a session bus, by its
+    address, before it starts."""
     if not shutil.which("xdotool"):
         log("xdotool is needed (scripts/bootstrap installs it)")
         sys.exit(SKIPPED)
     a, b = start_hosts(lab)
     files = added(a.folder)
     display = Display(lab, a)
-    phone = application(a, display, app, photos, added=files)
+    phone = application(a, display, app, photos, added=files, bus=on_phone(a))
     lab.program = peer_program
     desk = peer(lab, b, "mac", "Studio desk")
     phone.expect(APP_LOG + r"status: connected, peer: Studio desk", timeout=40)
