@@ -21,9 +21,16 @@
 //     (goal: at most 0.5), and the median of the per-round ratios. Then one photo added to each: the GUI
 //     thread's CPU from the addition until the grid lists it and has drawn (goal: at most one frame,
 //     1/60 s), and the median of the per-round ratios.
+//  6. One photo received by each, as it arrives: the reception announced (the tab holds library changes
+//     back), the photo saved into the library, confirmed by its identifier while held (as its landing
+//     does), and the hold let go with the last item saved. The GUI thread's CPU for the held change, for
+//     the confirmation until the grid lists the photo and has drawn, and for the release until the list
+//     is the library's own and has drawn (goal: the confirmation and the release each at most 1/60 s),
+//     against the same over 30 photos in the same interleaved rounds, with the median of the per-round
+//     ratios.
 // The originals are 16 JPEG pictures of 2048 x 1536, each hard-linked as the file of every 16th photo.
 //
-//     gallery_grid [ASSETS] [ROUNDS]    (100000 and 5 by default)
+//     gallery_grid [ASSETS] [ROUNDS] [arrivals]    (100000 and 5 by default; "arrivals": 5 and 6 only)
 
 #include "CpuTime.h"
 #include "LinkBench.h"
@@ -33,6 +40,8 @@
 #include "WindowBench.h"
 #include "app/ScreenPlugins.h"
 #include "gallery/GridThumbnails.h"
+#include "gallery/LibraryUpdateHold.h"
+#include "photos/IdentifierBox.h"
 #include "photos/TavrinPhotos.h"
 #include "platform/photostore/PhotoStore.h"
 #include "platform/settings/AppContainer.h"
@@ -49,6 +58,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -213,6 +223,74 @@ double addOnePhoto(PhotosTabScreen& screen, photostore::PhotoStore& store, const
     return bench::callingThreadCpuSeconds() - cpu;
 }
 
+// Tells when the library has told its observers of a change; added after the tab's model, so the model
+// has heard by then.
+class ChangeNotices final : public photostore::ChangeObserver {
+public:
+    explicit ChangeNotices(photostore::PhotoStore& store) : store_(store) { store_.addObserver(*this); }
+    ~ChangeNotices() { store_.removeObserver(*this); }
+    void photoLibraryDidChange(const photostore::PhotoChange&) override { ++count; }
+    int count = 0;
+
+private:
+    photostore::PhotoStore& store_;
+};
+
+// The GUI thread's CPU, in ms, of the steps of one received photo.
+struct Reception {
+    double held = 0;
+    double confirmed = 0;
+    double released = 0;
+};
+
+Task<> runToEnd(Task<> task, bool& done) {
+    co_await std::move(task);
+    done = true;
+}
+
+Reception receiveOnePhoto(PhotosTabScreen& screen, photostore::PhotoStore& store, const QByteArray& png) {
+    photos::TavrinPhotos& photos = *screen.gallery().photos();
+    gallery::LibraryUpdateHold hold([&photos] { return &photos; });
+    ChangeNotices notices(store);
+    auto& view = screen.gallery().grid()->view();
+    const int before = view.numberOfItems(0);
+    Reception spent;
+
+    hold.received(link::FileReception::started(std::nullopt));
+    auto box = std::make_shared<photos::IdentifierBox>();
+    double cpu = bench::callingThreadCpuSeconds();
+    store.performChanges(
+        [png, box](photostore::ChangeRequest& request) {
+            box->set(request.createAssetFromData(photostore::ResourceType::Photo, png).placeholder().localIdentifier);
+        },
+        [](std::optional<photostore::PhotoError>) {});
+    waitUntil([&] { return notices.count > 0 && photos.isSettled(); }, 30);
+    spent.held = (bench::callingThreadCpuSeconds() - cpu) * 1000;
+    if (view.numberOfItems(0) != before) {
+        bench::fail("a held change reached the grid");
+    }
+    const QString id = box->get().value_or(QString());
+
+    cpu = bench::callingThreadCpuSeconds();
+    bool resolved = false;
+    auto resolving = runToEnd(photos.resolveArrivals({id}), resolved);
+    waitUntil([&] { return view.numberOfItems(0) == before + 1; }, 30);
+    bench::drawOnce(screen.window());
+    spent.confirmed = (bench::callingThreadCpuSeconds() - cpu) * 1000;
+    waitUntil([&] { return resolved; }, 30); // its later attempts find the photo shown already
+
+    cpu = bench::callingThreadCpuSeconds();
+    hold.received(link::FileReception::saved(QStringLiteral("received.png"), link::Destination::Photos,
+                                             id, std::nullopt, true));
+    waitUntil([&] { return photos.isSettled(); }, 30);
+    bench::drawOnce(screen.window());
+    spent.released = (bench::callingThreadCpuSeconds() - cpu) * 1000;
+    if (view.numberOfItems(0) != before + 1 || !photos.assets().contains(id)) {
+        bench::fail("the received photo left the grid");
+    }
+    return spent;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +300,7 @@ int main(int argc, char** argv) {
     }
     const int assets = argc > 1 ? std::max(kPagedPhotos + 1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bool arrivalsOnly = argc > 3 && std::strcmp(argv[3], "arrivals") == 0;
 
     QTemporaryDir work;
     const QString full = work.filePath(QStringLiteral("full/PhotoLibrary"));
@@ -262,87 +341,89 @@ int main(int argc, char** argv) {
     auto& view = screen.gallery().grid()->view();
     QQuickWindow& window = screen.window();
 
-    std::vector<double> flingRatios, scrubRatios, growth;
-    for (int round = 0; round < rounds; ++round) {
-        const FrameCost fling = bench::measureFrames(window, [&] {
-            // 30 points every 8 ms upward, released at speed; then the glide to its rest.
-            for (int i = 0; i < 16; ++i) {
-                const QPointF at(200, 700 - i * 30);
-                sendMouse(window, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at);
-                runFor(0.008);
-            }
-            sendMouse(window, QEvent::MouseButtonRelease, QPointF(200, 220));
-            waitUntil([&] { return !view.isDecelerating(); }, 10);
-        });
-        const double rssBefore = residentMiB();
-        const FrameCost scrub = bench::measureFrames(window, [&] {
-            const double top = 100 + 4, bottom = 844 - 96 - 4;
-            sendMouse(window, QEvent::MouseButtonPress, QPointF(386, bottom - 1));
-            runFor(0.15);
-            for (int step = 0; step <= 120; ++step) {
-                const double share = step <= 60 ? step / 60.0 : (120 - step) / 60.0;
-                sendMouse(window, QEvent::MouseMove, QPointF(386, bottom - 1 - share * (bottom - 1 - top)));
-                runFor(1.0 / 30);
-            }
-            sendMouse(window, QEvent::MouseButtonRelease, QPointF(386, bottom - 1));
-        });
-        growth.push_back(residentMiB() - rssBefore);
-        flingRatios.push_back(fling.perFrameRatio());
-        scrubRatios.push_back(scrub.perFrameRatio());
-        std::printf("  round %d: fling %d frames %.3f; scrub %d frames %.3f; RSS %+.1f MiB\n", round + 1, fling.frames,
-                    fling.perFrameRatio(), scrub.frames, scrub.perFrameRatio(), growth.back());
-        screen.gallery().tiles().scrollToNewest(false);
-        runFor(0.3);
-    }
-    std::printf("grid of %d photos, median of %d rounds\n", assets, rounds);
-    std::printf("  fling: CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(flingRatios));
-    std::printf("  scrub: CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(scrubRatios));
-    std::printf("  scrub: resident memory growth: %.1f MiB (goal <= 64; the thumbnail cache holds %lld MiB)\n",
-                median(growth), static_cast<long long>(gallery::GridThumbnails::costLimit / (1024 * 1024)));
+    if (!arrivalsOnly) {
+        std::vector<double> flingRatios, scrubRatios, growth;
+        for (int round = 0; round < rounds; ++round) {
+            const FrameCost fling = bench::measureFrames(window, [&] {
+                // 30 points every 8 ms upward, released at speed; then the glide to its rest.
+                for (int i = 0; i < 16; ++i) {
+                    const QPointF at(200, 700 - i * 30);
+                    sendMouse(window, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at);
+                    runFor(0.008);
+                }
+                sendMouse(window, QEvent::MouseButtonRelease, QPointF(200, 220));
+                waitUntil([&] { return !view.isDecelerating(); }, 10);
+            });
+            const double rssBefore = residentMiB();
+            const FrameCost scrub = bench::measureFrames(window, [&] {
+                const double top = 100 + 4, bottom = 844 - 96 - 4;
+                sendMouse(window, QEvent::MouseButtonPress, QPointF(386, bottom - 1));
+                runFor(0.15);
+                for (int step = 0; step <= 120; ++step) {
+                    const double share = step <= 60 ? step / 60.0 : (120 - step) / 60.0;
+                    sendMouse(window, QEvent::MouseMove, QPointF(386, bottom - 1 - share * (bottom - 1 - top)));
+                    runFor(1.0 / 30);
+                }
+                sendMouse(window, QEvent::MouseButtonRelease, QPointF(386, bottom - 1));
+            });
+            growth.push_back(residentMiB() - rssBefore);
+            flingRatios.push_back(fling.perFrameRatio());
+            scrubRatios.push_back(scrub.perFrameRatio());
+            std::printf("  round %d: fling %d frames %.3f; scrub %d frames %.3f; RSS %+.1f MiB\n", round + 1, fling.frames,
+                        fling.perFrameRatio(), scrub.frames, scrub.perFrameRatio(), growth.back());
+            screen.gallery().tiles().scrollToNewest(false);
+            runFor(0.3);
+        }
+        std::printf("grid of %d photos, median of %d rounds\n", assets, rounds);
+        std::printf("  fling: CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(flingRatios));
+        std::printf("  scrub: CPU of GUI + render threads per frame / (1/60 s): %.3f (goal <= 0.5)\n", median(scrubRatios));
+        std::printf("  scrub: resident memory growth: %.1f MiB (goal <= 64; the thumbnail cache holds %lld MiB)\n",
+                    median(growth), static_cast<long long>(gallery::GridThumbnails::costLimit / (1024 * 1024)));
 
-    // 4: the viewer paging back from the newest photo, against the bare page.
-    QQmlComponent bareComponent(&runtime.engine);
-    bareComponent.setData(kBarePage, QUrl());
-    std::unique_ptr<QQuickItem> bare(qobject_cast<QQuickItem*>(bareComponent.create()));
-    if (!bare) {
-        bench::fail("cannot make the bare page");
-    }
-    bare->setZ(100);
-    bare->setVisible(false);
-    bare->setParentItem(window.contentItem());
-    const double firstPhoto = openNewest(screen);
-    runFor(0.5);
-    const int pagesPerRound = kPagedPhotos / rounds;
-    std::vector<double> viewerRates, bareRates, viewerCpu, bareCpu, cpuRatios;
-    double viewerGrowth = 0, bareGrowth = 0;
-    for (int round = 0; round < rounds; ++round) {
-        double before = residentMiB();
-        const Paging viewer = pageViewer(screen, pagesPerRound);
-        viewerGrowth += residentMiB() - before;
-        bare->setVisible(true);
-        before = residentMiB();
-        const Paging bareShown = pageBare(*bare, window, pictures, round * pagesPerRound, pagesPerRound);
-        bareGrowth += residentMiB() - before;
+        // 4: the viewer paging back from the newest photo, against the bare page.
+        QQmlComponent bareComponent(&runtime.engine);
+        bareComponent.setData(kBarePage, QUrl());
+        std::unique_ptr<QQuickItem> bare(qobject_cast<QQuickItem*>(bareComponent.create()));
+        if (!bare) {
+            bench::fail("cannot make the bare page");
+        }
+        bare->setZ(100);
         bare->setVisible(false);
-        viewerRates.push_back(viewer.rate);
-        bareRates.push_back(bareShown.rate);
-        viewerCpu.push_back(viewer.cpuMs);
-        bareCpu.push_back(bareShown.cpuMs);
-        cpuRatios.push_back(viewer.cpuMs / bareShown.cpuMs);
-        std::printf("  round %d: viewer %.1f pages/s, %.1f ms CPU a page; bare page %.1f pages/s, %.1f ms CPU a page\n",
-                    round + 1, viewer.rate, viewer.cpuMs, bareShown.rate, bareShown.cpuMs);
+        bare->setParentItem(window.contentItem());
+        const double firstPhoto = openNewest(screen);
+        runFor(0.5);
+        const int pagesPerRound = kPagedPhotos / rounds;
+        std::vector<double> viewerRates, bareRates, viewerCpu, bareCpu, cpuRatios;
+        double viewerGrowth = 0, bareGrowth = 0;
+        for (int round = 0; round < rounds; ++round) {
+            double before = residentMiB();
+            const Paging viewer = pageViewer(screen, pagesPerRound);
+            viewerGrowth += residentMiB() - before;
+            bare->setVisible(true);
+            before = residentMiB();
+            const Paging bareShown = pageBare(*bare, window, pictures, round * pagesPerRound, pagesPerRound);
+            bareGrowth += residentMiB() - before;
+            bare->setVisible(false);
+            viewerRates.push_back(viewer.rate);
+            bareRates.push_back(bareShown.rate);
+            viewerCpu.push_back(viewer.cpuMs);
+            bareCpu.push_back(bareShown.cpuMs);
+            cpuRatios.push_back(viewer.cpuMs / bareShown.cpuMs);
+            std::printf("  round %d: viewer %.1f pages/s, %.1f ms CPU a page; bare page %.1f pages/s, %.1f ms CPU a page\n",
+                        round + 1, viewer.rate, viewer.cpuMs, bareShown.rate, bareShown.cpuMs);
+        }
+        std::printf("viewer paging %d photos of %d back from the newest, %d rounds\n", pagesPerRound * rounds, assets,
+                    rounds);
+        std::printf("  the viewer's first photo, opened just after the scrubs: %.2f s\n", firstPhoto);
+        std::printf("  viewer: %.1f pages/s (each waits for the page's settle); bare page: %.1f pages/s\n",
+                    median(viewerRates), median(bareRates));
+        std::printf("  CPU a page: viewer %.1f ms, bare page %.1f ms; median of the rounds' ratios %.2f\n",
+                    median(viewerCpu), median(bareCpu), median(cpuRatios));
+        std::printf("  resident memory growth over the pages: viewer %+.1f MiB, bare page %+.1f MiB\n", viewerGrowth,
+                    bareGrowth);
+        screen.tab()->viewer().clear();
+        runFor(0.5);
     }
-    std::printf("viewer paging %d photos of %d back from the newest, %d rounds\n", pagesPerRound * rounds, assets,
-                rounds);
-    std::printf("  the viewer's first photo, opened just after the scrubs: %.2f s\n", firstPhoto);
-    std::printf("  viewer: %.1f pages/s (each waits for the page's settle); bare page: %.1f pages/s\n",
-                median(viewerRates), median(bareRates));
-    std::printf("  CPU a page: viewer %.1f ms, bare page %.1f ms; median of the rounds' ratios %.2f\n",
-                median(viewerCpu), median(bareCpu), median(cpuRatios));
-    std::printf("  resident memory growth over the pages: viewer %+.1f MiB, bare page %+.1f MiB\n", viewerGrowth,
-                bareGrowth);
-    screen.tab()->viewer().clear();
-    runFor(0.5);
 
     // 5: the edge light and one photo added, over the full library and over a small one.
     {
@@ -372,6 +453,7 @@ int main(int argc, char** argv) {
         screen.showEdgeLight(true);
         few.showEdgeLight(true);
         std::vector<double> lightFull, lightFew, lightRatios, addFull, addFew, addRatios;
+        std::vector<Reception> receivedFull, receivedFew;
         for (int round = 0; round < rounds; ++round) {
             const FrameCost a = edgeLightRound(screen);
             screen.window().hide();
@@ -383,6 +465,14 @@ int main(int argc, char** argv) {
             screen.window().show();
             runFor(0.3);
             const double addedFull = addOnePhoto(screen, *store, png);
+            receivedFull.push_back(receiveOnePhoto(screen, *store, png));
+            screen.window().hide();
+            few.window().show();
+            runFor(0.3);
+            receivedFew.push_back(receiveOnePhoto(few, *smallStore, png));
+            few.window().hide();
+            screen.window().show();
+            runFor(0.3);
             lightFull.push_back(a.perFrameRatio());
             lightFew.push_back(b.perFrameRatio());
             lightRatios.push_back(a.perFrameRatio() / b.perFrameRatio());
@@ -404,11 +494,30 @@ int main(int argc, char** argv) {
             "  one photo added: %.1f ms of GUI thread CPU (goal <= 16.7); to 30 photos %.1f ms; median "
             "ratio %.2f\n",
             median(addFull), median(addFew), median(addRatios));
+        const auto reportReception = [&](const char* step, double Reception::*spent, const char* goal) {
+            std::vector<double> large, fewer, ratios;
+            for (std::size_t round = 0; round < receivedFull.size(); ++round) {
+                large.push_back(receivedFull[round].*spent);
+                fewer.push_back(receivedFew[round].*spent);
+                ratios.push_back(large.back() / fewer.back());
+                std::printf("    round %zu: %s %.1f ms, over 30 photos %.1f ms\n", round + 1, step, large.back(),
+                            fewer.back());
+            }
+            std::printf("  one photo received, %s: %.1f ms of GUI thread CPU%s; over 30 photos %.1f ms; median "
+                        "ratio %.2f\n",
+                        step, median(large), goal, median(fewer), median(ratios));
+        };
+        reportReception("its held change", &Reception::held, "");
+        reportReception("confirmed while held", &Reception::confirmed, " (goal <= 16.7)");
+        reportReception("the hold released", &Reception::released, " (goal <= 16.7)");
         screen.showEdgeLight(false);
         few.window().hide();
         screen.window().show();
     }
 
+    if (arrivalsOnly) {
+        return 0;
+    }
     // 3: time to the first frame, a full library with its recent cache against an empty one.
     runFor(0.5); // the recent cache is saved
     auto emptyContainer = AppContainer::open(work.filePath(QStringLiteral("empty/container")));

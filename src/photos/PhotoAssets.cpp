@@ -23,13 +23,18 @@ qint64 orderTime(const Asset& asset) {
     return timeOf(asset.addedDate ? asset.addedDate : asset.creationDate);
 }
 
+// How many positions the list's own index holds before the whole index is made anew.
+constexpr std::size_t maxOwnPositions = 4096;
+
 std::size_t indexIn(const FetchResultRef& result, const Asset& asset) {
     return result->indexOf(asset.localIdentifier).value_or(std::numeric_limits<std::size_t>::max());
 }
 
 } // namespace
 
-PhotoAssets::PhotoAssets() : revision_(QUuid::createUuid()), assets_(std::make_shared<const Elements>()) {}
+PhotoAssets::PhotoAssets()
+    : revision_(QUuid::createUuid()), assets_(std::make_shared<const Elements>()),
+      sharedIndex_(std::make_shared<const Index>()) {}
 
 PhotoAssets PhotoAssets::ordered(const FetchResultRef& result, const std::atomic<bool>* cancelled) {
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
@@ -49,17 +54,20 @@ PhotoAssets PhotoAssets::ordered(const FetchResultRef& result, const std::atomic
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
     auto elements = std::make_shared<Elements>();
+    auto index = std::make_shared<Index>();
     elements->reserve(dated.size());
     list.identifiers_.reserve(qsizetype(dated.size()));
-    list.indicesById_.reserve(qsizetype(dated.size()));
+    index->reserve(qsizetype(dated.size()));
     for (auto& [time, asset] : dated) {
         if (isCancelled()) {
             return list;
         }
-        list.indicesById_.insert(asset->localIdentifier, elements->size());
+        index->insert(asset->localIdentifier, elements->size());
         list.identifiers_.append(asset->localIdentifier);
         elements->push_back(std::move(asset));
     }
+    list.sharedBelow_ = elements->size();
+    list.sharedIndex_ = std::move(index);
     list.assets_ = std::move(elements);
     return list;
 }
@@ -105,7 +113,7 @@ void PhotoAssets::insert(const std::vector<AssetRef>& assets, const FetchResultR
         }
         edited->insert(edited->begin() + std::ptrdiff_t(low), asset);
         identifiers_.insert(qsizetype(low), asset->localIdentifier);
-        reindexFrom(low, edited->size());
+        reindexFrom(low);
     }
     if (edited) {
         assets_ = std::move(edited);
@@ -117,13 +125,30 @@ void PhotoAssets::insert(const std::vector<AssetRef>& assets, const FetchResultR
 }
 
 std::optional<std::size_t> PhotoAssets::indexOf(const QString& localIdentifier) const {
-    const auto found = indicesById_.constFind(localIdentifier);
-    return found == indicesById_.constEnd() ? std::nullopt : std::optional(*found);
+    if (const auto own = ownIndex_.constFind(localIdentifier); own != ownIndex_.constEnd()) {
+        return *own;
+    }
+    // The shared index's later positions are out of date: the own index has every identifier there.
+    const auto shared = sharedIndex_->constFind(localIdentifier);
+    return shared == sharedIndex_->constEnd() || *shared >= sharedBelow_ ? std::nullopt : std::optional(*shared);
 }
 
-void PhotoAssets::reindexFrom(std::size_t position, std::size_t count) {
-    for (std::size_t index = position; index < count; ++index) {
-        indicesById_.insert(identifiers_[qsizetype(index)], index);
+void PhotoAssets::reindexFrom(std::size_t position) {
+    const std::size_t count = std::size_t(identifiers_.size());
+    sharedBelow_ = std::min(sharedBelow_, position);
+    if (count - sharedBelow_ > maxOwnPositions) {
+        auto index = std::make_shared<Index>();
+        index->reserve(qsizetype(count));
+        for (std::size_t at = 0; at < count; ++at) {
+            index->insert(identifiers_[qsizetype(at)], at);
+        }
+        sharedIndex_ = std::move(index);
+        sharedBelow_ = count;
+        ownIndex_.clear();
+        return;
+    }
+    for (std::size_t at = position; at < count; ++at) {
+        ownIndex_.insert(identifiers_[qsizetype(at)], at);
     }
 }
 

@@ -17,7 +17,8 @@ namespace tavrin::photos {
 
 // The photos and videos the Photos tab shows, oldest first by the date they were added to the library
 // (the creation date for an asset without one). A value: copies are independent, and a copy costs the
-// same whatever the length (the elements are shared until one of the copies changes).
+// same whatever the length (the elements are shared until one of the copies changes). An insertion near
+// the newest end leaves the shared index of the older positions alone, so it is not copied.
 class PhotoAssets {
 public:
     // The empty list, with no fetch result.
@@ -41,23 +42,30 @@ public:
     const std::vector<photostore::AssetRef>& elements() const { return *assets_; }
     const QStringList& identifiers() const { return identifiers_; }
     std::optional<std::size_t> indexOf(const QString& localIdentifier) const;
-    bool contains(const QString& localIdentifier) const { return indicesById_.contains(localIdentifier); }
+    bool contains(const QString& localIdentifier) const { return indexOf(localIdentifier).has_value(); }
 
     const photostore::FetchResultRef& result() const { return result_; }
     // Renewed by every construction and insert, so a changed list is noticed cheaply.
     const QUuid& revision() const { return revision_; }
 
 private:
-    void reindexFrom(std::size_t position, std::size_t count);
-
     using Elements = std::vector<photostore::AssetRef>;
+    using Index = QHash<QString, std::size_t>;
+
+    // Positions from `position` on move to the list's own index; once that grows long the whole index
+    // is made anew and shared.
+    void reindexFrom(std::size_t position);
 
     photostore::FetchResultRef result_;
     QUuid revision_;
     // Never changed once made: an insert makes a new one.
     std::shared_ptr<const Elements> assets_;
     QStringList identifiers_;
-    QHash<QString, std::size_t> indicesById_;
+    // Where each identifier is: below `sharedBelow_` as the shared index says (its copies share it, and
+    // an insertion at the newest end leaves it alone), from there on as the list's own index says.
+    std::shared_ptr<const Index> sharedIndex_;
+    std::size_t sharedBelow_ = 0;
+    Index ownIndex_;
 };
 
 // The resource holding an asset's original photo or video; none when it has none of its kind.

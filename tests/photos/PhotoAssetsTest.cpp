@@ -98,6 +98,33 @@ TEST(PhotoAssetsTest, InsertsAtSortedPlaces) {
     EXPECT_NE(authoritative.revision(), revision);
 }
 
+// Copies of a long list share what they have not changed: each keeps its own positions, whether photos
+// join at the newest end, a little before it, or at the oldest end (which moves every position).
+TEST(PhotoAssetsTest, CopiesOfALongListKeepTheirOwnPositions) {
+    std::vector<AssetRef> library;
+    for (int n = 0; n < 5000; ++n) {
+        library.push_back(asset(("photo-" + std::to_string(n)).c_str(), 10 + 2 * n));
+    }
+    const PhotoAssets original = PhotoAssets::ordered(result(library));
+    const QStringList before = ids(original);
+
+    PhotoAssets newest = original;
+    newest.insert({asset("newest", 20000)});
+    newest.insert({asset("just-before-newest", 10007)});
+    PhotoAssets oldest = newest;
+    oldest.insert({asset("oldest", 0)});
+
+    EXPECT_EQ(ids(original), before);
+    const QStringList atNewest = ids(newest);
+    ASSERT_EQ(atNewest.size(), 5002);
+    EXPECT_EQ(atNewest.mid(4998), names({"photo-4998", "just-before-newest", "photo-4999", "newest"}));
+    const QStringList atOldest = ids(oldest);
+    EXPECT_EQ(atOldest.first(), QStringLiteral("oldest"));
+    EXPECT_EQ(atOldest.mid(1), atNewest);
+    EXPECT_FALSE(original.contains(QStringLiteral("newest")));
+    EXPECT_FALSE(newest.indexOf(QStringLiteral("oldest")));
+}
+
 TEST(PhotoAssetsTest, OriginalResourceIsTheFirstOfTheAssetsKind) {
     photostore::AssetResource photo{.type = photostore::ResourceType::Photo,
                                     .typeIdentifier = QStringLiteral("public.png")};
