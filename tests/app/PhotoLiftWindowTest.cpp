@@ -596,10 +596,15 @@ TEST_F(PhotoLiftWindowTest, ATakenCubeFliesToItsParkingPlaceWhereThePhotosTabTak
     ASSERT_TRUE(incoming);
     const app::PairingCubeFlight flight = incoming->flight;
     EXPECT_TRUE(cubeDrawnAt(grab(QStringLiteral("cube-window-released")), released, scale)) << "where it was let go";
-    ASSERT_TRUE(test::runEventLoopUntil(
-        [&] { return scheduler.clock().mediaTime() > flight.releasedAt + app::PairingCubeFlight::kParksAfter + 0.1; }));
-    const QImage parked = grab(QStringLiteral("cube-window-parked"));
-    EXPECT_TRUE(cubeDrawnAt(parked, flight.parkingCenter, scale)) << "at rest above the tab bar";
+    // The window draws the parked cube on its first frame past the parking time: when the test was held
+    // up past it, that frame has yet to come.
+    QImage parked;
+    EXPECT_TRUE(test::runEventLoopUntil([&] {
+        parked = window.grabWindow();
+        return scheduler.clock().mediaTime() > flight.releasedAt + app::PairingCubeFlight::kParksAfter &&
+               cubeDrawnAt(parked, flight.parkingCenter, scale);
+    })) << "at rest above the tab bar";
+    grab(QStringLiteral("cube-window-parked"));
     EXPECT_FALSE(cubeDrawnAt(parked, released, scale));
 
     screen.root.cube().flows().land(app::cubeLanding(app::SavedPairingCube::photos(saved, false), flight.id,
