@@ -3,6 +3,7 @@
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,12 +11,13 @@ using namespace tavrin;
 
 namespace {
 
-// The types a paste may offer: the supported ones, UTF-16 and other plain text, and one never read.
+// The types a paste may offer: the supported ones, UTF-16 and other plain text, one never read, and a
+// folder's, which leaves its item out.
 const QStringList& offeredTypes() {
     static const QStringList types = [] {
         QStringList all = link::clipboard::supportedTypes();
         all << QStringLiteral("public.utf16-plain-text") << QStringLiteral("net.daringfireball.markdown")
-            << QStringLiteral("public.json");
+            << QStringLiteral("public.json") << QStringLiteral("public.folder");
         return all;
     }();
     return types;
@@ -42,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& item : items) {
         providers.push_back(pasteboard::providerOf(std::move(item)));
     }
-    const link::ClipboardContents contents = clipboardtab::loadPastedItems(providers);
+    const clipboardtab::PastedItems pasted = clipboardtab::loadPastedItems(providers);
+    const link::ClipboardContents& contents = pasted.contents;
     TAVRIN_FUZZ_CHECK(contents.size() <= link::clipboard::kMaxItems);
+    TAVRIN_FUZZ_CHECK(contents.size() + std::size_t(pasted.leftOutFolders.size()) <= providers.size());
+    const auto folders = std::count_if(providers.begin(), providers.end(), [](const auto& provider) {
+        return provider->registeredTypes().contains(QStringLiteral("public.folder"));
+    });
+    TAVRIN_FUZZ_CHECK(pasted.leftOutFolders.isEmpty() || pasted.leftOutFolders.size() == folders);
+    TAVRIN_FUZZ_CHECK(clipboardtab::leftOutNotice(pasted.leftOutFolders).has_value() == !pasted.leftOutFolders.isEmpty());
     for (const link::ClipboardItem& item : contents) {
         TAVRIN_FUZZ_CHECK(!item.empty());
         for (const auto& [type, bytes] : item) {

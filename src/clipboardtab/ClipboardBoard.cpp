@@ -654,18 +654,18 @@ void ClipboardBoard::startLoad(ItemProviders providers, std::int64_t changeCount
 
 Task<> ClipboardBoard::loadClipboard(ItemProviders providers, std::int64_t changeCount,
                                      std::optional<std::pair<QPointF, BoardStage>> drop, CancellationToken token) {
-    const link::ClipboardContents items = loadPastedItems(providers, token);
+    const PastedItems pasted = loadPastedItems(providers, token);
     if (token.isCancelled()) {
         co_return;
     }
-    auto draw = [items] { return link::clipboard::cardBitmap(items); };
+    auto draw = [items = pasted.contents] { return link::clipboard::cardBitmap(items); };
     const QImage bitmap = co_await runOn(parts_.worker, std::move(draw));
     if (token.isCancelled()) {
         co_return; // the board may be gone; nothing of it is touched
     }
-    stage(items, bitmap, changeCount, drop.has_value());
+    stage(pasted, bitmap, changeCount, drop.has_value());
     if (drop) {
-        if (items.empty()) {
+        if (pasted.contents.empty()) {
             returnCard();
         } else {
             track(Direction::ToMac, drop->first, std::nullopt, drop->second);
@@ -675,14 +675,13 @@ Task<> ClipboardBoard::loadClipboard(ItemProviders providers, std::int64_t chang
     Q_EMIT changed();
 }
 
-void ClipboardBoard::stage(const link::ClipboardContents& items, const QImage& bitmap, std::int64_t changeCount,
-                           bool dropped) {
+void ClipboardBoard::stage(const PastedItems& pasted, const QImage& bitmap, std::int64_t changeCount, bool dropped) {
     loading_.reset();
     loadingIndicator_.cancel();
     showsLoadingIndicator_ = false;
     link::ClipboardExchange& exchange = clipboard();
     const std::optional<link::PhoneClipboardCard> previous = exchange.phoneCard();
-    exchange.stagePhoneClipboard(items, bitmap, changeCount);
+    exchange.stagePhoneClipboard(pasted.contents, bitmap, changeCount, leftOutNotice(pasted.leftOutFolders));
     if (dropped || reduceMotion_) {
         return;
     }

@@ -194,8 +194,9 @@ private:
                    std::optional<std::pair<QPointF, BoardStage>> drop);
     Task<> loadClipboard(ItemProviders providers, std::int64_t changeCount,
                          std::optional<std::pair<QPointF, BoardStage>> drop, CancellationToken token);
-    // Nothing usable (or too much) is staged too: the link says so, as for every paste.
-    void stage(const link::ClipboardContents& items, const QImage& bitmap, std::int64_t changeCount, bool dropped);
+    // Nothing usable (or too much) is staged too: the link says so, as for every paste, and says what the
+    // paste left out.
+    void stage(const PastedItems& pasted, const QImage& bitmap, std::int64_t changeCount, bool dropped);
     // Stops the running load; a card parked for it stays.
     void cancelLoadTask();
     // Stops the running load and returns a card parked for it.

@@ -1,6 +1,7 @@
 #include "PastedItems.h"
 
 #include "link/clipboard/ClipboardContents.h"
+#include "platform/runtime/PrintableText.h"
 #include "platform/uttype/UTType.h"
 
 #include <algorithm>
@@ -83,24 +84,50 @@ private:
     const CancellationToken& token_;
 };
 
+// A folder stands for what it holds, which no representation carries.
+bool isFolder(const pasteboard::ItemProvider& provider) {
+    const QStringList types = provider.registeredTypes();
+    return std::any_of(types.begin(), types.end(), [](const QString& type) {
+        const auto known = UTType::fromIdentifier(type);
+        return known && known->conforms(UTType::directory());
+    });
+}
+
 } // namespace
 
-link::ClipboardContents loadPastedItems(const ItemProviders& providers, const CancellationToken& token) {
+PastedItems loadPastedItems(const ItemProviders& providers, const CancellationToken& token) {
     if (providers.empty() || providers.size() > link::clipboard::kMaxItems) {
         return {};
     }
     qsizetype budget = link::clipboard::kMaxTotalBytes;
-    link::ClipboardContents contents;
+    PastedItems pasted;
     for (const auto& provider : providers) {
+        if (isFolder(*provider)) {
+            pasted.leftOutFolders.append(provider->suggestedName().value_or(QString()));
+            continue;
+        }
         link::ClipboardItem item;
         if (!ItemReader(*provider, budget, token).read(item)) {
             return {};
         }
         if (!item.empty()) {
-            contents.push_back(std::move(item));
+            pasted.contents.push_back(std::move(item));
         }
     }
-    return contents;
+    return pasted;
+}
+
+std::optional<QString> leftOutNotice(const QStringList& folders) {
+    if (folders.isEmpty()) {
+        return std::nullopt;
+    }
+    QString what = QStringLiteral("A folder is");
+    if (folders.size() > 1) {
+        what = QStringLiteral("%1 folders are").arg(folders.size());
+    } else if (!folders.front().isEmpty()) {
+        what = QStringLiteral("“%1” is").arg(isolatedName(folders.front()));
+    }
+    return QStringLiteral("%1 left out: folders aren’t sent.").arg(what);
 }
 
 } // namespace tavrin::clipboardtab

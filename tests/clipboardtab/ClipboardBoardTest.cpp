@@ -356,6 +356,29 @@ TEST_F(ClipboardBoardTest, TheEmptyCardSaysWhenTheClipboardIsUnusableOrTooLarge)
     }
 }
 
+// Files copied with a folder: the files are the card, sent as they are; the footer says the folder was
+// left out, also where it was all there was to paste (not that the clipboard was empty).
+TEST_F(ClipboardBoardTest, AFolderPastedWithAFileIsLeftOutAndTheFooterSaysSo) {
+    const QString leftOut = QStringLiteral("A folder is left out: folders aren’t sent.");
+    const pasteboard::Item folder{{QStringLiteral("public.folder"), QByteArray()}};
+    const pasteboard::Item notes{{QStringLiteral("public.plain-text"), QStringLiteral("notes")}};
+    phone.pasteboard().simulateOutsideChange({folder, notes});
+    board->paste();
+    waitForLoad();
+    ASSERT_TRUE(clipboard().phoneCard());
+    EXPECT_EQ(board->footerError(), leftOut);
+    drag(CardSource::Phone, kPhoneCard, {{-140, 0}});
+    scheduler.advance(1.0);
+    EXPECT_EQ(desk.pasteboard().items(), (std::vector<pasteboard::Item>{notes}));
+
+    ASSERT_TRUE(clipboard().clearPhoneClipboard(clipboard().phoneCard()->id));
+    phone.pasteboard().simulateOutsideChange({folder});
+    board->paste();
+    waitForLoad();
+    EXPECT_FALSE(clipboard().phoneCard());
+    EXPECT_EQ(board->footerError(), leftOut);
+}
+
 TEST_F(ClipboardBoardTest, ASecondRevealOutlivesTheFirstsEnd) {
     phone.pasteboard().simulateOutsideChange({textItem(QStringLiteral("one"))});
     board->tapPlaceholder();

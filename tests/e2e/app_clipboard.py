@@ -5,7 +5,8 @@ desktop's text is offered as a card in the side tavrin; dragging it out of the t
 the application's X clipboard, under every standard text target. Text copied on that display is pasted
 with the tab's paste control and dragged into the tavrin; the desktop prints it. A picture goes the same round: copied here, pasted and
 sent, the desktop receives it; put on the desktop's clipboard and dragged out, the same bytes land here.
-Last a picture file copied in a file manager is pasted as the picture it holds and sent as one.
+Last a picture file copied in a file manager is pasted as the picture it holds and sent as one, also
+when a folder was copied with it (the folder is left out, and the footer says so).
 
 Usage: app_clipboard.py TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool and xclip).
@@ -95,6 +96,23 @@ def scenario(lab):
     time.sleep(1.0)
     display.drag(PHONE_CARD, (PHONE_CARD[0] - 180, PHONE_CARD[1]))
     desk.expect(r"clipboard received: public\.png \(%d bytes\)" % len(copied))
+
+    # A picture file copied with a folder: the picture is pasted and sent as one, not as a link to
+    # where it lies here; the folder is left out, and the tab's footer says so.
+    time.sleep(1.0)
+    beside = picture(6, 2, lambda x, y: (0, 200, 255) if x < 3 else (255, 255, 0))
+    path = os.path.join(a.folder, "beside.png")
+    with open(path, "wb") as file:
+        file.write(beside)
+    folder = os.path.join(a.folder, "Holiday")
+    os.makedirs(folder, exist_ok=True)
+    display.copy(f"file://{path}\r\nfile://{folder}/\r\n".encode(), "text/uri-list")
+    display.click(PASTE)
+    # The tab's notice, which the window also speaks.
+    app.expect(r"(?:local\.tavrin-vask\.Accessibility: )?Announcement: \S*Holiday\S* is left out: folders aren\S+t sent\.",
+               timeout=20)
+    display.drag(PHONE_CARD, (PHONE_CARD[0] - 180, PHONE_CARD[1]))
+    desk.expect(r"clipboard received: public\.png \(%d bytes\)" % len(beside))
 
     code_never_printed(lab)
 

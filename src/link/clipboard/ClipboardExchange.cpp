@@ -172,12 +172,14 @@ void ClipboardExchange::linkDisconnected() {
 // The phone's clipboard toward the desktop.
 
 void ClipboardExchange::stagePhoneClipboard(const ClipboardContents& contents, const QImage& bitmap,
-                                            std::int64_t pasteboardChangeCount) {
+                                            std::int64_t pasteboardChangeCount, const std::optional<QString>& leftOut) {
     if (!clipboard::isSupported(contents)) {
-        fail(QStringLiteral("The clipboard is empty or too large."));
+        fail(leftOut && contents.empty() ? *leftOut : QStringLiteral("The clipboard is empty or too large."));
         return;
     }
-    if (!activity_) {
+    if (leftOut) {
+        fail(*leftOut);
+    } else if (!activity_) {
         setNotice(std::nullopt);
     }
     rememberPhoneClipboard(contents, bitmap, pasteboardChangeCount);

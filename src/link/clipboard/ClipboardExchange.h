@@ -96,8 +96,10 @@ public:
     bool tabVisible() const { return tabVisible_; }
 
     // The clipboard tab's operations (phone role).
+    // `leftOut`, when given, says what the paste left out: it is the notice then, also where nothing
+    // else was pasted (in place of the empty clipboard's).
     void stagePhoneClipboard(const ClipboardContents& contents, const QImage& bitmap,
-                             std::int64_t pasteboardChangeCount);
+                             std::int64_t pasteboardChangeCount, const std::optional<QString>& leftOut = std::nullopt);
     bool clearPhoneClipboard(const QUuid& cardID);
     bool beginClipboardDrag(ClipboardDirection direction);
     void moveClipboardDrag(double pull, const TavrinFilePreview::Pose& pose);

@@ -38,6 +38,8 @@ public:
     // The item's text: the first plain-text representation as a string (UTF-16 or UTF-8 as its type
     // says); none without one or when it does not decode.
     virtual std::optional<QString> string() const = 0;
+    // The name of the file or folder the item stands for, where it stands for one.
+    virtual std::optional<QString> suggestedName() const { return std::nullopt; }
 };
 
 // The general pasteboard. Main thread only.

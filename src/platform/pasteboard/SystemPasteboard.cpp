@@ -3,10 +3,12 @@
 #include "platform/uttype/UTType.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <algorithm>
 
 namespace tavrin::pasteboard {
 namespace {
@@ -108,25 +110,51 @@ public:
         const auto bytes = data(type_);
         return bytes ? plainText(type_, *bytes) : std::nullopt;
     }
+    std::optional<QString> suggestedName() const override { return QFileInfo(path_).fileName(); }
 
 private:
     QString path_;
     QString type_;
 };
 
-// The files a list of URLs names when it names local files only; none otherwise.
-std::vector<QString> copiedFiles(const QMimeData& data) {
-    std::vector<QString> files;
-    if (!data.hasUrls()) {
-        return files;
+// A folder copied in a file manager: an item of the folder type under the folder's name, with nothing in
+// it to read (a paste leaves folders out).
+class FolderItemProvider final : public ItemProvider {
+public:
+    // A folder's URL may end in a slash.
+    explicit FolderItemProvider(const QString& path) : name_(QFileInfo(QDir::cleanPath(path)).fileName()) {}
+
+    QStringList registeredTypes() const override { return {UTType::folder().identifier()}; }
+    std::optional<qsizetype> knownSize(const QString&) const override { return std::nullopt; }
+    std::optional<QByteArray> data(const QString&) const override { return std::nullopt; }
+    std::optional<QString> string() const override { return std::nullopt; }
+    std::optional<QString> suggestedName() const override { return name_; }
+
+private:
+    QString name_;
+};
+
+using Providers = std::vector<std::shared_ptr<const ItemProvider>>;
+
+// What a file manager copied, when the list of URLs names local entries only (none otherwise): an item
+// per regular file and per folder. An entry that is neither (gone since it was copied, a device) is
+// no item.
+std::optional<Providers> copiedEntries(const QMimeData& data) {
+    const QList<QUrl> urls = data.hasUrls() ? data.urls() : QList<QUrl>();
+    if (urls.isEmpty() || !std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) {
+        return std::nullopt;
     }
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) {
-            return {};
+    Providers providers;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        const QFileInfo entry(path);
+        if (entry.isFile()) {
+            providers.push_back(std::make_shared<FileItemProvider>(path));
+        } else if (entry.isDir()) {
+            providers.push_back(std::make_shared<FolderItemProvider>(path));
         }
-        files.push_back(url.toLocalFile());
     }
-    return files;
+    return providers;
 }
 
 // A representation read through a provider, with the value kind its type takes.
@@ -149,12 +177,8 @@ std::vector<std::shared_ptr<const ItemProvider>> SystemPasteboard::itemProviders
     if (!data) {
         return {};
     }
-    if (const std::vector<QString> files = copiedFiles(*data); !files.empty()) {
-        std::vector<std::shared_ptr<const ItemProvider>> providers;
-        for (const QString& path : files) {
-            providers.push_back(std::make_shared<FileItemProvider>(path));
-        }
-        return providers;
+    if (std::optional<Providers> entries = copiedEntries(*data)) {
+        return std::move(*entries);
     }
     auto provider = std::make_shared<MimeItemProvider>(data);
     if (provider->isEmpty()) {

@@ -26,6 +26,8 @@ constexpr std::array kTypes{
     UTTypeRecord{"public.item", "", "", ""},
     UTTypeRecord{"public.content", "public.item", "", ""},
     UTTypeRecord{"public.data", "public.item", "", "application/octet-stream"},
+    UTTypeRecord{"public.directory", "public.item", "", ""},
+    UTTypeRecord{"public.folder", "public.directory", "", ""},
     UTTypeRecord{"public.composite-content", "public.content", "", ""},
     UTTypeRecord{"public.archive", "public.data", "", ""},
     UTTypeRecord{"public.image", "public.data public.content", "", ""},
@@ -143,6 +145,12 @@ UTType UTType::content() {
 }
 UTType UTType::data() {
     return UTType(&named("public.data"));
+}
+UTType UTType::directory() {
+    return UTType(&named("public.directory"));
+}
+UTType UTType::folder() {
+    return UTType(&named("public.folder"));
 }
 UTType UTType::image() {
     return UTType(&named("public.image"));

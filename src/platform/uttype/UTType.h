@@ -21,6 +21,8 @@ public:
     static UTType item();
     static UTType content();
     static UTType data();
+    static UTType directory();
+    static UTType folder();
     static UTType image();
     static UTType audiovisualContent();
     static UTType movie();

@@ -94,18 +94,29 @@ TEST(SystemPasteboard, CopiedFilesAreItemsOfTheirOwnTypeAndContents) {
     EXPECT_EQ(providers[0]->data(QStringLiteral("public.png")), std::nullopt);
 }
 
-// A folder, or a list that is not only local files, stays what it was: links.
-TEST(SystemPasteboard, AFolderOrARemoteLinkIsNoFile) {
+// A folder copied with a file is an item of the folder type under its name, with nothing to read, and
+// the file is the file's item, not a link to where it lies; an entry gone since it was copied is no
+// item. A list that is not only local entries stays what it was: links.
+TEST(SystemPasteboard, ACopiedFolderIsAFolderItemAndARemoteLinkIsNoFile) {
     const QTemporaryDir folder;
     const QString notes = written(folder, QStringLiteral("Notes.txt"), QByteArray("notes"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Holiday")));
     SystemPasteboard pasteboard(QGuiApplication::clipboard());
-    for (const QList<QUrl>& urls : {QList<QUrl>{QUrl::fromLocalFile(folder.path())},
-                                    QList<QUrl>{QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.com/"))}}) {
-        copyUrls(urls);
-        const auto providers = pasteboard.itemProviders();
-        ASSERT_EQ(providers.size(), 1u);
-        EXPECT_TRUE(providers[0]->registeredTypes().contains(QStringLiteral("public.url")));
-    }
+    // File managers write a folder's URL with a trailing slash.
+    copyUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Holiday/"))),
+              QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone.txt")))});
+    const auto providers = pasteboard.itemProviders();
+    ASSERT_EQ(providers.size(), 2u);
+    EXPECT_EQ(providers[0]->registeredTypes(), QStringList{QStringLiteral("public.plain-text")});
+    EXPECT_EQ(providers[0]->suggestedName(), QStringLiteral("Notes.txt"));
+    EXPECT_EQ(providers[1]->registeredTypes(), QStringList{QStringLiteral("public.folder")});
+    EXPECT_EQ(providers[1]->suggestedName(), QStringLiteral("Holiday"));
+    EXPECT_EQ(providers[1]->data(QStringLiteral("public.folder")), std::nullopt);
+
+    copyUrls({QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.com/"))});
+    const auto links = pasteboard.itemProviders();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0]->registeredTypes().contains(QStringLiteral("public.url")));
 }
 
 TEST(MemoryPasteboard, CountsEveryWriteOursOrAnotherPrograms) {
