@@ -9,9 +9,11 @@ The desktop peer (tavrin-peer) and the application run in two network namespaces
 as the end-to-end tests run them (tests/e2e/lab.py), so that the connected states are real ones.
 
 Where a state's own animation runs at rest (the badge's orbit while it searches, the resting clipboard
-cards' float, the pairing cube), it is compared in interleaved rounds (A, B, A, B) with the baseline: a
-plain window of the same size showing one animated 44-point item (ui_idle_plain), the one paused while
-the other is measured; the ratio is the median of the rounds' CPU ratios.
+cards' float with the empty card, a text card and the desktop's card beside it, the pairing cube), or the
+user scrolls the Photos grid with the wheel while the badge searches, it is compared in interleaved
+rounds (A, B, A, B) with the baseline: a plain window of the same size showing one animated 44-point item
+(ui_idle_plain), the one paused while the other is measured; the ratio is the median of the rounds' CPU
+ratios. The goal for each is at most 3 times the plain window, and the wheel at most 60 frames a second.
 
     ui_idle TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS UI_IDLE_PLAIN [SECONDS]    (10 by default)
 
@@ -41,6 +43,14 @@ ROUNDS = 4
 # The mid-size phone's window: the tab bar's three tabs and the badge in the header.
 TABS = {"Photos": (82, 800), "Files": (196, 800), "Clipboard": (311, 800)}
 BADGE = (355, 89)
+# The Clipboard tab's paste control, above the tab bar; the middle of the Photos grid.
+PASTE = (196, 729)
+GRID = (196, 450)
+# A wheel turned fast: notches a second.
+WHEEL_NOTCHES = 50
+# At most 3 times the plain window; the wheel draws at most 60 frames a second.
+GOAL_RATIO = 3.0
+GOAL_WHEEL_FRAMES = 60.0
 # Under 1 % of a core, no frame: the goal of every state without an animation of its own.
 QUIET_CPU = 1.0
 
@@ -83,6 +93,7 @@ class Bench:
         self.lab = lab
         self.seconds = seconds
         self.results = []
+        self.compared = []
         self.host, self.desk_host = start_hosts(lab)
         self.display = Display(lab, self.host)
         self.env = render_timing({"LP_NUM_THREADS": os.environ.get("LP_NUM_THREADS", "2")})
@@ -110,9 +121,20 @@ class Bench:
     def click(self, point):
         self.display.click(point)
 
-    def against_plain(self, app, name):
+    def wheel(self, down, seconds):
+        """Turns the mouse wheel over the Photos grid, WHEEL_NOTCHES a second for about `seconds`, down
+        (or up): the process that turns it."""
+        notches = max(1, int(seconds * WHEEL_NOTCHES))
+        return subprocess.Popen(
+            ["ip", "netns", "exec", self.host.namespace, "env", f"DISPLAY={self.display.name}", "xdotool",
+             "mousemove", "--window", self.display.window, str(GRID[0]), str(GRID[1]),
+             "click", "--repeat", str(notches), "--delay", str(1000 // WHEEL_NOTCHES), "5" if down else "4"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def against_plain(self, app, name, wheel=False):
         """The state `app` stands in now against the plain window with one animated item, in interleaved
-        rounds of SECONDS / ROUNDS each, the other process stopped meanwhile."""
+        rounds of SECONDS / ROUNDS each, the other process stopped meanwhile; with `wheel`, the wheel turns
+        over the grid through each of the app's rounds, down and up by turns. Also records the state."""
         os.kill(app.popen.pid, signal.SIGSTOP)
         plain = self.host.program("plain", [PLAIN], env=dict(self.env, DISPLAY=self.display.name,
                                                            QT_QPA_PLATFORM="xcb"))
@@ -120,12 +142,16 @@ class Bench:
         span = self.seconds / ROUNDS
         ratios, ours, theirs = [], [], []
         try:
-            for _round in range(ROUNDS):
+            for number in range(ROUNDS):
                 for running, stopped in ((app, plain), (plain, app)):
                     os.kill(stopped.popen.pid, signal.SIGSTOP)
                     os.kill(running.popen.pid, signal.SIGCONT)
+                    turning = self.wheel(number % 2 == 0, span + 1.0) if wheel and running is app else None
                     wait(running, 0.5)
                     rest = measure(running, span)
+                    if turning:
+                        turning.kill()
+                        turning.wait()
                     (ours if running is app else theirs).append(rest)
                 # A round where the baseline was measured at no CPU at all gives no ratio, not a zero.
                 if theirs[-1].cpu_percent:
@@ -136,22 +162,28 @@ class Bench:
             plain.stop()
         if not ratios:
             raise Failure(f"{name}: the plain window used no CPU in any round")
+        ratio = statistics.median(ratios)
+        fastest = max(r.frames_per_second for r in ours)
         print(f"{name + ' against the plain window':<44} {statistics.median(r.frames_per_second for r in ours):6.1f}"
-              f" / {statistics.median(r.frames_per_second for r in theirs):.1f} frames/s,"
+              f" / {statistics.median(r.frames_per_second for r in theirs):.1f} frames/s (at most {fastest:.1f}),"
               f" {statistics.median(r.cpu_percent for r in ours):.1f} / "
               f"{statistics.median(r.cpu_percent for r in theirs):.1f} % of a core, median ratio "
-              f"{statistics.median(ratios):.2f} (rounds: {', '.join(f'{r:.2f}' for r in ratios)})", flush=True)
-        return statistics.median(ratios)
+              f"{ratio:.2f} (rounds: {', '.join(f'{r:.2f}' for r in ratios)})", flush=True)
+        self.compared.append((name, ratio, fastest if wheel else None))
+        return ratio
 
     def run(self):
+        with open("/proc/loadavg") as file:
+            load = " ".join(file.read().split()[:3])
         print(f"each state {self.seconds:.0f} s; llvmpipe threads: {self.env['LP_NUM_THREADS']}; "
-              f"{PHOTOS} photos, {FILES} files", flush=True)
+              f"{PHOTOS} photos, {FILES} files; load {load}", flush=True)
 
         # Never paired: the first start shows the pairing cube; closed with its "x", the tabs rest.
         app = self.start(paired=False)
         app.expect(LOG + r"Pairing cube ready to be held", timeout=60)
         self.display.find_window()
         self.state(app, "first start, pairing cube shown", animated="the floating cube")
+        self.against_plain(app, "first start, pairing cube shown")
         self.click(BADGE)
         self.state(app, "after the cube is closed (Photos)")
         self.click(TABS["Files"])
@@ -159,6 +191,11 @@ class Bench:
         self.click(TABS["Clipboard"])
         self.state(app, "no pairing, Clipboard", animated="the resting cards' float")
         self.against_plain(app, "no pairing, Clipboard")
+        # Text copied on this display and pasted: the text card rests and floats in place of the empty one.
+        self.display.copy(b"Pick up the keys on the way home", "UTF8_STRING")
+        self.click(PASTE)
+        self.state(app, "no pairing, Clipboard, a text card", animated="the resting cards' float")
+        self.against_plain(app, "no pairing, Clipboard, a text card")
         self.click(TABS["Photos"])
         self.state(app, "no pairing, Photos")
         end(app)
@@ -176,6 +213,7 @@ class Bench:
         self.display.find_window()
         self.state(app, "paired and searching (Photos)", animated="the badge's orbit")
         self.against_plain(app, "paired and searching")
+        self.against_plain(app, "paired and searching, the grid wheeled", wheel=True)
 
         # The desktop comes: connected on each tab.
         self.lab.program = PEER
@@ -186,6 +224,13 @@ class Bench:
         self.state(app, "connected, Files")
         self.click(TABS["Clipboard"])
         self.state(app, "connected, Clipboard", animated="the resting cards' float")
+        # The desktop's text in the side tavrin beside a text card pasted here.
+        self.display.copy(b"Pick up the keys on the way home", "UTF8_STRING")
+        self.click(PASTE)
+        desk.send("clip from the desk")
+        wait(app, 3.0)  # the tab asks for the desktop's offer every 1.5 s
+        self.state(app, "connected, Clipboard, both cards", animated="the resting cards' float")
+        self.against_plain(app, "connected, Clipboard, both cards")
         self.click(TABS["Photos"])
 
         # A photo and a file from the desktop land; then the window rests on the tab they landed in.
@@ -208,6 +253,13 @@ class Bench:
         print(f"at rest: {len(resting) - len(failed)} of the {len(resting)} states without an animation of their "
               f"own drew no frame and used under {QUIET_CPU:.0f} % of a core"
               + (f"; missed: {', '.join(failed)}" if failed else ""), flush=True)
+        missed = [name for name, ratio, fastest in self.compared
+                  if ratio > GOAL_RATIO or (fastest is not None and fastest > GOAL_WHEEL_FRAMES)]
+        print(f"against the plain window: {len(self.compared) - len(missed)} of the {len(self.compared)} states "
+              f"within {GOAL_RATIO:.0f} times it (the wheel at most {GOAL_WHEEL_FRAMES:.0f} frames a second)"
+              + (f"; missed: {', '.join(missed)}" if missed else ""), flush=True)
+        with open("/proc/loadavg") as file:
+            print(f"load at the end: {' '.join(file.read().split()[:3])}", flush=True)
 
 
 def main():
