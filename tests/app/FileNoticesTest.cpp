@@ -53,6 +53,35 @@ TEST_F(FileNoticesTest, ReceptionEventsAreSpokenAndFailuresShown) {
     }
 }
 
+TEST_F(FileNoticesTest, AReceptionThisDeviceCouldNotStoreSaysWhy) {
+    const struct {
+        link::StorageFailure failure;
+        QString text;
+    } cases[] = {
+        {link::StorageFailure::NoSpace, u"Couldn’t save: there is no space left on this device."_s},
+        {link::StorageFailure::NoPermission,
+         u"Couldn’t save: this device may not write where the file goes."_s},
+        {link::StorageFailure::InputOutput, u"Couldn’t save: this device's disk reported an error."_s},
+        {link::StorageFailure::LibraryInUse,
+         u"Couldn’t save: another program is using the file list of this data folder."_s},
+    };
+    for (const auto& c : cases) {
+        notices.showFileNotice(FileReception::interrupted(c.failure));
+        ASSERT_TRUE(notices.notice());
+        EXPECT_EQ(notices.notice()->text, c.text);
+        EXPECT_EQ(notices.notice()->symbol, u"exclamationmark.circle.fill"_s);
+        EXPECT_EQ(spoken.last(), c.text);
+    }
+
+    // The peer or the link ending a reception is not this device's failure: nothing new is shown or said.
+    const QUuid shown = notices.notice()->id;
+    const qsizetype said = spoken.size();
+    notices.showFileNotice(FileReception::interrupted());
+    notices.showFileNotice(FileReception::interruptedByPhotoAccessChange());
+    EXPECT_EQ(notices.notice()->id, shown);
+    EXPECT_EQ(spoken.size(), said);
+}
+
 TEST_F(FileNoticesTest, ANewerNoticeRestartsTheFourSeconds) {
     notices.showPhotoFallbackNotice(u"one"_s, false);
     const QUuid first = notices.notice()->id;

@@ -331,6 +331,12 @@ const std::vector<NamedShot>& namedShots() {
              models.workspace.tabs.setDropReady(true, false);
              models.workspace.notices.showPhotoFallbackNotice(QStringLiteral("IMG_0042.HEIC"), true);
          }},
+        {QStringLiteral("workspace"), QStringLiteral("files-storage-notice"),
+         [](ShotModels& models) {
+             WorkspaceScenes::tab(models.workspace, Section::Files);
+             models.workspace.notices.showFileNotice(
+                 link::FileReception::interrupted(link::StorageFailure::LibraryInUse));
+         }},
         {QStringLiteral("workspace"), QStringLiteral("files-pulled"),
          [](ShotModels& models) {
              WorkspaceScenes::tab(models.workspace, Section::Files);

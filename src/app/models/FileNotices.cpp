@@ -19,8 +19,16 @@ void FileNotices::showFileNotice(const link::FileReception& event) {
         show(text, QStringLiteral("exclamationmark.circle.fill"), text + QStringLiteral(". ") + event.name);
         return;
     }
-    case Kind::Started:
     case Kind::Interrupted:
+        // Only a failure of this device's own storage is the user's to hear of; the peer or the link
+        // ending a reception is not.
+        if (event.storageFailure) {
+            const QString text =
+                QStringLiteral("Couldn’t save: ") + link::description(*event.storageFailure) + u'.';
+            show(text, QStringLiteral("exclamationmark.circle.fill"), text);
+        }
+        return;
+    case Kind::Started:
         return;
     }
 }
