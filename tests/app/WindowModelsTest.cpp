@@ -61,6 +61,16 @@ protected:
     tavrin::test::TestFolder support;
     pasteboard::MemoryPasteboard pasteboard;
     WindowServices services() { return {photos, opener, haptics, {[] { return nullptr; }, support.path()}, pasteboard}; }
+    // The services over `library`, whose user lets the application read and add photos, with the tab's
+    // caches in `container`.
+    WindowServices servicesOver(photos::test::Library& library, const AppContainer& container) {
+        library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
+        library.setStatus(photostore::AccessLevel::AddOnly, AuthorizationStatus::Authorized);
+        WindowServices over = services();
+        over.captures.store = [&library] { return library.app.get(); };
+        over.container = &container;
+        return over;
+    }
     WindowModels models;
 
     struct WithPhonePeer;
@@ -245,13 +255,9 @@ TEST_F(WindowModelsTest, ATakenPhotoReachesThePhotosTabsIntakeAndTheRootLetsItGo
 // reception ends or the scene goes to the background, whichever comes first.
 TEST_F(WindowModelsTest, ThePhotosTabHoldsLibraryChangesWhileItemsArriveUntilTheSceneLeaves) {
     photos::test::Library library;
-    library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
     tavrin::test::TestFolder data;
     const AppContainer container = *AppContainer::open(data.path());
-    WindowServices withLibrary = services();
-    withLibrary.captures.store = [&library] { return library.app.get(); };
-    withLibrary.container = &container;
-    WindowModels window(root, device, environment, withLibrary);
+    WindowModels window(root, device, environment, servicesOver(library, container));
     ASSERT_NE(window.gallery(), nullptr);
     ASSERT_TRUE(tavrin::test::runEventLoopUntil([&] { return window.gallery()->photos() != nullptr; }));
     photos::TavrinPhotos& model = *window.gallery()->photos();
@@ -271,14 +277,9 @@ TEST_F(WindowModelsTest, ThePhotosTabHoldsLibraryChangesWhileItemsArriveUntilThe
 // new list is held back, and is never reported missing.
 TEST_F(WindowModelsTest, APhotoTakenWhileItemsArriveShowsWithoutWaitingForTheReception) {
     photos::test::Library library;
-    library.setStatus(photostore::AccessLevel::ReadWrite, AuthorizationStatus::Authorized);
-    library.setStatus(photostore::AccessLevel::AddOnly, AuthorizationStatus::Authorized);
     tavrin::test::TestFolder data;
     const AppContainer container = *AppContainer::open(data.path());
-    WindowServices withLibrary = services();
-    withLibrary.captures.store = [&library] { return library.app.get(); };
-    withLibrary.container = &container;
-    WindowModels window(root, device, environment, withLibrary);
+    WindowModels window(root, device, environment, servicesOver(library, container));
     ASSERT_TRUE(tavrin::test::runEventLoopUntil(
         [&] { return window.gallery()->photos() != nullptr && window.gallery()->photos()->assets().result(); }));
     photos::TavrinPhotos& model = *window.gallery()->photos();
