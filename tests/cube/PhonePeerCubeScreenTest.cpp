@@ -1,7 +1,10 @@
 #include "FakePhoneCubePairing.h"
 #include "cube/ui/PhonePeerCubeScreen.h"
+#include "cube/ui/TrialTavrinCue.h"
 #include "support/GestureSteps.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -118,6 +121,51 @@ TEST(PhonePeerCubeScreen, TheGiversHintRunsOnAlongItsArcAndFadesOnceThePairingCo
         EXPECT_EQ(hint.opacity(), 0);
         EXPECT_FALSE(hint.shown());
         EXPECT_FALSE(hint.isAnimating(f.scheduler.now()));
+    }
+}
+
+// The cue painted as a picture of its drawn area only, placed there on the screen, at 1x and 3x.
+QImage paintedCue(const TrialHintView& hint, QRectF area, QSize screen, double scale) {
+    TrialTavrinCue cue;
+    cue.setHint(const_cast<TrialHintView*>(&hint));
+    cue.setScreenOrigin(area.topLeft());
+    QImage picture((area.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.scale(scale, scale);
+        cue.paint(&painter);
+    }
+    QImage placed(screen * scale, QImage::Format_ARGB32_Premultiplied);
+    placed.fill(Qt::transparent);
+    QPainter painter(&placed);
+    painter.drawImage((area.topLeft() * scale).toPoint(), picture);
+    return placed;
+}
+
+TEST(PhonePeerCubeScreen, TheHintsPictureOfItsDrawnAreaShowsWhatAPictureOfTheWholeScreenShows) {
+    Fixture f;
+    f.reduceMotion = false;
+    f.pairing.offerList = {offer(QStringLiteral("Ana phone"), 'a', Pose{0.5, 0.5, 220, kPhoneCubeAspect, 0})};
+    f.show(PhoneCubeMode::Receiving);
+    const TrialHintView& hint = *f.screen.receivingHint();
+    const QSize screen = kFrame.size().toSize();
+    // Springing in, at rest, and running on as it fades.
+    for (const double step : {0.6, 3.0, -0.1}) {
+        if (step < 0) {
+            f.pairing.isCompleting = true;
+            f.screen.refresh();
+        }
+        f.scheduler.advance(std::abs(step));
+        f.screen.draw(f.scheduler.now());
+        ASSERT_TRUE(hint.shown()) << step;
+        const QRectF area = hint.drawnArea();
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_LT(area.width() * area.height(), 0.5 * screen.width() * screen.height()) << step;
+        for (const double scale : {1.0, 3.0}) {
+            EXPECT_EQ(paintedCue(hint, area, screen, scale), paintedCue(hint, QRectF(QPointF(), screen), screen, scale))
+                << "at " << step << " s, scale " << scale;
+        }
     }
 }
 

@@ -86,11 +86,14 @@ Item {
                 enabled: false
                 AccessibleTree.hidden: true
 
+                // Only the part of the mask the cue draws in (a picture to paint, upload and blend every
+                // frame), in whole points so that its pixels lie where the screen's lie.
                 TrialTavrinCue {
-                    x: -parent.x
-                    y: -parent.y
-                    width: view.width
-                    height: view.height
+                    x: parent.modelData.drawnArea.x - parent.x
+                    y: parent.modelData.drawnArea.y - parent.y
+                    width: parent.modelData.drawnArea.width
+                    height: parent.modelData.drawnArea.height
+                    screenOrigin: Qt.point(parent.modelData.drawnArea.x, parent.modelData.drawnArea.y)
                     hint: parent.modelData
                 }
             }

@@ -204,8 +204,13 @@ Item {
             enabled: false
             AccessibleTree.hidden: true
 
+            // Only where the cue draws: a picture to paint, upload and blend every frame.
             TrialTavrinCue {
-                anchors.fill: parent
+                x: view.screen.receivingHint.drawnArea.x
+                y: view.screen.receivingHint.drawnArea.y
+                width: view.screen.receivingHint.drawnArea.width
+                height: view.screen.receivingHint.drawnArea.height
+                screenOrigin: Qt.point(x, y)
                 hint: view.screen.receivingHint
             }
         }

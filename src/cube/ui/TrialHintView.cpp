@@ -2,6 +2,9 @@
 
 #include <QColorSpace>
 #include <QColorTransform>
+#include <QTransform>
+#include <cmath>
+#include <numbers>
 
 namespace tavrin::cube {
 
@@ -13,6 +16,28 @@ QColor fromLinear(double red, double green, double blue) {
     static const QColorTransform toDisplay =
         QColorSpace(QColorSpace::SRgbLinear).transformationToColorSpace(QColorSpace(QColorSpace::SRgb));
     return toDisplay.map(QColor::fromRgbF(float(red), float(green), float(blue)));
+}
+
+// The whole points within `mask` that `drawing`, stroked and filled with antialiasing, may touch.
+QRectF areaTouched(const CueDrawing& drawing, const QRectF& mask) {
+    // Antialiasing reaches a pixel beyond an edge.
+    const double reach = drawing.strokeWidth / 2 + 1;
+    QRectF bounds = drawing.stroke.isEmpty()
+                        ? QRectF()
+                        : drawing.stroke.controlPointRect().adjusted(-reach, -reach, reach, reach);
+    for (const PlacedGlyph& glyph : drawing.glyphs) {
+        QTransform placed;
+        placed.translate(glyph.position.x(), glyph.position.y());
+        placed.rotate(glyph.rotation * 180 / std::numbers::pi);
+        placed.scale(glyph.horizontalScale, glyph.verticalScale);
+        bounds |= placed.mapRect(glyph.outline->controlPointRect()).adjusted(-1, -1, 1, 1);
+    }
+    bounds &= mask;
+    if (bounds.isEmpty()) {
+        return {};
+    }
+    return QRectF(QPointF(std::floor(bounds.left()), std::floor(bounds.top())),
+                  QPointF(std::ceil(bounds.right()), std::ceil(bounds.bottom())));
 }
 
 } // namespace
@@ -32,6 +57,7 @@ void TrialHintView::update(const std::optional<CueHint>& hint, double width, dou
         if (hint_) {
             hint_.reset();
             drawing_ = {};
+            drawnArea_ = {};
             // Gone from the screen: it starts from nothing when it shows again.
             travel_.hide();
             Q_EMIT changed();
@@ -59,6 +85,7 @@ void TrialHintView::update(const std::optional<CueHint>& hint, double width, dou
     for (PlacedGlyph& glyph : drawing_.glyphs) {
         glyph.position += shape.origin;
     }
+    drawnArea_ = areaTouched(drawing_, hint->mask);
     Q_EMIT changed();
 }
 

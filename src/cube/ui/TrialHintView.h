@@ -23,6 +23,7 @@ class TrialHintView : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QRectF mask READ mask NOTIFY changed)
     Q_PROPERTY(QColor color READ color NOTIFY changed)
+    Q_PROPERTY(QRectF drawnArea READ drawnArea NOTIFY changed)
     Q_PROPERTY(double opacity READ opacity NOTIFY changed)
 
 public:
@@ -37,6 +38,8 @@ public:
     QColor color() const;
     // Relative to the screen's top left.
     const CueDrawing& drawing() const { return drawing_; }
+    // The whole points of the mask the drawing may touch, relative to the screen's top left.
+    QRectF drawnArea() const { return drawnArea_; }
     double displayedTravel() const { return displayed_; }
     bool isAnimating(double time) const { return travel_.isAnimating(time); }
 
@@ -50,6 +53,7 @@ private:
     double displayed_ = 0;
     double opacity_ = 1;
     CueDrawing drawing_;
+    QRectF drawnArea_;
 };
 
 } // namespace tavrin::cube

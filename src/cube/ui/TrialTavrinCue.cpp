@@ -23,6 +23,15 @@ void TrialTavrinCue::setHint(TrialHintView* hint) {
     Q_EMIT hintChanged();
 }
 
+void TrialTavrinCue::setScreenOrigin(QPointF origin) {
+    if (screenOrigin_ == origin) {
+        return;
+    }
+    screenOrigin_ = origin;
+    update();
+    Q_EMIT screenOriginChanged();
+}
+
 void TrialTavrinCue::paint(QPainter* painter) {
     if (!hint_ || !hint_->shown()) {
         return;
@@ -30,6 +39,7 @@ void TrialTavrinCue::paint(QPainter* painter) {
     const CueDrawing& drawing = hint_->drawing();
     const QColor color = hint_->color();
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(-screenOrigin_);
     painter->setOpacity(hint_->opacity());
     QPen pen(color, drawing.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
