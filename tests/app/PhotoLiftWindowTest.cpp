@@ -588,14 +588,24 @@ TEST_F(PhotoLiftWindowTest, ATakenCubeFliesToItsParkingPlaceWhereThePhotosTabTak
     const double scale = window.devicePixelRatio();
     const auto grab = [&](const QString& name) { return grabKept(window, name); };
     const QPointF released(300, 330);
-    EXPECT_FALSE(cubeDrawnAt(window.grabWindow(), released, scale));
+    const QImage before = window.grabWindow();
+    EXPECT_FALSE(cubeDrawnAt(before, released, scale));
 
     screen.root.cube().phone().incomingRelease(QByteArray(32, 'c'), released, app::kCubePoseWidth, -8,
                                                QRectF(QPointF(0, 0), window.size()));
     const auto& incoming = screen.root.cube().flows().state().incomingPairingCube;
     ASSERT_TRUE(incoming);
     const app::PairingCubeFlight flight = incoming->flight;
-    EXPECT_TRUE(cubeDrawnAt(grab(QStringLiteral("cube-window-released")), released, scale)) << "where it was let go";
+    // The first frame shows the cube on its flight: where it was let go, or as far along as the time a
+    // held-up test took before grabbing it.
+    const QImage first = grab(QStringLiteral("cube-window-released"));
+    const double grabbedBy = scheduler.clock().mediaTime();
+    bool onItsFlight = false;
+    for (double t = flight.releasedAt; t <= grabbedBy + 0.005 && !onItsFlight; t += 0.005) {
+        const QPointF at = flight.sample(t, false).center;
+        onItsFlight = cubeDrawnAt(first, at, scale) && !cubeDrawnAt(before, at, scale);
+    }
+    EXPECT_TRUE(onItsFlight) << "from where it was let go";
     // The window draws the parked cube on its first frame past the parking time: when the test was held
     // up past it, that frame has yet to come.
     QImage parked;
