@@ -1,8 +1,10 @@
 #include "DisplayLossGuard.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace tavrin::app {
 
@@ -36,6 +38,14 @@ void DisplayLossGuard::handle(QtMsgType type, const QMessageLogContext& context,
     }
     if (!guard || !tellsDisplayLoss(type, message)) {
         return;
+    }
+    // The GUI and the render thread may both see the display go; the first saves and ends the process,
+    // and the other waits for that instead of going on into the libraries' exit.
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) {
+            ::pause();
+        }
     }
     if (guard->save_) {
         guard->save_();
