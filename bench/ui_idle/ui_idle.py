@@ -18,7 +18,9 @@ ratios. The goal for each is at most 3 times the plain window, and the wheel at 
     ui_idle TAVRIN_VASK TAVRIN_PEER TAVRIN_PHOTOS UI_IDLE_PLAIN [SECONDS]    (10 by default)
 
 The build writes a `ui_idle` beside ui_idle_plain that names the four programs. Needs root (network
-namespaces), Xvfb and xdotool; llvmpipe is pinned to LP_NUM_THREADS (2 unless set).
+namespaces), Xvfb and xdotool; llvmpipe is pinned to LP_NUM_THREADS (2 unless set). UI_IDLE_STATES, a
+comma-separated list of parts of state names ("pairing cube,Clipboard"), measures only the states whose
+names hold one of them, and runs only the starts that show one (every state unless set).
 """
 
 import os
@@ -99,6 +101,11 @@ class Bench:
         self.env = render_timing({"LP_NUM_THREADS": os.environ.get("LP_NUM_THREADS", "2")})
         fill_library(self.host, "data", PHOTOS_TOOL)
 
+    def wants(self, *names):
+        """Whether one of the states `names` is to be measured (UI_IDLE_STATES)."""
+        parts = [part for part in os.environ.get("UI_IDLE_STATES", "").split(",") if part]
+        return not parts or any(part in name for part in parts for name in names)
+
     def start(self, paired, arguments=()):
         app = application(self.host, self.display, APP, PHOTOS_TOOL, paired=paired, arguments=arguments,
                           env=self.env)
@@ -106,7 +113,9 @@ class Bench:
 
     def state(self, app, name, animated=None):
         """Measures `app` in state `name`, once the window settled (or, with an animation of the state's
-        own named by `animated`, after a moment)."""
+        own named by `animated`, after a moment); not measured when not wanted."""
+        if not self.wants(name):
+            return None
         if animated is None:
             settle(app, quiet=1.0, limit=15.0)
         else:
@@ -134,7 +143,10 @@ class Bench:
     def against_plain(self, app, name, wheel=False):
         """The state `app` stands in now against the plain window with one animated item, in interleaved
         rounds of SECONDS / ROUNDS each, the other process stopped meanwhile; with `wheel`, the wheel turns
-        over the grid through each of the app's rounds, down and up by turns. Also records the state."""
+        over the grid through each of the app's rounds, down and up by turns. Also records the state. Not
+        measured when not wanted."""
+        if not self.wants(name):
+            return None
         os.kill(app.popen.pid, signal.SIGSTOP)
         plain = self.host.program("plain", [PLAIN], env=dict(self.env, DISPLAY=self.display.name,
                                                            QT_QPA_PLATFORM="xcb"))
@@ -172,13 +184,8 @@ class Bench:
         self.compared.append((name, ratio, fastest if wheel else None))
         return ratio
 
-    def run(self):
-        with open("/proc/loadavg") as file:
-            load = " ".join(file.read().split()[:3])
-        print(f"each state {self.seconds:.0f} s; llvmpipe threads: {self.env['LP_NUM_THREADS']}; "
-              f"{PHOTOS} photos, {FILES} files; load {load}", flush=True)
-
-        # Never paired: the first start shows the pairing cube; closed with its "x", the tabs rest.
+    def unpaired(self):
+        """Never paired: the first start shows the pairing cube; closed with its "x", the tabs rest."""
         app = self.start(paired=False)
         app.expect(LOG + r"Pairing cube ready to be held", timeout=60)
         self.display.find_window()
@@ -200,14 +207,16 @@ class Bench:
         self.state(app, "no pairing, Photos")
         end(app)
 
-        # The demonstration, played once by itself, after its transfer.
+    def demo(self):
+        """The demonstration, played once by itself, after its transfer."""
         app = self.start(paired=False, arguments=["--pixel-transfer-demo", "0.5"])
         self.display.find_window()
         wait(app, 6.0)
         self.state(app, "the demo after its transfer")
         end(app)
 
-        # Paired by code, the desktop away: the badge searches.
+    def paired(self):
+        """Paired by code, the desktop away: the badge searches; then the desktop comes."""
         app = self.start(paired=True)
         app.expect(LOG + r"status: disconnected", timeout=60)
         self.display.find_window()
@@ -247,6 +256,19 @@ class Bench:
         app.expect(LOG + r"landing file notes\.txt into .*", timeout=60)
         self.state(app, "after a reception (Files)")
         end(app, desk)
+
+    def run(self):
+        with open("/proc/loadavg") as file:
+            load = " ".join(file.read().split()[:3])
+        print(f"each state {self.seconds:.0f} s; llvmpipe threads: {self.env['LP_NUM_THREADS']}; "
+              f"{PHOTOS} photos, {FILES} files; load {load}", flush=True)
+
+        if self.wants("first start, pairing cube shown", "after the cube is closed (Photos)", "no pairing"):
+            self.unpaired()
+        if self.wants("the demo after its transfer"):
+            self.demo()
+        if self.wants("paired and searching", "connected", "after a reception"):
+            self.paired()
 
         resting = [(name, rest) for name, rest, animated in self.results if not animated]
         failed = [name for name, rest in resting if rest.frames or rest.cpu_percent >= QUIET_CPU]
