@@ -62,7 +62,8 @@ Item {
     // A screen over the whole window (the camera, a file's preview): nothing beneath it is on screen.
     readonly property bool screenCovered: camera.presented || filePreview.active
     // Whether what stands still while something small moves over it is drawn once into a texture and
-    // again only when it changes (off: drawn as it is, every frame; the window looks the same).
+    // again only when it changes, and a floating cube drawn once and its picture moved (off: drawn as
+    // it is, every frame; the window looks the same outside what floats).
     property bool reusesStill: true
     readonly property bool clipboardShown: workspace.tabs.selection === 2
     // A cube screen over the tabs: the pairing cube, or the cube passed between two phones.
@@ -270,6 +271,7 @@ Item {
         environment: workspace.darkEnvironment
         screen: workspace.pairingCube
         backdropDrawn: !workspace.shadeLayered
+        reusesStill: workspace.reusesStill
         macLights: workspace.macSurface.lights
         phoneLights: workspace.phoneSurface.lights
     }
@@ -282,6 +284,7 @@ Item {
             environment: workspace.darkEnvironment
             screen: workspace.phoneCube
             scrimDrawn: !workspace.shadeLayered
+            reusesStill: workspace.reusesStill
             phoneLights: workspace.phoneSurface.lights
         }
     }

@@ -789,12 +789,12 @@ TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer
 // bounds on screen grown by `margin` points (its shadow, and how far it drifts between two pictures).
 QImage stillPicture(QQuickWindow& window, const std::vector<QQuickItem*>& floating, double margin) {
     QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
-    const qreal scale = image.devicePixelRatio();
+    // The painter draws in points: it scales to the picture's pixels itself.
     QPainter painter(&image);
     for (QQuickItem* item : floating) {
         if (item->isVisible()) {
             const QRectF area = item->mapRectToScene(item->boundingRect()).adjusted(-margin, -margin, margin, margin);
-            painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale), Qt::magenta);
+            painter.fillRect(area, Qt::magenta);
         }
     }
     return image;
@@ -879,6 +879,21 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
         auto* cubeItem = window->findChild<QQuickItem*>(QStringLiteral("pairingCube"));
         ASSERT_TRUE(cubeItem);
         compare(tabs, {cubeItem}, screen.shadowRadius() * 2 + 8, QStringLiteral("still-cube-") + scheme);
+        // The cube itself, with its shadow, is drawn once while it only floats. Held, it grows and its
+        // shadow deepens: it is drawn each frame, and once more when it is back at rest.
+        auto* cubeDrawing = cubeItem->findChild<QQuickItem*>(QStringLiteral("cubeDrawing"));
+        ASSERT_TRUE(cubeDrawing);
+        EXPECT_TRUE(layered(cubeDrawing));
+        QQmlProperty::write(workspace, QStringLiteral("reusesStill"), false);
+        EXPECT_FALSE(layered(cubeDrawing));
+        QQmlProperty::write(workspace, QStringLiteral("reusesStill"), true);
+        const QPoint center = screen.cardCenter().toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, center);
+        ASSERT_TRUE(test::runEventLoopUntil([&] { return screen.held() && screen.cardScale() > 1; }, 5));
+        EXPECT_FALSE(layered(cubeDrawing));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, center);
+        EXPECT_TRUE(test::runEventLoopUntil([&] { return !screen.held() && layered(cubeDrawing); }, 5))
+            << "back at rest";
         app.root.closePairing();
         ASSERT_TRUE(test::runEventLoopUntil([&] { return !screen.presented(); }));
     }

@@ -13,6 +13,9 @@ Item {
     property PairingCubeScreen screen: null
     // False where what lies beneath draws the backdrop with itself.
     property bool backdropDrawn: true
+    // Whether the floating cube, while it only moves, is drawn once and its picture moved (off: drawn
+    // each frame; the window looks the same outside it).
+    property bool reusesStill: true
     property SurfaceLights macLights: null
     property SurfaceLights phoneLights: null
 
@@ -104,6 +107,8 @@ Item {
             artwork: view.showsCube ? view.screen.artwork : ""
             aspect: view.showsCube ? view.screen.aspect : 1
             visible: view.showsCube
+            // Not while held, nor on the way back from the hold, when its scale and shadow change.
+            drawnOnce: view.reusesStill && view.showsCube && !view.screen.held && view.screen.cardScale === 1
             center: view.showsCube ? view.screen.cardCenter : Qt.point(0, 0)
             cardWidth: view.showsCube ? view.screen.cardWidth : 0
             cardScale: view.showsCube ? view.screen.cardScale : 1

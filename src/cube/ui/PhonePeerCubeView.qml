@@ -14,6 +14,9 @@ Item {
     required property PhonePeerCubeScreen screen
     // False where what lies beneath draws the scrim with itself; the scrim still takes the presses.
     property bool scrimDrawn: true
+    // Whether the cube, while it only moves, is drawn once and its picture moved (off: drawn each frame;
+    // the window looks the same outside it).
+    property bool reusesStill: true
     property SurfaceLights phoneLights: null
 
     readonly property color pink: Qt.rgba(1, 0.42, 0.72, 1)
@@ -182,6 +185,8 @@ Item {
             cardWidth: view.screen.cubeWidth
             angle: view.screen.cubeAngle
             opacity: view.screen.cubeOpacity
+            // Not while it fades: the picture would fade as one, the artwork letting its shadow through.
+            drawnOnce: view.reusesStill && view.screen.cubeOpacity === 1
 
             Accessible.role: Accessible.Button
             Accessible.name: "Tavrin Cube"
