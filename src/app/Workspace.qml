@@ -65,6 +65,9 @@ Item {
     // again only when it changes, and a floating cube drawn once and its picture moved (off: drawn as
     // it is, every frame; the window looks the same outside what floats).
     property bool reusesStill: true
+    // Whether each of the Clipboard tab's cards, while it rests and floats, is drawn once into a texture
+    // of its own and only tilted and moved each frame (off: drawn in all its shapes every frame).
+    property bool reusesCards: true
     readonly property bool clipboardShown: workspace.tabs.selection === 2
     // A cube screen over the tabs: the pairing cube, or the cube passed between two phones.
     readonly property bool cubeShown: (workspace.pairingCube !== null && workspace.pairingCube.presented)
@@ -156,6 +159,8 @@ Item {
                     id: clipboardTab
                     anchors.fill: parent
                     paperReused: workspace.reusesStill
+                    cardsReused: workspace.reusesCards
+                    chromeMoves: workspace.badge.orbitMoves || workspace.cubeShown || workspace.tabs.pairingCovers
                     visible: workspace.tabs.selection === 2
                     environment: workspace.environment
                     view: workspace.clipboard
@@ -182,8 +187,12 @@ Item {
                     lights: workspace.phoneSurface.lights
                 }
 
+                // Over the tabs in this order, which holds as the header, the tab bar and the badge come
+                // back from the Clipboard tab's paper.
                 TabHeader {
                     id: header
+                    parent: clipboardTab.chromeInPaper ? clipboardTab.chromeParent : tabStack
+                    z: 1
                     y: workspace.tabs.topInset
                     width: parent.width
                     environment: workspace.tabEnvironment
@@ -204,6 +213,7 @@ Item {
                     model: [workspace.macSurface, workspace.phoneSurface]
                     TavrinHeaderLight {
                         required property SurfaceView modelData
+                        z: 2
                         x: header.x
                         y: header.y
                         width: header.width
@@ -213,6 +223,9 @@ Item {
                 }
 
                 TabBar {
+                    id: tabBar
+                    parent: clipboardTab.chromeInPaper ? clipboardTab.chromeParent : tabStack
+                    z: 3
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -304,6 +317,7 @@ Item {
     }
 
     Item {
+        id: badgeSlot
         anchors.fill: parent
         z: 3
         AccessibleTree.hidden: workspace.covered
@@ -311,6 +325,9 @@ Item {
 
         ConnectionBadge {
             id: badge
+            parent: clipboardTab.chromeInPaper ? clipboardTab.chromeParent : badgeSlot
+            // Over the header it lies on, in the Clipboard tab's paper too.
+            z: 4
             x: header.x + header.badgeCenter.x - width / 2
             y: header.y + header.badgeCenter.y - height / 2
             environment: workspace.tabs.pairingCovers ? workspace.darkEnvironment : workspace.tabEnvironment

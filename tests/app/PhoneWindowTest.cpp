@@ -800,9 +800,9 @@ QImage stillPicture(QQuickWindow& window, const std::vector<QQuickItem*>& floati
     return image;
 }
 
-// How many pixels two pictures differ in; when any, both are kept in the shots folder as NAME-reused
-// and NAME-direct for a look.
-int differingPixels(const QImage& reused, const QImage& direct, const QString& name) {
+// How many pixels two pictures differ in (by more than `tolerance` in a channel); when any, both are
+// kept in the shots folder as NAME-reused and NAME-direct for a look.
+int differingPixels(const QImage& reused, const QImage& direct, const QString& name, int tolerance = 0) {
     if (reused.size() != direct.size()) {
         return reused.width() * reused.height();
     }
@@ -811,7 +811,9 @@ int differingPixels(const QImage& reused, const QImage& direct, const QString& n
         const auto* a = reinterpret_cast<const QRgb*>(reused.constScanLine(y));
         const auto* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
         for (int x = 0; x < reused.width(); ++x) {
-            differing += a[x] != b[x];
+            differing += std::abs(qRed(a[x]) - qRed(b[x])) > tolerance ||
+                         std::abs(qGreen(a[x]) - qGreen(b[x])) > tolerance ||
+                         std::abs(qBlue(a[x]) - qBlue(b[x])) > tolerance;
         }
     }
     if (differing) {
@@ -823,9 +825,12 @@ int differingPixels(const QImage& reused, const QImage& direct, const QString& n
 }
 
 // While only the Clipboard tab's cards or the pairing cube float, what stands still beneath them (the
-// paper, or the tabs under the cube's shade) is drawn once into a texture and reused for every frame:
+// paper with the footer, header, tab bar and badge, or the tabs under the cube's shade) is drawn once
+// into a texture and reused for every frame:
 // the window shows the same pixels as when everything is drawn each frame, outside what floats, light
-// and dark. At the scale the display gives (1 here; 3 in the test of the same name at 3x).
+// and dark. Each resting card is drawn from a texture of its own as well, tilted as it floats (its own
+// pixels, sampled smoothly, are not compared). At the scale the display gives (1 here; 3 in the test of
+// the same name at 3x).
 TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDrawnEachFrame) {
     AppWindow app(*opened.session, folder.path(), true);
     QQuickWindow* window = app.phone.window();
@@ -833,7 +838,13 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
     auto* workspace = window->findChild<QQuickItem*>(QStringLiteral("workspace"));
     auto* paper = window->findChild<QQuickItem*>(QStringLiteral("clipboardPaper"));
     auto* tabs = window->findChild<QQuickItem*>(QStringLiteral("tabsSurface"));
-    ASSERT_TRUE(workspace && paper && tabs);
+    auto* clipboardTab = window->findChild<QQuickItem*>(QStringLiteral("clipboardTab"));
+    ASSERT_TRUE(workspace && paper && tabs && clipboardTab);
+    // The footer, the header, the tab bar and the badge are drawn into the paper too: their text, drawn
+    // into a texture, may come out a few levels of a channel apart at its edges (seen: at most 6, in at
+    // most 6 pixels of the tab bar's labels at 3x).
+    constexpr int kChromeTextLevels = 8;
+    const auto chromeInPaper = [&] { return QQmlProperty::read(clipboardTab, QStringLiteral("chromeInPaper")).toBool(); };
     const auto layered = [](QQuickItem* item) { return QQmlProperty::read(item, QStringLiteral("layer.enabled")).toBool(); };
     clipboardtab::ClipboardTabView& clipboard = app.phone.models().clipboard();
     const QList<QQuickItem*> faces = window->findChildren<QQuickItem*>(QStringLiteral("clipboardCard"));
@@ -842,7 +853,7 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
     // The pictures of the window reusing what stands still and drawing it each frame, and whether it
     // reused it.
     const auto compare = [&](QQuickItem* reused, const std::vector<QQuickItem*>& floating, double margin,
-                             const QString& name) {
+                             const QString& name, int tolerance = 0) {
         QQmlProperty::write(workspace, QStringLiteral("reusesStill"), true);
         EXPECT_TRUE(layered(reused));
         const QImage once = stillPicture(*window, floating, margin);
@@ -850,7 +861,25 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
         EXPECT_FALSE(layered(reused));
         const QImage eachFrame = stillPicture(*window, floating, margin);
         QQmlProperty::write(workspace, QStringLiteral("reusesStill"), true);
-        EXPECT_EQ(differingPixels(once, eachFrame, name), 0) << name.toStdString();
+        EXPECT_EQ(differingPixels(once, eachFrame, name, tolerance), 0) << name.toStdString();
+    };
+
+    // Each card shown at rest drawn from a texture of its own and drawn as it is: outside the cards the
+    // window shows the same, to within one level of a channel (the renderer batches the rest of the
+    // window's shapes otherwise when the cards' are not among them).
+    const auto restingCardsLayered = [&] {
+        return std::all_of(cards.begin(), cards.end(), [](QQuickItem* card) {
+            return !card->isVisible() || QQmlProperty::read(card, QStringLiteral("layered")).toBool();
+        });
+    };
+    const auto compareCards = [&](const QString& name) {
+        EXPECT_TRUE(restingCardsLayered());
+        const QImage once = stillPicture(*window, cards, 8);
+        QQmlProperty::write(workspace, QStringLiteral("reusesCards"), false);
+        EXPECT_FALSE(restingCardsLayered());
+        const QImage eachFrame = stillPicture(*window, cards, 8);
+        QQmlProperty::write(workspace, QStringLiteral("reusesCards"), true);
+        EXPECT_EQ(differingPixels(once, eachFrame, name, 1), 0) << name.toStdString();
     };
 
     for (const app::Theme theme : {app::Theme::Light, app::Theme::Dark}) {
@@ -859,14 +888,18 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
         app.root.settings().setTheme(theme);
         app.phone.models().tabs().selectTab(int(app::Section::Clipboard));
         ASSERT_TRUE(test::runEventLoopUntil([&] { return clipboard.phoneCard()->visible(); }));
-        compare(paper, cards, 8, QStringLiteral("still-clipboard-empty-") + scheme);
+        EXPECT_TRUE(chromeInPaper());
+        compare(paper, cards, 8, QStringLiteral("still-clipboard-empty-") + scheme, kChromeTextLevels);
+        compareCards(QStringLiteral("still-clipboard-cards-empty-") + scheme);
 
         app.pasteboard.simulateOutsideChange({{{QStringLiteral("public.utf8-plain-text"), QStringLiteral("Pick up the keys")}}});
         clipboard.paste();
         ASSERT_TRUE(test::runEventLoopUntil([&] {
             return !clipboard.phoneCard()->placeholder() && !clipboard.phoneCard()->spinner();
         }));
-        compare(paper, cards, 8, QStringLiteral("still-clipboard-text-") + scheme);
+        EXPECT_TRUE(chromeInPaper());
+        compare(paper, cards, 8, QStringLiteral("still-clipboard-text-") + scheme, kChromeTextLevels);
+        compareCards(QStringLiteral("still-clipboard-cards-text-") + scheme);
 
         // The cube over the Files tab, whose window colour follows the scheme.
         app.phone.models().tabs().selectTab(int(app::Section::Files));

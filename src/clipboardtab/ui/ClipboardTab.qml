@@ -9,6 +9,7 @@ import tavrin.ui
 // line or the update hint, and the paste control. Everything it draws, the view decides.
 Item {
     id: tab
+    objectName: "clipboardTab"
 
     required property Environment environment
     property ClipboardTabView view: null
@@ -28,9 +29,41 @@ Item {
     // Whether the paper, which stands still while the cards float over it, may be drawn once into a
     // texture of its own and drawn again only when it changes.
     property bool paperReused: true
+    // Whether each resting card may be drawn once into a texture of its own, and from it as it floats.
+    property bool cardsReused: true
     // The paper is drawn from its texture now: an opaque quad that covers the whole window, so that
     // what lies beneath it need not be drawn.
     readonly property bool paperLayered: paper.layer.enabled
+    // What the window draws over the tab (the header, the tab bar, the badge) moves or changes: it stays
+    // out of the paper.
+    property bool chromeMoves: false
+    // While the resting cards keep clear of them, the footer and the window's header, tab bar and badge
+    // (given `chromeParent` as their parent) are drawn into the paper's texture, beneath the cards: a frame
+    // of the float then draws the paper's quad and the cards, and nothing else.
+    readonly property bool chromeInPaper: paperLayered && !chromeMoves && view !== null && !view.fingerCard.visible
+                                          && !view.bottomPrompt && view.activityText === "" && cardsClearOfChrome
+    readonly property Item chromeParent: chromeHost
+    // Every resting card, tilted and floating with what it draws beyond its edges, lies between the
+    // header and the footer, which span the window's width: none of them overlaps what goes into the
+    // paper, which then looks the same beneath the cards as over them.
+    readonly property bool cardsClearOfChrome: {
+        if (!view)
+            return false
+        const top = tab.contentTop
+        const bottom = tab.height - tab.contentBottom - footer.height
+        for (const card of [view.previousCard, view.phoneCard, view.macCard]) {
+            if (!card.visible)
+                continue
+            // Half its height at its tilt and at most 5 degrees more as it floats, what it draws beyond
+            // its edges, and the float's drift.
+            const tilt = Math.min(Math.abs(card.rotation) + 5, 90) * Math.PI / 180
+            const reach = (card.cardWidth * Math.sin(tilt) + card.cardHeight * Math.cos(tilt)) / 2 * card.scale
+                          + (card.hasPicture || !tab.glass ? 56 : 2) + 8
+            if (card.centerY - reach < top || card.centerY + reach > bottom)
+                return false
+        }
+        return true
+    }
 
     function report() {
         if (!view)
@@ -93,6 +126,10 @@ Item {
                 lineWidth: 0.5
                 color: Qt.rgba(0.56, 0.56, 0.58, tab.environment.dark ? 0.34 : 0.26)
             }
+            Item {
+                id: chromeHost
+                anchors.fill: parent
+            }
         }
     }
 
@@ -118,6 +155,7 @@ Item {
                 environment: tab.environment
                 glass: tab.glass
                 artworkTime: tab.artworkTime
+                reused: tab.cardsReused
             }
             ClipboardCardFace {
                 id: phoneCard
@@ -126,6 +164,7 @@ Item {
                 environment: tab.environment
                 glass: tab.glass
                 artworkTime: tab.artworkTime
+                reused: tab.cardsReused
                 Accessible.role: card.placeholder ? Accessible.Button : Accessible.StaticText
                 Accessible.name: "iPhone clipboard"
                 Accessible.description: card.accessibleValue
@@ -147,6 +186,7 @@ Item {
                 environment: tab.environment
                 glass: tab.glass
                 artworkTime: tab.artworkTime
+                reused: tab.cardsReused
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "Mac clipboard"
                 Accessible.description: card.accessibleValue
@@ -196,6 +236,7 @@ Item {
     }
 
     TavrinBurnFooter {
+        parent: tab.chromeInPaper ? chromeHost : tab
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
