@@ -24,6 +24,10 @@ Item {
         return environment.scaled(44)
     }
 
+    // How far down from its top the header draws: all of it on a material or soft edge, else down to
+    // its rows, without the padding beneath them.
+    readonly property real drawnHeight: material || softEdge ? height : height - column.bottomPadding
+
     implicitHeight: column.implicitHeight
 
     Palette {

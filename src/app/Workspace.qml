@@ -161,6 +161,7 @@ Item {
                     paperReused: workspace.reusesStill
                     cardsReused: workspace.reusesCards
                     chromeMoves: workspace.badge.orbitMoves || workspace.cubeShown || workspace.tabs.pairingCovers
+                    chromeTop: Math.max(header.y + header.drawnHeight, badge.y + badge.height)
                     visible: workspace.tabs.selection === 2
                     environment: workspace.environment
                     view: workspace.clipboard

@@ -37,6 +37,8 @@ Item {
     // What the window draws over the tab (the header, the tab bar, the badge) moves or changes: it stays
     // out of the paper.
     property bool chromeMoves: false
+    // Where what the window draws above the cards (the header, the badge) ends, in the tab's coordinates.
+    property real chromeTop: contentTop
     // While the resting cards keep clear of them, the footer and the window's header, tab bar and badge
     // (given `chromeParent` as their parent) are drawn into the paper's texture, beneath the cards: a frame
     // of the float then draws the paper's quad and the cards, and nothing else.
@@ -49,7 +51,7 @@ Item {
     readonly property bool cardsClearOfChrome: {
         if (!view)
             return false
-        const top = tab.contentTop
+        const top = tab.chromeTop
         const bottom = tab.height - tab.contentBottom - footer.height
         for (const card of [view.previousCard, view.phoneCard, view.macCard]) {
             if (!card.visible)
