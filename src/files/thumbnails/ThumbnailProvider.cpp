@@ -47,22 +47,27 @@ Task<ThumbnailPtr> ThumbnailProvider::load(ThumbnailKey key, bool retrySystemIco
 }
 
 Task<> ThumbnailProvider::generate(ThumbnailKey key, std::shared_ptr<Generation> generation) {
+    const Lifetime::Watch alive = lifetime_.watch();
     ThumbnailPtr result;
     // A disk hit takes no slot.
     auto reading = diskCache().image(key);
     if (QImage stored = co_await reading; !stored.isNull()) {
         result = std::make_shared<const TavrinFileThumbnail>(key, std::move(stored), false);
-    } else {
+    } else if (alive.alive()) {
         auto rendering = renderInSlot(key, generation);
         result = co_await rendering;
-        if (result && !result->usesSystemIcon() && !result->image().isNull()) {
+        if (alive.alive() && result && !result->usesSystemIcon() && !result->image().isNull()) {
             diskCache().store(result->image(), key.diskName());
         }
     }
-    if (result) {
-        memory_.insert(result);
+    if (!alive.alive()) {
+        result.reset();
+    } else {
+        if (result) {
+            memory_.insert(result);
+        }
+        inFlight_.remove(key);
     }
-    inFlight_.remove(key);
     generation->result = result;
     generation->done = true;
     for (const std::coroutine_handle<> waiter : std::exchange(generation->waiters, {})) {
@@ -79,6 +84,7 @@ Task<ThumbnailPtr> ThumbnailProvider::renderInSlot(ThumbnailKey key, std::shared
         slots_.release();
         co_return ThumbnailPtr();
     }
+    const Lifetime::Watch alive = lifetime_.watch();
     ThumbnailPtr result;
     try {
         auto rendering = renderer_.render(key);
@@ -87,6 +93,9 @@ Task<ThumbnailPtr> ThumbnailProvider::renderInSlot(ThumbnailKey key, std::shared
         // Renderers turn every failure into an icon; this only keeps the slot from leaking.
         static const Logger log("local.tavrin-vask", "Thumbnails");
         log.error("rendering failed: {}", error.what());
+    }
+    if (!alive.alive()) {
+        co_return ThumbnailPtr();
     }
     slots_.release();
     co_return result ? result : TavrinFileThumbnail::typeIcon(std::move(key), {});

@@ -7,6 +7,7 @@
 #include "ThumbnailSlots.h"
 #include "platform/runtime/Async.h"
 #include "platform/runtime/Cancellation.h"
+#include "platform/runtime/Lifetime.h"
 
 #include <QHash>
 #include <QString>
@@ -21,8 +22,8 @@ namespace tavrin::files {
 // everyone who asks (the disk cache first, then the renderer in one of four slots). Content pictures
 // go to the disk cache, type icons never. A generation that every load waiting for it gave up before
 // it had a slot makes nothing: a grid scrolled past thousands of files renders what stays on screen,
-// not everything that passed. Main thread only; the application makes one and keeps it for the life
-// of the process (it must outlive the generations it started).
+// not everything that passed. Main thread only. Destroyed while generations run (the window closing),
+// it lets them end with nothing: each resumes its loads and touches neither it nor its caches again.
 //
 //     const ThumbnailPtr thumbnail = co_await thumbnails.load({entry, 2.0});
 class ThumbnailProvider {
@@ -81,6 +82,7 @@ private:
     ThumbnailMemoryCache memory_;
     QHash<ThumbnailKey, std::shared_ptr<Generation>> inFlight_;
     ThumbnailSlots slots_;
+    Lifetime lifetime_;
 };
 
 } // namespace tavrin::files

@@ -49,6 +49,7 @@ Task<ThumbnailPtr> FileThumbnailRenderer::render(ThumbnailKey key) {
     if (!file.isAvailable) {
         co_return iconThumbnail(std::move(key));
     }
+    const Lifetime::Watch alive = lifetime_.watch();
     FileAccessPtr access;
     try {
         // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
@@ -57,7 +58,7 @@ Task<ThumbnailPtr> FileThumbnailRenderer::render(ThumbnailKey key) {
     } catch (const std::exception&) {
         co_return iconThumbnail(std::move(key));
     }
-    if (file.type.conforms(UTType::archive())) {
+    if (!alive.alive() || file.type.conforms(UTType::archive())) {
         co_return iconThumbnail(std::move(key));
     }
     auto drawing = content(key, std::move(access));
@@ -69,6 +70,7 @@ Task<ThumbnailPtr> FileThumbnailRenderer::render(ThumbnailKey key) {
 }
 
 Task<QImage> FileThumbnailRenderer::content(ThumbnailKey key, FileAccessPtr access) {
+    const Lifetime::Watch alive = lifetime_.watch();
     Worker& worker = leastBusyWorker();
     ++worker.jobs;
     // readContent turns every failure into a null picture, so the count always comes down.
@@ -77,7 +79,9 @@ Task<QImage> FileThumbnailRenderer::content(ThumbnailKey key, FileAccessPtr acce
             return readContent(*access, type, pixels);
         });
     QImage picture = co_await onWorker;
-    --worker.jobs;
+    if (alive.alive()) {
+        --worker.jobs;
+    }
     co_return picture;
 }
 

@@ -3,6 +3,7 @@
 #include "TavrinFileThumbnail.h"
 #include "files/TavrinFileAccess.h"
 #include "platform/runtime/Async.h"
+#include "platform/runtime/Lifetime.h"
 #include "platform/runtime/SerialExecutor.h"
 
 #include <QImage>
@@ -23,7 +24,8 @@ public:
 // Renders from the library's files: the content picture, decoded on worker threads (inside a
 // coordinated read for files outside the container), or the type icon when the entry is unavailable,
 // cannot be opened, is an archive, or gives no acceptable picture. The access to the file is held
-// until the picture is made.
+// until the picture is made. Destroyed while it renders (the window closing), its renders still end,
+// with a type icon, and touch it no more.
 class FileThumbnailRenderer final : public ThumbnailRenderer {
 public:
     explicit FileThumbnailRenderer(TavrinFileLibrary& library);
@@ -45,6 +47,7 @@ private:
     TavrinFileLibrary& library_;
     // One per slot, so that the generations holding slots decode side by side.
     std::vector<std::unique_ptr<Worker>> workers_;
+    Lifetime lifetime_;
 };
 
 } // namespace tavrin::files

@@ -177,6 +177,18 @@ TEST_F(ThumbnailContentTest, GivesTypeIconsWhenThereIsNoContentToDraw) {
     }
 }
 
+// A renderer that goes while it renders (the window closing) lets the render end without it: the
+// file is opened on the library's side, and the render ends with a type icon.
+TEST_F(ThumbnailContentTest, ARenderEndsWithAnIconWhenTheRendererGoesWhileItRuns) {
+    writeAlphaPng(document(QStringLiteral("harbour.png")));
+    auto going = std::make_unique<FileThumbnailRenderer>(library_);
+    auto rendering = going->render({entry(QStringLiteral("harbour.png")), 2.0});
+    going.reset();
+    const ThumbnailPtr made = wait(std::move(rendering));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->usesSystemIcon());
+}
+
 TEST(VideoFrameTest, OnlyMovieContainersAreOpened) {
     tavrin::test::TestFolder folder;
     const QString movie = folder.file(QStringLiteral("segment.mp4"));

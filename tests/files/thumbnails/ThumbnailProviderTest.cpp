@@ -16,7 +16,7 @@ class ThumbnailProviderTest : public ::testing::Test {
 protected:
     ~ThumbnailProviderTest() override {
         // Generations must not outlive the provider.
-        EXPECT_TRUE(runEventLoopUntil([&] { return provider_->generationsInFlight() == 0; }));
+        EXPECT_TRUE(!provider_ || runEventLoopUntil([&] { return provider_->generationsInFlight() == 0; }));
     }
 
     static ThumbnailKey key(const QString& name) { return {entryNamed(name), 2.0}; }
@@ -52,6 +52,27 @@ protected:
     int ended_ = 0;
     std::vector<Task<>> tasks_;
 };
+
+// A provider that goes while its generations run (the window closing) lets them end: each load still
+// ends, with nothing, and the generation touches neither the provider nor its caches again.
+TEST_F(ThumbnailProviderTest, LoadsEndWithNothingWhenTheProviderGoesWhileTheirGenerationRuns) {
+    for (const bool rendering : {false, true}) {
+        SCOPED_TRACE(rendering ? "while its picture is rendered" : "while the disk cache is read");
+        provider_ = std::make_unique<ThumbnailProvider>(renderer_, disk_);
+        const int endedBefore = ended_;
+        const QString name = rendering ? QStringLiteral("rendered.png") : QStringLiteral("read.png");
+        ThumbnailPtr& result = startLoad(name);
+        if (rendering) {
+            ASSERT_TRUE(runEventLoopUntil([&] { return renderer_.isWaiting(name); }));
+        }
+        provider_.reset();
+        if (rendering) {
+            renderer_.finish(name);
+        }
+        EXPECT_TRUE(runEventLoopUntil([&] { return ended_ == endedBefore + 1; }));
+        EXPECT_FALSE(result);
+    }
+}
 
 TEST_F(ThumbnailProviderTest, SharesOneGenerationPerKey) {
     ThumbnailPtr& first = startLoad(QStringLiteral("a.png"));
