@@ -12,6 +12,7 @@
 #include "outgoing/PhoneOutgoingTransfer.h"
 #include "platform/accessibility/Announcer.h"
 #include "platform/camera/Camera.h"
+#include "platform/dbus/SessionBusAddress.h"
 #include "platform/haptics/NoHapticDevice.h"
 #include "platform/idletimer/ScreenSaverIdleTimer.h"
 #include "platform/keychain/Keychain.h"
@@ -33,7 +34,6 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <algorithm>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -232,13 +232,7 @@ int main(int argc, char** argv) {
     preview::useFfmpegMediaBackend();
     touches::deliverEveryTouchSample();
     photostore::ImageDecoder::limitImageAllocations();
-    // Without a session bus the desktop's services are simply missing. D-Bus would otherwise try to
-    // launch one for the display as Qt's platform starts, which can leave every later use of the bus,
-    // and so the start, waiting for ever.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"))) {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    }
+    dbus::leaveAMissingSessionBusMissing();
     // Qt is handed the program's name alone; its settings come from the environment.
     int qtArgumentCount = 1;
     QGuiApplication application(qtArgumentCount, argv);

@@ -5,6 +5,7 @@
 #include "ToolArguments.h"
 #include "app/AppOptions.h"
 #include "app/ScreenPlugins.h"
+#include "platform/dbus/SessionBusAddress.h"
 #include "preview/VideoPlayer.h"
 #include "ui/GrayscaleText.h"
 #include "ui/services/SymbolImageProvider.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     // symbols and text), as a phone of that scale draws it, rather than drawn at one and enlarged.
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     ui::ScreenShooter::useOpenGL();
+    dbus::leaveAMissingSessionBusMissing();
     QGuiApplication app(argc, argv);
     ui::useGrayscaleText();
     if (!ui::ScreenShooter::canRender()) {
