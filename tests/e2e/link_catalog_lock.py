@@ -39,6 +39,17 @@ def hold_stopped(lock_file):
     return holder
 
 
+def lock_state(holder, lock_file):
+    """Whether the other program still stands stopped and holds the lock file that is there now."""
+    if holder.poll() is not None:
+        return f"the other program ended with {holder.returncode}"
+    with open(f"/proc/{holder.pid}/stat") as stat:
+        state = stat.read().rsplit(")", 1)[1].split()[0]
+    held = [os.stat(os.path.join(f"/proc/{holder.pid}/fd", fd)).st_ino for fd in os.listdir(f"/proc/{holder.pid}/fd")]
+    there = os.stat(lock_file).st_ino if os.path.exists(lock_file) else None
+    return f"the other program is in state {state}, the lock file there is {'held' if there in held else 'another'}"
+
+
 def scenario(lab):
     a, b = start_hosts(lab)
     phone = peer(lab, a, "phone", "Ana phone")
@@ -49,7 +60,8 @@ def scenario(lab):
     phone_data = os.path.join(a.folder, "data")
     support = os.path.join(phone_data, "Library", "Application Support")
     os.makedirs(support, exist_ok=True)
-    holder = hold_stopped(os.path.join(support, "TavrinFileReferences.lock"))
+    lock_file = os.path.join(support, "TavrinFileReferences.lock")
+    holder = hold_stopped(lock_file)
     try:
         notes = b.write("notes.txt", "kept by the desk\n")
         desk.send(f"send {notes}")
@@ -62,7 +74,8 @@ def scenario(lab):
                                 timeout=30)
         if listed.returncode != 1 or not re.fullmatch(
                 rf"tavrin-files: {re.escape(IN_USE)} \(.*\); try again when it has finished\n", listed.stderr):
-            raise Failure(f"tavrin-files said {listed.stderr!r} and ended with {listed.returncode}")
+            raise Failure(f"tavrin-files said {listed.stderr!r} and ended with {listed.returncode}; "
+                          f"{lock_state(holder, lock_file)}; it listed {listed.stdout!r}")
 
         # Told to end while a reception waits for the list, the phone ends.
         desk.send(f"send {notes}")
