@@ -30,7 +30,10 @@ HOLDER = (
 
 
 def hold_stopped(lock_file):
-    holder = subprocess.Popen([sys.executable, "-c", HOLDER, lock_file], stdout=subprocess.PIPE, text=True)
+    # In a session of its own, so that nothing sent to this test's process group (which holds every test
+    # that CTest runs beside it) reaches the stopped program.
+    holder = subprocess.Popen([sys.executable, "-c", HOLDER, lock_file], stdout=subprocess.PIPE, text=True,
+                              start_new_session=True)
     if holder.stdout.readline().strip() != "locked":
         raise Failure("the other program could not take the lock")
     _, status = os.waitpid(holder.pid, os.WUNTRACED)
