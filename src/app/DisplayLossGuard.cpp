@@ -1,7 +1,6 @@
 #include "DisplayLossGuard.h"
 
 #include <QString>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -41,8 +40,7 @@ void DisplayLossGuard::handle(QtMsgType type, const QMessageLogContext& context,
     }
     // The GUI and the render thread may both see the display go; the first saves and ends the process,
     // and the other waits for that instead of going on into the libraries' exit.
-    static std::atomic<bool> ending{false};
-    if (ending.exchange(true)) {
+    if (guard->ending_.exchange(true)) {
         for (;;) {
             ::pause();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 
 namespace tavrin::app {
@@ -27,6 +28,8 @@ private:
 
     std::function<void()> save_;
     QtMessageHandler previous_ = nullptr;
+    // Set by the first thread that meets the display's loss.
+    std::atomic<bool> ending_{false};
 };
 
 } // namespace tavrin::app
