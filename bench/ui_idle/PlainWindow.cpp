@@ -1,7 +1,8 @@
 // ui_idle_plain: the baseline of ui_idle. A plain window of the application's size, drawn through OpenGL
-// as the application draws, that shows nothing but one animated 44-point item (the connection badge's
-// size) turning on a frame clock at 1/60 s, as the badge's glyph moves. What one such frame costs is the
-// least an animation of the window can cost, whatever it shows.
+// as the application draws (flat, without a depth or stencil buffer), that shows nothing but one
+// animated 44-point item (the connection badge's size) turning on a frame clock at 1/60 s, as the
+// badge's glyph moves. What one such frame costs is the least an animation of the window can cost,
+// whatever it shows.
 //
 //     ui_idle_plain
 
@@ -9,6 +10,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Scheduler.h"
 #include "ui/DeviceProfile.h"
+#include "ui/FlatSurface.h"
 #include "ui/WindowFrameDriver.h"
 
 #include <QGuiApplication>
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     window.setTitle(QStringLiteral("ui_idle plain window"));
     window.setColor(Qt::black);
     window.resize(size.toSize());
+    tavrin::ui::drawFlat(window);
     tavrin::ui::WindowFrameDriver driver(window, frameClock);
     Turn turn(frameClock);
 

@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "link/core/TavrinLink.h"
 #include "models/RootState.h"
+#include "ui/FlatSurface.h"
 #include "ui/services/SymbolImageProvider.h"
 
 #include <QGuiApplication>
@@ -76,6 +77,7 @@ PhoneWindow::PhoneWindow(RootState& root, ui::PhoneProfile profile, QDBusConnect
         fileOpener_.setParentWindow(handle);
         desktop_ = std::make_unique<ui::DesktopEnvironment>(environment_, *window_, std::move(bus));
         frameDriver_ = std::make_unique<ui::WindowFrameDriver>(*window_, models_->surfaces().frames());
+        ui::drawFlat(*window_);
     }
     // The root follows the scene from its first phase on: links, discovery and the queue go with it.
     // Returning from the settings (another program) makes the scene active again, which reads the

@@ -102,9 +102,7 @@ Item {
         // With the window's colour in it the texture is opaque, so it is drawn unblended and hides
         // what lies beneath it.
         layer.enabled: workspace.tabsLayered
-        layer.effect: ShaderEffect {
-            blending: false
-        }
+        layer.effect: OpaqueLayer {}
 
         Rectangle {
             // The window's colour, which the texture holds to be opaque.

@@ -745,8 +745,34 @@ void PhoneWindowTest::holdThrowAndCloseTheCube() {
 
 namespace {
 
+// How many pixels two pictures differ in (by more than `tolerance` in a channel); when any, both are
+// kept in the shots folder as NAME-reused and NAME-direct for a look.
+int differingPixels(const QImage& reused, const QImage& direct, const QString& name, int tolerance = 0) {
+    if (reused.size() != direct.size()) {
+        return reused.width() * reused.height();
+    }
+    int differing = 0;
+    for (int y = 0; y < reused.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(reused.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
+        for (int x = 0; x < reused.width(); ++x) {
+            differing += std::abs(qRed(a[x]) - qRed(b[x])) > tolerance ||
+                         std::abs(qGreen(a[x]) - qGreen(b[x])) > tolerance ||
+                         std::abs(qBlue(a[x]) - qBlue(b[x])) > tolerance;
+        }
+    }
+    if (differing) {
+        const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER");
+        reused.save(folder + u'/' + name + QStringLiteral("-reused.png"));
+        direct.save(folder + u'/' + name + QStringLiteral("-direct.png"));
+    }
+    return differing;
+}
+
 // While the badge's orbit moves, the tabs beneath it are drawn through a texture of their own: the
-// window shows the same pixels either way.
+// window shows the same pixels either way, to within one level of a channel where something faint is
+// blended over the window's colour (llvmpipe rounds a blend into the window, which it draws without a
+// depth or stencil buffer, and one into a layer's texture a level apart).
 TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer) {
     reopenPaired();
     ASSERT_TRUE(opened.session) << opened.error.toStdString();
@@ -780,8 +806,8 @@ TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer
         EXPECT_FALSE(badge.orbitMoves());
         EXPECT_FALSE(layered());
         const QImage direct = picture();
-        ASSERT_EQ(direct.size(), throughLayer.size());
-        EXPECT_TRUE(direct == throughLayer);
+        const QString name = QStringLiteral("orbit-layer-%1").arg(int(section));
+        EXPECT_EQ(differingPixels(throughLayer, direct, name, 1), 0) << name.toStdString();
     }
 }
 
@@ -798,30 +824,6 @@ QImage stillPicture(QQuickWindow& window, const std::vector<QQuickItem*>& floati
         }
     }
     return image;
-}
-
-// How many pixels two pictures differ in (by more than `tolerance` in a channel); when any, both are
-// kept in the shots folder as NAME-reused and NAME-direct for a look.
-int differingPixels(const QImage& reused, const QImage& direct, const QString& name, int tolerance = 0) {
-    if (reused.size() != direct.size()) {
-        return reused.width() * reused.height();
-    }
-    int differing = 0;
-    for (int y = 0; y < reused.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(reused.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
-        for (int x = 0; x < reused.width(); ++x) {
-            differing += std::abs(qRed(a[x]) - qRed(b[x])) > tolerance ||
-                         std::abs(qGreen(a[x]) - qGreen(b[x])) > tolerance ||
-                         std::abs(qBlue(a[x]) - qBlue(b[x])) > tolerance;
-        }
-    }
-    if (differing) {
-        const QString folder = qEnvironmentVariable("TAVRIN_SHOT_FOLDER");
-        reused.save(folder + u'/' + name + QStringLiteral("-reused.png"));
-        direct.save(folder + u'/' + name + QStringLiteral("-direct.png"));
-    }
-    return differing;
 }
 
 // While only the Clipboard tab's cards or the pairing cube float, what stands still beneath them (the
@@ -842,8 +844,10 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
     ASSERT_TRUE(workspace && paper && tabs && clipboardTab);
     // The footer, the header, the tab bar and the badge are drawn into the paper too: their text, drawn
     // into a texture, may come out a few levels of a channel apart at its edges (seen: at most 6, in at
-    // most 6 pixels of the tab bar's labels at 3x).
-    constexpr int kChromeTextLevels = 8;
+    // most 6 pixels of the tab bar's labels at 3x; 11 in one such pixel since the window is drawn
+    // without a depth or stencil buffer, where llvmpipe blends the text into the window itself with
+    // arithmetic of its own).
+    constexpr int kChromeTextLevels = 12;
     const auto chromeInPaper = [&] { return QQmlProperty::read(clipboardTab, QStringLiteral("chromeInPaper")).toBool(); };
     const auto layered = [](QQuickItem* item) { return QQmlProperty::read(item, QStringLiteral("layer.enabled")).toBool(); };
     clipboardtab::ClipboardTabView& clipboard = app.phone.models().clipboard();
@@ -911,7 +915,10 @@ TEST_F(PhoneWindowTest, WhatStandsStillBeneathTheFloatLooksTheSameDrawnOnceAsDra
         EXPECT_TRUE(QQmlProperty::read(workspace, QStringLiteral("shadeLayered")).toBool());
         auto* cubeItem = window->findChild<QQuickItem*>(QStringLiteral("pairingCube"));
         ASSERT_TRUE(cubeItem);
-        compare(tabs, {cubeItem}, screen.shadowRadius() * 2 + 8, QStringLiteral("still-cube-") + scheme);
+        // The cube's shade is blended over the tabs into their layer, or into the window: a level apart in
+        // places, as the orbit's layer is; the tab bar's labels are in the layer too.
+        compare(tabs, {cubeItem}, screen.shadowRadius() * 2 + 8, QStringLiteral("still-cube-") + scheme,
+                kChromeTextLevels);
         // The cube itself, with its shadow, is drawn once while it only floats. Held, it grows and its
         // shadow deepens: it is drawn each frame, and once more when it is back at rest.
         auto* cubeDrawing = cubeItem->findChild<QQuickItem*>(QStringLiteral("cubeDrawing"));

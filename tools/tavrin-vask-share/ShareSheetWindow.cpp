@@ -1,5 +1,7 @@
 #include "ShareSheetWindow.h"
 
+#include "ui/FlatSurface.h"
+
 #include <QDBusConnection>
 #include <QEvent>
 #include <QQmlEngine>
@@ -34,6 +36,7 @@ QString ShareSheetWindow::show() {
     view_.resize(420, 410);
     view_.setMinimumSize(QSize(320, 300));
     view_.installEventFilter(this);
+    ui::drawFlat(view_);
     follower_ = std::make_unique<ui::DesktopEnvironment>(desktop_, view_, QDBusConnection::sessionBus());
     frameDriver_ = std::make_unique<ui::WindowFrameDriver>(view_, frames_);
     view_.show();

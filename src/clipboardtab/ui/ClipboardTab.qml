@@ -104,9 +104,7 @@ Item {
             // whole window (three full-window quads, two of them blended); through its texture the paper
             // costs one quad, drawn unblended as the paper is opaque. The ripple draws the paper itself.
             layer.enabled: tab.paperReused && tab.visible && !paperRefraction.refracting
-            layer.effect: ShaderEffect {
-                blending: false
-            }
+            layer.effect: OpaqueLayer {}
 
             Rectangle {
                 anchors.fill: parent
