@@ -5,7 +5,7 @@ server of the phone's host, shows its sheet, sends the batch up to 100 %, confir
 and exits 0, and the desktop has the three files byte for byte. With the desktop stopped the sheet waits
 12 s and offers Retry; once the desktop is back a click on Retry sends the files. Escape closes a sheet
 that waits: the share is cancelled (exit 1) and leaves nothing staged. Thirteen files show the sheet with
-what is wrong, and exit 2 once it is closed.
+what is wrong, its text anti-aliased in grey, and exit 2 once it is closed.
 
 Usage: share_sheet.py TAVRIN_VASK_SHARE TAVRIN_PEER
 Exit codes: 0 passed, 1 failed, 77 skipped (not root, no network namespaces, or no xdotool).
@@ -16,11 +16,12 @@ import os
 import re
 import shutil
 import sys
+import time
 
 from lab import SKIPPED, Failure, log, main
 from link_peers import peer, peer_env, start_hosts, stop
 from share_tool import ended
-from window import Display, digest, keep_graphics_driver
+from window import Display, digest, grab, keep_graphics_driver
 
 PREFIX = "tvsheet"
 
@@ -39,6 +40,23 @@ def arrived(desk, desk_host, files):
         desk.expect(r"share received: " + re.escape(os.path.basename(path)))
         if digest(os.path.join(desk_host.folder, "data", "Downloads", os.path.basename(path))) != digest(path):
             raise Failure(f"{os.path.basename(path)} arrived changed")
+
+
+def message_fringes(display, timeout=10.0):
+    """How many pixels of the sheet's message, below its title bar (whose Close is in the accent colour),
+    are far from a grey: text drawn with sub-pixel anti-aliasing leaves orange and blue fringes at the
+    letters' edges, where a phone's grey anti-aliasing leaves none. Waits for the message to be drawn."""
+    deadline = time.monotonic() + timeout
+    while True:
+        width, height, pixel = grab(display)
+        inked = [y for y in range(48, height) for x in range(width) if max(pixel(x, y)) < 100]
+        if inked:
+            break
+        if time.monotonic() > deadline:
+            raise Failure("the sheet drew no message")
+        time.sleep(0.2)
+    return sum(1 for y in range(min(inked) - 2, max(inked) + 3) for x in range(width)
+               if max(pixel(x, y)) - min(pixel(x, y)) > 40)
 
 
 def retry_point(display):
@@ -115,6 +133,10 @@ def scenario(lab):
     too_many = sheet(a, display, "sheet-13", *[first[0]] * 13)
     display.find_window("Tavrin")
     too_many.expect(r"state: failed: Choose between 1 and 12 items to send\.")
+    # The sheet's text, grey on its light background, is anti-aliased in grey as the phone draws it.
+    fringes = message_fringes(display)
+    if fringes:
+        raise Failure(f"the sheet's message has {fringes} coloured pixels at its letters' edges")
     display.run("xdotool", "windowfocus", "--sync", display.window)
     display.run("xdotool", "key", "Escape")
     ended(too_many, 2)

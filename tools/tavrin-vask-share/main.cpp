@@ -16,6 +16,7 @@
 #include "session/SignalWatcher.h"
 #include "share/ShareLink.h"
 #include "share/ShareSession.h"
+#include "ui/GrayscaleText.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     // The share ends when it settles, not when its window closes.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (withSheet) {
+        ui::useGrayscaleText();
+    }
     if (tools::asksForHelp(arguments)) {
         QTextStream(stdout) << sharetool::shareUsage();
         return 0;
