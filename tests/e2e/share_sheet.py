@@ -55,8 +55,8 @@ def message_fringes(display, timeout=10.0):
         if time.monotonic() > deadline:
             raise Failure("the sheet drew no message")
         time.sleep(0.2)
-    return sum(1 for y in range(min(inked) - 2, max(inked) + 3) for x in range(width)
-               if max(pixel(x, y)) - min(pixel(x, y)) > 40)
+    rows = range(max(min(inked) - 2, 0), min(max(inked) + 3, height))
+    return sum(1 for y in rows for x in range(width) if max(pixel(x, y)) - min(pixel(x, y)) > 40)
 
 
 def retry_point(display):
