@@ -51,9 +51,19 @@ class Display:
             raise Failure(f"{' '.join(command)} failed: {result.stderr.decode(errors='replace').strip()}")
         return result
 
-    def find_window(self, name="Tavrin Vask"):
-        found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", name)
-        self.window = found.stdout.split()[0].decode()
+    def find_window(self, name="Tavrin Vask", timeout=20.0):
+        """Waits for the visible window called `name`. A search that meets a window going away under it
+        (one of a program that just ended, or one of Qt's own) ends with BadWindow: it is made again."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", name, check=False)
+            if found.returncode == 0 and found.stdout.split():
+                self.window = found.stdout.split()[0].decode()
+                return
+            error = found.stderr.decode(errors="replace").strip()
+            if "BadWindow" not in error or time.monotonic() > deadline:
+                raise Failure(f"xdotool search --name {name} failed: {error}")
+            time.sleep(0.1)
 
     def close_window(self):
         """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
