@@ -790,8 +790,8 @@ TEST_F(PhoneWindowTest, TheTabsBeneathTheMovingOrbitLookTheSameThroughTheirLayer
     const QRect glyphArea = glyph->parentItem()->mapRectToScene(glyph->parentItem()->boundingRect()).toAlignedRect();
     const auto picture = [window, glyphArea] {
         QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
-        const qreal scale = image.devicePixelRatio();
-        QPainter(&image).fillRect(QRectF(glyphArea.topLeft() * scale, glyphArea.size() * scale), Qt::magenta);
+        // The painter draws in points: it scales to the picture's pixels itself.
+        QPainter(&image).fillRect(glyphArea, Qt::magenta);
         return image;
     };
     // The dark Photos tab, and the Files tab, whose window colour is light.
