@@ -18,6 +18,7 @@
 #include "platform/runtime/SerialExecutor.h"
 #include "share/ScriptedShareLink.h"
 #include "share/ShareSession.h"
+#include "ui/FlatSurface.h"
 #include "ui/WindowFrameDriver.h"
 
 #include <QElapsedTimer>
@@ -95,10 +96,12 @@ int main(int argc, char** argv) {
     runFor(1.5);
     QQuickWindow& window = sheet.window();
 
-    // The plain window: one square swinging on a frame clock of its own at the sheet's rate.
+    // The plain window: one square swinging on a frame clock of its own at the sheet's rate, drawn flat as
+    // the sheet is.
     animation::FrameClock plainFrames(scheduler);
     QQuickWindow plain;
     plain.resize(window.size());
+    tavrin::ui::drawFlat(plain);
     const tavrin::ui::WindowFrameDriver plainDriver(plain, plainFrames);
     QQmlEngine engine;
     QQmlComponent component(&engine);
