@@ -60,6 +60,9 @@ public:
         return texture_.get();
     }
 
+    // The size of the last copy; empty before the first.
+    QSize size() const { return size_; }
+
 private:
     void allocate(QOpenGLFunctions& gl, QSize size) {
         if (textureId_ == 0) {
@@ -115,12 +118,11 @@ public:
         }
         auto* drawn = qobject_cast<QSGDynamicTexture*>(layer);
         const bool changed = drawn != nullptr && drawn->updateTexture();
-        if (copy_ == nullptr || (copied_ && !changed && layer->textureSize() == copiedSize_)) {
+        if (copy_ == nullptr || (copied_ && !changed && layer->textureSize() == copy_->size())) {
             return;
         }
         QSGTexture* copied = copy_->copy(*layer);
         copied_ = copied != nullptr;
-        copiedSize_ = layer->textureSize();
         image_->setTexture(copied ? copied : layer);
     }
 
@@ -129,7 +131,6 @@ private:
     std::unique_ptr<LayerCopy> copy_;
     QSGTextureProvider* provider_ = nullptr;
     bool copied_ = false;
-    QSize copiedSize_;
 };
 
 } // namespace
