@@ -13,10 +13,9 @@ namespace tavrin::ui {
 //
 // It shows the same pixels as a plain effect without blending, cheaper: under OpenGL it draws a copy
 // of the layer's texture, made again each time the layer is, in the pixel order of the window's own
-// framebuffer. The software rasterizer copies such a texture straight to the window when nothing is
-// blended or tested; the layer's texture, in another order, it samples pixel by pixel, at twice the cost
-// a frame for a layer that covers the window. The layer must be opaque: what it leaves transparent is
-// drawn as its colour, over nothing.
+// framebuffer. The software rasterizer draws such a texture at about half the cost of the layer's own,
+// which is in another order: for a layer that covers the window, that is most of a frame. The layer must
+// be opaque: what it leaves transparent is drawn as its colour, over nothing.
 class OpaqueLayer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
