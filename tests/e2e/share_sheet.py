@@ -35,6 +35,13 @@ def sheet(host, display, label, *items):
     return host.program(label, [SHARE, "--data", os.path.join(host.folder, "data"), *items], env=env)
 
 
+def sheet_ended(display, process, expected):
+    """`process` ended with `expected`, and its window is gone: the next sheet's window, called the same,
+    is then the only one a search finds."""
+    ended(process, expected)
+    display.wait_gone("Tavrin")
+
+
 def arrived(desk, desk_host, files):
     for path in files:
         desk.expect(r"share received: " + re.escape(os.path.basename(path)))
@@ -93,7 +100,7 @@ def scenario(lab):
     sender.expect(r"state: confirmed: Received on Mac")
     # The card leaves, and the share ends with it.
     sender.expect(r"state: done")
-    ended(sender, 0)
+    sheet_ended(display, sender, 0)
     arrived(desk, b, first)
 
     # Without the desktop the sheet waits for it, then offers Retry; the desktop comes back, and Retry
@@ -115,7 +122,7 @@ def scenario(lab):
     sender.expect(r"desktop: looking")
     sender.expect(r"desktop: ready: Studio desk", timeout=40)
     sender.expect(r"state: confirmed: Received on Mac")
-    ended(sender, 0)
+    sheet_ended(display, sender, 0)
     arrived(desk, b, second)
     stop(desk)
 
@@ -124,7 +131,7 @@ def scenario(lab):
     closed.expect(r"state: ready, 1 item\(s\)")
     display.run("xdotool", "windowfocus", "--sync", display.window)
     display.run("xdotool", "key", "Escape")
-    ended(closed, 1)
+    sheet_ended(display, closed, 1)
     if glob.glob(os.path.join(a.folder, "data", "tmp", "TavrinShare-*")):
         raise Failure("a closed share left its staged files")
 
@@ -139,7 +146,7 @@ def scenario(lab):
         raise Failure(f"the sheet's message has {fringes} coloured pixels at its letters' edges")
     display.run("xdotool", "windowfocus", "--sync", display.window)
     display.run("xdotool", "key", "Escape")
-    ended(too_many, 2)
+    sheet_ended(display, too_many, 2)
 
 
 if __name__ == "__main__":

@@ -65,6 +65,19 @@ class Display:
                 raise Failure(f"xdotool search --name {name} failed: {error}")
             time.sleep(0.1)
 
+    def wait_gone(self, name="Tavrin Vask", timeout=20.0):
+        """Waits until no visible window is called `name`: the X server takes a program's windows away a
+        moment after the program ended, and a search in that moment still finds them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", name, check=False)
+            error = found.stderr.decode(errors="replace").strip()
+            if found.returncode != 0 and not found.stdout.split() and "BadWindow" not in error:
+                return
+            if time.monotonic() > deadline:
+                raise Failure(f"a window called {name} is still shown")
+            time.sleep(0.1)
+
     def close_window(self):
         """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
         log("closing the window")
